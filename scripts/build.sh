@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds everything and installs the plug-in where hosts find it.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/install-deps.sh"
+
+build="${KORVANTA_BUILD_DIR:-$root/build/release}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" --parallel "$(nproc)"
+
+plugin="$build/KOrvanta.so"
+if [ -f "$plugin" ]; then
+  mkdir -p "$HOME/.vst" "$HOME/.vst3/KOrvanta.vst3/Contents/x86_64-linux"
+  install -m 755 "$plugin" "$HOME/.vst/KOrvanta.so"
+  install -m 755 "$plugin" "$HOME/.vst3/KOrvanta.vst3/Contents/x86_64-linux/KOrvanta.so"
+  echo "build: installed $HOME/.vst/KOrvanta.so and $HOME/.vst3/KOrvanta.vst3"
+else
+  echo "build: no plug-in library built yet; nothing installed"
+fi

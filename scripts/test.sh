@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds the release and the sanitizer configurations and runs every test.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/install-deps.sh"
+jobs="$(nproc)"
+
+configure_and_test() {
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" --parallel "$jobs"
+  (cd "$dir" && ctest --output-on-failure --parallel "$jobs")
+}
+
+echo "=== release build (RelWithDebInfo)"
+configure_and_test "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "=== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+configure_and_test "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
