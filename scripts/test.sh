@@ -9,7 +9,10 @@ configure_and_test() {
   local dir="$1"; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@"
   cmake --build "$dir" --parallel "$jobs"
-  (cd "$dir" && ctest --output-on-failure --parallel "$jobs")
+  # A fixed address layout keeps the sanitizers' shadow memory clear of the mappings.
+  local wrap=()
+  if setarch "$(uname -m)" -R true 2>/dev/null; then wrap=(setarch "$(uname -m)" -R); fi
+  (cd "$dir" && "${wrap[@]}" ctest --output-on-failure --parallel "$jobs")
 }
 
 echo "=== release build (RelWithDebInfo)"
@@ -20,3 +23,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 configure_and_test "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+
+echo "=== thread sanitizer build (core runtime and OS layer)"
+unset ASAN_OPTIONS UBSAN_OPTIONS
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+configure_and_test "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_TSAN=ON -DKORVANTA_BENCH=OFF \
+  -DKORVANTA_ONLY="core;platform/os" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"

@@ -22,8 +22,11 @@ namespace {
 constexpr int kMaxOrder = 20;
 
 // The FFTW planner is not thread-safe; every plan and its destruction go through here.
+// The host may hold other FFTW users in the same process, so the planner is also made
+// thread-safe process-wide.
 class PlanCache {
 public:
+  PlanCache() { fftwf_make_planner_thread_safe(); }
   ~PlanCache() {
     std::lock_guard<std::mutex> guard(mutex_);
     for (RealFFT::Plans& p : plans_) {

@@ -1,0 +1,3 @@
+#include "core/KObject.h"
+
+KObject::~KObject() = default;

@@ -1,0 +1,3 @@
+#include "core/KObjectList.h"
+
+KObjectList::~KObjectList() = default;

@@ -1,0 +1,38 @@
+#pragma once
+// One object that is at the same time the processor component and the edit controller. Hosts find
+// the controller by asking the component for IEditController, so getControllerClassId answers
+// kNotImplemented. The object starts with one reference and deletes itself when the last one goes.
+#include "platform/vst3/AudioEffect.h"
+#include "platform/vst3/EditControllerEx1.h"
+#include "platform/vst3/KVst3Ref.h"
+
+namespace KVst3 {
+
+class SingleComponentEffect : public AudioEffect, public EditControllerEx1 {
+ public:
+  SingleComponentEffect() = default;
+  ~SingleComponentEffect() override = default;
+
+  // ---- FUnknown, shared by every interface of the object.
+  // Answers the component's interfaces (FUnknown and IPluginBase as the IComponent sub-object),
+  // then the controller's.
+  tresult queryInterface(const TUID _iid, void** obj) override;
+  uint32 addRef() override { return refCount.add(); }
+  uint32 release() override;
+
+  // ---- IPluginBase, the same for both sides: the first call initialises both parts; a second one
+  // (the host initialising the controller side of the same object) answers kResultFalse.
+  tresult initialize(FUnknown* context) override;
+  tresult terminate() override;
+
+  tresult getControllerClassId(TUID classId) override;
+
+  uint32 getRefCount() const { return refCount.get(); }
+  using AudioEffect::getHostContext;
+  using AudioEffect::isInitialized;
+
+ private:
+  RefCount refCount;
+};
+
+}  // namespace KVst3
