@@ -1,0 +1,90 @@
+// KFileEnumerator: the entries of one folder, one at a time, selected by kind
+// and by an extension filter; KFileExtensionFilter: that filter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/KString.h"
+#include "core/KStringList.h"
+
+// Groups of extensions (without the dot). A file is accepted by the first
+// group that is empty or holds its extension, compared without regard to case.
+class KFileExtensionFilter
+{
+public:
+    KFileExtensionFilter() = default;
+
+    // Appends a group; its extensions are kept sorted for the search.
+    void AddGroup(const KStringList& extensions);
+    // Appends a group from a text such as "wav;aif;flac".
+    void AddGroup(const KString& extensions, char16_t separator = ';');
+    int GroupCount() const { return static_cast<int>(groups_.size()); }
+    const KStringList& GetGroup(int index) const { return groups_[static_cast<size_t>(index)]; }
+
+    // The index of the first group that accepts the extension, -1 for none.
+    int FindGroup(const KString& extension) const;
+    bool AcceptsExtension(const KString& extension) const { return FindGroup(extension) >= 0; }
+
+private:
+    std::vector<KStringList> groups_;
+};
+
+class KFileEnumerator
+{
+public:
+    struct Entry
+    {
+        KString name;
+        uint8_t isFolder = 0;
+        bool isLink = false;   // the entry itself is a symbolic link
+    };
+
+    enum Options : unsigned
+    {
+        // Names that begin with "." are not listed ("." and ".." never are).
+        HideDotNames = 1,
+        // A link to a folder is listed as a folder (otherwise every link is a file).
+        FollowLinks = 2,
+        // What the file lists and dialogs show.
+        ForListing = HideDotNames | FollowLinks,
+        // Every entry as it is: for walking and deleting trees.
+        AllEntries = 0,
+    };
+
+    // Lists the folder. An empty path lists the drives (the single root "/",
+    // as a folder) when folders are accepted, and nothing otherwise. Raises
+    // "Could not access path "{0}" to get file list." when a non-empty path is
+    // not a folder; a folder that cannot be read lists nothing. The filter is
+    // not owned and must outlive the enumerator.
+    KFileEnumerator(const KString& path, bool foldersAccepted, bool filesAccepted,
+                    const KFileExtensionFilter* filter = nullptr, unsigned options = ForListing);
+    KFileEnumerator(const KFileEnumerator&) = delete;
+    KFileEnumerator& operator=(const KFileEnumerator&) = delete;
+
+    // The next accepted entry (in name order); false when there is none left.
+    bool Next(Entry& entry);
+    // A folder is accepted when folders are; a file when files are and the
+    // filter (if any) accepts its extension.
+    bool Accepts(const Entry& entry) const;
+
+    const KString& GetPath() const { return path_; }
+
+private:
+    struct Item
+    {
+        std::string name;
+        bool isDirectory;
+        bool isLink;
+    };
+
+    KString path_;
+    bool foldersAccepted_;
+    bool filesAccepted_;
+    const KFileExtensionFilter* filter_;
+    unsigned options_;
+    std::vector<Item> items_;
+    size_t cursor_ = 0;
+    bool drives_ = false;   // the drive list is pending
+};
