@@ -1,0 +1,363 @@
+#include "core/KModule.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <atomic>
+#include <cstring>
+
+#include "core/KEncoding.h"
+#include "core/KException.h"
+#include "core/KStartup.h"
+#include "io/KFile.h"
+#include "io/KLibraryHandle.h"
+#include "io/KMemoryStream.h"
+#include "platform/os/KOSCpu.h"
+#include "platform/os/KOSFiles.h"
+#include "platform/os/KOSLibrary.h"
+
+namespace
+{
+std::atomic<KModule*> gModule{nullptr};
+std::atomic<KModuleFactory> gFactory{nullptr};
+std::atomic<bool> gDetaching{false};
+const void* gLibraryInstance = nullptr;
+KProcessorFeatures gFeatures;
+int32_t gInstanceCounts[KModuleRoadCount] = {};  // guarded by the module lock
+
+// Created by the module constructor, released by its destructor (only when it was made).
+FT_Library gFreeType = nullptr;
+bool gFreeTypeInitialised = false;
+
+bool SameNameNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y + 32);
+        if (x != y)
+            return false;
+        if (x == 0)
+            return true;
+    }
+}
+
+// The module's resources from the embedded block, not copied (the block lives as long as the library).
+void LoadEmbeddedResources(KModule& module)
+{
+    const uint8_t* data = KGetEmbeddedResourceData();
+    const int32_t size = KGetEmbeddedResourceSize();
+    if (data == nullptr || size <= 0)
+        return;
+    KMemoryStream source;
+    source.Attach(data, size);
+    module.GetResources().LoadFromMemory(source);
+}
+
+void ReportFatal() noexcept
+{
+    KGuarded("KLibraryDllMain", [] { KShowSystemWarning(KString("Fatal exception occured. Please contact the developer.")); });
+}
+}  // namespace
+
+// ---------------------------------------------------------------- KModule
+
+KModule::KModule() : documentationFolderName("Doc")
+{
+    if (!gFreeTypeInitialised && FT_Init_FreeType(&gFreeType) == 0)
+        gFreeTypeInitialised = true;
+}
+
+KModule::~KModule()
+{
+    K_GUARD_BEGIN
+    // The font cache (emptied first once fonts exist) holds faces of this library.
+    if (gFreeTypeInitialised)
+    {
+        FT_Done_FreeType(gFreeType);
+        gFreeType = nullptr;
+        gFreeTypeInitialised = false;
+    }
+    // While the library unloads, the codecs may be gone already; their indexes go with them.
+    if (!KIsDetaching())
+        KEncoding::ClearIndexes();
+    KDeleteTranslationDictionary();
+    K_GUARD_END("KModule::KModule")
+}
+
+void KModule::Initialize()
+{
+    K_GUARD_BEGIN
+    // A framework host may have named the module already.
+    if (name.IsEmpty())
+        name = KFile::NormalizePath(KString::FromUTF8(KOS::OwnLibraryPath()));
+    LoadEmbeddedResources(*this);
+    if (dataFolderName.IsEmpty())
+        dataFolderName = KFile::GetFileTitle(name);
+    if (resources.IsEmpty() && !name.IsEmpty())
+    {
+        const KString packFile = KFile::RemoveExtension(name) + KString(".krf");
+        if (KOS::FileExists(packFile.ToUTF8()))
+            resources.LoadFile(packFile);
+    }
+    K_GUARD_END("KModule::Initialize")
+}
+
+void KModule::DLLLoaded(KLibraryHandle& library)
+{
+    K_GUARD_BEGIN
+    KLibraryInitRecord record;
+    record.memoryFunctions = KGetMemoryFunctions();
+    record.globalLock = KGetGlobalLock();
+    record.name = library.GetName();
+    auto initialize = reinterpret_cast<KLibraryDLLInitializeFunction>(library.GetFunction("KLibraryDLLInitialize"));
+    if (initialize != nullptr)
+        library.SetServiceTable(initialize(&record));
+    K_GUARD_END("KModule::DLLLoaded")
+}
+
+int32_t KModule::CallService(const char* serviceName, void* record)
+{
+    if (serviceName == nullptr)
+        return -1;
+    // Registering plug-ins would load libraries named at run time: not offered.
+    if (SameNameNoCase(serviceName, "KRegisterAllPlugins"))
+        return -1;
+    for (int32_t i = 0; i < serviceCount; ++i)
+        if (SameNameNoCase(services[i].name, serviceName))
+            return services[i].function(this, record);
+    return -1;
+}
+
+int32_t KModule::CallService(const KString& serviceName, void* record)
+{
+    return CallService(serviceName.ToUTF8().c_str(), record);
+}
+
+bool KModule::AddService(const char* serviceName, KModuleService function)
+{
+    if (serviceName == nullptr || function == nullptr || std::strlen(serviceName) > MaxServiceNameLength)
+        return false;
+    for (int32_t i = 0; i < serviceCount; ++i)
+    {
+        if (SameNameNoCase(services[i].name, serviceName))
+        {
+            services[i].function = function;
+            return true;
+        }
+    }
+    if (serviceCount >= MaxServices)
+        return false;
+    Service& entry = services[serviceCount++];
+    std::strcpy(entry.name, serviceName);
+    entry.function = function;
+    return true;
+}
+
+bool KModule::LoadBuiltInPack(const KString& packName, KResourcePack& pack)
+{
+    KResource* entry = resources.FindResource(packName);
+    if (entry == nullptr)
+        return false;
+    if (entry->IsCompressed())
+    {
+        KStream& source = entry->OpenStream();
+        pack.Load(source);
+        entry->GetZlibStream().End();
+    }
+    else
+    {
+        pack.LoadFromMemory(entry->GetMemoryStream());
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- the global module
+
+KModule* KGetModule()
+{
+    return gModule.load(std::memory_order_acquire);
+}
+
+KLock& KGetModuleLock()
+{
+    static KLock lock;
+    return lock;
+}
+
+KModuleFactory KSetModuleFactory(KModuleFactory factory)
+{
+    return gFactory.exchange(factory);
+}
+
+void KCreateModuleInstance()
+{
+    K_GUARD_BEGIN
+    KModuleFactory factory = gFactory.load();
+    KModule* module = factory != nullptr ? factory() : new KModule;
+    if (module == nullptr)
+        return;
+    gModule.store(module, std::memory_order_release);
+    module->SetInstance(gLibraryInstance != nullptr ? gLibraryInstance : reinterpret_cast<const void*>(&KGetModule));
+    K_GUARD_END("KCreateModuleInstance")
+}
+
+void KReleaseModuleInstance()
+{
+    KModule* module = gModule.exchange(nullptr, std::memory_order_acq_rel);
+    delete module;
+}
+
+void KLoadGlobalResources()
+{
+    K_GUARD_BEGIN
+    if (KModule* module = KGetModule())
+        LoadEmbeddedResources(*module);
+    K_GUARD_END("KLoadGlobalResources")
+}
+
+void KEnsureModule()
+{
+    KScopedLock lock(KGetModuleLock());
+    if (KGetModule() != nullptr)
+        return;
+    KCreateModuleInstance();
+    KLoadGlobalResources();
+    if (KModule* module = KGetModule())
+        module->Initialize();
+}
+
+KModule* KLibraryDLLInitializeCore(const KLibraryInitRecord* record)
+{
+    // A table without its three working entries would fail at the first allocation.
+    if (record == nullptr || record->memoryFunctions.Allocate == nullptr || record->memoryFunctions.Free == nullptr ||
+        record->memoryFunctions.Reallocate == nullptr)
+        return nullptr;
+    KGetMemoryFunctions() = record->memoryFunctions;
+    if (KGetMemoryFunctions().FirstHook == nullptr)
+        KGetMemoryFunctions().FirstHook = &KDefaultMemoryHook;
+    if (KGetMemoryFunctions().SecondHook == nullptr)
+        KGetMemoryFunctions().SecondHook = &KDefaultMemoryHook;
+    KSetGlobalLock(record->globalLock);
+    try
+    {
+        KScopedLock lock(KGetModuleLock());
+        if (KGetModule() == nullptr)
+        {
+            KCreateModuleInstance();
+            KModule* module = KGetModule();
+            if (module == nullptr)
+                return nullptr;
+            module->SetName(record->name);
+            module->Initialize();
+        }
+        return KGetModule();
+    }
+    catch (const KException&)
+    {
+    }
+    catch (...)
+    {
+        KReportGuardFailure("KLibraryDLLInitialize");
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- instance counting
+
+void KAddModuleInstance(int32_t road)
+{
+    if (road < 0 || road >= KModuleRoadCount)
+        KRaise("Invalid argument.", KException::BadArgument);
+    KScopedLock lock(KGetModuleLock());
+    KEnsureModule();
+    ++gInstanceCounts[road];
+}
+
+void KRemoveModuleInstance(int32_t road)
+{
+    if (road < 0 || road >= KModuleRoadCount)
+        KRaise("Invalid argument.", KException::BadArgument);
+    KScopedLock lock(KGetModuleLock());
+    if (gInstanceCounts[road] > 0)
+        --gInstanceCounts[road];
+    for (int32_t count : gInstanceCounts)
+        if (count > 0)
+            return;
+    KReleaseModuleInstance();
+}
+
+int32_t KGetModuleInstanceCount(int32_t road)
+{
+    if (road < 0 || road >= KModuleRoadCount)
+        return 0;
+    KScopedLock lock(KGetModuleLock());
+    return gInstanceCounts[road];
+}
+
+// ---------------------------------------------------------------- attach and detach
+
+const KProcessorFeatures& KGetProcessorFeatures()
+{
+    return gFeatures;
+}
+
+void KDetectCPUFeatures()
+{
+    const KOS::CpuFeatures f = KOS::DetectCpuFeatures();
+    gFeatures.sse = f.sse;
+    gFeatures.sse2 = f.sse2;
+    gFeatures.sse3 = f.sse3;
+    gFeatures.ssse3 = f.ssse3;
+    gFeatures.sse41 = f.sse41;
+    gFeatures.sse42 = f.sse42;
+}
+
+const void* KGetLibraryInstance()
+{
+    return gLibraryInstance;
+}
+
+bool KIsDetaching()
+{
+    return gDetaching.load(std::memory_order_acquire);
+}
+
+bool KLibraryAttach()
+{
+    try
+    {
+        KDetectCPUFeatures();
+        // Built now, so that it outlives the detach step that may still release the module.
+        (void)KGetModuleLock();
+        gLibraryInstance = reinterpret_cast<const void*>(&KLibraryAttach);
+        return true;
+    }
+    catch (...)
+    {
+        ReportFatal();
+        return false;
+    }
+}
+
+void KLibraryDetach()
+{
+    gDetaching.store(true, std::memory_order_release);
+    try
+    {
+        KGuarded("KCreateModuleInstance", [] { KReleaseModuleInstance(); });
+    }
+    catch (...)
+    {
+        ReportFatal();
+    }
+}
+
+FT_LibraryRec_* KGetFreeTypeLibrary()
+{
+    return gFreeType;
+}
