@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "core/KEncoding.h"
 #include "core/KException.h"
@@ -23,6 +24,7 @@ std::atomic<KModuleFactory> gFactory{nullptr};
 std::atomic<bool> gDetaching{false};
 const void* gLibraryInstance = nullptr;
 KProcessorFeatures gFeatures;
+std::atomic<bool> gFeaturesDetected{false};
 int32_t gInstanceCounts[KModuleRoadCount] = {};  // guarded by the module lock
 
 // Created by the module constructor, released by its destructor (only when it was made).
@@ -303,11 +305,18 @@ int32_t KGetModuleInstanceCount(int32_t road)
 
 const KProcessorFeatures& KGetProcessorFeatures()
 {
+    // A program that links the framework without the load hook still gets real flags.
+    if (!gFeaturesDetected.load(std::memory_order_acquire))
+        KDetectCPUFeatures();
     return gFeatures;
 }
 
 void KDetectCPUFeatures()
 {
+    static std::mutex detectLock;
+    std::lock_guard<std::mutex> hold(detectLock);
+    if (gFeaturesDetected.load(std::memory_order_relaxed))
+        return;
     const KOS::CpuFeatures f = KOS::DetectCpuFeatures();
     gFeatures.sse = f.sse;
     gFeatures.sse2 = f.sse2;
@@ -315,6 +324,7 @@ void KDetectCPUFeatures()
     gFeatures.ssse3 = f.ssse3;
     gFeatures.sse41 = f.sse41;
     gFeatures.sse42 = f.sse42;
+    gFeaturesDetected.store(true, std::memory_order_release);
 }
 
 const void* KGetLibraryInstance()

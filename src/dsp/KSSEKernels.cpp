@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/KModule.h"
 #include "platform/signal/KSignalKernels.h"
 
 // The kernels exist where the compiler generates SSE2 code (every x86-64 build).
@@ -37,7 +38,9 @@ const KOS::CpuFeatures& KKernelFeatures()
         std::call_once(detectOnce, [] {
             if (!featuresKnown.load(std::memory_order_acquire))
             {
-                features = KOS::DetectCpuFeatures();
+                // One store of the processor's flags: the module's, read at load.
+                const KProcessorFeatures& m = KGetProcessorFeatures();
+                features = KOS::CpuFeatures{m.sse, m.sse2, m.sse3, m.ssse3, m.sse41, m.sse42};
                 featuresKnown.store(true, std::memory_order_release);
             }
         });

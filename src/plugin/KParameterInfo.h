@@ -1,0 +1,220 @@
+// KParameterInfo: the descriptor of one effect parameter (type, name, storage
+// key, range, format, flags and value). The effect owns its descriptors; the
+// host parameters made from them only point to them. Also the effect's
+// parameter list record and the special descriptors it holds.
+#pragma once
+
+#include <cstdint>
+
+#include "core/KList.h"
+#include "core/KObject.h"
+#include "core/KString.h"
+
+class KAutomationAdapter;
+
+// Joins two name parts with " - "; an empty part gives the other.
+KString KJoinNames(const KString& first, const KString& second);
+
+class KParameterInfo
+{
+public:
+    enum Type : int32_t
+    {
+        TypeNone = 0,
+        TypeFloat = 1,
+        TypeInt = 2,
+        TypeEnum = 3,
+        TypeBool = 4,
+        TypeGroup = 5,
+        TypeString = 7,
+    };
+
+    enum Shape : int32_t
+    {
+        ShapeLinear = 0,
+        ShapeSquare = 1,  // value follows x^2
+        ShapeFourth = 2,  // value follows x^4
+    };
+
+    // Bits of the flag word.
+    enum Flag : uint32_t
+    {
+        FlagExported = 1u << 0,        // the factory makes a host parameter
+        FlagOption1 = 1u << 1,
+        FlagOption2 = 1u << 2,
+        FlagInterpolated = 1u << 3,    // host changes are interpolated across sub-blocks
+        FlagInterpolating = 1u << 4,   // set values go to the interpolated member
+        FlagDeferredUpdate = 1u << 5,  // a change marks the effect for its full update
+        FlagRandomizable = 1u << 6,
+        FlagOption7 = 1u << 7,
+        FlagPanel8 = 1u << 8,
+        FlagOption10 = 1u << 10,
+        FlagNewGroup = 1u << 11,       // the factory clears its group name here
+        FlagPanel12 = 1u << 12,
+        FlagWholeNumbers = 1u << 14,   // a randomized Float is rounded to an integer
+        FlagPanel16 = 1u << 16,
+        FlagMainOutputGain = 1u << 17, // main output gain in dB
+        FlagOption18 = 1u << 18,
+    };
+    static constexpr uint32_t DefaultFlags =
+        FlagExported | FlagDeferredUpdate | FlagRandomizable | FlagPanel8 | FlagOption10 | FlagOption18;
+
+    // Text conversion in both directions: for an empty text, the text of the
+    // descriptor's current value; otherwise the text is parsed into the current
+    // value (the double for Float, the int32 for Int and Enum). Returns a text.
+    using ConversionFunction = KString (*)(KParameterInfo& descriptor, const KString& text);
+
+    struct Entry
+    {
+        int32_t first = 0;
+        int32_t second = 0;
+    };
+
+    struct FloatArea
+    {
+        double minimum = 0.0;
+        double maximum = 1.0;
+        double defaultValue = 0.0;
+        double current = 0.0;
+        double interpolated = 0.0;
+        double committed = 0.0;
+        int32_t shape = ShapeLinear;
+    };
+    struct IntArea
+    {
+        int32_t minimum = 0;
+        int32_t maximum = 1;
+        int32_t defaultValue = 0;
+        int32_t current = 0;
+        int32_t interpolated = 0;
+    };
+    struct EnumArea
+    {
+        const char* const* names = nullptr;  // count 8-bit texts
+        int32_t count = 0;
+        int32_t defaultIndex = 0;
+        int32_t current = 0;
+    };
+    struct BoolArea
+    {
+        uint8_t defaultValue = 0;
+        uint8_t current = 0;
+        uint8_t third = 0;
+        uint8_t fourth = 0;
+    };
+
+    KParameterInfo();
+    // Copies every field, the entry list as a new list; a copy never owns the
+    // attached object.
+    KParameterInfo(const KParameterInfo& other);
+    KParameterInfo& operator=(const KParameterInfo& other);
+    ~KParameterInfo();
+
+    void InitFloat(const KString& name, const KString& key, const KString& help, double minimum, double maximum,
+                   double defaultValue, const KString& format = KString(), ConversionFunction conversion = nullptr);
+    void InitInt(const KString& name, const KString& key, const KString& help, int32_t minimum, int32_t maximum,
+                 int32_t defaultValue, const KString& format = KString(), ConversionFunction conversion = nullptr);
+    void InitEnum(const KString& name, const KString& key, const KString& help, const char* const* names,
+                  int32_t count, int32_t defaultIndex, ConversionFunction conversion = nullptr);
+    void InitBool(const KString& name, const KString& key, const KString& help, bool defaultValue, uint8_t third = 0);
+    // switchByte: the effect's switch of the group, or null for a group without one.
+    void InitGroup(const KString& name, const KString& key, uint8_t* switchByte);
+
+    // Takes over type, name, key, conversion function, format and the current
+    // value by type; flags, ranges and defaults stay.
+    void Assign(const KParameterInfo& other);
+    // Current value into its range (Float, Int) or the index into the names (Enum).
+    void ClampValue();
+    // Draws a new value from the shared generator (amount 1: anywhere in the
+    // range; below 1: around the current value). Nothing unless randomizable
+    // or forced.
+    void Randomize(bool force, double amount);
+
+    // Identifier part 1 and part 2 joined.
+    KString GetFullName() const { return KJoinNames(identifier1, identifier2); }
+    bool HasFlag(uint32_t flag) const { return (flags & flag) != 0; }
+
+    // The enumeration name of an index; empty outside the names.
+    KString EnumName(int32_t index) const;
+
+    // Normalized mappings. Every result lies in [0, 1]; an empty range or a
+    // one-name enumeration gives 0. Values from x are clamped into the range.
+    double FloatToNormalized(double value) const;   // with the shape
+    double FloatFromNormalized(double x) const;
+    double IntToNormalized(double value) const;
+    int32_t IntFromNormalized(double x) const;      // half up
+    double EnumToNormalized(double index) const;
+    int32_t EnumFromNormalized(double x) const;
+
+    uint32_t flags = DefaultFlags;
+    int32_t type = TypeNone;
+    KString name;
+    KString key;
+    KString help;
+    KString identifier2;
+    KString identifier1;
+    KList<Entry> entries;
+    int32_t reserved = 0;
+    ConversionFunction conversion = nullptr;
+    KString format;
+    int32_t order = 0;
+
+    FloatArea floatValue;
+    IntArea intValue;
+    EnumArea enumValue;
+    BoolArea boolValue;
+    uint8_t* groupSwitch = nullptr;  // owned by the effect
+
+    KObject* attached = nullptr;
+    bool ownsAttached = true;
+    int32_t reservedWords[7] = {};
+    KString stringValue;
+    int32_t controlWords[2] = {};
+    KAutomationAdapter* customParameter = nullptr;
+};
+
+// A special descriptor: an editable object (signal generator, ADSR, envelope,
+// envelope graph) or a ready-made adapter that the host automates through many
+// parameters.
+struct KSpecialParameterInfo
+{
+    enum Type : int32_t
+    {
+        SignalGenerator = 0,
+        SignalGeneratorWithHarmonics = 1,
+        ADSR = 2,
+        Envelope = 3,
+        EnvelopeGraph = 4,
+        ReadyAdapter = 5,
+    };
+
+    int32_t type = SignalGenerator;
+    KString name;
+    KString identifier2;
+    KString identifier1;
+    int32_t reserved[3] = {};
+    // KSignalGenerator, KADSR, KEnvelope or KEnvelopeGraph by type; for type 5
+    // the KAutomationAdapter itself.
+    void* object = nullptr;
+    KObject** editor = nullptr;  // where the effect keeps the object's editor control
+    KObject** graph = nullptr;   // type 3: the graph control to repaint
+    int32_t order = 0;
+};
+
+// The effect's parameter list.
+struct KParameterList
+{
+    enum : uint8_t
+    {
+        FlagToPlugin = 1u << 6,
+        FlagFurtherLists = 1u << 7,  // the further lists are in use (temporary parameters)
+    };
+
+    uint8_t flags = 0;
+    KParameterInfo* descriptors = nullptr;
+    int32_t count = 0;
+    KSpecialParameterInfo* specials = nullptr;
+    int32_t specialCount = 0;
+    KList<KParameterInfo*> further;
+    KList<KSpecialParameterInfo*> furtherSpecials;
+};

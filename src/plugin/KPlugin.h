@@ -1,0 +1,239 @@
+// KPlugin and KAudioEffectPlugin: the host-independent effect interface. An effect never
+// meets its host directly: every request travels as an operation code with a four-slot
+// argument record through the effect's interface function to Dispatch, and the effect
+// answers back through the host callback. The same interface stores the effect's
+// parameters as XML attributes, loads them back and randomises them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/KEvent.h"
+#include "core/KList.h"
+#include "core/KLock.h"
+#include "core/KObject.h"
+#include "core/KString.h"
+#include "plugin/KParameter.h"
+#include "plugin/KParameterInfo.h"
+
+class KXMLItem;
+class KXMLStorage;
+class KPlugin;
+class KPresetManagerBase;
+
+// The argument record of one operation: four slots, each a kind and a pointer-sized value.
+// Operations read slot 0 as their first argument and slot 1 as their second.
+class KPluginCallArgs
+{
+public:
+    enum Kind : int32_t
+    {
+        KindEmpty = 0,
+        KindValue = 1,
+        KindObject = 2,  // owned by the record, deleted when the record is cleared or destroyed
+    };
+    static constexpr int SlotCount = 4;
+
+    struct Slot
+    {
+        int32_t kind = KindEmpty;
+        intptr_t value = 0;
+    };
+
+    KPluginCallArgs() = default;
+    ~KPluginCallArgs() { Clear(); }
+    KPluginCallArgs(const KPluginCallArgs&) = delete;
+    KPluginCallArgs& operator=(const KPluginCallArgs&) = delete;
+
+    // Every slot becomes empty; owned objects are deleted.
+    void Clear() noexcept;
+    // Out-of-range slots are ignored by the setters and read as empty by the getters.
+    void SetValue(int slot, intptr_t value);
+    void SetPointer(int slot, const void* pointer) { SetValue(slot, reinterpret_cast<intptr_t>(pointer)); }
+    // The record takes the object (a previous owned object of the slot is deleted).
+    void SetObject(int slot, KObject* object);
+
+    int32_t GetKind(int slot) const { return InRange(slot) ? slots[slot].kind : KindEmpty; }
+    intptr_t GetValue(int slot) const { return InRange(slot) ? slots[slot].value : 0; }
+    template <class T>
+    T* GetPointer(int slot) const
+    {
+        return reinterpret_cast<T*>(GetValue(slot));
+    }
+
+    Slot slots[SlotCount];
+
+private:
+    static bool InRange(int slot) { return slot >= 0 && slot < SlotCount; }
+    void ReleaseSlot(int slot) noexcept;
+};
+
+// The host callback: host object, operation, arguments; answers an integer.
+using KPluginHostCallback = intptr_t (*)(void* hostObject, int32_t operation, KPluginCallArgs* args);
+// An effect's interface function: the effect (none to create one), operation, arguments.
+using KPluginInterfaceFunction = intptr_t (*)(KPlugin* effect, int32_t operation, KPluginCallArgs* args);
+
+// One sub-preset: an owner whose preset manager loads a random preset with probability
+// 1 / divisor when the plug-in is randomised. Only kinds 0 and 1 take part.
+struct KPluginSubPreset
+{
+    void* owner = nullptr;
+    KPresetManagerBase* manager = nullptr;  // not owned
+    int32_t kind = 0;
+    int32_t divisor = 1;
+};
+
+class KPlugin : public KEventTarget, public KParameterEffect
+{
+public:
+    // Operation codes of the effect interface.
+    enum Operation : int32_t
+    {
+        OpSetHost = 0,
+        OpDelete = 1,
+        OpGetParameters = 2,
+        OpAttached = 3,
+        OpParameterChanged = 4,
+        OpCreateEditor = 5,
+        OpDestroyEditor = 6,
+        OpGetEffect = 7,  // served by the interface function itself
+        OpSaveSettings = 11,
+        OpLoadSettings = 12,
+        OpHook13 = 13,
+        OpHook14 = 14,
+        OpRandomize = 15,
+        OpHook20 = 20,
+    };
+    // Requests of the effect to its host (through the host callback).
+    enum HostRequest : int32_t
+    {
+        RequestHook0 = 0,
+        RequestNotify1 = 1,
+        RequestGroupLoaded = 2,  // sent after LoadParameterGroup
+        RequestNotify3 = 3,      // carries slot 0
+        RequestNotify7 = 7,
+    };
+
+    KPlugin();
+    ~KPlugin() override;
+    KPlugin(const KPlugin&) = delete;
+    KPlugin& operator=(const KPlugin&) = delete;
+
+    // ---- the virtual operations, in slot order
+    // Answers the operation's result; unknown operations answer -1. A missing record reads
+    // as an empty one.
+    virtual intptr_t Dispatch(int32_t operation, KPluginCallArgs* args);
+    // Keeps both and answers the plug-in's own address, which the host keeps as its plug-in.
+    virtual intptr_t SetHost(void* hostObject, KPluginHostCallback callback);
+    // Operation 3: the host has finished loading the plug-in.
+    virtual void OnAttached() {}
+    // For every Float descriptor the committed value becomes its current value.
+    virtual void CommitParameters();
+    void ParameterChanged(int32_t /*index*/) override {}
+    virtual void UpdateProcessing() {}
+    virtual void CreateEditor(void* /*parent*/) {}
+    virtual void DestroyEditor(void* /*editor*/) {}
+    // Every descriptor as one attribute, then StorePluginSettings in store mode. Answers false.
+    virtual bool SaveSettings(KXMLItem* element);
+    // Every descriptor read back and clamped; then, under the lock, StorePluginSettings in
+    // load mode; then SettingsLoaded, UpdateProcessing, CommitParameters. Answers false.
+    virtual bool LoadSettings(KXMLItem* element);
+    // The effect stores its own nodes here (both directions).
+    virtual void StorePluginSettings(KXMLStorage& /*context*/) {}
+    // Descriptors from first up to (not including) the next group descriptor after it, under
+    // names stripped of leading and trailing digits so a band's group fits any other band.
+    virtual void SaveParameterGroup(int32_t first, KXMLItem* element);
+    // The same range read back; then SettingsLoaded, UpdateProcessing, CommitParameters and
+    // request 2 to the host.
+    virtual void LoadParameterGroup(int32_t first, KXMLItem* element);
+    virtual void SettingsLoaded() {}
+    virtual void OnHook13() {}
+    virtual intptr_t OnHook14(intptr_t /*argument*/) { return -1; }
+    // Every descriptor randomised (not forced); amount 1 also randomises the sub-presets;
+    // then UpdateProcessing. Answers 0.
+    virtual intptr_t Randomize(double amount);
+    virtual void RandomizeSubPresets();
+    // The random preset of every descriptor that carries a preset manager.
+    virtual void RandomizeParameterPresets();
+    virtual intptr_t OnHook20(intptr_t /*first*/, intptr_t /*second*/) { return -1; }
+
+    // ---- the parameters' view of the effect
+    void RequestFullUpdate() override { MarkPendingUpdate(); }
+    KSynchronizer* GetParameterLock() override { return lockPointer; }
+    void SetParameterLock(KSynchronizer* lock) override { lockPointer = lock ? lock : &lock_; }
+
+    // ---- descriptors: the array, then the further list while it is in use
+    int32_t GetDescriptorCount() const;
+    KParameterInfo* GetDescriptor(int32_t index);  // null outside
+    // The attribute name of a descriptor: "parameter" + key (for a group: the key stripped
+    // of leading and trailing blanks, control characters and digits).
+    static KString AttributeName(const KParameterInfo& info, bool group);
+    // One descriptor written into / read from the element by its type.
+    static void SaveDescriptor(const KParameterInfo& info, KXMLItem& element, bool group);
+    static void LoadDescriptor(KParameterInfo& info, const KXMLItem& element, bool group);
+
+    // ---- the pending full update (set from any thread; kept apart from the parameter list's
+    // flag byte, which other threads read without atomics)
+    void MarkPendingUpdate();
+    bool IsUpdatePending() const;
+    // Clears the mark and answers whether it was set.
+    bool TakePendingUpdate();
+
+    // Sends a request to the host; -1 without a host callback.
+    intptr_t CallHost(int32_t request, KPluginCallArgs* args = nullptr);
+
+    KPluginHostCallback hostCallback = nullptr;
+    void* hostObject = nullptr;
+    // Where the plug-in and derived classes lock: the plug-in's own lock until the parameter
+    // factory points it at the plug-in object's processing lock.
+    KSynchronizer* lockPointer;
+    KParameterList parameters;
+    KList<KPluginSubPreset> subPresets;
+
+protected:
+    // The range [first, end) of a parameter group starting at first.
+    int32_t GroupEnd(int32_t first);
+
+private:
+    KLock lock_;
+    std::atomic<bool> pendingUpdate_{false};
+};
+
+// The audio effect: block size, rate, processing, latency and tail on top of KPlugin.
+class KAudioEffectPlugin : public KPlugin
+{
+public:
+    enum AudioOperation : int32_t
+    {
+        OpSetBlockSizeAndRate = 100,
+        OpProcess = 101,
+        OpGetProperty = 102,
+        OpGetLatency = 103,
+        OpSetOption = 104,
+        OpGetTail = 105,
+        OpProcessUpdate = 106,
+        OpHook107 = 107,
+    };
+
+    KAudioEffectPlugin() = default;
+    ~KAudioEffectPlugin() override;
+
+    // Operations 100 to 107; every other goes to KPlugin::Dispatch.
+    intptr_t Dispatch(int32_t operation, KPluginCallArgs* args) override;
+
+    // ---- the added virtual operations, in slot order
+    virtual int32_t SetBlockSizeAndRate(int32_t blockSize, double sampleRate) = 0;
+    virtual void OnHook107() {}
+    // [audio-thread]
+    virtual void Process(float** inputs, float** outputs, int32_t sampleCount, intptr_t fourth) = 0;
+    // [user-interface thread] idle-time work
+    virtual void ProcessUpdate() {}
+    virtual int32_t GetProperty() { return 0; }
+    virtual int32_t GetLatency() { return 0; }
+    virtual int32_t GetTail() { return 0; }
+    virtual void SetOption(int32_t /*value*/) {}
+
+    // When the pending-update mark is set: clears it and runs UpdateProcessing. The product
+    // host calls it before each block; a change made meanwhile marks it again.
+    void ApplyPendingUpdate();
+};

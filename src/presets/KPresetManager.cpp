@@ -1,0 +1,7 @@
+#include "presets/KPresetManager.h"
+
+KPresetManagerBase::~KPresetManagerBase() = default;
+
+void KPresetManagerBase::Randomize(void*)
+{
+}

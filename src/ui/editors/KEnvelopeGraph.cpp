@@ -1,0 +1,6 @@
+#include "ui/editors/KEnvelopeGraph.h"
+
+KEnvelopeGraph::KEnvelopeGraph() = default;
+KEnvelopeGraph::~KEnvelopeGraph() = default;
+
+void KEnvelopeGraph::Recompute() {}

@@ -1,0 +1,110 @@
+#include "MallocCounter.h"
+
+#include <atomic>
+#include <cstddef>
+
+namespace
+{
+
+std::atomic<int64_t> allocations{0};
+
+void Counted()
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+
+// The sanitizer owns malloc; it calls a hook for every allocation.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                                          void (*freeHook)(const volatile void*));
+
+namespace
+{
+
+void MallocHook(const volatile void*, size_t)
+{
+    Counted();
+}
+
+void FreeHook(const volatile void*) {}
+
+const bool installed = __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook) != 0;
+
+}  // namespace
+
+bool KTestMalloc::Available()
+{
+    return installed;
+}
+
+#else
+
+// The C library's own allocator under its internal names: the program's malloc
+// family counts and forwards to it.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t size)
+{
+    Counted();
+    return __libc_malloc(size);
+}
+
+void* calloc(size_t n, size_t size)
+{
+    Counted();
+    return __libc_calloc(n, size);
+}
+
+void* realloc(void* p, size_t size)
+{
+    Counted();
+    return __libc_realloc(p, size);
+}
+
+void free(void* p)
+{
+    __libc_free(p);
+}
+
+void* memalign(size_t alignment, size_t size)
+{
+    Counted();
+    return __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(size_t alignment, size_t size)
+{
+    Counted();
+    return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
+    Counted();
+    void* p = __libc_memalign(alignment, size);
+    if (p == nullptr)
+        return 12;  // ENOMEM
+    *out = p;
+    return 0;
+}
+}
+
+bool KTestMalloc::Available()
+{
+    return true;
+}
+
+#endif
+
+int64_t KTestMalloc::Count()
+{
+    return allocations.load(std::memory_order_relaxed);
+}

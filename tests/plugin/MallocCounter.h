@@ -1,0 +1,27 @@
+// Counts heap allocations of every kind in this test program (malloc, calloc,
+// realloc, aligned allocations and so operator new), so tests can show that the
+// audio path allocates nothing. KList and the FFT allocate through malloc, which a
+// counting operator new alone would miss.
+#pragma once
+
+#include <cstdint>
+
+namespace KTestMalloc
+{
+
+// False when the build cannot count (the tests then skip).
+bool Available();
+int64_t Count();
+
+// The allocations made while the scope lived.
+class Scope
+{
+public:
+    Scope() : start(Count()) {}
+    int64_t Made() const { return Count() - start; }
+
+private:
+    int64_t start;
+};
+
+}  // namespace KTestMalloc
