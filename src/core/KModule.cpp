@@ -106,6 +106,8 @@ void KModule::Initialize()
         if (KOS::FileExists(packFile.ToUTF8()))
             resources.LoadFile(packFile);
     }
+    if (!HasRequiredResources())
+        KReportMissingResources();
     K_GUARD_END("KModule::Initialize")
 }
 
@@ -158,6 +160,18 @@ bool KModule::AddService(const char* serviceName, KModuleService function)
     std::strcpy(entry.name, serviceName);
     entry.function = function;
     return true;
+}
+
+bool KModule::HasRequiredResources()
+{
+    return resources.FindResource(KString("kstyle")) != nullptr && resources.FindResource(KString("kpresets")) != nullptr;
+}
+
+void KReportMissingResources()
+{
+    KShowSystemWarning(KTranslate(KString("Could not load required resources. The software hasn't been installed "
+                                          "correctly. Please reinstall the software and contact our support if it "
+                                          "won't help.")));
 }
 
 bool KModule::LoadBuiltInPack(const KString& packName, KResourcePack& pack)

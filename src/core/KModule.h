@@ -74,6 +74,9 @@ public:
     const void* GetInstance() const { return instance; }
     void SetInstance(const void* value) { instance = value; }
 
+    // True when the resources hold both built-in packs, "kstyle" and "kpresets".
+    bool HasRequiredResources();
+
     // Loads one of the packs stored in the module's resources ("kstyle",
     // "kpresets") from memory into pack. False when there is no such entry.
     bool LoadBuiltInPack(const KString& packName, KResourcePack& pack);
@@ -107,6 +110,9 @@ void KCreateModuleInstance();
 void KReleaseModuleInstance();
 // Loads the module's resources from the embedded resource block, when one is registered. Guarded.
 void KLoadGlobalResources();
+// Tells the user that the built-in resources are missing (a system warning:
+// standard error when no editor can show it).
+void KReportMissingResources();
 // The core of the exported "KLibraryDLLInitialize": takes the host's memory
 // functions and global lock, creates the module unless it exists (named after
 // the record), and returns it; null on failure. A record whose allocate, free

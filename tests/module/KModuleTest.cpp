@@ -423,3 +423,25 @@ TEST_F(KModuleTest, FailingModuleCreationLeavesNoModule)
     EXPECT_EQ(KLibraryDLLInitializeCore(&record), nullptr);
     KSetGlobalLock(nullptr);
 }
+
+TEST(KModuleResources, BuiltInPacksAreThereAndNothingIsReported)
+{
+    testing::internal::CaptureStderr();
+    KModule module;
+    module.Initialize();
+    EXPECT_TRUE(module.HasRequiredResources());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(KModuleResources, MissingPacksAreReportedOnStandardError)
+{
+    KModule module;
+    module.Initialize();
+    module.GetResources().Clear();
+    EXPECT_FALSE(module.HasRequiredResources());
+    testing::internal::CaptureStderr();
+    KReportMissingResources();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Could not load required resources. The software hasn't been installed correctly. Please reinstall "
+              "the software and contact our support if it won't help.\n");
+}
