@@ -1,0 +1,61 @@
+#pragma once
+// A parent "window" in memory, which the host offers in place of an X11 window id when it runs
+// without a display, so that an editor can be opened and its picture read back.
+//
+// The offer, per interface:
+// - VST3: a view that answers kResultTrue to isPlatformTypeSupported(kHeadlessPlatformType) gets
+//   attached(record pointer, kHeadlessPlatformType).
+// - VST 2.4: the host announces the record with effVendorSpecific(index kHeadlessVendorIndex,
+//   value 0, ptr record); an effect that answers 1 takes the ptr of the next effEditOpen as that
+//   record instead of a window id.
+// The editor draws as usual and hands every finished picture to `present` on the GUI thread (from
+// attached/effEditOpen, effEditIdle or a run-loop timer); the host keeps a copy of the last one. The
+// record stays valid until removed/effEditClose returns. Layout: plain C, natural alignment.
+#include <cstdint>
+#include <vector>
+
+namespace KTestHost {
+
+constexpr const char* kHeadlessPlatformType = "KHeadlessParent";
+constexpr int32_t kHeadlessParentMagic = 0x4B48646C;  // 'KHdl'
+constexpr int32_t kHeadlessVendorIndex = kHeadlessParentMagic;
+constexpr int32_t kHeadlessParentVersion = 1;
+
+struct KHeadlessParentRecord;
+// pixels: 0xAARRGGBB words (blue, green, red, alpha in memory), top row first, strideBytes apart.
+using KHeadlessPresentProc = void (*)(KHeadlessParentRecord* parent, const uint32_t* pixels, int32_t width,
+                                      int32_t height, int32_t strideBytes);
+
+struct KHeadlessParentRecord {
+  int32_t magic;    // kHeadlessParentMagic
+  int32_t version;  // kHeadlessParentVersion
+  void* host;       // the host's own pointer
+  KHeadlessPresentProc present;
+};
+static_assert(sizeof(KHeadlessParentRecord) == 24);
+
+// The host's side: owns the record and the last picture.
+class HeadlessParent {
+ public:
+  HeadlessParent();
+  HeadlessParent(const HeadlessParent&) = delete;
+  HeadlessParent& operator=(const HeadlessParent&) = delete;
+
+  KHeadlessParentRecord* record() { return &rec; }
+  bool hasPicture() const { return presents > 0; }
+  int presentCount() const { return presents; }
+  int32_t width() const { return w; }
+  int32_t height() const { return h; }
+  const std::vector<uint32_t>& pixels() const { return picture; }
+
+ private:
+  static void Present(KHeadlessParentRecord* parent, const uint32_t* pixels, int32_t width, int32_t height,
+                      int32_t strideBytes);
+  KHeadlessParentRecord rec;
+  std::vector<uint32_t> picture;
+  int32_t w = 0;
+  int32_t h = 0;
+  int presents = 0;
+};
+
+}  // namespace KTestHost

@@ -1,0 +1,53 @@
+#pragma once
+// The test host's front end: the commands of the `testhost` program, usable from tests as functions.
+//
+//   testhost --vst2|--vst3 <plugin.so or bundle.vst3> [options] <command> [<command> ...]
+//
+// Commands run in the given order on one plug-in instance:
+//   list-params              one line per parameter: id, name, display text, label, normalised value (tabs)
+//   process IN.wav OUT.wav   runs the file through the plug-in
+//   save-state OUT.bin       writes the plug-in's state (VST 2.4 chunk or VST3 component state) as it is
+//   load-state IN.bin        hands a saved state to the plug-in; fails when it reports that it rejected it
+//   roundtrip-state          saves, changes every stateful parameter, restores, and checks that every value
+//                            came back and that saving again gives the same bytes
+//   editor-png OUT.png       opens the editor on a headless parent and writes its picture
+//   edits                    prints the edit gestures the plug-in reported so far, one per line
+// Options (anywhere): --set ID=VALUE (normalised; repeatable, applied before the first command),
+//   --block N (process block size, default 4096), --format pcm16|pcm24|float (output WAV format, default
+//   the input's), --compensate (drop the plug-in's latency from the output and feed as many zeros at the end),
+//   --idle N (editor idle or timer rounds, default 8).
+//   --help alone prints the usage.
+// Exit codes: 0 done; 1 a command failed; 2 bad arguments; 3 no editor (none, or none that can be
+// attached headless); 4 the plug-in could not be loaded.
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testhost/KTestHostPlugin.h"
+#include "testhost/KTestHostWave.h"
+
+namespace KTestHost {
+
+enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitNoEditor = 3, kExitCannotLoad = 4 };
+
+struct ProcessOptions {
+  int block = 4096;
+  bool compensateLatency = false;
+  std::optional<SampleFormat> format;  // default: the input's
+};
+
+// Runs the whole input through the plug-in in blocks of options.block samples. Input channel c is
+// the file's channel c; a mono file feeds the first two inputs; other inputs get silence. The output
+// has the plug-in's main output channels. Throws HostError.
+WaveData ProcessWave(PluginHost& host, const WaveData& input, const ProcessOptions& options);
+
+// The round trip of roundtrip-state; false with the reasons in `report` (one per line).
+bool RoundTripState(PluginHost& host, std::string& report);
+
+std::string UsageText();
+
+// args: without the program name. Normal output to `out`, messages to `err`.
+int RunTestHost(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace KTestHost
