@@ -1,0 +1,586 @@
+// KAudioPlugin: the one object that both host adapters drive. It holds what a host
+// sees of the plug-in: the flat list of automatable parameters (through the
+// automation registry), the channel layout and mode, the sample rate, oversampling,
+// bypass and latency, the editor, the state, the built-in presets and the transport.
+// MIDI input arrives as calls on the plug-in itself (it is a KMIDIProcessor).
+//
+// The product shell derives from it and fills the empty virtual operations
+// (processing, editor contents, state nodes).
+//
+// Threads: the host's audio thread (ProcessBlock, automation), the host's
+// user-interface thread (editor, texts, state), any host thread (parameters, state),
+// and the automation-update thread. Lock order, without exception:
+//   settingsLock -> editorLock -> processingLock
+// The update-list lock (in the registry) and the look-up cache lock are taken alone.
+#pragma once
+
+#include <cstdint>
+
+#include "core/KEvent.h"
+#include "core/KList.h"
+#include "core/KLock.h"
+#include "core/KNameDictionary.h"
+#include "core/KString.h"
+#include "core/KThread.h"
+#include "dsp/KArrayQueue.h"
+#include "dsp/KGainCompensation.h"
+#include "io/KXmlElement.h"
+#include "plugin/KAutomationAdapter.h"
+#include "plugin/KMIDIProcessor.h"
+
+class KAudioChannelProcessor;
+class KAudioPlugin;
+class KControl;  // the window system's control (not built yet); only ever null here
+class KStream;
+
+// ---------------------------------------------------------------- editor size
+
+// A width and a height in pixels.
+struct KEditorSize
+{
+    int32_t width = 0;
+    int32_t height = 0;
+
+    // "width,height" (two decimal integers).
+    KString ToText() const;
+    // Reads "{0},{1}", else "{0};{1}". False (size untouched) unless two integers came.
+    static bool FromText(const KString& text, KEditorSize& size);
+
+    friend bool operator==(const KEditorSize&, const KEditorSize&) = default;
+};
+
+// ---------------------------------------------------------------- the host side
+
+// The host-side callback interface of a plug-in, implemented by both host adapters.
+// Operations in slot order.
+class KAudioPluginAdapter
+{
+public:
+    virtual ~KAudioPluginAdapter();
+    // [any thread] A value the user changed in the editor, for the host to record.
+    virtual void SendAutomation(int32_t index, double value) = 0;
+    // [any thread]
+    virtual void SendBypassAutomation(bool on) = 0;
+    // [audio-thread] A MIDI event the plug-in generated; sent after the block.
+    virtual void GenerateMIDIEvent(int32_t deltaFrames, const uint8_t bytes[4]) = 0;
+    // [any thread] Tell the host the plug-in's current latency (KAudioPlugin::GetLatency).
+    virtual void ReportLatency() = 0;
+    // [user-interface thread] Ask the host to resize the editor's window; true when granted.
+    virtual bool ChangeEditorSize(const KEditorSize& size) = 0;
+};
+
+class KAudioPluginEditorHost;  // the window system seam, below
+
+// ---------------------------------------------------------------- the plug-in
+
+class KAudioPlugin : public KAudioPluginAutomation<KMIDIProcessor>, public KAutomationRegistry
+{
+public:
+    using AutomationAdapter = KAutomationAdapter;
+
+    // Channel slots: 16 groups of 8; group g, channel c is index 8g + c.
+    static constexpr int32_t MaxChannels = 128;
+    static constexpr int32_t GroupStride = 8;
+    static constexpr int32_t SurroundChannels = 8;
+
+    enum ChannelMode : int32_t
+    {
+        ModeLeftRight = 0,
+        ModeLeft = 1,
+        ModeRight = 2,
+        ModeMid = 3,
+        ModeSide = 4,
+        ModeMidSide = 5,
+        ModeLeftRightNegative = 6,
+        ModeSurround = 7,
+        ChannelModeCount = 8,
+    };
+
+    struct ChannelModeInfo
+    {
+        const char* displayName;   // as the editor shows it
+        int32_t processedChannels; // P
+        int32_t ioChannels;        // IO
+        bool matrixed;
+    };
+    // Index = channel mode.
+    static const ChannelModeInfo ChannelModes[ChannelModeCount];
+    // The name shown in the editor ("Left + Right" .. "Surround"); empty outside 0..7.
+    static KString ChannelModeDisplayName(int32_t mode);
+    // The name kept in stored state (KChannelModeName: "Mono", "Stereo", ...).
+    static KString ChannelModeStoredName(int32_t mode);
+    // A stored (or shown) name back to its mode; -1 when unknown.
+    static int32_t ParseChannelModeName(const KString& name);
+
+    // ------------------------------------------------------------ the editor root
+    // The root control of the editor. Until the window system's controls exist it
+    // carries the few control operations the plug-in, the configuration and the
+    // adapters use; the window itself lives behind KAudioPluginEditorHost.
+    class KEditor : public KObject
+    {
+    public:
+        KEditor(KControl* parent, const KString& name, KAudioPlugin* plugin);
+        // Destroys the root window, if any.
+        ~KEditor() override;
+        KEditor(const KEditor&) = delete;
+        KEditor& operator=(const KEditor&) = delete;
+
+        // ---- overrides of the control (in slot order)
+        // Lays the children out, then starts the 50 ms timer.
+        virtual void Layout();
+        // The window layer resized the root window to its content: tell the host.
+        virtual void WindowSizeChanged(int32_t width, int32_t height);
+        // While the editor is open: the plug-in's ProcessUpdate.
+        virtual void OnTimer();
+
+        // ---- control operations used by the plug-in, configuration and adapters
+        virtual void UpdateLayout();
+        virtual void RemoveAllChildren();
+        virtual void FindInitialFocus();
+        virtual void ComputeMinimalSizeTree();
+        virtual void Invalidate();
+        // Stores the size and resizes the root window when there is one.
+        virtual void SetSize(int32_t width, int32_t height);
+        void SetPosition(int32_t x, int32_t y);
+        void SetMinimalSize(int32_t width, int32_t height);
+        void StartTimer(int32_t intervalMs);
+        // Lays the window out again (an editor narrower than 4 before the host shows it).
+        void RelayoutWindow() { Layout(); }
+
+        // ---- the root window (through the window system)
+        // Makes the root window: no parent, empty caption, (0, 0), 1 x 1.
+        void InitWindow();
+        void SetHostParent(void* hostWindow);
+        void OpenWindow();
+        void CloseWindow();
+        bool HasWindow() const { return window != nullptr; }
+        void* GetWindow() const { return window; }
+
+        int32_t GetX() const { return x; }
+        int32_t GetY() const { return y; }
+        int32_t GetWidth() const { return width; }
+        int32_t GetHeight() const { return height; }
+        KEditorSize GetSize() const { return {width, height}; }
+        int32_t GetMinimalWidth() const { return minimalWidth; }
+        int32_t GetMinimalHeight() const { return minimalHeight; }
+        int32_t GetTimerInterval() const { return timerInterval; }
+        bool IsWindowOpen() const { return windowOpen; }
+        const KString& GetName() const { return name; }
+
+        KAudioPlugin* plugin;
+        KControl* parent;
+        KString name;
+        uint8_t flags2 = 0x80;      // bit 7 set by the constructor
+        uint8_t stateFlags = 0;     // three state flags the configuration clears
+        bool helpMarker = false;
+        bool sized = false;
+
+    protected:
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t minimalWidth = 0;
+        int32_t minimalHeight = 0;
+        int32_t timerInterval = 0;  // 0: no timer
+        void* window = nullptr;
+        KAudioPluginEditorHost* windowHost = nullptr;  // the one that made the window
+        void* hostParent = nullptr;
+        bool windowOpen = false;
+    };
+
+    // ------------------------------------------------------------ the update thread
+    // Posts the editor-update event at most every 100 ms while the editor-update list
+    // holds entries and the window system exists. Runs at priority index 1 (-2).
+    class AutomationUpdateRequestThread : public KEventTarget, public KThread
+    {
+    public:
+        AutomationUpdateRequestThread();
+        // Stops and joins the body.
+        ~AutomationUpdateRequestThread() override;
+
+        int32_t Thread() override;
+        // One pass of the body's loop without the wait: posts the event when the
+        // owner's list holds entries and the window system exists. True when posted.
+        bool PostIfNeeded();
+
+        static constexpr int32_t IntervalMs = 100;
+
+        KAudioPlugin* owner = nullptr;
+        KEvent<KOnNotifyParams> editorUpdateEvent;
+
+    private:
+        void OnEditorUpdate(KOnNotifyParams* params);
+    };
+
+    // ------------------------------------------------------------ construction
+    KAudioPlugin();
+    ~KAudioPlugin() override;
+    KAudioPlugin(const KAudioPlugin&) = delete;
+    KAudioPlugin& operator=(const KAudioPlugin&) = delete;
+    // The deleting destructor.
+    void Delete() { delete this; }
+
+    // ------------------------------------------------------------ virtual operations (slot order)
+    // [audio-thread] Forwards to the host adapter.
+    void GenerateMIDIEvent(int32_t deltaFrames, const uint8_t bytes[4]) override;
+
+    // The shared automation interface, by host index. Every per-index operation is
+    // guarded; an index no adapter covers is refused without effect and the getters
+    // answer their neutral result.
+    virtual int32_t GetParameterCount();                       // visible count
+    virtual void ParametersChanged() {}
+    void SetParameter(int32_t index, double value, bool silent) override;
+    // Sets only when |current - value| > 1e-7.
+    void SetParameterIfChanged(int32_t index, double value, bool silent) override;
+    double GetParameter(int32_t index) override;               // 0
+    KString GetParameterName(int32_t index) override;          // ""
+    // Adapter prefix + identifier + name; "" on failure.
+    virtual KString GetParameterID(int32_t index);
+    virtual KString GetParameterExtraText(int32_t index);      // ""
+    KString GetParameterValueName(int32_t index) override;
+    KString GetParameterValueNameFrom01(int32_t index, double value) override;
+    double ParseParameterValueName(int32_t index, const KString& text) override;
+    KString GetParameterUnitsName(int32_t index) override;
+    virtual bool IsParameterInterpolated(int32_t index);       // false
+    virtual void SetParameterInterpolating(int32_t index, bool on);  // nothing
+    int32_t GetParameterType(int32_t index) override;          // 1
+    double GetParameterDefaultValue(int32_t index) override;   // 0.5
+
+    // Load mode: updates the editor's layout. Writes nothing; the shell's override
+    // stores the plug-in's nodes and calls this base.
+    virtual void Store(KXMLStorage& context);
+
+    virtual int32_t GetProcessedInputChannels();
+    virtual int32_t GetProcessedOutputChannels();
+    virtual int32_t GetInputChannels();
+    virtual int32_t GetOutputChannels();
+    virtual int32_t GetInputGroupCount();   // input channel count / channels per group
+    virtual int32_t GetOutputGroupCount();  // output channel count / channels per group
+    // The editor refresh hook.
+    virtual void RefreshEditor() {}
+    // Prepares everything ProcessBlock reads; takes editorLock, then processingLock.
+    virtual void InitProcessing();
+    // Samples at the processing rate.
+    virtual int32_t GetProcessingLatency() { return 0; }
+    virtual int32_t GetTailLength() { return -1; }
+    // Tells the host adapter when the latency changed since it was last reported.
+    virtual void UpdateReportedLatency();
+    // -1: no clipping.
+    virtual double GetOutputClipLevel() { return -1.0; }
+    virtual void ProcessPassThroughChannel(float* /*channel*/, int32_t /*sampleCount*/, int32_t /*flag*/) {}
+    // [audio-thread] The shell runs the effect here.
+    virtual void Process(float** /*inputs*/, float** /*outputs*/, int32_t /*sampleCount*/) {}
+    // [user-interface thread] Idle-time work of the shell.
+    virtual void ProcessUpdate() {}
+    virtual void BeforeProcessBlock(float** /*inputs*/, float** /*outputs*/, int32_t /*sampleCount*/,
+                                    bool /*replacing*/) {}
+    virtual void AfterProcessBlock(float** /*inputs*/, float** /*outputs*/, int32_t /*sampleCount*/,
+                                   bool /*replacing*/) {}
+    // Once per host block, at the host or the oversampled rate.
+    virtual void PrepareForProcessingOnce(float** /*inputs*/, float** /*outputs*/, int32_t /*sampleCount*/) {}
+    virtual bool ApplyOutputGainCompensation(double* /*gain*/) { return false; }
+    // Creates the window system (through the editor host); true on success.
+    virtual bool InitializeKWindows();
+    // Allocates the editor root; the shell makes its own editor class.
+    virtual KEditor* CreateEditorControl(KControl* parent, const KString& name);
+    virtual void CreateEditorContents() {}
+    virtual void DestroyEditorContents() {}
+    // [user-interface thread] Makes the editor (false when one exists or the window
+    // system cannot be made) and starts the automation-update thread once.
+    virtual bool CreateEditor();
+    // [user-interface thread] Asks the host for the size; sets it when granted.
+    virtual bool ResizeEditor(const KEditorSize& size);
+    // [user-interface thread] The host opened or closed the editor window.
+    virtual void SetEditorOpen(bool open);
+    // [any thread] Forwards to the host adapter.
+    void SendAutomationToHost(int32_t index, double value) override;
+    virtual bool IsParameterUsable(int32_t /*index*/) { return true; }
+
+    // ------------------------------------------------------------ look-ups
+    // The host index of an identifier, else of "Band 1 " + identifier; -1 when
+    // neither is known; 0 for an empty text.
+    int32_t FindParameterByID(const KString& identifier);
+    // The host index of a (display) name: by identifier, by normalized name, with the
+    // "Band 1 " prefix, and last by word overlap (0 when nothing overlaps). foundID
+    // receives the identifier of the answer (not for an identifier match).
+    int32_t FindParameterByName(const KString& name, KString* foundID = nullptr);
+    // Moves each parenthesized part in front of the word before it: "Gain (Band 1)"
+    // becomes "Band 1 Gain".
+    static KString NormalizeParameterName(const KString& name);
+    // "- Shape - Shape" -> "Shape", then " - " -> " ".
+    static KString NormalizeParameterID(const KString& identifier);
+
+    // ------------------------------------------------------------ others
+    // Sends every visible parameter's value through the host adapter, in index order.
+    void SendAllParametersToHost();
+    // The product name without characters at or below ' '.
+    KString GetCompactName() const;
+    // When the factor changes: under settingsLock, editorLock, processingLock stores
+    // it and runs InitProcessing.
+    void SetOversamplingFactor(int32_t factor);
+    // Stores both widths; when the larger changes, keeps it and runs InitProcessing.
+    void SetChannelLayout(int32_t inputWidth, int32_t outputWidth);
+    // The channel mode the editor chose: stored as requested, then InitProcessing.
+    void SetChannelMode(int32_t mode);
+    // Names the channels as the product shell does at start-up (it passes the
+    // maker-wide surround choice): "In L", "In R", "Out L", "Out R" and the
+    // side-chain pairs, or eight channels per group "In 0".."In 7", ... in surround.
+    // Sets the channels per group (2 or 8). At most 16 input buses.
+    void MakeChannelNames(int32_t inputBusCount, bool surround);
+    // The latency the host is told: processing latency / factor, plus the resampler's
+    // latency when oversampling.
+    int32_t GetLatency();
+    // The channel processor of a slot, made when missing; with update it takes over
+    // the plug-in's factor, quality switch and host rate (under processingLock).
+    // Null for an index outside 0..127.
+    KAudioChannelProcessor* CreateChannelProcessor(int32_t index, bool update);
+    KAudioChannelProcessor* GetChannelProcessor(int32_t index) const;
+    // Gives every existing processor the normal-resampling switch (reconfiguring those
+    // that change), under processingLock.
+    void SetChannelProcessorsNormalResampling(bool on);
+    // The interpolation block size for an automation-protection choice (0..4:
+    // 2048, 256, 32, 8, 1); another index keeps the current size.
+    void SetAutomationProtection(int32_t choice);
+    static int32_t AutomationProtectionBlockSize(int32_t choice);  // -1 outside 0..4
+
+    // ------------------------------------------------------------ host state
+    // The "settings" document of the plug-in's Store, as compact "utf-8" XML through a
+    // zlib compressing stream. [any host thread]
+    void SaveState(KStream& stream);
+    // Reads a compressed or plain document (any root name) into a temporary tree; only
+    // when that succeeded, loads it through Store under settingsLock. False (state
+    // unchanged) for data that cannot be read. [any host thread]
+    bool LoadState(KStream& stream);
+    // The same over a tree the caller parsed.
+    void LoadStateFrom(KXMLItem& settings);
+
+    // ------------------------------------------------------------ editor lifecycle
+    // [user-interface thread] Under editorLock: the contents go, then the editor.
+    void DestroyEditor();
+    // [user-interface thread] Rebuilds the contents (or creates the editor).
+    bool RebuildEditor();
+    // The window system the plug-in uses: its own, else the installed one.
+    KAudioPluginEditorHost* GetEditorHost() const;
+    bool IsWindowSystemAvailable() const;
+    // Stops and joins the automation-update thread (the shell calls it before the
+    // adapters go).
+    void StopAutomationUpdates();
+    // Cancels a posted editor-update event that has not run yet.
+    void CancelEditorUpdate();
+
+    // ------------------------------------------------------------ configuration
+    // Implemented with KPluginConfiguration.
+    void LoadProductConfiguration(KXMLItem& element);
+    void SaveProductConfiguration(KXMLItem& element);
+    void LoadPluginConfiguration(KXMLItem& element);
+    void SavePluginConfiguration(KXMLItem& element);
+    bool GetSurround();
+    void SetSurround(bool on);
+    bool GetConfirmationEnabled();
+    void SetConfirmationEnabled(bool on);
+    void GetTabletMode();
+    void SetTabletMode();
+    KEditorSize GetDefaultSize();
+    void SetDefaultSize(int32_t width, int32_t height);
+    void SetDefaultSizeToCurrent();
+    void ResetDefaultSize();
+    int32_t GetEditorMode();
+    void SetEditorMode(int32_t mode);
+    void SetDefaultSettingsToCurrent();
+    bool LoadDefaultSettings();
+    // [user-interface thread] Positions and sizes a new editor (editorLock).
+    void PrepareEditorWindow();
+    void LoadPresetList(const KString& path);
+
+    // ------------------------------------------------------------ block processing
+    // [audio-thread] inputs and outputs: 128 channel pointers in groups of 8.
+    void ProcessBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing);
+    void ProcessSubBlocks(float** inputs, float** outputs, int32_t sampleCount);
+    bool InterpolationPrepare(int32_t sampleCount);
+    void InterpolationProcess(int32_t sampleCount);
+    void InterpolationFinish();
+    void FillMissingChannels(float** channels, int32_t hostWidth, int32_t groupCount, bool isInput,
+                             int32_t sampleCount);
+    void PrepareScratchBuffers(int32_t sampleCount);
+
+    // ------------------------------------------------------------ fields
+    // Identity and presets
+    KString productName;
+    KString makerName;
+    KXMLItem presetDocument;              // the built-in presets ("kpresets")
+    KList<KXMLItem*> presetList;          // its "preset" children, in order
+
+    // Parameters (the adapter list, counts, interpolation table: the registry)
+    bool interpolationFirstBlock = true;
+
+    // Channels
+    KList<KString> inputChannelNames;
+    KList<KString> outputChannelNames;
+    int32_t channelsPerGroup = 2;
+    int32_t hostInputWidth = -1;          // -1: not reported
+    int32_t hostOutputWidth = -1;
+    int32_t hostWidth = -1;               // the larger of the two
+    // Per group, set by InitProcessing.
+    int32_t groupInputChannels = 0;
+    int32_t groupOutputChannels = 0;
+    int32_t groupProcessedInputChannels = 0;
+    int32_t groupProcessedOutputChannels = 0;
+    int32_t channelModeRequested = 0;
+    int32_t channelMode = 0;              // in effect
+    int32_t modeProcessedMax = 2;         // P of the mode in effect
+    int32_t modeIOMax = 2;                // IO of the mode in effect
+    bool surroundRequested[SurroundChannels] = {true, true, true, true, true, true, true, true};
+    bool surroundActive[SurroundChannels] = {true, true, true, true, true, true, true, true};
+    int32_t surroundActiveCount = SurroundChannels;
+
+    // Processing settings (the processing rate is the MIDI state's sampleRate)
+    double hostSampleRate;
+    int32_t oversamplingFactor = 1;
+    bool highQualityResampling = true;
+    bool gainCompensationRequested = false;
+    bool gainCompensationActive = false;
+    bool bypass = false;
+    int32_t bypassLatency = 0;            // host samples
+    int32_t reportedLatency = 0;          // last told to the host
+    bool receivesMIDI = false;
+    bool sendsMIDI = false;
+    bool processAccumulates = false;
+    bool separateInputs = true;
+    bool transportWanted = true;
+    bool outputMinusInput = false;
+    int32_t subBlockLimit = 2147483647;
+    int32_t interpolationBlockSize = 256;
+    // Transport flags the host adapters set before each block.
+    bool transportPlaying = false;
+    bool transportPositionJump = false;
+    bool transportPlayStateChanged = false;
+    double lastPlayingPosition = 0.0;
+
+    // Processing storage
+    struct ChannelProcessorSlot
+    {
+        KAudioChannelProcessor* processor = nullptr;
+        bool owned = false;
+    };
+    KArrayQueue<float> bypassQueues[MaxChannels];
+    KArrayQueue<float> surroundPassThroughQueues[MaxChannels];
+    KArrayQueue<float> passThroughQueue;
+    int32_t passThroughLatency = 0;
+    KList<float> scratchBuffers[MaxChannels];
+    KList<float> silenceBuffer;
+    KList<float> discardBuffer;
+    float* processingInputs[MaxChannels] = {};
+    float* processingOutputs[MaxChannels] = {};
+    float* packedInputs[MaxChannels] = {};
+    float* packedOutputs[MaxChannels] = {};
+    ChannelProcessorSlot channelProcessors[MaxChannels];
+    KGainCompensation gainCompensation;
+    int32_t gainCompensationLatency = 0;
+
+    // Host, editor, threads, locks
+    KAudioPluginAdapter* hostAdapter = nullptr;
+    KString hostInterfaceName;            // "VST" or "VST3"
+    KAudioPluginEditorHost* editorHost = nullptr;  // none: the installed one
+    KEditor* editor = nullptr;
+    bool editorReady = false;
+    bool editorOpen = false;
+    int32_t editorX = 0;                  // stored editor position
+    int32_t editorY = 0;
+    int32_t editorMode = 0;
+    AutomationUpdateRequestThread automationUpdateThread;
+    KLock settingsLock;
+    KLock processingLock;
+    KLock editorLock;
+
+protected:
+    // Cancels the posted editor update and drops both look-up caches before the
+    // registry removes the temporary adapters.
+    void PrepareDestroyTemporaryAdapters() override;
+
+    // The larger host width, or the channels per group while the host reported none.
+    int32_t EffectiveWidth() const;
+
+private:
+    void LoadBuiltInPresets();
+    void BuildIdentifierCache();
+    void BuildNameCache();
+    int32_t LookUp(const KNameDictionary& cache, const KString& key) const;
+    bool CreateEditorLocked();
+
+    // Look-up caches: {identifier, host index} in 32 buckets; built on first use
+    // under cacheLock_.
+    KNameDictionary idCache_;
+    bool idCacheBuilt_ = false;
+    KNameDictionary nameCache_;
+    bool nameCacheBuilt_ = false;
+    KLock cacheLock_;
+
+    // ---- block processing (a2)
+    static constexpr int32_t MaxGroups = MaxChannels / GroupStride;
+
+    // The host's input buffers are only read: every block is copied (with the
+    // anti-denormal offset) into these, and the processing works on the copies.
+    KList<float> inputCopies_[MaxChannels];
+    float* inputTable_[MaxChannels] = {};
+    // Pass-through delay lines of the single-channel modes, one per output group
+    // (group 0 uses passThroughQueue), so that groups never mix.
+    KArrayQueue<float> groupPassThroughQueues_[MaxGroups - 1];
+    // Output channels of group 0 that a skipped block silences; read without the
+    // processing lock.
+    std::atomic<int32_t> silencedChannels_{2};
+
+    KArrayQueue<float>& PassThroughQueue(int32_t group);
+    void InitProcessingLocked();
+    void ProcessBlockLocked(float** inputs, float** outputs, int32_t n, bool replacing);
+    void CopyInputs(float** inputs, int32_t n, int32_t gIn, int32_t groups, int32_t nIn, int32_t channels);
+    void ProcessOversampled(float** outputs, int32_t n, bool replacing, int32_t groups, int32_t gOut,
+                            int32_t nOut);
+    void SilenceFirstGroup(float** outputs, int32_t n) noexcept;
+};
+
+// ---------------------------------------------------------------- the window system seam
+
+// What the editor lifecycle needs of the window system: its creation, the root
+// window of an editor (create, attach to the host's window, show, resize, destroy)
+// and waking the user-interface thread to run queued events. The window subsystem
+// implements it; tests use a double. All operations but RequestUpdate run on the
+// user-interface thread under the plug-in's editor lock.
+class KAudioPluginEditorHost
+{
+public:
+    virtual ~KAudioPluginEditorHost();
+
+    // Whether the window system exists (any thread).
+    virtual bool IsAvailable() const = 0;
+    // Creates the window system; false when it cannot be made.
+    virtual bool Initialize() = 0;
+
+    // Makes the editor's root window: no parent, empty caption, at (0, 0), 1 x 1;
+    // answers its handle. Raises KException when the window cannot be made.
+    virtual void* CreateWindow(KAudioPlugin::KEditor& editor) = 0;
+    // Embeds the root window into the host's window (null detaches it).
+    virtual void AttachWindow(void* window, void* hostParent) = 0;
+    virtual void ShowWindow(void* window, bool show) = 0;
+    virtual void ResizeWindow(void* window, int32_t width, int32_t height) = 0;
+    virtual void DestroyWindow(void* window) noexcept = 0;
+
+    // [any thread] Wakes the user-interface thread so that it runs the queued events
+    // (the window system's force-execute flag).
+    virtual void RequestUpdate() = 0;
+
+    // The desktop's width in pixels; 0 when unknown.
+    virtual int32_t GetDesktopWidth() const { return 0; }
+    // The window system's exclusive lock (adapters hold it around window operations
+    // from the host); null when it has none.
+    virtual KSynchronizer* GetWindowLock() { return nullptr; }
+};
+
+// The window system the plug-ins use when they have none of their own; null until
+// the window subsystem (or a test) installs one. Returns the previous one.
+KAudioPluginEditorHost* KGetAudioPluginEditorHost();
+KAudioPluginEditorHost* KSetAudioPluginEditorHost(KAudioPluginEditorHost* host);
+
+// The framework-wide tablet-mode switch (off at load).
+bool KGetTabletMode();
+void KSetTabletMode(bool on);
