@@ -1,0 +1,248 @@
+// The spectrum analyser engine. KSpectralAnalyzerT takes the samples of one or
+// two channel states, frames them (N samples, a hop of N - overlap), windows,
+// transforms and measures each frame, optionally sharpens its peaks, and hands
+// the logarithms of the magnitudes to the block processors of the state; the
+// display reads their results mapped onto 1024 logarithmic points.
+// KSpectralAnalyzerAdvancedT adds what the effect drives: feeding from the
+// audio thread with the channel modes, and applying the settings.
+//
+// Threads. The audio thread feeds (under the effect's plug-in lock, which is
+// the analyser's lock); the GUI thread reconfigures (under the same lock) and
+// reads spectra (under the channel state's lock). The audio thread never waits
+// for a channel state's lock: a frame that finds it held by a reader is kept
+// and handed to the processors with the next frame. Feeding allocates nothing.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <type_traits>
+
+#include "core/KEvent.h"
+#include "core/KList.h"
+#include "core/KLock.h"
+#include "equalizer/KAnalyzerBlockProcessor.h"
+#include "equalizer/KAnalyzerRateSetup.h"
+#include "equalizer/KAnalyzerSettings.h"
+#include "equalizer/KAudioFilters.h"
+
+class KAnalyzerChannelState;
+
+// Told after every full-rate frame of a channel state (the sonogram), on the
+// audio thread with the state's lock held. Must not allocate or wait.
+class KAnalyzerListener
+{
+public:
+    virtual ~KAnalyzerListener();
+    virtual void OnFrame(KAnalyzerChannelState& state) = 0;
+};
+
+// One resolution level of a channel state: level k runs at the analysis rate
+// divided by 2^k.
+struct KAnalyzerLevel
+{
+    static constexpr int32_t SectionCount = KAnalyzerRateSetup::SectionCount;
+
+    KList<float> samples;  // N samples
+    int32_t fill = 0;      // samples in the buffer
+    KAudioFilters::FilterState halfBand[SectionCount];
+    // A frame's row that met the state's lock held by a reader; handed on
+    // with the next frame.
+    KList<float> pending;
+    bool hasPending = false;
+};
+
+// What ConfigureChannel makes of the settings.
+struct KAnalyzerChannelParams
+{
+    double averageLength = 0.1;  // seconds
+    double overlap = 0.75;       // fraction of a frame kept for the next
+    bool superResolution = false;
+    bool logarithmic = true;
+    bool kinds[KAnalyzerBlockProcessor::KindCount] = {true, false, false, false};
+};
+
+// One analysed signal.
+class KAnalyzerChannelState
+{
+public:
+    static constexpr int32_t LevelCount = KAnalyzerRateSetup::LevelCount;
+    static constexpr int32_t KindCount = KAnalyzerBlockProcessor::KindCount;
+
+    KAnalyzerChannelState() = default;
+    ~KAnalyzerChannelState();
+    KAnalyzerChannelState(const KAnalyzerChannelState&) = delete;
+    KAnalyzerChannelState& operator=(const KAnalyzerChannelState&) = delete;
+
+    // [GUI thread] Under the state's lock. A listener is not owned.
+    void AddListener(KAnalyzerListener* listener);
+    void RemoveListener(KAnalyzerListener* listener);
+
+    KAnalyzerBlockProcessor* Processor(int32_t level, int32_t kind) const { return processors[level][kind]; }
+
+    // Guards the processors, the listeners and the pending rows against the GUI thread.
+    KLock lock;
+    double averageLength = 0.1;
+    int32_t overlap = 0;  // a multiple of 4
+    bool superResolution = false;
+    bool logarithmic = true;
+    KAnalyzerLevel levels[LevelCount];
+    KAnalyzerBlockProcessor* processors[LevelCount][KindCount] = {};
+    KList<KAnalyzerListener*> listeners;
+    KAudioFilters::FilterState decimator[KAnalyzerLevel::SectionCount];
+    int32_t decimationPhase = 0;
+
+    // Counts kept by the audio thread: frames analysed per level, frames whose
+    // hand-over waited for the next frame, and waiting frames replaced by a newer one.
+    int64_t framesAnalysed[LevelCount] = {};
+    int64_t framesDeferred = 0;
+    int64_t framesDropped = 0;
+};
+
+template <class T, int N>
+class KSpectralAnalyzerT : public KEventTarget, public KAnalyzerRateSetup
+{
+    static_assert(std::is_same_v<T, float>, "the analyser works in single precision");
+    static_assert(N == KAnalyzerRateSetup::PointCount, "the mappers serve 1024 display points");
+
+public:
+    using BlockProcessor = KAnalyzerBlockProcessor;
+    using Listener = KAnalyzerListener;
+
+    static constexpr int32_t DisplayPoints = N;
+    // Feeding works through blocks of at most this many samples.
+    static constexpr int32_t ChunkSize = 2048;
+    static constexpr float LogFloor = -23.02585f;  // ln(1e-10)
+
+    KSpectralAnalyzerT();
+    ~KSpectralAnalyzerT() override;
+
+    // A new, empty block processor of a kind (Average for unknown kinds); null
+    // when it cannot be allocated.
+    static BlockProcessor* CreateBlockProcessor(int32_t kind);
+
+    // [audio thread] Decimates when needed and appends to level 0; analyses
+    // each full frame. Nothing happens until the state is configured.
+    void FeedChannel(KAnalyzerChannelState& state, const T* samples, int32_t count);
+    // [audio thread] count zero samples, through the same intake.
+    void FeedChannelSilence(KAnalyzerChannelState& state, int32_t count);
+    // [audio thread] Analyses the full frame of a level.
+    void ProcessFrame(KAnalyzerChannelState& state, int32_t level);
+
+    // [GUI thread] Under the state's lock.
+    void ConfigureChannel(KAnalyzerChannelState& state, const KAnalyzerChannelParams& params);
+    void ConfigureLevel(KAnalyzerChannelState& state, int32_t level, int32_t frames, int32_t n,
+                        const double* framesPerSecond);
+    void ReleaseLevel(KAnalyzerChannelState& state, int32_t level);
+
+    // [GUI thread] Under the state's lock: the current result of a kind as N
+    // linear magnitudes (all 0 when the kind has no processor), deharmonized.
+    virtual void GetSpectrum(KAnalyzerChannelState& state, T* out, int32_t kind, double deharmonize);
+    // Multiplies by the prefilter compensation; nothing here.
+    virtual void ApplyPrefilterCompensation(T* values);
+
+    // Suppresses what is not the base of a harmonic series (amount 0..1),
+    // keeping the maximum. Uses a scratch row of the analyser.
+    void Deharmonize(T* values, int32_t n, double amount);
+
+    // Peak emphasis amount 0..1 and its threshold in dB below the frame maximum.
+    double peakDetection = 0.0;
+    double peakDetectionThreshold = -40.0;
+    // dB at the bottom of the display.
+    double bottomLevel = -120.0;
+
+protected:
+    // Sizes the feeding scratch rows for frames of n samples.
+    void PrepareScratch(int32_t n);
+    void AppendToLevel0(KAnalyzerChannelState& state, const T* samples, int32_t count);
+    void EmphasizePeaks(T* magnitudes, int32_t count) const;
+    void HandOver(KAnalyzerChannelState& state, int32_t level, const KList<float>& row);
+    void CrossfadeLevel(T* values, int32_t level) const;
+
+    KList<float> decimationScratch;
+    KList<float> levelScratch;
+    KList<float> silence;
+    // GUI-side rows of GetSpectrum.
+    KList<float> resultRow;
+    KList<float> deharmonizeScratch;
+    float levelPoints[N];
+};
+
+template <class T, int N>
+class KSpectralAnalyzerAdvancedT : public KSpectralAnalyzerT<T, N>, public KAnalyzerSettings
+{
+public:
+    using Base = KSpectralAnalyzerT<T, N>;
+    static constexpr int32_t KindCount = KAnalyzerBlockProcessor::KindCount;
+    // The settings' names win over the rate set-up's accessors of the same name.
+    using KAnalyzerSettings::TimeResolution;
+    using KAnalyzerSettings::WindowType;
+
+    KSpectralAnalyzerAdvancedT();
+    ~KSpectralAnalyzerAdvancedT() override;
+
+    // [audio thread, effect lock held] One block of channelCount channels.
+    // Nothing happens unless the applied Enabled or sonogram flag is set, a
+    // display is attached and Freeze is off.
+    void FeedAnalyzer(T** channels, int32_t count, int32_t channelCount);
+    // [audio thread, effect lock held] count zero samples, under the same gate.
+    void FeedSilence(int32_t count);
+
+    // [GUI thread] Brings the engine in line with the settings under the
+    // analyser's lock; rebuild also reconfigures the channel states.
+    void Reconfigure(double inputRate, bool rebuild);
+    // [GUI thread] Copies the display options (the bottom of the dB scale).
+    void ApplyDisplaySettings();
+    // [GUI thread] Under the analyser's lock: every block processor forgets its history.
+    void ResetAnalysis();
+
+    void ApplyPrefilterCompensation(T* values) override;
+
+    // [GUI thread] The editor's analyser display; frames are analysed only
+    // while one is attached.
+    void SetDisplay(void* display) { this->display.store(display, std::memory_order_release); }
+    void* GetDisplay() const { return display.load(std::memory_order_acquire); }
+
+    // The spectrum of channel state 0 (A) or 1 (B).
+    KAnalyzerChannelState& ChannelState(int32_t index) { return index == 1 ? stateB : stateA; }
+    void GetChannelSpectrum(int32_t index, T* out, int32_t kind)
+    {
+        Base::GetSpectrum(ChannelState(index), out, kind, KAnalyzerSettings::Deharmonize);
+        ApplyPrefilterCompensation(out);
+    }
+
+    bool AppliedEnabled() const { return appliedEnabled; }
+    bool AppliedSonogram() const { return appliedSonogram; }
+    int32_t AppliedChannelMode() const { return appliedChannelMode; }
+    bool AppliedKind(int32_t kind) const { return appliedKinds[kind]; }
+    bool CompensationActive() const { return compensationActive; }
+    const float* Compensation() const { return compensation; }
+    // Curve visibility: channel state (0 A, 1 B) and kind.
+    bool CurveVisible(int32_t channel, int32_t kind) const { return curveVisible[channel][kind]; }
+    bool SonogramVisible() const { return sonogramVisible; }
+    bool ComparisonVisible() const { return comparisonVisible; }
+
+protected:
+    void BuildCompensation();
+    bool Gate() const;
+
+    KAnalyzerChannelState stateA;
+    KAnalyzerChannelState stateB;
+    KList<float> mixScratch;
+    std::atomic<void*> display{nullptr};
+
+    bool appliedEnabled = false;
+    bool appliedSonogram = false;
+    int32_t appliedChannelMode = KAnalyzerChannelMix;
+    bool appliedKinds[KindCount] = {};
+    bool compensationActive = false;
+    float compensation[N];
+    bool curveVisible[2][KindCount] = {};
+    bool sonogramVisible = false;
+    bool comparisonVisible = false;
+};
+
+extern template class KSpectralAnalyzerT<float, 1024>;
+extern template class KSpectralAnalyzerAdvancedT<float, 1024>;
+
+using KSpectralAnalyzer = KSpectralAnalyzerT<float, 1024>;
+using KSpectralAnalyzerAdvanced = KSpectralAnalyzerAdvancedT<float, 1024>;
