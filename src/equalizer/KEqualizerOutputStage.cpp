@@ -1,0 +1,63 @@
+#include "equalizer/KEqualizerOutputStage.h"
+
+#include <cmath>
+
+#include "dsp/KSSEKernels.h"
+#include "platform/signal/KSignalVector.h"
+
+namespace
+{
+
+double Finite(double dB)
+{
+    return std::isfinite(dB) ? dB : 0.0;
+}
+
+}  // namespace
+
+KEqualizerOutputStage::KEqualizerOutputStage()
+{
+    saturation.Configure(KSoftSaturation::CurveSine, 0.0);
+    saturation.even = EvenWeight;
+}
+
+void KEqualizerOutputStage::ResetGain(double gainDb)
+{
+    appliedGainDb = Finite(gainDb);
+}
+
+void KEqualizerOutputStage::Process(float* const* outputs, int32_t n, int32_t channelCount, const double* gainDb,
+                                    const double* amount)
+{
+    if (outputs == nullptr || n <= 0 || channelCount <= 0)
+        return;
+    if (gainDb != nullptr)
+    {
+        const double current = Finite(*gainDb);
+        const double end = std::pow(10.0, current / 20.0);
+        if (std::fabs(current - appliedGainDb) >= 1e-50)
+        {
+            const double start = std::pow(10.0, appliedGainDb / 20.0);
+            const float step = static_cast<float>((end - start) / n);
+            for (int32_t c = 0; c < channelCount; ++c)
+                if (outputs[c] != nullptr)
+                    KSignal::MulRamp(outputs[c], static_cast<float>(start), step, outputs[c], n);
+            appliedGainDb = current;
+        }
+        else if (std::fabs(end - 1.0) >= 1e-50)
+        {
+            for (int32_t c = 0; c < channelCount; ++c)
+                if (outputs[c] != nullptr)
+                    KScaleFloats(outputs[c], n, static_cast<float>(end));
+        }
+    }
+    if (amount != nullptr && *amount > 1e-20)
+    {
+        const double v = *amount < 1.0 ? *amount : 1.0;
+        saturation.wet = v;
+        saturation.dry = 1.0 - v;
+        for (int32_t c = 0; c < channelCount; ++c)
+            if (outputs[c] != nullptr)
+                saturation.Process(outputs[c], n);
+    }
+}
