@@ -1,0 +1,949 @@
+#include "plugin/vst3/KAudioPluginVST3Adapter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/KException.h"
+#include "core/KModule.h"
+#include "io/KMemoryStream.h"
+#include "platform/vst3/KVst3Text.h"
+
+using namespace KVst3;
+
+namespace
+{
+
+// Copies a plug-in text into a host field of `capacity` UTF-16 units (terminator included).
+void CopyText(char16_t* destination, size_t capacity, const KString& text)
+{
+    const std::string utf8 = text.ToUTF8();
+    Utf8ToUtf16(destination, capacity, utf8.c_str());
+}
+
+// "Controller " and the identifier - 9999 (1 to 130).
+void ControllerTitle(char16_t* destination, size_t capacity, int32_t number)
+{
+    char text[32] = "Controller ";
+    const size_t prefix = std::strlen(text);
+    std::to_chars_result r = std::to_chars(text + prefix, text + sizeof text - 1, number);
+    *r.ptr = 0;
+    Utf8ToUtf16(destination, capacity, text);
+}
+
+int32_t RoundHalfUp(double value)
+{
+    const double floor = std::floor(value);
+    return static_cast<int32_t>(value - floor >= 0.5 ? floor + 1.0 : floor);
+}
+
+// Holds the window system's exclusive lock, when it has one.
+class WindowLockScope
+{
+public:
+    explicit WindowLockScope(KSynchronizer* lock) : lock_(lock)
+    {
+        if (lock_ != nullptr)
+            lock_->Lock(-1);
+    }
+    ~WindowLockScope()
+    {
+        if (lock_ != nullptr)
+            lock_->Unlock();
+    }
+    WindowLockScope(const WindowLockScope&) = delete;
+    WindowLockScope& operator=(const WindowLockScope&) = delete;
+
+private:
+    KSynchronizer* lock_;
+};
+
+}  // namespace
+
+// ================================================================ the factory's records
+
+PFactoryInfo KAudioPluginVST3Adapter::FactoryInfo()
+{
+    PFactoryInfo info{};
+    CopyString8(info.vendor, sizeof info.vendor, "Kelvane");
+    CopyString8(info.url, sizeof info.url, "https://www.kelvane.com");
+    CopyString8(info.email, sizeof info.email, "support@kelvane.com");
+    info.flags = kUnicode;
+    return info;
+}
+
+PClassInfo2 KAudioPluginVST3Adapter::ClassInfo()
+{
+    PClassInfo2 info{};
+    ClassID.copyTo(info.cid);
+    info.cardinality = kManyInstances;
+    CopyString8(info.category, sizeof info.category, kVstAudioEffectClass);
+    CopyString8(info.name, sizeof info.name, "KOrvanta");
+    info.classFlags = 0;
+    CopyString8(info.subCategories, sizeof info.subCategories, PlugType::kFxEQ);
+    // No vendor of its own: the factory's applies.
+    CopyString8(info.version, sizeof info.version, "7.10");
+    CopyString8(info.sdkVersion, sizeof info.sdkVersion, "VST 3.5.2");
+    return info;
+}
+
+// ================================================================ construction
+
+KAudioPluginVST3Adapter::KAudioPluginVST3Adapter(KAudioPlugin* ownedPlugin) : plugin(ownedPlugin)
+{
+    std::memset(static_cast<void*>(queue), 0, sizeof queue);
+    // Counted from the start, not from initialize: the product host uses the module already, and
+    // another instance closing in between must not release it under this one.
+    KAddModuleInstance(KModuleRoadVST3);
+    countedInstance = true;
+}
+
+KAudioPluginVST3Adapter::~KAudioPluginVST3Adapter()
+{
+    KGuarded("KAudioPluginVST3Adapter::~KAudioPluginVST3Adapter", [&] {
+        if (plugin != nullptr)
+        {
+            // Nothing the plug-in does while it goes may reach a half-destroyed adapter.
+            plugin->hostAdapter = nullptr;
+            plugin->StopAutomationUpdates();
+            KAudioPlugin* doomed = plugin;
+            plugin = nullptr;
+            delete doomed;
+        }
+    });
+    if (countedInstance)
+    {
+        countedInstance = false;
+        // Lowers the VST3 count under the module lock and releases the module with the last instance.
+        KGuarded("KAudioPluginVST3Adapter::~KAudioPluginVST3Adapter", [] { KRemoveModuleInstance(KModuleRoadVST3); });
+    }
+}
+
+tresult KAudioPluginVST3Adapter::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    if (OfferInterface<IMidiMapping>(iid, static_cast<IMidiMapping*>(this), obj))
+        return kResultOk;
+    return SingleComponentEffect::queryInterface(iid, obj);
+}
+
+// ================================================================ IPluginBase
+
+tresult KAudioPluginVST3Adapter::initialize(FUnknown* context)
+{
+    return KGuarded("KAudioPluginVST3Adapter::initialize", tresult(kInternalError), [&]() -> tresult {
+        const tresult base = SingleComponentEffect::initialize(context);
+        // The host initialises the component and the controller side of this one object.
+        if (base == kResultFalse)
+            return kResultOk;
+        if (base != kResultOk)
+            return base;
+        if (plugin == nullptr)
+            return kNotInitialized;
+
+        if (IPtr<IHostApplication> application = QueryInterface<IHostApplication>(context))
+        {
+            String128 name = {};
+            if (application->getName(name) == kResultOk)
+            {
+                name[127] = 0;
+                hostName = KString::FromUTF16(name, static_cast<int>(StringLength16(name, 128)));
+            }
+        }
+
+        plugin->hostInterfaceName = KString("VST3");
+
+        lastPlayingPosition = 0.0;
+        sending = false;
+        lastLatency = 0;
+        activating = false;
+        inputArrangement = SpeakerArr::kStereo;
+        outputArrangement = SpeakerArr::kStereo;
+        plugin->hostAdapter = this;
+        plugin->SetChannelLayout(2, 2);
+
+        BuildAudioBuses();
+        removeEventBusses();
+        if (plugin->receivesMIDI)
+            addEventInput(u"Midi In", 16, kMain, kDefaultActive);
+        if (plugin->sendsMIDI)
+            addEventOutput(u"Midi Out", 16, kMain, kDefaultActive);
+        RegisterParameters();
+
+        plugin->hostSampleRate = 44100.0;
+        plugin->InitProcessing();
+        return kResultOk;
+    });
+}
+
+void KAudioPluginVST3Adapter::BuildAudioBuses()
+{
+    removeAudioBusses();
+    const int32_t inputGroups = plugin->GetInputGroupCount();
+    const int32_t outputGroups = plugin->GetOutputGroupCount();
+    if (inputGroups == 1 || inputGroups == 2)
+        addAudioInput(u"Stereo In", inputArrangement, kMain, kDefaultActive);
+    if (inputGroups == 2)
+        addAudioInput(u"Sidechain", inputArrangement, kAux, 0);
+    if (outputGroups == 1)
+    {
+        addAudioOutput(u"Stereo Out", outputArrangement, kMain, kDefaultActive);
+    }
+    else
+    {
+        for (int32_t i = 1; i <= outputGroups; ++i)
+        {
+            char text[32] = "Stereo Out ";
+            const size_t prefix = std::strlen(text);
+            *std::to_chars(text + prefix, text + sizeof text - 1, i).ptr = 0;
+            char16_t name[32] = {};
+            Utf8ToUtf16(name, 32, text);
+            addAudioOutput(name, outputArrangement, kMain, kDefaultActive);
+        }
+    }
+}
+
+void KAudioPluginVST3Adapter::RegisterParameters()
+{
+    removeAllParameters();
+    // The controller proxies start at 10000: the plug-in's own identifiers must stay below.
+    const int32_t count = std::min<int32_t>(plugin->GetParameterCount(), static_cast<int32_t>(ControllerFirstID));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ParameterInfo info{};
+        info.id = static_cast<ParamID>(i);
+        CopyText(info.title, 128, plugin->GetParameterID(i));
+        info.stepCount = plugin->GetParameterType(i) == 4 ? 1 : 0;
+        double value = plugin->GetParameterDefaultValue(i);
+        info.defaultNormalizedValue = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+        info.unitId = kRootUnitId;
+        info.flags = kCanAutomate;
+        addParameter(info);
+    }
+    addParameter(BypassID, u"Bypass", 1, 0.0, kCanAutomate | kIsBypass);
+    for (int32_t c = 0; c < ControllerCount; ++c)
+    {
+        ParameterInfo info{};
+        info.id = ControllerFirstID + static_cast<ParamID>(c);
+        ControllerTitle(info.title, 128, c + 1);
+        info.stepCount = 0;
+        info.defaultNormalizedValue = 0.0;
+        info.unitId = kRootUnitId;
+        info.flags = kNoFlags;
+        addParameter(info);
+    }
+}
+
+// ================================================================ IComponent / IAudioProcessor
+
+tresult KAudioPluginVST3Adapter::setupProcessing(ProcessSetup& setup)
+{
+    return KGuarded("KAudioPluginVSTAdapter::setupProcessing", tresult(kInternalError), [&]() -> tresult {
+        processMode = setup.processMode;
+        if (plugin != nullptr && setup.sampleRate > 100.0 && std::isfinite(setup.sampleRate))
+        {
+            plugin->hostSampleRate = RoundHalfUp(setup.sampleRate);
+            plugin->InitProcessing();
+        }
+        return AudioEffect::setupProcessing(setup);
+    });
+}
+
+tresult KAudioPluginVST3Adapter::setActive(TBool state)
+{
+    return KGuarded("KAudioPluginVST3Adapter::setActive", tresult(kInternalError), [&]() -> tresult {
+        // Latency reports while the host switches us on would ask it to restart what it is starting.
+        activating = true;
+        struct Clear
+        {
+            std::atomic<bool>& flag;
+            ~Clear() { flag = false; }
+        } clear{activating};
+        if ((state & 0xFF) != 0 && plugin != nullptr)
+            plugin->InitProcessing();
+        AudioEffect::setActive(state);
+        return kResultOk;
+    });
+}
+
+tresult KAudioPluginVST3Adapter::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                    SpeakerArrangement* outputs, int32 numOuts)
+{
+    return KGuarded("KAudioPluginVSTAdapter::setBusArrangements", tresult(kResultFalse), [&]() -> tresult {
+        if (numIns < 0 || numOuts < 0 || (numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr))
+            return kInvalidArgument;
+        if (plugin == nullptr)
+            return kNotInitialized;
+
+        SpeakerArrangement inCandidate = numIns > 0 ? inputs[0] : inputArrangement;
+        SpeakerArrangement outCandidate = numOuts > 0 ? outputs[0] : outputArrangement;
+        int32_t largestIn = 0;
+        int32_t largestOut = 0;
+        for (int32 i = 0; i < numIns; ++i)
+            largestIn = std::max(largestIn, SpeakerArr::getChannelCount(inputs[i]));
+        for (int32 i = 0; i < numOuts; ++i)
+            largestOut = std::max(largestOut, SpeakerArr::getChannelCount(outputs[i]));
+
+        const int32_t perGroup = plugin->channelsPerGroup;
+        const SpeakerArrangement fallback = perGroup == 2 ? SpeakerArr::kStereo : SpeakerArr::k80Music;
+        if (perGroup < largestIn)
+            inCandidate = fallback;
+        if (perGroup < largestOut)
+            outCandidate = fallback;
+        // Never more channels on a bus than a group has.
+        if (SpeakerArr::getChannelCount(inCandidate) > perGroup)
+            inCandidate = fallback;
+        if (SpeakerArr::getChannelCount(outCandidate) > perGroup)
+            outCandidate = fallback;
+
+        if (inCandidate != inputArrangement || outCandidate != outputArrangement)
+        {
+            inputArrangement = inCandidate;
+            outputArrangement = outCandidate;
+            BuildAudioBuses();
+            // The plug-in processes what the buses now carry.
+            plugin->SetChannelLayout(SpeakerArr::getChannelCount(inputArrangement),
+                                     SpeakerArr::getChannelCount(outputArrangement));
+        }
+
+        // Accepted only when every bus the host named has what it asked for.
+        bool applied = static_cast<size_t>(numIns) == audioInputs.size() &&
+                       static_cast<size_t>(numOuts) == audioOutputs.size();
+        for (int32 i = 0; applied && i < numIns; ++i)
+            applied = inputs[i] == audioInputs[static_cast<size_t>(i)].arrangement;
+        for (int32 i = 0; applied && i < numOuts; ++i)
+            applied = outputs[i] == audioOutputs[static_cast<size_t>(i)].arrangement;
+        return applied ? kResultTrue : kResultFalse;
+    });
+}
+
+uint32 KAudioPluginVST3Adapter::getLatencySamples()
+{
+    return KGuarded("KAudioPluginVST3Adapter::getLatencySamples", uint32(0), [&]() -> uint32 {
+        if (plugin == nullptr)
+            return 0;
+        lastLatency = std::max<int32_t>(0, plugin->GetLatency());
+        return static_cast<uint32>(lastLatency);
+    });
+}
+
+uint32 KAudioPluginVST3Adapter::getTailSamples()
+{
+    return KGuarded("KAudioPluginVST3Adapter::getTailSamples", uint32(kNoTail), [&]() -> uint32 {
+        if (plugin == nullptr)
+            return kNoTail;
+        int64_t tail = plugin->GetTailLength();
+        const int32_t factor = plugin->oversamplingFactor;
+        if (tail >= 0)
+        {
+            if (factor > 0)
+                tail /= factor;
+            if (factor > 1)
+                tail += 16384;
+        }
+        if (tail < 0 || tail >= int64_t(kInfiniteTail))
+        {
+            lastTail = -1;
+            return kInfiniteTail;
+        }
+        lastTail = static_cast<int32_t>(std::min<int64_t>(tail, INT32_MAX));
+        return static_cast<uint32>(tail);
+    });
+}
+
+tresult KAudioPluginVST3Adapter::setState(IBStream* state)
+{
+    return KGuarded("KAudioPluginVSTAdapter::setState", tresult(kResultFalse), [&]() -> tresult {
+        if (state == nullptr)
+            return kInvalidArgument;
+        if (plugin == nullptr)
+            return kNotInitialized;
+        KMemoryStream memory;
+        uint8_t piece[1024];
+        int64_t total = 0;
+        for (;;)
+        {
+            int32 read = 0;
+            const tresult r = state->read(piece, static_cast<int32>(sizeof piece), &read);
+            if (r != kResultOk || read <= 0)
+                break;
+            read = std::min<int32>(read, static_cast<int32>(sizeof piece));
+            total += read;
+            if (total > MaxStateSize)
+                return kResultFalse;
+            memory.Write(piece, read);
+        }
+        memory.Seek(0, KStream::FromStart);
+        return plugin->LoadState(memory) ? kResultOk : kResultFalse;
+    });
+}
+
+tresult KAudioPluginVST3Adapter::getState(IBStream* state)
+{
+    return KGuarded("KAudioPluginVSTAdapter::getState", tresult(kInternalError), [&]() -> tresult {
+        if (state == nullptr)
+            return kInvalidArgument;
+        if (plugin == nullptr)
+            return kNotInitialized;
+        KMemoryStream memory;
+        plugin->SaveState(memory);
+        int32 written = 0;
+        const tresult r = state->write(const_cast<uint8_t*>(memory.GetData()), memory.Size(), &written);
+        if (r != kResultOk)
+            return r;
+        return written == memory.Size() ? kResultOk : kResultFalse;
+    });
+}
+
+tresult KAudioPluginVST3Adapter::setComponentState(IBStream* state)
+{
+    return state != nullptr ? kResultOk : kInvalidArgument;
+}
+
+// ================================================================ process
+
+tresult KAudioPluginVST3Adapter::process(ProcessData& data)
+{
+    return KGuarded("KAudioPluginVST3Adapter::process", tresult(kResultOk), [&]() -> tresult {
+        if (plugin == nullptr)
+            return kNotInitialized;
+        // A block without samples still carries the host's parameter changes (a flush).
+        ApplyParameterChanges(data.inputParameterChanges);
+        if (data.numSamples <= 0)
+            return kResultOk;
+
+        if (data.processContext != nullptr && plugin->transportWanted)
+            ReadTransport(*data.processContext);
+        HandleInputEvents(data.inputEvents);
+
+        const bool hasAudio = (data.numInputs > 0 && data.inputs != nullptr) ||
+                              (data.numOutputs > 0 && data.outputs != nullptr);
+        if (hasAudio && data.symbolicSampleSize == kSample32)
+        {
+            float* inputs[KAudioPlugin::MaxChannels] = {};
+            float* outputs[KAudioPlugin::MaxChannels] = {};
+            const int32_t groups = KAudioPlugin::MaxChannels / KAudioPlugin::GroupStride;
+            auto fill = [&](float** slots, AudioBusBuffers* buses, int32 busCount, int32_t groupCount) {
+                if (buses == nullptr)
+                    return;
+                const int32_t used = std::min({static_cast<int32_t>(busCount), groupCount, groups});
+                for (int32_t j = 0; j < used; ++j)
+                {
+                    const AudioBusBuffers& bus = buses[j];
+                    if (bus.channelBuffers32 == nullptr)
+                        continue;
+                    const int32_t channels = std::clamp<int32_t>(bus.numChannels, 0, KAudioPlugin::GroupStride);
+                    for (int32_t c = 0; c < channels; ++c)
+                        slots[KAudioPlugin::GroupStride * j + c] = bus.channelBuffers32[c];
+                }
+            };
+            fill(inputs, data.inputs, data.numInputs, plugin->GetInputGroupCount());
+            fill(outputs, data.outputs, data.numOutputs, plugin->GetOutputGroupCount());
+            plugin->ProcessBlock(inputs, outputs, data.numSamples, true);
+        }
+        FlushOutputEvents(data.outputEvents);
+        return kResultOk;
+    });
+}
+
+void KAudioPluginVST3Adapter::ApplyParameterChanges(IParameterChanges* changes)
+{
+    if (changes == nullptr)
+        return;
+    const int32 count = changes->getParameterCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        IParamValueQueue* queue = changes->getParameterData(i);
+        if (queue == nullptr)
+            continue;
+        const int32 points = queue->getPointCount();
+        if (points <= 0)
+            continue;
+        int32 offset = 0;
+        ParamValue value = 0.0;
+        // Only where the parameter ends up in this block counts.
+        if (queue->getPoint(points - 1, offset, value) != kResultOk || !std::isfinite(value))
+            continue;
+        ApplyParameterChange(queue->getParameterId(), std::clamp(value, 0.0, 1.0));
+    }
+}
+
+void KAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, double value)
+{
+    // A state load holds the settings lock for long: the change is dropped rather than waited for.
+    std::unique_lock<KLock> settings(plugin->settingsLock, std::try_to_lock);
+    if (!settings.owns_lock())
+        return;
+    std::lock_guard<KLock> processing(plugin->processingLock);
+    if (id == BypassID)
+    {
+        plugin->bypass = value > 0.5;
+    }
+    else if (id == PitchBendID)
+    {
+        plugin->ProcessPitchBend(0, plugin->songPosition, 0, 2.0 * value - 1.0);
+    }
+    else if (id >= ControllerFirstID && id < PitchBendID)
+    {
+        plugin->ProcessMIDIController(0, plugin->songPosition, 0, static_cast<int32_t>(id - ControllerFirstID), value);
+    }
+    else if (id < ControllerFirstID)
+    {
+        // The host's echo of a value we are reporting ourselves changes nothing.
+        if (!sending)
+            plugin->SetParameterIfChanged(static_cast<int32_t>(id), value, false);
+    }
+}
+
+void KAudioPluginVST3Adapter::ReadTransport(const ProcessContext& context)
+{
+    KAudioPlugin& p = *plugin;
+    const bool wasPlaying = p.transportPlaying;
+    p.transportPositionJump = false;
+    if (context.state & kProjectTimeMusicValid)
+        p.songPosition = context.projectTimeMusic;
+    if (context.state & kTempoValid)
+        p.tempo = context.tempo;
+    if (context.state & kTimeSigValid)
+    {
+        p.timeSignatureNumerator = context.timeSigNumerator;
+        p.timeSignatureDenominator = context.timeSigDenominator;
+    }
+    if (context.state & kBarPositionValid)
+    {
+        const int32_t d = std::max(1, p.timeSignatureDenominator / 4);
+        p.barStartPosition = static_cast<double>(RoundHalfUp(d * context.barPositionMusic)) / d;
+    }
+    if ((context.state & kCycleActive) && context.cycleEndMusic - 1e-20 > context.cycleStartMusic)
+    {
+        p.cycleStart = context.cycleStartMusic;
+        p.cycleEnd = context.cycleEndMusic;
+    }
+    else
+    {
+        p.cycleStart = -1.0;
+        p.cycleEnd = -1.0;
+    }
+    if (context.state & kPlaying)
+    {
+        if (std::fabs(p.songPosition - lastPlayingPosition) > 2.0)
+            p.transportPositionJump = true;
+        else
+            p.transportPlaying = true;
+        lastPlayingPosition = p.songPosition;
+    }
+    else
+    {
+        p.transportPlaying = false;
+    }
+    p.transportPlayStateChanged = p.transportPlaying != wasPlaying;
+}
+
+void KAudioPluginVST3Adapter::HandleInputEvents(IEventList* events)
+{
+    if (events == nullptr)
+        return;
+    KAudioPlugin& p = *plugin;
+    const int32 count = events->getEventCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        Event e{};
+        if (events->getEvent(i, e) != kResultOk)
+            continue;
+        double time = 0.0;
+        if (p.transportWanted && p.sampleRate > 0.0)
+            time = p.songPosition + e.sampleOffset * p.tempo / (p.sampleRate * 60.0);
+        if (e.type == kNoteOnEvent || e.type == kNoteOffEvent)
+        {
+            const int16_t channel = e.type == kNoteOnEvent ? e.noteOn.channel : e.noteOff.channel;
+            const int16_t pitch = e.type == kNoteOnEvent ? e.noteOn.pitch : e.noteOff.pitch;
+            const float velocity = e.type == kNoteOnEvent ? e.noteOn.velocity : e.noteOff.velocity;
+            if (channel < 0 || channel > 15 || pitch < 0 || pitch > 127)
+                continue;
+            KMIDINote note;
+            note.sampleOffset = e.sampleOffset;
+            note.time = time;
+            note.channel = static_cast<uint8_t>(channel);
+            note.note = static_cast<uint8_t>(pitch);
+            note.velocity = std::isfinite(velocity) ? std::clamp(static_cast<double>(velocity), 0.0, 1.0) : 0.0;
+            note.on = e.type == kNoteOnEvent ? 1 : 0;
+            p.ProcessNotePerform(note);
+        }
+        else if (e.type == kDataEvent)
+        {
+            if (e.data.bytes == nullptr || e.data.size == 0 || e.data.size > 0x7FFFFFFFu)
+                continue;
+            p.ProcessMIDIEvent(e.sampleOffset, e.data.bytes, static_cast<int32_t>(e.data.size));
+        }
+    }
+}
+
+void KAudioPluginVST3Adapter::FlushOutputEvents(IEventList* events)
+{
+    std::lock_guard<KLock> hold(queueLock);
+    if (events != nullptr)
+        for (int32_t i = 0; i < queued; ++i)
+            events->addEvent(queue[i]);
+    // A host without an output list gets none later either.
+    queued = 0;
+}
+
+int32_t KAudioPluginVST3Adapter::GetQueuedEventCount()
+{
+    std::lock_guard<KLock> hold(queueLock);
+    return queued;
+}
+
+// ================================================================ IEditController
+
+tresult KAudioPluginVST3Adapter::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
+{
+    return KGuarded("KAudioPluginVST3Adapter::getParamStringByValue", tresult(kInternalError), [&]() -> tresult {
+        if (string == nullptr)
+            return kInvalidArgument;
+        if (plugin != nullptr && id < ControllerFirstID && static_cast<int32_t>(id) < plugin->GetParameterCount())
+        {
+            CopyText(string, 128, plugin->GetParameterValueNameFrom01(static_cast<int32_t>(id), valueNormalized));
+            return kResultOk;
+        }
+        return EditControllerEx1::getParamStringByValue(id, valueNormalized, string);
+    });
+}
+
+tresult KAudioPluginVST3Adapter::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
+{
+    return KGuarded("KAudioPluginVST3Adapter::getParamValueByString", tresult(kInternalError), [&]() -> tresult {
+        if (string == nullptr)
+            return kInvalidArgument;
+        if (plugin != nullptr && id < ControllerFirstID && static_cast<int32_t>(id) < plugin->GetParameterCount())
+        {
+            const KString text = KString::FromUTF16(string, static_cast<int>(StringLength16(string, 4096)));
+            const double value = plugin->ParseParameterValueName(static_cast<int32_t>(id), text);
+            valueNormalized = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+            return kResultOk;
+        }
+        return EditControllerEx1::getParamValueByString(id, string, valueNormalized);
+    });
+}
+
+ParamValue KAudioPluginVST3Adapter::getParamNormalized(ParamID id)
+{
+    return KGuarded("KAudioPluginVST3Adapter::getParamNormalized", ParamValue(0.0), [&]() -> ParamValue {
+        if (plugin == nullptr)
+            return 0.0;
+        if (id == BypassID)
+            return plugin->bypass ? 1.0 : 0.0;
+        if (id >= ControllerFirstID)
+            return 0.0;
+        return plugin->GetParameter(static_cast<int32_t>(id));
+    });
+}
+
+IPlugView* KAudioPluginVST3Adapter::createView(FIDString name)
+{
+    return KGuarded("KAudioPluginVST3Adapter::createView", static_cast<IPlugView*>(nullptr), [&]() -> IPlugView* {
+        if (name == nullptr || std::strcmp(name, ViewType::kEditor) != 0 || plugin == nullptr)
+            return nullptr;
+        currentView = new KEditor(this);
+        return currentView;
+    });
+}
+
+tresult KAudioPluginVST3Adapter::getMidiControllerAssignment(int32, int16_t, CtrlNumber controller, ParamID& id)
+{
+    if (controller < 0 || controller >= ControllerCount)
+        return kResultFalse;
+    id = ControllerFirstID + static_cast<ParamID>(controller);
+    return kResultOk;
+}
+
+// ================================================================ KAudioPluginAdapter
+
+void KAudioPluginVST3Adapter::SendAutomation(int32_t index, double value)
+{
+    KGuarded("KAudioPluginVSTAdapter::SendAutomation", [&] {
+        if (plugin == nullptr || index < 0 || index >= plugin->GetParameterCount() ||
+            index >= static_cast<int32_t>(ControllerFirstID) || getComponentHandler() == nullptr)
+            return;
+        sending = true;
+        struct Clear
+        {
+            std::atomic<bool>& flag;
+            ~Clear() { flag = false; }
+        } clear{sending};
+        // Hosts record automation only inside a gesture.
+        const ParamID id = static_cast<ParamID>(index);
+        beginEdit(id);
+        performEdit(id, value);
+        endEdit(id);
+    });
+}
+
+void KAudioPluginVST3Adapter::SendBypassAutomation(bool on)
+{
+    KGuarded("KAudioPluginVSTAdapter::SendBypassAutomation", [&] {
+        if (getComponentHandler() == nullptr)
+            return;
+        sending = true;
+        struct Clear
+        {
+            std::atomic<bool>& flag;
+            ~Clear() { flag = false; }
+        } clear{sending};
+        beginEdit(BypassID);
+        performEdit(BypassID, on ? 1.0 : 0.0);
+        endEdit(BypassID);
+    });
+}
+
+void KAudioPluginVST3Adapter::GenerateMIDIEvent(int32_t deltaFrames, const uint8_t bytes[4])
+{
+    KGuarded("KAudioPluginVSTAdapter::GenerateMIDIEvent", [&] {
+        if (bytes == nullptr)
+            return;
+        const uint8_t kind = bytes[0] & 0xF0;
+        if (kind != 0x90 && kind != 0x80)
+            return;
+        Event e;
+        std::memset(static_cast<void*>(&e), 0, sizeof e);
+        e.busIndex = 0;
+        e.sampleOffset = deltaFrames;
+        e.ppqPosition = 0.0;
+        e.flags = 0;
+        const int16_t channel = bytes[0] & 0x0F;
+        const int16_t pitch = bytes[1] & 0x7F;
+        const float velocity = static_cast<float>((bytes[2] & 0x7F) / 127.0);
+        if (kind == 0x90)
+        {
+            e.type = kNoteOnEvent;
+            e.noteOn.channel = channel;
+            e.noteOn.pitch = pitch;
+            e.noteOn.velocity = velocity;
+            e.noteOn.tuning = 0.0f;
+            e.noteOn.length = 0;
+            e.noteOn.noteId = -1;
+        }
+        else
+        {
+            e.type = kNoteOffEvent;
+            e.noteOff.channel = channel;
+            e.noteOff.pitch = pitch;
+            e.noteOff.velocity = velocity;
+            e.noteOff.noteId = -1;
+            e.noteOff.tuning = 0.0f;
+        }
+        std::lock_guard<KLock> hold(queueLock);
+        if (queued < EventQueueCapacity)
+            queue[queued++] = e;
+    });
+}
+
+void KAudioPluginVST3Adapter::ReportLatency()
+{
+    KGuarded("KAudioPluginVST3Adapter::ReportLatency", [&] {
+        if (activating || getComponentHandler() == nullptr)
+            return;
+        restartComponent(kLatencyChanged);
+    });
+}
+
+bool KAudioPluginVST3Adapter::ChangeEditorSize(const KEditorSize& size)
+{
+    return KGuarded("KAudioPluginVST3Adapter::ChangeEditorSize", false, [&]() -> bool {
+        // A request made while the host resizes us (from onSize, or our own request) is granted.
+        if (resizing)
+            return true;
+        IPlugFrame* frame = GetPlugFrame();
+        if (plugin == nullptr || plugin->editor == nullptr || frame == nullptr || currentView == nullptr)
+            return false;
+        resizing = true;
+        struct Clear
+        {
+            std::atomic<bool>& flag;
+            ~Clear() { flag = false; }
+        } clear{resizing};
+        ViewRect rect{0, 0, size.width, size.height};
+        return frame->resizeView(currentView, &rect) == kResultOk;
+    });
+}
+
+IPlugFrame* KAudioPluginVST3Adapter::GetPlugFrame() const
+{
+    return currentView != nullptr ? currentView->getFrame() : nullptr;
+}
+
+KSynchronizer* KAudioPluginVST3Adapter::GetWindowLock() const
+{
+    KAudioPluginEditorHost* host = plugin != nullptr ? plugin->GetEditorHost() : nullptr;
+    return host != nullptr ? host->GetWindowLock() : nullptr;
+}
+
+// ================================================================ the view
+
+KAudioPluginVST3Adapter::KEditor::KEditor(KAudioPluginVST3Adapter* owner) : adapter(owner)
+{
+    adapter->addRef();
+}
+
+KAudioPluginVST3Adapter::KEditor::~KEditor()
+{
+    KGuarded("KAudioPluginVST3Adapter::KEditor::~KEditor", [&] {
+        // A host that releases an attached view gets the window closed all the same.
+        if (open)
+            Close();
+    });
+    if (adapter->currentView == this)
+        adapter->currentView = nullptr;
+    plugFrame.reset();
+    adapter->release();
+}
+
+tresult KAudioPluginVST3Adapter::KEditor::isPlatformTypeSupported(FIDString type)
+{
+    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+bool KAudioPluginVST3Adapter::KEditor::EnsureEditor()
+{
+    KAudioPlugin* plugin = adapter->plugin;
+    if (plugin == nullptr)
+        return false;
+    if (plugin->editor == nullptr)
+    {
+        if (!plugin->CreateEditor())
+            return false;
+        plugin->PrepareEditorWindow();
+    }
+    else if (!plugin->editorReady)
+    {
+        plugin->PrepareEditorWindow();
+    }
+    return plugin->editor != nullptr;
+}
+
+tresult KAudioPluginVST3Adapter::KEditor::attached(void* parent, FIDString type)
+{
+    return KGuarded("KAudioPluginVST3Adapter::KEditor::attached", tresult(kResultFalse), [&]() -> tresult {
+        if (isPlatformTypeSupported(type) != kResultTrue || parent == nullptr)
+            return kResultFalse;
+        if (!EnsureEditor())
+            return kResultFalse;
+        KAudioPlugin* plugin = adapter->plugin;
+        systemWindow = parent;
+        {
+            WindowLockScope hold(adapter->GetWindowLock());
+            plugin->editor->SetHostParent(parent);
+        }
+        plugin->SetEditorOpen(true);
+        {
+            WindowLockScope hold(adapter->GetWindowLock());
+            plugin->editor->OpenWindow();
+        }
+        open = true;
+        return kResultOk;
+    });
+}
+
+void KAudioPluginVST3Adapter::KEditor::Close()
+{
+    open = false;
+    systemWindow = nullptr;
+    KAudioPlugin* plugin = adapter->plugin;
+    if (plugin == nullptr || plugin->editor == nullptr || !plugin->editorReady)
+        return;
+    plugin->SetEditorOpen(false);
+    WindowLockScope hold(adapter->GetWindowLock());
+    plugin->editor->CloseWindow();
+    plugin->editor->SetHostParent(nullptr);
+}
+
+tresult KAudioPluginVST3Adapter::KEditor::removed()
+{
+    return KGuarded("KAudioPluginVST3Adapter::KEditor::removed", tresult(kResultFalse), [&]() -> tresult {
+        const bool wasOpen = open;
+        Close();
+        return wasOpen ? kResultOk : kResultFalse;
+    });
+}
+
+tresult KAudioPluginVST3Adapter::KEditor::onWheel(float) { return kResultFalse; }
+
+tresult KAudioPluginVST3Adapter::KEditor::onFocus(TBool) { return kResultFalse; }
+
+// Keys reach the controls through the window system's own connection; nothing is used here yet.
+tresult KAudioPluginVST3Adapter::KEditor::onKeyDown(char16_t, int16_t, int16_t) { return kResultFalse; }
+
+tresult KAudioPluginVST3Adapter::KEditor::onKeyUp(char16_t, int16_t, int16_t) { return kResultFalse; }
+
+tresult KAudioPluginVST3Adapter::KEditor::getSize(ViewRect* size)
+{
+    return KGuarded("KAudioPluginVST3Adapter::KEditor::KEditor", tresult(kResultFalse), [&]() -> tresult {
+        if (size == nullptr)
+            return kInvalidArgument;
+        if (!EnsureEditor())
+            return kResultFalse;
+        KAudioPlugin::KEditor* editor = adapter->plugin->editor;
+        WindowLockScope hold(adapter->GetWindowLock());
+        if (editor->GetWidth() < 4)
+            editor->RelayoutWindow();
+        const int32_t width = editor->GetWidth();
+        const int32_t height = editor->GetHeight();
+        *size = ViewRect{0, 0, width > 4 ? width : 0, height > 4 ? height : 0};
+        rect = *size;
+        return kResultOk;
+    });
+}
+
+tresult KAudioPluginVST3Adapter::KEditor::onSize(ViewRect* newSize)
+{
+    return KGuarded("KAudioPluginVST3Adapter::KEditor::KEditor", tresult(kResultFalse), [&]() -> tresult {
+        if (newSize == nullptr)
+            return kInvalidArgument;
+        KAudioPlugin* plugin = adapter->plugin;
+        if (plugin == nullptr || plugin->editor == nullptr || !plugin->editorReady)
+            return kResultFalse;
+        rect = *newSize;
+        // The editor's own size notice must not ask the host again for what it is granting.
+        const bool outer = !adapter->resizing.exchange(true);
+        struct Clear
+        {
+            std::atomic<bool>& flag;
+            bool outer;
+            ~Clear()
+            {
+                if (outer)
+                    flag = false;
+            }
+        } clear{adapter->resizing, outer};
+        plugin->editor->SetSize(newSize->getWidth(), newSize->getHeight());
+        plugin->editor->Invalidate();
+        return kResultOk;
+    });
+}
+
+tresult KAudioPluginVST3Adapter::KEditor::setFrame(IPlugFrame* frame)
+{
+    plugFrame = IPtr<IPlugFrame>(frame);
+    return kResultOk;
+}
+
+tresult KAudioPluginVST3Adapter::KEditor::canResize() { return kResultOk; }
+
+tresult KAudioPluginVST3Adapter::KEditor::checkSizeConstraint(ViewRect* r)
+{
+    return KGuarded("KAudioPluginVST3Adapter::KEditor::checkSizeConstraint", tresult(kResultFalse), [&]() -> tresult {
+        if (r == nullptr)
+            return kInvalidArgument;
+        KAudioPlugin* plugin = adapter->plugin;
+        if (plugin == nullptr || plugin->editor == nullptr || !plugin->editorReady)
+            return kResultFalse;
+        r->right = std::max(r->right, r->left + plugin->editor->GetMinimalWidth());
+        r->bottom = std::max(r->bottom, r->top + plugin->editor->GetMinimalHeight());
+        return kResultOk;
+    });
+}

@@ -1,0 +1,1072 @@
+// The VST 2.4 adapter against a recording host callback, over the product host with test effects
+// and over small plug-ins of its own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/KException.h"
+#include "core/KModule.h"
+#include "platform/vst2/KVst2Abi.h"
+#include "plugin/KParameterInfo.h"
+#include "plugin/KPluginSystem.h"
+#include "plugin/vst2/KAudioPluginVSTAdapter.h"
+#include "shell/KKelvaneAudioEffectPlugin.h"
+#include "shell/KPlaceholderEffect.h"
+
+namespace
+{
+
+using namespace KVst2;
+
+// ---------------------------------------------------------------- environment
+
+class TemporaryConfiguration : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        folder_ = std::filesystem::temp_directory_path() / ("korvanta-vst2-unit-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(folder_ / "config");
+        std::filesystem::create_directories(folder_ / "home");
+        ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+        ::setenv("HOME", (folder_ / "home").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TemporaryConfiguration);
+
+// Collects the guard's reports while it lives.
+class Reports
+{
+public:
+    Reports() { previous_ = KSetSystemExceptionSink(&Collect); Texts().clear(); }
+    ~Reports() { KSetSystemExceptionSink(previous_); }
+    static std::vector<std::string>& Texts()
+    {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+    static bool Has(const std::string& text)
+    {
+        for (const std::string& t : Texts())
+            if (t == text)
+                return true;
+        return false;
+    }
+
+private:
+    static void Collect(const KString& text) { Texts().push_back(text.ToUTF8()); }
+    KSystemExceptionSink previous_;
+};
+
+// ---------------------------------------------------------------- the host
+
+struct FakeHost
+{
+    VstIntPtr version = 2400;
+    std::vector<VstInt32> calls;
+    std::vector<std::pair<VstInt32, float>> automated;
+    std::function<void(AEffect*)> duringAutomate;
+    std::vector<VstMidiEvent> received;
+    int eventBlocks = 0;
+    bool giveTime = true;
+    VstTimeInfo time{};
+    std::vector<VstIntPtr> timeFilters;
+    bool grantSize = true;
+    int32_t sizeWidth = 0;
+    int32_t sizeHeight = 0;
+
+    int Count(VstInt32 opcode) const
+    {
+        int n = 0;
+        for (VstInt32 c : calls)
+            n += c == opcode ? 1 : 0;
+        return n;
+    }
+};
+
+FakeHost* gHost = nullptr;
+
+VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    FakeHost& h = *gHost;
+    h.calls.push_back(opcode);
+    switch (opcode)
+    {
+        case audioMasterVersion:
+            return h.version;
+        case audioMasterAutomate:
+            h.automated.push_back({index, opt});
+            if (h.duringAutomate)
+                h.duringAutomate(effect);
+            return 0;
+        case audioMasterGetTime:
+            h.timeFilters.push_back(value);
+            return h.giveTime ? reinterpret_cast<VstIntPtr>(&h.time) : 0;
+        case audioMasterProcessEvents: {
+            ++h.eventBlocks;
+            const auto* events = static_cast<const VstEvents*>(ptr);
+            for (VstInt32 i = 0; i < events->numEvents; ++i)
+                h.received.push_back(*reinterpret_cast<const VstMidiEvent*>(events->events[i]));
+            return 1;
+        }
+        case audioMasterSizeWindow:
+            h.sizeWidth = index;
+            h.sizeHeight = static_cast<int32_t>(value);
+            return h.grantSize ? 1 : 0;
+        case audioMasterIOChanged:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+class AdapterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { gHost = &host; }
+    void TearDown() override { gHost = nullptr; }
+    FakeHost host;
+};
+
+// ---------------------------------------------------------------- a test effect
+
+struct TestEffectControl
+{
+    static inline std::atomic<bool> throwInProcess{false};
+    static inline std::atomic<bool> throwFrameworkInProcess{false};
+    static inline std::atomic<bool> throwInStore{false};
+    static inline int32_t latency = 0;
+};
+
+class TestEffect : public KAudioEffectPlugin
+{
+public:
+    TestEffect()
+    {
+        static const char* const Modes[] = {"A very long mode name that no host buffer holds", "Short"};
+        descriptors[0].InitFloat(KString("Gain"), KString("Gain"), KString(), 0.0, 2.0, 1.0);
+        descriptors[1].InitFloat(KString("An Unusually Long Param Name 30"), KString("Long"), KString(), 0.0, 1.0, 0.5);
+        descriptors[2].InitEnum(KString("Mode"), KString("Mode"), KString(), Modes, 2, 0);
+        parameters.descriptors = descriptors;
+        parameters.count = 3;
+    }
+    int32_t SetBlockSizeAndRate(int32_t, double rate) override
+    {
+        rateSeen = rate;
+        return 0;
+    }
+    void Process(float** inputs, float** outputs, int32_t n, intptr_t width) override
+    {
+        if (TestEffectControl::throwInProcess)
+            throw std::runtime_error("effect failure");
+        if (TestEffectControl::throwFrameworkInProcess)
+            KRaise(KString("effect failure"));
+        const float gain = static_cast<float>(descriptors[0].floatValue.current);
+        for (int32_t g = 0; g < 16; ++g)
+            for (int32_t c = 0; c < width; ++c)
+                if (inputs[8 * g + c] != nullptr && outputs[8 * g + c] != nullptr)
+                    for (int32_t i = 0; i < n; ++i)
+                        outputs[8 * g + c][i] = inputs[8 * g + c][i] * gain;
+    }
+    int32_t GetLatency() override { return TestEffectControl::latency; }
+    void StorePluginSettings(KXMLStorage&) override
+    {
+        if (TestEffectControl::throwInStore)
+            throw std::runtime_error("store failure");
+    }
+
+    KParameterInfo descriptors[3];
+    double rateSeen = 0.0;
+};
+
+intptr_t TestEffectInterface(KPlugin* effect, int32_t operation, KPluginCallArgs* args)
+{
+    return KPluginInterfaceDispatch<TestEffect>(effect, operation, args);
+}
+
+std::unique_ptr<KAudioPluginVSTAdapter> MakeAdapter(KPluginInterfaceFunction function = &TestEffectInterface)
+{
+    KAudioPlugin* plugin = KCreateProductHost(function);
+    return std::make_unique<KAudioPluginVSTAdapter>(&HostCallback, plugin);
+}
+
+TestEffect& EffectOf(KAudioPluginVSTAdapter& adapter)
+{
+    return *static_cast<TestEffect*>(static_cast<KKelvaneAudioEffectPlugin*>(adapter.GetPlugin())->GetEffect());
+}
+
+VstIntPtr Dispatch(KAudioPluginVSTAdapter& a, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                   void* ptr = nullptr, float opt = 0.0f)
+{
+    AEffect* e = a.getAeffect();
+    return e->dispatcher(e, opcode, index, value, ptr, opt);
+}
+
+std::string Text(KAudioPluginVSTAdapter& a, VstInt32 opcode, VstInt32 index = 0)
+{
+    char buffer[256] = {};
+    Dispatch(a, opcode, index, 0, buffer);
+    return buffer;
+}
+
+// ---------------------------------------------------------------- small plug-ins of the tests' own
+
+class ChannelPlugin : public KAudioPlugin
+{
+public:
+    ChannelPlugin(int32_t inputs, int32_t outputs, int32_t perGroup)
+    {
+        productName = KString("Channels");
+        channelsPerGroup = perGroup;
+        for (int32_t i = 0; i < inputs; ++i)
+            inputChannelNames.Add(KString::FromUTF8("In " + std::to_string(i + 1)));
+        for (int32_t i = 0; i < outputs; ++i)
+            outputChannelNames.Add(KString::FromUTF8("Out " + std::to_string(i + 1)));
+    }
+    bool ProcessMIDIEvent(int32_t delta, const uint8_t* bytes, int32_t length) override
+    {
+        midi.push_back({delta, bytes[0], bytes[1], bytes[2], length});
+        return KAudioPlugin::ProcessMIDIEvent(delta, bytes, length);
+    }
+    std::vector<std::vector<int32_t>> midi;
+};
+
+// ---------------------------------------------------------------- construction
+
+TEST_F(AdapterTest, ConstructionSetsUpTheRecordForTheHost)
+{
+    TestEffectControl::latency = 96;
+    auto adapter = MakeAdapter();
+    TestEffectControl::latency = 0;
+    AEffect* e = adapter->getAeffect();
+    EXPECT_EQ(e->object, adapter.get());
+    EXPECT_EQ(e->uniqueID, FourCC('K', 'O', 'r', 'v'));
+    EXPECT_EQ(e->flags, effFlagsCanReplacing | effFlagsProgramChunks | effFlagsHasEditor);
+    EXPECT_EQ(e->numPrograms, 0);
+    EXPECT_EQ(e->numParams, adapter->GetPlugin()->GetParameterCount());
+    EXPECT_EQ(e->numParams, 3);
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_EQ(e->initialDelay, 96);
+    EXPECT_GE(host.Count(audioMasterIOChanged), 1);
+    EXPECT_EQ(host.Count(audioMasterWantMidi), 0);  // no MIDI wanted
+    EXPECT_EQ(adapter->GetPlugin()->hostAdapter, adapter.get());
+    EXPECT_EQ(adapter->GetPlugin()->hostInterfaceName.ToUTF8(), "VST");
+    EXPECT_EQ(Text(*adapter, effGetEffectName), "KOrvanta");
+    EXPECT_EQ(Text(*adapter, effGetVendorString), "Kelvane");
+    EXPECT_EQ(Dispatch(*adapter, effGetVendorVersion), 1);
+}
+
+TEST_F(AdapterTest, OldHostsSeeStereoPairs)
+{
+    host.version = 2200;
+    auto* plugin = new ChannelPlugin(16, 16, 8);
+    KAudioPluginVSTAdapter adapter(&HostCallback, plugin);
+    EXPECT_EQ(adapter.getAeffect()->numInputs, 4);  // two groups of 8 become two pairs
+    EXPECT_EQ(adapter.getAeffect()->numOutputs, 2);
+    EXPECT_EQ(plugin->channelsPerGroup, 2);
+    EXPECT_EQ(plugin->inputChannelNames.Count(), 4);
+    EXPECT_EQ(plugin->outputChannelNames.Count(), 4);
+}
+
+TEST_F(AdapterTest, CurrentHostsSeeEveryChannel)
+{
+    auto* plugin = new ChannelPlugin(16, 16, 8);
+    KAudioPluginVSTAdapter adapter(&HostCallback, plugin);
+    EXPECT_EQ(adapter.getAeffect()->numInputs, 16);
+    EXPECT_EQ(adapter.getAeffect()->numOutputs, 16);
+    EXPECT_EQ(plugin->channelsPerGroup, 8);
+}
+
+TEST_F(AdapterTest, VeryOldHostsGetTwoInputsAndAnInstrumentIsASynth)
+{
+    host.version = 0;  // counts as 1
+    auto* plugin = new ChannelPlugin(0, 2, 2);
+    plugin->receivesMIDI = true;
+    KAudioPluginVSTAdapter adapter(&HostCallback, plugin);
+    EXPECT_EQ(adapter.getAeffect()->numInputs, 2);
+    EXPECT_EQ(adapter.getAeffect()->flags & effFlagsIsSynth, 0);  // it reports inputs now
+
+    host = FakeHost{};
+    auto* synth = new ChannelPlugin(0, 2, 2);
+    synth->receivesMIDI = true;
+    KAudioPluginVSTAdapter instrument(&HostCallback, synth);
+    EXPECT_EQ(instrument.getAeffect()->numInputs, 0);
+    EXPECT_EQ(instrument.getAeffect()->flags & effFlagsIsSynth, effFlagsIsSynth);
+    EXPECT_GE(host.Count(audioMasterWantMidi), 1);  // resume asks for MIDI
+}
+
+TEST_F(AdapterTest, WithoutAPlugInNoAdapterIsMade)
+{
+    const int before = KGetModuleInstanceCount(KModuleRoadVST2);
+    EXPECT_THROW(KAudioPluginVSTAdapter(&HostCallback, nullptr), KException);
+    EXPECT_EQ(KGetModuleInstanceCount(KModuleRoadVST2), before);
+}
+
+// ---------------------------------------------------------------- module counting
+
+TEST_F(AdapterTest, InstancesAreCountedAndTheLastReleasesTheModule)
+{
+    ASSERT_EQ(KGetModuleInstanceCount(KModuleRoadVST2), 0);
+    auto first = MakeAdapter();
+    EXPECT_EQ(KGetModuleInstanceCount(KModuleRoadVST2), 1);
+    auto second = MakeAdapter();
+    EXPECT_EQ(KGetModuleInstanceCount(KModuleRoadVST2), 2);
+    first.reset();
+    EXPECT_EQ(KGetModuleInstanceCount(KModuleRoadVST2), 1);
+    EXPECT_NE(KGetModule(), nullptr);
+    second.reset();
+    EXPECT_EQ(KGetModuleInstanceCount(KModuleRoadVST2), 0);
+    EXPECT_EQ(KGetModule(), nullptr);
+
+    // The next instance builds it again; closing through the record deletes the adapter.
+    auto third = MakeAdapter();
+    EXPECT_NE(KGetModule(), nullptr);
+    AEffect* e = third.release()->getAeffect();
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(KGetModuleInstanceCount(KModuleRoadVST2), 0);
+    EXPECT_EQ(KGetModule(), nullptr);
+}
+
+TEST_F(AdapterTest, InstanceHoldKeepsTheModuleWhileAnInstanceIsMade)
+{
+    auto existing = MakeAdapter();
+    {
+        KModuleInstanceHold hold(KModuleRoadVST2);
+        existing.reset();  // the other instance closes meanwhile
+        EXPECT_NE(KGetModule(), nullptr);
+        auto made = MakeAdapter();
+        EXPECT_EQ(KGetModuleInstanceCount(KModuleRoadVST2), 2);
+    }
+    EXPECT_EQ(KGetModuleInstanceCount(KModuleRoadVST2), 0);
+    EXPECT_EQ(KGetModule(), nullptr);
+}
+
+// Hosts create and close instances on several threads: the module must never go while one lives.
+TEST_F(AdapterTest, InstancesMadeAndClosedOnSeveralThreads)
+{
+    host.giveTime = false;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i)
+            {
+                KModuleInstanceHold hold(KModuleRoadVST2);
+                auto adapter = std::make_unique<KAudioPluginVSTAdapter>(nullptr, KCreateProductHost(&TestEffectInterface));
+                if (KGetModule() == nullptr || adapter->GetPlugin()->GetParameterCount() != 3)
+                    ++failures;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(KGetModuleInstanceCount(KModuleRoadVST2), 0);
+    EXPECT_EQ(KGetModule(), nullptr);
+}
+
+TEST_F(AdapterTest, ProductHostFailsCleanlyWhenTheEffectCannotBeMade)
+{
+    auto noEffect = [](KPlugin*, int32_t, KPluginCallArgs*) -> intptr_t { return 0; };
+    try
+    {
+        KCreateProductHost(noEffect);
+        FAIL() << "no exception";
+    }
+    catch (const KException& e)
+    {
+        EXPECT_EQ(e.GetMessage().ToUTF8(), "Error creating plugin.");
+    }
+    KReleaseModuleInstance();
+}
+
+// ---------------------------------------------------------------- parameters
+
+TEST_F(AdapterTest, ParameterNamesAreCutTo24Characters)
+{
+    auto adapter = MakeAdapter();
+    const std::string full = adapter->GetPlugin()->GetParameterID(1).ToUTF8();
+    ASSERT_GE(full.size(), 30u);
+    EXPECT_EQ(Text(*adapter, effGetParamName, 1), full.substr(0, 24));
+    const std::string display = adapter->GetPlugin()->GetParameterValueName(2).ToUTF8();
+    ASSERT_GT(display.size(), 24u);
+    EXPECT_EQ(Text(*adapter, effGetParamDisplay, 2), display.substr(0, 24));
+    EXPECT_EQ(Text(*adapter, effGetParamName, 0), adapter->GetPlugin()->GetParameterID(0).ToUTF8());
+}
+
+TEST_F(AdapterTest, HostValuesReachThePlugInAndItsOwnChangesAreNotEchoed)
+{
+    auto adapter = MakeAdapter();
+    AEffect* e = adapter->getAeffect();
+    e->setParameter(e, 0, 0.25f);
+    EXPECT_NEAR(EffectOf(*adapter).descriptors[0].floatValue.current, 0.5, 1e-6);
+    EXPECT_NEAR(e->getParameter(e, 0), 0.25f, 1e-6);
+
+    // The user moves the control: the host learns the value, and its echo (even a different
+    // value) does not come back into the plug-in.
+    host.duringAutomate = [](AEffect* effect) { effect->setParameter(effect, 0, 0.9f); };
+    adapter->SendAutomation(0, 0.75);
+    ASSERT_EQ(host.automated.size(), 1u);
+    EXPECT_EQ(host.automated[0].first, 0);
+    EXPECT_NEAR(host.automated[0].second, 0.75f, 1e-6);
+    EXPECT_NEAR(e->getParameter(e, 0), 0.25f, 1e-6);
+
+    // Afterwards the host's values count again.
+    host.duringAutomate = nullptr;
+    e->setParameter(e, 0, 0.5f);
+    EXPECT_NEAR(e->getParameter(e, 0), 0.5f, 1e-6);
+
+    adapter->SendAutomation(3, 0.5);
+    adapter->SendAutomation(-1, 0.5);
+    EXPECT_EQ(host.automated.size(), 1u);
+}
+
+// ---------------------------------------------------------------- capabilities
+
+TEST_F(AdapterTest, CanDoFollowsTheMidiDirections)
+{
+    struct Case
+    {
+        bool receives, sends;
+        const char* query;
+        VstInt32 answer;
+    };
+    const Case cases[] = {
+        {false, false, "receiveVstMidiEvent", -1}, {true, false, "receiveVstMidiEvent", 1},
+        {true, false, "receiveVstEvents", 1},      {true, false, "receiveVstEvent", 1},
+        {true, false, "receiveVstMidiEvents", 1},  {true, false, "sendVstMidiEvent", -1},
+        {false, true, "sendVstEvents", 1},         {false, true, "sendVstEvent", 1},
+        {false, true, "sendVstMidiEvents", 1},     {false, true, "sendVstMidiEvent", 1},
+        {false, true, "receiveVstEvents", -1},     {true, true, "bypass", -1},
+        {false, false, "plugAsChannelInsert", 1},  {false, false, "canMono", 1},
+        {false, false, "plugAsSend", 1},           {false, false, "receiveVstTimeInfo", 1},
+        {false, false, "receivevstmidievent", 0},  {false, false, "midiProgramNames", 0},
+    };
+    for (const Case& c : cases)
+    {
+        auto* plugin = new ChannelPlugin(2, 2, 2);
+        plugin->receivesMIDI = c.receives;
+        plugin->sendsMIDI = c.sends;
+        KAudioPluginVSTAdapter adapter(&HostCallback, plugin);
+        char text[64];
+        std::strcpy(text, c.query);
+        EXPECT_EQ(Dispatch(adapter, effCanDo, 0, 0, text), c.answer) << c.query << " " << c.receives << c.sends;
+    }
+}
+
+TEST_F(AdapterTest, PinPropertiesFollowTheGroupWidth)
+{
+    struct Case
+    {
+        int32_t perGroup, flags, arrangement;
+    };
+    for (const Case c : {Case{1, 1, kSpeakerArrMono}, Case{2, 3, kSpeakerArrStereo}, Case{8, 5, kSpeakerArr80Music}})
+    {
+        auto* plugin = new ChannelPlugin(c.perGroup, c.perGroup, c.perGroup);
+        KAudioPluginVSTAdapter adapter(&HostCallback, plugin);
+        VstPinProperties pin{};
+        ASSERT_EQ(Dispatch(adapter, effGetOutputProperties, c.perGroup - 1, 0, &pin), 1);
+        EXPECT_EQ(pin.flags, c.flags);
+        EXPECT_EQ(pin.arrangementType, c.arrangement);
+        EXPECT_EQ(std::string(pin.label), "Out " + std::to_string(c.perGroup));
+        EXPECT_EQ(Dispatch(adapter, effGetInputProperties, c.perGroup, 0, &pin), 0);
+        EXPECT_EQ(Dispatch(adapter, effGetInputProperties, -1, 0, &pin), 0);
+    }
+}
+
+TEST_F(AdapterTest, SpeakerArrangementsSetTheChannelLayout)
+{
+    auto* plugin = new ChannelPlugin(2, 2, 2);
+    KAudioPluginVSTAdapter adapter(&HostCallback, plugin);
+    VstSpeakerArrangement in{}, out{};
+    in.numChannels = 1;
+    out.numChannels = 2;
+    EXPECT_EQ(Dispatch(adapter, effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out), 1);
+    EXPECT_EQ(plugin->hostInputWidth, 1);
+    EXPECT_EQ(plugin->hostOutputWidth, 2);
+    EXPECT_EQ(plugin->hostWidth, 2);
+
+    EXPECT_EQ(Dispatch(adapter, effSetSpeakerArrangement, 0, 0, nullptr), 1);
+    EXPECT_EQ(plugin->hostInputWidth, -1);
+    EXPECT_EQ(plugin->hostOutputWidth, 1);
+
+    in.numChannels = 3;  // more than the plug-in has
+    EXPECT_EQ(Dispatch(adapter, effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out), 0);
+    in.numChannels = -4;
+    EXPECT_EQ(Dispatch(adapter, effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out), 0);
+    EXPECT_EQ(plugin->hostInputWidth, -1);
+
+    VstSpeakerArrangement* gotIn = &in;
+    VstSpeakerArrangement* gotOut = &out;
+    EXPECT_EQ(Dispatch(adapter, effGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&gotIn), &gotOut), 0);
+    EXPECT_EQ(gotIn, nullptr);
+    EXPECT_EQ(gotOut, nullptr);
+}
+
+TEST_F(AdapterTest, Vst3SuccessorClassId)
+{
+    auto adapter = MakeAdapter();
+    unsigned char id[16] = {};
+    ASSERT_EQ(Dispatch(*adapter, effVendorSpecific, kVendorSteinbergCa, kVendorFUID, id), 1);
+    const unsigned char expected[16] = {'V', 'S', 'T', 'K', 'O', 'r', 'v', 'k', 'o', 'r', 'v', 'a', 'n', 't', 'a', 0};
+    EXPECT_EQ(std::memcmp(id, expected, 16), 0);
+}
+
+// ---------------------------------------------------------------- rate and latency
+
+TEST_F(AdapterTest, SampleRateAbove100ReachesThePlugIn)
+{
+    auto adapter = MakeAdapter();
+    Dispatch(*adapter, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    EXPECT_EQ(adapter->GetPlugin()->hostSampleRate, 48000.0);
+    EXPECT_EQ(EffectOf(*adapter).rateSeen, 48000.0);
+    Dispatch(*adapter, effSetSampleRate, 0, 0, nullptr, 50.0f);
+    EXPECT_EQ(adapter->getSampleRate(), 50.0f);
+    EXPECT_EQ(adapter->GetPlugin()->hostSampleRate, 48000.0);
+}
+
+TEST_F(AdapterTest, ReportLatencyTellsTheHost)
+{
+    auto adapter = MakeAdapter();
+    const int before = host.Count(audioMasterIOChanged);
+    TestEffectControl::latency = 300;
+    adapter->ReportLatency();
+    TestEffectControl::latency = 0;
+    EXPECT_EQ(adapter->getAeffect()->initialDelay, 300);
+    EXPECT_EQ(host.Count(audioMasterIOChanged), before + 1);
+}
+
+// ---------------------------------------------------------------- processing
+
+void RunBlock(KAudioPluginVSTAdapter& adapter, std::vector<std::vector<float>>& in,
+              std::vector<std::vector<float>>& out, bool replacing)
+{
+    std::vector<float*> ins, outs;
+    for (auto& c : in)
+        ins.push_back(c.data());
+    for (auto& c : out)
+        outs.push_back(c.data());
+    AEffect* e = adapter.getAeffect();
+    const auto n = static_cast<VstInt32>(out[0].size());
+    if (replacing)
+        e->processReplacing(e, ins.data(), outs.data(), n);
+    else
+        e->process(e, ins.data(), outs.data(), n);
+}
+
+TEST_F(AdapterTest, ReplacingAndAccumulatingProcessing)
+{
+    auto adapter = MakeAdapter();
+    Dispatch(*adapter, effMainsChanged, 0, 1);
+    EffectOf(*adapter).descriptors[0].floatValue.current = 0.5;  // gain
+    std::vector<std::vector<float>> in = {std::vector<float>(32, 0.5f), std::vector<float>(32, -1.0f)};
+    std::vector<std::vector<float>> out = {std::vector<float>(32, 9.0f), std::vector<float>(32, 9.0f)};
+    RunBlock(*adapter, in, out, true);
+    EXPECT_NEAR(out[0][7], 0.25f, 1e-6);
+    EXPECT_NEAR(out[1][7], -0.5f, 1e-6);
+    RunBlock(*adapter, in, out, false);
+    EXPECT_NEAR(out[0][7], 0.5f, 1e-6);
+    EXPECT_NEAR(out[1][7], -1.0f, 1e-6);
+    // The inputs are the host's and stay as they were.
+    EXPECT_EQ(in[0][7], 0.5f);
+}
+
+TEST_F(AdapterTest, EmptyBlocksDoNothing)
+{
+    auto adapter = MakeAdapter();
+    AEffect* e = adapter->getAeffect();
+    const size_t before = host.timeFilters.size();
+    std::vector<float> buffer(8, 3.0f);
+    float* channels[2] = {buffer.data(), buffer.data()};
+    e->processReplacing(e, channels, channels, 0);
+    e->processReplacing(e, channels, nullptr, 8);
+    EXPECT_EQ(host.timeFilters.size(), before);
+    EXPECT_EQ(buffer[0], 3.0f);
+}
+
+TEST_F(AdapterTest, GroupsArePaddedToEightByTheirLastChannel)
+{
+    auto* plugin = new ChannelPlugin(4, 4, 2);  // two stereo groups
+    KAudioPluginVSTAdapter adapter(&HostCallback, plugin);
+    ASSERT_EQ(adapter.getAeffect()->numInputs, 4);
+    std::vector<std::vector<float>> in(4, std::vector<float>(16, 0.0f));
+    std::vector<std::vector<float>> out(4, std::vector<float>(16, 0.0f));
+    RunBlock(adapter, in, out, true);
+    float* const* table = adapter.GetInputTable();
+    EXPECT_EQ(table[0], in[0].data());
+    for (int c = 1; c < 8; ++c)
+        EXPECT_EQ(table[c], in[1].data()) << c;
+    EXPECT_EQ(table[8], in[2].data());
+    for (int c = 9; c < 16; ++c)
+        EXPECT_EQ(table[c], in[3].data()) << c;
+    EXPECT_EQ(table[16], nullptr);
+    float* const* outputs = adapter.GetOutputTable();
+    EXPECT_EQ(outputs[8], out[2].data());
+    EXPECT_EQ(outputs[15], out[3].data());
+}
+
+TEST_F(AdapterTest, AGroupWithoutItsFirstChannelIsLeftEmpty)
+{
+    auto* plugin = new ChannelPlugin(4, 4, 2);
+    KAudioPluginVSTAdapter adapter(&HostCallback, plugin);
+    std::vector<float> a(16), b(16), c(16), d(16);
+    float* ins[4] = {nullptr, b.data(), c.data(), d.data()};
+    float* outs[4] = {a.data(), b.data(), c.data(), d.data()};
+    AEffect* e = adapter.getAeffect();
+    e->processReplacing(e, ins, outs, 16);
+    // The block processing fills the empty group with silence: the host's second pointer is not used.
+    float* const* table = adapter.GetInputTable();
+    for (int k = 0; k < 8; ++k)
+        EXPECT_NE(table[k], b.data()) << k;
+    EXPECT_EQ(table[8], c.data());
+}
+
+TEST_F(AdapterTest, OneStereoGroupIsHandedOverAsTheHostGaveIt)
+{
+    auto adapter = MakeAdapter();
+    std::vector<std::vector<float>> in(2, std::vector<float>(16, 0.1f));
+    std::vector<std::vector<float>> out(2, std::vector<float>(16, 0.0f));
+    RunBlock(*adapter, in, out, true);
+    float* const* table = adapter->GetInputTable();
+    EXPECT_EQ(table[0], in[0].data());
+    EXPECT_EQ(table[1], in[1].data());
+    EXPECT_NEAR(out[1][3], 0.1f, 1e-6);
+}
+
+// ---------------------------------------------------------------- transport
+
+TEST_F(AdapterTest, TransportIsCopiedBeforeEachBlock)
+{
+    auto* plugin = new ChannelPlugin(2, 2, 2);
+    KAudioPluginVSTAdapter adapter(&HostCallback, plugin);
+    host.time.ppqPos = 3.0;
+    host.time.tempo = 90.0;
+    host.time.timeSigNumerator = 6;
+    host.time.timeSigDenominator = 8;
+    host.time.barStartPos = 1.3;  // on the eighth-note grid: 1.5
+    host.time.cycleStartPos = 4.0;
+    host.time.cycleEndPos = 8.0;
+    host.time.flags = kVstTransportPlaying;
+
+    // A first block 3 quarter notes away from the last playing position: a jump, not yet playing.
+    adapter.PrepareProcessing();
+    EXPECT_EQ(host.timeFilters.back(), 0x3EC7);
+    EXPECT_EQ(plugin->songPosition, 3.0);
+    EXPECT_EQ(plugin->tempo, 90.0);
+    EXPECT_EQ(plugin->timeSignatureNumerator, 6);
+    EXPECT_EQ(plugin->timeSignatureDenominator, 8);
+    EXPECT_DOUBLE_EQ(plugin->barStartPosition, 1.5);
+    EXPECT_EQ(plugin->cycleStart, 4.0);
+    EXPECT_EQ(plugin->cycleEnd, 8.0);
+    EXPECT_TRUE(plugin->transportPositionJump);
+    EXPECT_FALSE(plugin->transportPlaying);
+    EXPECT_FALSE(plugin->transportPlayStateChanged);
+    EXPECT_EQ(adapter.GetLastPlayingPosition(), 3.0);
+
+    host.time.ppqPos = 3.5;
+    adapter.PrepareProcessing();
+    EXPECT_FALSE(plugin->transportPositionJump);
+    EXPECT_TRUE(plugin->transportPlaying);
+    EXPECT_TRUE(plugin->transportPlayStateChanged);
+
+    host.time.flags = 0;
+    host.time.cycleEndPos = host.time.cycleStartPos;  // no cycle
+    adapter.PrepareProcessing();
+    EXPECT_FALSE(plugin->transportPlaying);
+    EXPECT_TRUE(plugin->transportPlayStateChanged);
+    EXPECT_EQ(plugin->cycleStart, -1.0);
+    EXPECT_EQ(plugin->cycleEnd, -1.0);
+
+    // Without time information, or when the plug-in does not want it, nothing changes.
+    host.giveTime = false;
+    host.time.ppqPos = 100.0;
+    adapter.PrepareProcessing();
+    EXPECT_EQ(plugin->songPosition, 3.5);
+    host.giveTime = true;
+    plugin->transportWanted = false;
+    const size_t asked = host.timeFilters.size();
+    adapter.PrepareProcessing();
+    EXPECT_EQ(host.timeFilters.size(), asked);
+}
+
+// ---------------------------------------------------------------- events
+
+TEST_F(AdapterTest, IncomingMidiGoesToThePlugInAtOnce)
+{
+    auto* plugin = new ChannelPlugin(2, 2, 2);
+    plugin->receivesMIDI = true;
+    KAudioPluginVSTAdapter adapter(&HostCallback, plugin);
+    host.time.ppqPos = 12.0;
+    host.time.tempo = 140.0;
+    host.time.timeSigDenominator = 4;
+
+    VstMidiEvent note{};
+    note.type = kVstMidiType;
+    note.byteSize = 32;
+    note.deltaFrames = 17;
+    note.midiData[0] = static_cast<char>(0x90);
+    note.midiData[1] = 60;
+    note.midiData[2] = 100;
+    VstEvent other{};
+    other.type = kVstSysExType;
+    VstMidiEvent off = note;
+    off.deltaFrames = 40;
+    off.midiData[0] = static_cast<char>(0x80);
+    VstEventsArray<3> block;
+    block.numEvents = 3;
+    block.events[0] = reinterpret_cast<VstEvent*>(&note);
+    block.events[1] = &other;
+    block.events[2] = reinterpret_cast<VstEvent*>(&off);
+    EXPECT_EQ(Dispatch(adapter, effProcessEvents, 0, 0, block.get()), 1);
+    ASSERT_EQ(plugin->midi.size(), 2u);
+    EXPECT_EQ(plugin->midi[0], (std::vector<int32_t>{17, 0x90, 60, 100, 4}));
+    EXPECT_EQ(plugin->midi[1], (std::vector<int32_t>{40, 0x80, 60, 100, 4}));
+    EXPECT_EQ(host.timeFilters.back(), 0x2E00);
+    EXPECT_EQ(plugin->songPosition, 12.0);
+    EXPECT_EQ(plugin->tempo, 140.0);
+
+    // An empty list asks for nothing.
+    const size_t asked = host.timeFilters.size();
+    block.numEvents = 0;
+    EXPECT_EQ(Dispatch(adapter, effProcessEvents, 0, 0, block.get()), 1);
+    EXPECT_EQ(host.timeFilters.size(), asked);
+}
+
+TEST_F(AdapterTest, GeneratedMidiIsSentAfterTheBlock)
+{
+    auto adapter = MakeAdapter();
+    const uint8_t on[4] = {0x91, 64, 90, 0};
+    const uint8_t off[4] = {0x81, 64, 0, 0};
+    adapter->GenerateMIDIEvent(5, on);
+    adapter->GenerateMIDIEvent(12, off);
+    EXPECT_EQ(adapter->GetQueuedEventCount(), 2);
+    EXPECT_EQ(host.eventBlocks, 0);
+
+    std::vector<std::vector<float>> in(2, std::vector<float>(16)), out(2, std::vector<float>(16));
+    RunBlock(*adapter, in, out, true);
+    EXPECT_EQ(host.eventBlocks, 1);
+    ASSERT_EQ(host.received.size(), 2u);
+    const VstMidiEvent& first = host.received[0];
+    EXPECT_EQ(first.type, kVstMidiType);
+    EXPECT_EQ(first.byteSize, 32);
+    EXPECT_EQ(first.deltaFrames, 5);
+    EXPECT_EQ(static_cast<uint8_t>(first.midiData[0]), 0x91);
+    EXPECT_EQ(first.midiData[1], 64);
+    EXPECT_EQ(first.midiData[2], 90);
+    EXPECT_EQ(first.flags, 0);
+    EXPECT_EQ(first.noteLength, 0);
+    EXPECT_EQ(host.received[1].deltaFrames, 12);
+    EXPECT_EQ(adapter->GetQueuedEventCount(), 0);
+
+    // Nothing queued: nothing sent.
+    RunBlock(*adapter, in, out, true);
+    EXPECT_EQ(host.eventBlocks, 1);
+
+    // A flood is cut at the queue's size instead of growing it on the audio thread.
+    for (int i = 0; i < KAudioPluginVSTAdapter::MaxQueuedEvents + 50; ++i)
+        adapter->GenerateMIDIEvent(i, on);
+    EXPECT_EQ(adapter->GetQueuedEventCount(), KAudioPluginVSTAdapter::MaxQueuedEvents);
+    RunBlock(*adapter, in, out, true);
+    EXPECT_EQ(host.received.size(), 2u + KAudioPluginVSTAdapter::MaxQueuedEvents);
+}
+
+// ---------------------------------------------------------------- state
+
+std::vector<uint8_t> GetChunk(KAudioPluginVSTAdapter& adapter)
+{
+    void* data = nullptr;
+    const VstIntPtr size = Dispatch(adapter, effGetChunk, 0, 0, &data);
+    if (size <= 0 || data == nullptr)
+        return {};
+    return std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+VstIntPtr SetChunk(KAudioPluginVSTAdapter& adapter, std::vector<uint8_t> bytes)
+{
+    return Dispatch(adapter, effSetChunk, 0, static_cast<VstIntPtr>(bytes.size()), bytes.data());
+}
+
+TEST_F(AdapterTest, ChunkRoundTripAndLifetime)
+{
+    auto adapter = MakeAdapter();
+    AEffect* e = adapter->getAeffect();
+    e->setParameter(e, 0, 0.8f);
+    void* data = nullptr;
+    const VstIntPtr size = Dispatch(*adapter, effGetChunk, 0, 0, &data);
+    ASSERT_GT(size, 2);
+    const std::vector<uint8_t> saved(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    EXPECT_EQ(saved[0], 0x78);
+
+    // The bytes stay valid and unchanged until the next request, whatever happens meanwhile.
+    e->setParameter(e, 0, 0.1f);
+    EXPECT_EQ(std::memcmp(data, saved.data(), saved.size()), 0);
+
+    EXPECT_EQ(SetChunk(*adapter, saved), 1);
+    EXPECT_NEAR(e->getParameter(e, 0), 0.8f, 1e-6);
+
+    auto other = MakeAdapter();
+    EXPECT_EQ(SetChunk(*other, saved), 1);
+    EXPECT_NEAR(other->getAeffect()->getParameter(other->getAeffect(), 0), 0.8f, 1e-6);
+    EXPECT_EQ(GetChunk(*other), saved);
+}
+
+TEST_F(AdapterTest, PlainChunkIsReadAndAnyRootNameAccepted)
+{
+    auto adapter = MakeAdapter();
+    const std::string text = "<state parameterGain=\"1.5\"/>";
+    EXPECT_EQ(SetChunk(*adapter, std::vector<uint8_t>(text.begin(), text.end())), 1);
+    EXPECT_NEAR(EffectOf(*adapter).descriptors[0].floatValue.current, 1.5, 1e-9);
+}
+
+TEST_F(AdapterTest, UnreadableChunkIsRefusedAndTheStateKept)
+{
+    auto adapter = MakeAdapter();
+    AEffect* e = adapter->getAeffect();
+    e->setParameter(e, 0, 0.6f);
+    const std::vector<uint8_t> before = GetChunk(*adapter);
+    std::vector<uint8_t> truncated(before.begin(), before.begin() + static_cast<long>(before.size() - 4));
+    const std::string garbage = "<settings parameterGain=\"2\"";  // never closed
+    for (const std::vector<uint8_t>& bad :
+         {truncated, std::vector<uint8_t>(garbage.begin(), garbage.end()), std::vector<uint8_t>{0x78, 0x9C, 0xFF}})
+    {
+        EXPECT_EQ(SetChunk(*adapter, bad), 0);
+        EXPECT_NEAR(e->getParameter(e, 0), 0.6f, 1e-6);
+    }
+    EXPECT_EQ(GetChunk(*adapter), before);
+}
+
+// ---------------------------------------------------------------- nothing escapes
+
+TEST_F(AdapterTest, ExceptionsOfTheEffectStayInside)
+{
+    Reports reports;
+    auto adapter = MakeAdapter();
+    std::vector<std::vector<float>> in(2, std::vector<float>(16, 0.5f)), out(2, std::vector<float>(16, 7.0f));
+
+    TestEffectControl::throwInProcess = true;
+    EXPECT_NO_THROW(RunBlock(*adapter, in, out, true));
+    EXPECT_NO_THROW(RunBlock(*adapter, in, out, false));
+    TestEffectControl::throwInProcess = false;
+    EXPECT_TRUE(Reports::Has("SYSTEM EXCEPTION! KAudioPluginVSTAdapter::processReplacing"));
+    EXPECT_TRUE(Reports::Has("SYSTEM EXCEPTION! KAudioPluginVSTAdapter::process"));
+
+    // A framework exception silences the block and is not reported.
+    const size_t reported = Reports::Texts().size();
+    TestEffectControl::throwFrameworkInProcess = true;
+    RunBlock(*adapter, in, out, true);
+    TestEffectControl::throwFrameworkInProcess = false;
+    EXPECT_EQ(out[0][3], 0.0f);
+    EXPECT_EQ(Reports::Texts().size(), reported);
+
+    TestEffectControl::throwInStore = true;
+    void* data = reinterpret_cast<void*>(1);
+    EXPECT_EQ(Dispatch(*adapter, effGetChunk, 0, 0, &data), 0);
+    TestEffectControl::throwInStore = false;
+    EXPECT_TRUE(Reports::Has("SYSTEM EXCEPTION! KAudioPluginVSTAdapter::getChunk"));
+
+    // Still alive and well.
+    RunBlock(*adapter, in, out, true);
+    EXPECT_NEAR(out[0][3], 0.5f, 1e-6);
+    EXPECT_FALSE(GetChunk(*adapter).empty());
+}
+
+// ---------------------------------------------------------------- keys
+
+TEST(VSTKeys, VirtualKeyTable)
+{
+    const std::pair<int32_t, int32_t> table[] = {
+        {1, 8},     {2, 9},     {4, 13},    {6, 27},    {7, 32},    {8, 0x22},  {9, 0x23},  {10, 0x24},
+        {11, 0x25}, {12, 0x26}, {13, 0x27}, {14, 0x28}, {15, 0x21}, {16, 0x22}, {18, 0x2A}, {19, 13},
+        {21, 0x2D}, {22, 0x2E}, {23, 0x2F}, {3, 0},     {5, 0},     {17, 0},    {20, 0},    {40, 0},
+        {0, 0},     {200, 0},
+    };
+    for (const auto& [key, code] : table)
+        EXPECT_EQ(KAudioPluginVSTAdapter::VirtualKeyCode(key), code) << key;
+}
+
+TEST(VSTKeys, Translation)
+{
+    struct Case
+    {
+        bool down;
+        int32_t virt, character;
+        bool shift;
+        int32_t sentCharacter, keyCode;
+    };
+    const Case cases[] = {
+        {true, 0, 'a', false, 'a', 'A'},   {true, 0, 'a', true, 'A', 'A'},  {false, 0, 'a', false, 0, 'A'},
+        {true, 0, '1', true, '!', '1'},    {true, 0, '0', true, ')', '0'},  {true, 0, '9', true, '(', '9'},
+        {true, 0, '7', false, '7', '7'},   {true, 0, ',', false, ',', 0},   {true, 11, 0, false, 0, 0x25},
+        {false, 14, 0, true, 0, 0x28},     {true, 7, 0, false, 32, 0},      {true, 3, 0, false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const auto t = KAudioPluginVSTAdapter::TranslateVSTKey(c.down, c.virt, c.character, c.shift);
+        EXPECT_EQ(t.character, c.sentCharacter) << c.virt << " " << c.character;
+        EXPECT_EQ(t.keyCode, c.keyCode) << c.virt << " " << c.character;
+    }
+}
+
+// ---------------------------------------------------------------- the editor
+
+class FakeWindows : public KAudioPluginEditorHost
+{
+public:
+    bool IsAvailable() const override { return true; }
+    bool Initialize() override { return true; }
+    void* CreateWindow(KAudioPlugin::KEditor&) override { return &token; }
+    void AttachWindow(void*, void* parent) override { attached = parent; }
+    void ShowWindow(void*, bool show) override { shown = show; }
+    void ResizeWindow(void*, int32_t width, int32_t height) override
+    {
+        resizedWidth = width;
+        resizedHeight = height;
+    }
+    void DestroyWindow(void*) noexcept override {}
+    void RequestUpdate() override { ++updates; }
+
+    char token = 0;
+    void* attached = nullptr;
+    bool shown = false;
+    int32_t resizedWidth = 0;
+    int32_t resizedHeight = 0;
+    int updates = 0;
+};
+
+TEST_F(AdapterTest, EditorWithoutAWindowSystemIsNotShown)
+{
+    auto adapter = MakeAdapter();
+    ERect* rect = nullptr;
+    EXPECT_EQ(Dispatch(*adapter, effEditGetRect, 0, 0, &rect), 0);
+    EXPECT_EQ(Dispatch(*adapter, effEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)), 0);
+    Dispatch(*adapter, effEditIdle);
+    Dispatch(*adapter, effEditClose);
+    EXPECT_FALSE(adapter->ChangeEditorSize(KEditorSize{100, 100}));
+}
+
+TEST_F(AdapterTest, EditorLifecycleInTheHostWindow)
+{
+    FakeWindows windows;
+    auto adapter = MakeAdapter();
+    KAudioPlugin& plugin = *adapter->GetPlugin();
+    plugin.editorHost = &windows;
+
+    ERect* rect = nullptr;
+    ASSERT_EQ(Dispatch(*adapter, effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->right, 560);
+    EXPECT_EQ(rect->bottom, 560);
+    ASSERT_NE(plugin.editor, nullptr);
+    KAudioPlugin::KEditor* made = plugin.editor;
+
+    void* parent = reinterpret_cast<void*>(0x4400001);
+    ASSERT_EQ(Dispatch(*adapter, effEditOpen, 0, 0, parent), 1);
+    EXPECT_EQ(plugin.editor, made);  // made once
+    EXPECT_EQ(windows.attached, parent);
+    EXPECT_TRUE(windows.shown);
+    EXPECT_TRUE(plugin.editorOpen);
+
+    // The host grants a new size; when it refuses, only our window follows.
+    EXPECT_TRUE(adapter->ChangeEditorSize(KEditorSize{600, 400}));
+    EXPECT_EQ(host.sizeWidth, 600);
+    EXPECT_EQ(host.sizeHeight, 400);
+    host.grantSize = false;
+    EXPECT_TRUE(adapter->ChangeEditorSize(KEditorSize{610, 410}));
+    EXPECT_EQ(windows.resizedWidth, 610);
+    EXPECT_EQ(windows.resizedHeight, 410);
+
+    Dispatch(*adapter, effEditIdle);
+    Dispatch(*adapter, effEditClose);
+    EXPECT_FALSE(windows.shown);
+    EXPECT_EQ(windows.attached, nullptr);
+    EXPECT_FALSE(plugin.editorOpen);
+    EXPECT_EQ(plugin.editor, made);  // only hidden
+    EXPECT_FALSE(adapter->ChangeEditorSize(KEditorSize{100, 100}));
+
+    VstMidiEvent note{};
+    note.type = kVstMidiType;
+    note.midiData[0] = static_cast<char>(0x90);
+    VstEventsArray<1> block;
+    block.numEvents = 1;
+    block.events[0] = reinterpret_cast<VstEvent*>(&note);
+    Dispatch(*adapter, effProcessEvents, 0, 0, block.get());
+    EXPECT_EQ(windows.updates, 1);
+
+    adapter.reset();  // the plug-in destroys its editor while the window system still exists
+}
+
+}  // namespace
+
+namespace
+{
+
+class KeyRecordingAdapter : public KAudioPluginVSTAdapter
+{
+public:
+    using KAudioPluginVSTAdapter::KAudioPluginVSTAdapter;
+    struct Event
+    {
+        int32_t type, code, modifiers;
+    };
+    std::vector<Event> events;
+    bool take = true;
+
+protected:
+    bool DeliverKeyEvent(KAudioPlugin::KEditor* control, int32_t type, int32_t code, int32_t modifiers) override
+    {
+        EXPECT_EQ(control, GetPlugin()->editor);
+        events.push_back({type, code, modifiers});
+        return take;
+    }
+};
+
+TEST_F(AdapterTest, HostKeysReachTheEditorControls)
+{
+    FakeWindows windows;
+    KeyRecordingAdapter adapter(&HostCallback, KCreateProductHost(&TestEffectInterface));
+    AEffect* e = adapter.getAeffect();
+    // No editor yet: nothing takes the key.
+    EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 'a', 0, nullptr, 0.0f), 0);
+    EXPECT_TRUE(adapter.events.empty());
+
+    adapter.GetPlugin()->editorHost = &windows;
+    ERect* rect = nullptr;
+    ASSERT_EQ(e->dispatcher(e, effEditGetRect, 0, 0, &rect, 0.0f), 1);
+    EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 'a', 0, nullptr, static_cast<float>(MODIFIER_SHIFT)), 1);
+    ASSERT_EQ(adapter.events.size(), 2u);
+    EXPECT_EQ(adapter.events[0].type, 15);
+    EXPECT_EQ(adapter.events[0].code, 'A');
+    EXPECT_EQ(adapter.events[1].type, 13);
+    EXPECT_EQ(adapter.events[1].code, 'A');
+    EXPECT_EQ(adapter.events[1].modifiers, MODIFIER_SHIFT);
+
+    adapter.events.clear();
+    adapter.take = false;
+    EXPECT_EQ(e->dispatcher(e, effEditKeyUp, 0, VKEY_LEFT, nullptr, 0.0f), 0);
+    ASSERT_EQ(adapter.events.size(), 1u);
+    EXPECT_EQ(adapter.events[0].type, 14);
+    EXPECT_EQ(adapter.events[0].code, 0x25);
+}
+
+}  // namespace
