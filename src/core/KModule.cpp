@@ -176,6 +176,10 @@ void KReportMissingResources()
 
 bool KModule::LoadBuiltInPack(const KString& packName, KResourcePack& pack)
 {
+    // The module's resources, and the read positions of their streams, are shared by
+    // every instance; instances are created on any host thread.
+    static std::mutex readLock;
+    std::lock_guard<std::mutex> hold(readLock);
     KResource* entry = resources.FindResource(packName);
     if (entry == nullptr)
         return false;

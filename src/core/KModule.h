@@ -74,11 +74,11 @@ public:
     const void* GetInstance() const { return instance; }
     void SetInstance(const void* value) { instance = value; }
 
-    // True when the resources hold both built-in packs, "kstyle" and "kpresets".
+    // True when the resources hold the built-in style pack "kstyle" and presets "kpresets".
     bool HasRequiredResources();
 
-    // Loads one of the packs stored in the module's resources ("kstyle",
-    // "kpresets") from memory into pack. False when there is no such entry.
+    // Loads a pack stored in the module's resources (the style "kstyle") from
+    // memory into pack. False when there is no such entry.
     bool LoadBuiltInPack(const KString& packName, KResourcePack& pack);
 
 protected:

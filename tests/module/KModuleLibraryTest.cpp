@@ -155,7 +155,7 @@ TEST_F(KModuleLibraryTest, LoadUseAndUnloadThreeTimes)
         EXPECT_EQ(Text(p.moduleName), expectedName);
         EXPECT_EQ(Text(p.dataFolderName), "KModuleTestLib");
         EXPECT_GE(p.builtInPackCount("kstyle"), 1);
-        EXPECT_GE(p.builtInPackCount("KPRESETS"), 1);
+        EXPECT_EQ(p.builtInPackCount("KPRESETS"), -1);  // the presets are one XML document, not a pack
         EXPECT_EQ(p.builtInPackCount("nosuchpack"), -1);
 
         // A second instance (of the other road) shares it; it goes with the last one.

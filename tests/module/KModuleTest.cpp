@@ -277,9 +277,12 @@ TEST_F(KModuleTest, EmbeddedPacksAreFoundByName)
     ASSERT_GT(text.Size(), 5);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), 5), "<?xml");
 
-    KResourcePack presets;
-    ASSERT_TRUE(module->LoadBuiltInPack("kpresets", presets));
-    EXPECT_NE(presets.FindResource("presets"), nullptr);
+    // The built-in presets are one XML document, not a pack.
+    KResource* presets = resources.FindResource("kpresets");
+    ASSERT_NE(presets, nullptr);
+    const KByteBufferRef presetText = presets->ReadAll();
+    ASSERT_GT(presetText.Size(), 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(presetText.Data()), 5), "<?xml");
 
     KResourcePack none;
     EXPECT_FALSE(module->LoadBuiltInPack("nosuchpack", none));
@@ -290,11 +293,15 @@ TEST_F(KModuleTest, EmbeddedPacksHoldEveryResourceFileUnchanged)
     KEnsureModule();
     KModule* module = KGetModule();
     ASSERT_NE(module, nullptr);
-    for (const std::string name : {"kstyle", "kpresets"})
+    const std::string fixtures = KORVANTA_FIXTURES;
+    const std::string resourceRoot = fixtures.substr(0, fixtures.rfind("/tests/fixtures")) + "/resources/";
+    const KByteBufferRef presets = module->GetResources().GetResource("kpresets")->ReadAll();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(presets.Data()), static_cast<size_t>(presets.Size())),
+              KOSTest::ReadText(resourceRoot + "kpresets.xml"));
+    for (const std::string name : {"kstyle"})
     {
         SCOPED_TRACE(name);
-        const std::string fixtures = KORVANTA_FIXTURES;
-        const std::string root = fixtures.substr(0, fixtures.rfind("/tests/fixtures")) + "/resources/" + name;
+        const std::string root = resourceRoot + name;
         std::vector<std::string> files;
         CollectFiles(root, "", files);
         if (HasFatalFailure())

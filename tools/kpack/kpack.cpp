@@ -1,8 +1,9 @@
 // kpack: builds the library's embedded resource block at build time.
 //
-//   kpack --output <source.cpp> [--binary <file.krf>] --pack <name>=<folder> ...
+//   kpack --output <source.cpp> [--binary <file.krf>] (--pack <name>=<folder> | --file <name>=<path>) ...
 //
-// Every folder becomes one resource pack: each file below it (dot-files left
+// A file becomes the resource <name> of the outer pack, deflated when that is smaller
+// (the built-in presets are one XML document). Every folder becomes one resource pack: each file below it (dot-files left
 // out) is a resource named by its path below the folder without extension
 // ("icons/logo.tga" -> "icons/logo"), stored deflated when that is smaller,
 // in byte order of the paths so the output is reproducible. The packs are then
@@ -32,7 +33,8 @@ KString K(const std::string& text) { return KString::FromUTF8(text); }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: kpack --output <source.cpp> [--binary <file.krf>] --pack <name>=<folder> ...\n");
+    std::fprintf(stderr,
+                 "usage: kpack --output <source.cpp> [--binary <file.krf>] (--pack <name>=<folder> | --file <name>=<path>) ...\n");
     return 2;
 }
 
@@ -127,6 +129,7 @@ int main(int argc, char** argv)
     std::string output;
     std::string binary;
     std::vector<std::pair<std::string, std::string>> packs;
+    std::vector<std::pair<std::string, std::string>> files;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -144,10 +147,17 @@ int main(int argc, char** argv)
                 return Usage();
             packs.emplace_back(value.substr(0, eq), value.substr(eq + 1));
         }
+        else if (arg == "--file")
+        {
+            const size_t eq = value.find('=');
+            if (eq == std::string::npos || eq == 0)
+                return Usage();
+            files.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+        }
         else
             return Usage();
     }
-    if (output.empty() || packs.empty())
+    if (output.empty() || (packs.empty() && files.empty()))
         return Usage();
 
     try
@@ -158,6 +168,18 @@ int main(int argc, char** argv)
             const KByteBufferRef pack = PackFolder(folder);
             // Stored plain: the module reads each inner pack in place.
             outer.Add(K(name), pack.Data(), pack.Size(), false);
+        }
+        for (const auto& [name, path] : files)
+        {
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                KRaise(K("Resource file not found: " + path));
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            KMemoryStream content;
+            if (!bytes.empty())
+                content.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+            const bool deflate = DeflatedSize(content) < content.Size();
+            outer.Add(K(name), bytes.data(), static_cast<int32_t>(bytes.size()), deflate);
         }
         const KByteBufferRef block = outer.SaveToBuffer();
         if (!WriteIfChanged(output, CppSource(block)))
