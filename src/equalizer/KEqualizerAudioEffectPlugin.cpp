@@ -1,0 +1,402 @@
+#include "equalizer/KEqualizerAudioEffectPlugin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/KException.h"
+#include "core/KStringUtils.h"
+#include "plugin/KPluginSystem.h"
+#include "plugin/KProcessState.h"
+
+namespace
+{
+
+using ProcessorPlugin = KEqualizerAudioEffectPlugin::ProcessorPlugin;
+
+// Legacy three-band states: a missing frequency key stands for 1 kHz.
+const char* const LegacyFrequencyDefault = "3";
+
+double LegacyDouble(const KXMLItem& element, const char* key, const char* fallback)
+{
+    return KStringUtils::TextToDouble(element.GetAttributeOrDefault(KString(key), KString(fallback)));
+}
+
+int64_t LegacyInt(const KXMLItem& element, const char* key, const char* fallback)
+{
+    return KStringUtils::TextToInt64(element.GetAttributeOrDefault(KString(key), KString(fallback)), 10);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- processor plugin
+
+ProcessorPlugin::KEqualizerProcessorPlugin(KEqualizerAudioEffectPlugin& effect) : owner(&effect), bandAdapter(*this)
+{
+    channelRecords = channels;
+    channelRecordCount = ChannelCount;
+}
+
+ProcessorPlugin::~KEqualizerProcessorPlugin()
+{
+    channelRecords = nullptr;
+    channelRecordCount = 0;
+}
+
+double ProcessorPlugin::DescriptorValue(const KParameterInfo& info)
+{
+    return info.HasFlag(KParameterInfo::FlagInterpolating) ? info.floatValue.interpolated : info.floatValue.current;
+}
+
+void ProcessorPlugin::NotifyHost(int32_t value)
+{
+    KPluginCallArgs record;
+    record.SetValue(0, value);
+    for (int slot = 1; slot < KPluginCallArgs::SlotCount; ++slot)
+        record.SetValue(slot, 0);
+    owner->CallHost(KPlugin::RequestNotify3, &record);
+}
+
+void ProcessorPlugin::ParametersChanged()
+{
+    KPluginCallArgs none;
+    owner->CallHost(KPlugin::RequestNotify1, &none);
+    // Filters exist only once the rate is known: a band automated before the set-up would
+    // otherwise be designed for 0 Hz.
+    if (sampleRate.load(std::memory_order_relaxed) > 0.0)
+        KEqualizerProcessor<8, 1, 0>::RecomputeFilters();
+}
+
+void ProcessorPlugin::RecomputeFilters()
+{
+    ParametersChanged();
+}
+
+void ProcessorPlugin::ApplyParameters()
+{
+    SetLock(owner->lockPointer);
+    const double rate = owner->GetSampleRate();
+    double wetValue = 1.0;
+    int32_t modeValue = mode.load(std::memory_order_relaxed);
+    if (descriptors != nullptr)
+    {
+        if (dryWetIndex >= 0)
+            wetValue = DescriptorValue(descriptors[dryWetIndex]);
+        if (modeIndex >= 0)
+            modeValue = std::clamp(descriptors[modeIndex].enumValue.current, 0, 2);
+    }
+    sampleRate.store(rate, std::memory_order_relaxed);
+    wet.store(std::isfinite(wetValue) ? float(std::clamp(wetValue, 0.0, 1.0)) : 1.0f, std::memory_order_relaxed);
+    const int32_t previous = mode.exchange(modeValue, std::memory_order_relaxed);
+    if (previous != modeValue)
+        modeChanged.store(true, std::memory_order_relaxed);
+
+    // The design runs outside the plug-in lock (unless the caller holds it) and is swapped in
+    // under it.
+    ParametersChanged();
+
+    KScopedLock hold(GetLock());
+    for (Channel& channel : channels)
+        PrepareMode(channel);
+    modeChanged.store(false, std::memory_order_relaxed);
+}
+
+void ProcessorPlugin::ProcessBlock(float** inputs, float** outputs, int32_t n, int32_t count)
+{
+    if (outputs == nullptr || n <= 0 || count <= 0)
+        return;
+    Process(inputs, outputs, n, count);
+    if (descriptors == nullptr)
+        return;
+    double gain = 0.0, amount = 0.0;
+    const double* gainPointer = nullptr;
+    const double* amountPointer = nullptr;
+    if (gainIndex >= 0)
+    {
+        gain = DescriptorValue(descriptors[gainIndex]);
+        gainPointer = &gain;
+    }
+    if (saturationIndex >= 0)
+    {
+        amount = DescriptorValue(descriptors[saturationIndex]);
+        amountPointer = &amount;
+    }
+    outputStage.Process(outputs, n, count, gainPointer, amountPointer);
+}
+
+void ProcessorPlugin::SendBandParameters(int32_t band, int32_t first, int32_t last)
+{
+    bandAdapter.SendChanged(band, first, last);
+}
+
+void ProcessorPlugin::RefreshBand(int32_t band)
+{
+    owner->RefreshBandControls(band);
+}
+
+void ProcessorPlugin::RepaintEditor()
+{
+    owner->RepaintEditor();
+}
+
+// ---------------------------------------------------------------- effect
+
+KEqualizerAudioEffectPlugin::KEqualizerAudioEffectPlugin() : processorPlugin(*this)
+{
+    KEqualizerAddGlobalParameters(descriptors, KString());
+    parameters.descriptors = descriptors;
+    parameters.count = DescriptorCount;
+
+    bandGroup.type = KSpecialParameterInfo::ReadyAdapter;
+    bandGroup.name = KString("Bands");
+    bandGroup.identifier1 = KString("Bands");
+    bandGroup.object = static_cast<KAutomationAdapter*>(&processorPlugin.bandAdapter);
+    parameters.specials = &bandGroup;
+    parameters.specialCount = 1;
+
+    processorPlugin.descriptors = descriptors;
+    processorPlugin.gainIndex = KEqualizerParameterGain;
+    processorPlugin.dryWetIndex = KEqualizerParameterDryWet;
+    processorPlugin.saturationIndex = KEqualizerParameterSoftSaturation;
+    processorPlugin.modeIndex = KEqualizerParameterMode;
+    processorPlugin.SetLock(lockPointer);
+
+    analyzer.analyzerLock = lockPointer;
+    analyzer.Enabled = 0;
+    analyzer.LeftdBScale = 0;
+    analyzer.RightdBScale = 1;
+}
+
+KEqualizerAudioEffectPlugin::~KEqualizerAudioEffectPlugin()
+{
+    analyzer.SetDisplay(nullptr);
+    parameters.specials = nullptr;
+    parameters.specialCount = 0;
+    parameters.descriptors = nullptr;
+    parameters.count = 0;
+}
+
+void KEqualizerAudioEffectPlugin::SetParameterLock(KSynchronizer* lock)
+{
+    KPlugin::SetParameterLock(lock);
+    processorPlugin.SetLock(lockPointer);
+    analyzer.analyzerLock = lockPointer;
+}
+
+void KEqualizerAudioEffectPlugin::ParameterChanged(int32_t)
+{
+    if (editor != nullptr)
+        RepaintEditor();
+}
+
+void KEqualizerAudioEffectPlugin::UpdateProcessing()
+{
+    if (!(GetSampleRate() > 0.0))
+        return;
+    // Everything a pending update would apply is read now.
+    TakePendingUpdate();
+    processorPlugin.ApplyParameters();
+}
+
+void KEqualizerAudioEffectPlugin::CreateEditor(void*)
+{
+}
+
+void KEqualizerAudioEffectPlugin::DestroyEditor(void*)
+{
+    KScopedLock hold(lockPointer);
+    editor = nullptr;
+    editorGraph = nullptr;
+    analyzer.SetDisplay(nullptr);
+}
+
+void KEqualizerAudioEffectPlugin::RefreshBandControls(int32_t)
+{
+}
+
+void KEqualizerAudioEffectPlugin::RepaintEditor()
+{
+}
+
+void KEqualizerAudioEffectPlugin::InvalidateAnalyzerDisplay()
+{
+}
+
+// ---------------------------------------------------------------- settings
+
+void KEqualizerAudioEffectPlugin::StoreEditorState(KXMLStorage& storage)
+{
+    KXMLItem* element = storage.GetCurrentItem();
+    if (element == nullptr)
+        return;
+    const bool storing = storage.IsStoring();
+    if (!storing)
+        processorPlugin.ResetBands(true);
+
+    // StoreBands loads every band reset and disabled, then the "point" elements.
+    KXMLStorage graph(element->ObtainSubItem(KString("Graph")), storage.storing);
+    processorPlugin.StoreBands(graph);
+
+    KXMLItem* areas = element->ObtainSubItem(KString("Areas"));
+    if (storing)
+        areas->Assign(areasState);
+    else
+        areasState.Assign(*areas);
+
+    processorPlugin.ResetBands(false);
+
+    const KString autoListen("AutoListenEnabled");
+    if (storing)
+    {
+        if (processorPlugin.autoListenEnabled.load())
+            element->SetAttributeInt(autoListen, 1);
+        else
+            element->RemoveAttribute(autoListen);
+    }
+    else
+        processorPlugin.autoListenEnabled.store(element->GetAttributeInt64OrDefault(autoListen, 0) != 0);
+}
+
+bool KEqualizerAudioEffectPlugin::SaveSettings(KXMLItem* element)
+{
+    if (element == nullptr)
+        return false;
+    KScopedLock hold(lockPointer);
+    KPlugin::SaveSettings(element);
+    KXMLStorage storage(element, 1);
+    StoreEditorState(storage);
+    analyzer.StoreSettings(true, *element->ObtainSubItem(KString("Analyzer")));
+    element->SetAttribute(KString("halfgain"), KString("0"));
+    return false;
+}
+
+bool KEqualizerAudioEffectPlugin::LoadSettings(KXMLItem* element)
+{
+    if (element == nullptr)
+        return false;
+    {
+        KScopedLock hold(lockPointer);
+        KXMLStorage storage(element, 0);
+        StoreEditorState(storage);
+
+        analyzer.StoreSettings(false, *element->ObtainSubItem(KString("Analyzer")));
+        // Loaded analyser settings take effect at once, not only at the next set-up.
+        if (GetSampleRate() > 0.0)
+            analyzer.Reconfigure(GetSampleRate(), true);
+
+        if (element->HasAttribute(KString("parameterhighfreq")))
+        {
+            const auto legacyBand = [&](int32_t index, int32_t type, const char* freq, const char* gain,
+                                        const char* q) {
+                processorPlugin.EditBand(index, [&](KEqualizerBand& band) {
+                    band.type = type;
+                    band.logFrequency = LegacyDouble(*element, freq, LegacyFrequencyDefault);
+                    band.gainDb = LegacyDouble(*element, gain, "0");
+                    band.q = KEqualizerNormFromQ(LegacyDouble(*element, q, "1"));
+                    band.enabled = true;
+                });
+            };
+            legacyBand(0, LegacyInt(*element, "parameterlowshelf", "0") != 0 ? KAudioFilters::LowShelf : KAudioFilters::Peak,
+                       "parameterlowfreq", "parameterlowgain", "parameterlowq");
+            legacyBand(7,
+                       LegacyInt(*element, "parameterhighshelf", "0") != 0 ? KAudioFilters::HighShelf
+                                                                            : KAudioFilters::Peak,
+                       "parameterhighfreq", "parameterhighgain", "parameterhighq");
+            legacyBand(4, KAudioFilters::Peak, "parametermidfreq", "parametermiddlegain", "parametermiddleq");
+        }
+
+        if (LegacyInt(*element, "halfgain", "1") != 0)
+            for (int32_t b = 0; b < KEqualizerBase::BandCount; ++b)
+                processorPlugin.EditBand(b, [](KEqualizerBand& band) { band.gainDb *= 2.0; });
+
+        KPlugin::LoadSettings(element);
+    }
+    // Outside the plug-in lock: the editor's refresh takes its window's lock first.
+    if (editor != nullptr)
+        for (int32_t b = 0; b < KEqualizerBase::BandCount; ++b)
+            processorPlugin.RefreshBand(b);
+    return false;
+}
+
+intptr_t KEqualizerAudioEffectPlugin::Randomize(double amount)
+{
+    KPlugin::Randomize(amount);
+    processorPlugin.RandomizeBands(amount);
+    // The randomised bands are designed and reported like an edit.
+    for (int32_t b = 0; b < KEqualizerBase::BandCount; ++b)
+        processorPlugin.SendBandParameters(b, 0, KEqualizerBase::BandParameterCount - 1);
+    if (GetSampleRate() > 0.0)
+        processorPlugin.UpdateGlobalFilters();
+    return 0;
+}
+
+// ---------------------------------------------------------------- audio
+
+int32_t KEqualizerAudioEffectPlugin::SetBlockSizeAndRate(int32_t channels, double rate)
+{
+    KScopedLock hold(lockPointer);
+    sampleRate.store(std::isfinite(rate) && rate > 0.0 ? rate : 0.0, std::memory_order_relaxed);
+    channelCount.store(std::clamp(channels, 0, ProcessorPlugin::ChannelCount), std::memory_order_relaxed);
+    // Every record is prepared: the processed channel count may come with each block.
+    for (ProcessorPlugin::Channel& channel : processorPlugin.channels)
+        processorPlugin.ResetChannel(channel);
+    processorPlugin.outputStage.ResetGain(ProcessorPlugin::DescriptorValue(descriptors[KEqualizerParameterGain]));
+    processorPlugin.SetLock(lockPointer);
+    analyzer.analyzerLock = lockPointer;
+    if (GetSampleRate() > 0.0)
+        analyzer.Reconfigure(GetSampleRate(), true);
+    // A host that sets up without the update of request 100 gets it before its next block.
+    MarkPendingUpdate();
+    return 0;
+}
+
+bool KEqualizerAudioEffectPlugin::AnalysisWanted() const
+{
+    const bool analysis = processState == nullptr || processState->trailing2 != 0;
+    return analysis || analyzer.EnableWhenHidden != 0;
+}
+
+void KEqualizerAudioEffectPlugin::Process(float** inputs, float** outputs, int32_t n, intptr_t fourth)
+{
+    if (outputs == nullptr || n <= 0)
+        return;
+    KScopedLock hold(lockPointer);
+    const int32_t count = fourth >= 1 && fourth <= ProcessorPlugin::ChannelCount ? int32_t(fourth) : GetChannelCount();
+    const bool feed = AnalysisWanted();
+    if (feed && analyzer.Pre != 0 && inputs != nullptr)
+        analyzer.FeedAnalyzer(inputs, n, count);
+    processorPlugin.ProcessBlock(inputs, outputs, n, count);
+    if (feed && analyzer.Pre == 0)
+        analyzer.FeedAnalyzer(outputs, n, count);
+}
+
+void KEqualizerAudioEffectPlugin::ProcessUpdate()
+{
+    KGuarded("KEqualizerAudioEffectPlugin::ProcessUpdate", [&] {
+        if (editorGraph != nullptr && (analyzer.Enabled != 0 || analyzer.SonogramEnabled != 0))
+            InvalidateAnalyzerDisplay();
+    });
+}
+
+int32_t KEqualizerAudioEffectPlugin::GetLatency()
+{
+    return processorPlugin.channels[0].spectral->GetLatency();
+}
+
+int32_t KEqualizerAudioEffectPlugin::GetTail()
+{
+    KScopedLock hold(lockPointer);
+    return (processorPlugin.GetActiveSet().sectionCount + 1) * TailPerSection;
+}
+
+void KEqualizerAudioEffectPlugin::AdvanceAnalyzer(int32_t count)
+{
+    KScopedLock hold(lockPointer);
+    analyzer.FeedSilence(count);
+}
+
+// ---------------------------------------------------------------- interface
+
+intptr_t KEqualizerAudioEffectInterface(KPlugin* effect, int32_t operation, KPluginCallArgs* args)
+{
+    return KPluginInterfaceDispatch<KEqualizerAudioEffectPlugin>(effect, operation, args);
+}

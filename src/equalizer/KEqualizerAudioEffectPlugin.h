@@ -1,0 +1,169 @@
+// KEqualizerAudioEffectPlugin: the equalizer as the effect the plug-in framework loads. It owns
+// the equalizer processor (wrapped as KEqualizerProcessorPlugin, which adds the effect's channel
+// records, the output stage and the band automation adapter), the spectrum analyser and the
+// four global parameter descriptors, and answers the effect interface's operations.
+//
+// Locks: one recursive plug-in lock (KPlugin::lockPointer) serves the effect, the processor and
+// the analyser. Process holds it for the whole block; parameter updates design a fresh filter
+// set outside it and swap the set in under it, so a block never sees half a design and the
+// audio thread waits only for the swap. Order: plug-in lock, design lock, band lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "equalizer/KEqualizerOutputStage.h"
+#include "equalizer/KEqualizerParameters.h"
+#include "equalizer/KEqualizerProcessing.h"
+#include "equalizer/KEqualizerProcessor.h"
+#include "equalizer/KSpectralAnalyzer.h"
+#include "io/KXmlElement.h"
+#include "plugin/KParameterInfo.h"
+#include "plugin/KPlugin.h"
+
+class KProcessState;
+
+template <class Owner, int32_t BandCount, int32_t ChannelGroups, int32_t Variant>
+class KEqualizerProcessorPlugin;
+
+class KEqualizerAudioEffectPlugin;
+
+// The processor as the effect drives it.
+template <>
+class KEqualizerProcessorPlugin<KEqualizerAudioEffectPlugin, 8, 1, 0> : public KEqualizerProcessor<8, 1, 0>
+{
+public:
+    static constexpr int32_t ChannelCount = 8;
+
+    explicit KEqualizerProcessorPlugin(KEqualizerAudioEffectPlugin& owner);
+    ~KEqualizerProcessorPlugin() override;
+
+    // [any thread] Host request 3 with the value in slot 0 and three empty value slots.
+    void NotifyHost(int32_t value) override;
+    // [any thread] ParametersChanged: host request 1 with an empty record, then the redesign.
+    void RecomputeFilters() override;
+    void ParametersChanged();
+
+    // [any thread] The effect's parameter update: the processor's lock becomes the effect's,
+    // the rate, Dry/wet and Mode are taken over, the filters redesigned and every prepared
+    // channel set up for the mode. Designs outside the plug-in lock; the mode set-up holds it.
+    void ApplyParameters();
+
+    // [audio thread, plug-in lock held] The three modes over channelCount channels, then the
+    // output gain and the soft saturation. Allocates nothing.
+    void ProcessBlock(float** inputs, float** outputs, int32_t n, int32_t channelCount);
+
+    // Band changes from the editor reach the host through the band adapter.
+    void SendBandParameters(int32_t band, int32_t first, int32_t last) override;
+    void RefreshBand(int32_t band) override;
+    void RepaintEditor() override;
+
+    // The value a descriptor holds for processing (the interpolated one while it is set).
+    static double DescriptorValue(const KParameterInfo& info);
+
+    KEqualizerAudioEffectPlugin* owner;
+    KParameterInfo* descriptors = nullptr;
+    // Descriptor indices; -1 when the owner has no such parameter.
+    int32_t gainIndex = -1;
+    int32_t dryWetIndex = -1;
+    int32_t saturationIndex = -1;
+    int32_t modeIndex = -1;
+    int32_t furtherIndex1 = -1;
+    int32_t furtherIndex2 = -1;
+
+    Channel channels[ChannelCount];
+    KEqualizerOutputStage outputStage;
+    KBandParameters bandAdapter;
+};
+
+class KEqualizerAudioEffectPlugin : public KAudioEffectPlugin
+{
+public:
+    using ProcessorPlugin = KEqualizerProcessorPlugin<KEqualizerAudioEffectPlugin, 8, 1, 0>;
+
+    static constexpr int32_t DescriptorCount = KEqualizerGlobalParameterCount;
+    // The samples every mode delays by, and the tail per designed section.
+    static constexpr int32_t Latency = KEqualizerLatency;
+    static constexpr int32_t TailPerSection = 1024;
+
+    // [set-up thread] Descriptors, the "Bands" group, the processor and the analyser (switched
+    // off, its dB scale on the right). No filters exist before the first set-up.
+    KEqualizerAudioEffectPlugin();
+    ~KEqualizerAudioEffectPlugin() override;
+
+    // ---- KPlugin operations
+    // [editor thread] Marks the open editor for repainting.
+    void ParameterChanged(int32_t index) override;
+    // [any thread] With a known sample rate: ApplyParameters.
+    void UpdateProcessing() override;
+    void CreateEditor(void* parent) override;
+    // [editor thread] Under the lock: forgets the editor and the analyser display.
+    void DestroyEditor(void* editor) override;
+    // [state thread] The four parameters, the editor state ("Graph", "Areas",
+    // "AutoListenEnabled"), the "Analyzer" child and "halfgain" = "0". Answers false.
+    bool SaveSettings(KXMLItem* element) override;
+    // [state thread] Under the lock: bands, analyser, the legacy three-band keys, "halfgain",
+    // then the parameters and the update. Every loaded value is brought into its range.
+    // Answers false.
+    bool LoadSettings(KXMLItem* element) override;
+    // The descriptors, then the bands by the same amount; the filters follow.
+    intptr_t Randomize(double amount) override;
+    // Points the processor and the analyser at the same lock.
+    void SetParameterLock(KSynchronizer* lock) override;
+
+    // ---- KAudioEffectPlugin operations
+    // [set-up thread, not while processing] channels: the channel count (clamped to 0 .. 8; the
+    // product host passes its block size here, so all eight records are prepared either way).
+    // Answers 0.
+    int32_t SetBlockSizeAndRate(int32_t channels, double sampleRate) override;
+    // [audio thread] One block under the plug-in lock. fourth: the channels to process when it
+    // lies in 1 .. 8 (the product host's processed channels per group), else the set-up's count.
+    void Process(float** inputs, float** outputs, int32_t sampleCount, intptr_t fourth) override;
+    // [editor thread] Asks the analyser display to repaint while the analyser runs.
+    void ProcessUpdate() override;
+    int32_t GetProperty() override { return 1; }
+    // The spectral processor size of channel 0: 32768.
+    int32_t GetLatency() override;
+    // (sections of set 1 + 1) · 1024.
+    int32_t GetTail() override;
+    // [any thread] count zero samples into the analyser, under the plug-in lock.
+    void SetOption(int32_t count) override { AdvanceAnalyzer(count); }
+    void AdvanceAnalyzer(int32_t count);
+
+    // ---- the editor's hooks (the editor fills them; nothing while there is none)
+    virtual void RefreshBandControls(int32_t band);
+    virtual void RepaintEditor();
+    virtual void InvalidateAnalyzerDisplay();
+
+    // The editor node of the saved state, both directions (caller holds the lock).
+    void StoreEditorState(KXMLStorage& storage);
+
+    // The channel count of the last set-up and its rate (0 before it).
+    int32_t GetChannelCount() const { return channelCount.load(std::memory_order_relaxed); }
+    double GetSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
+    KSynchronizer& GetLock() { return *lockPointer; }
+
+    KParameterInfo descriptors[DescriptorCount];
+    KSpecialParameterInfo bandGroup;
+    // The host side's processing-state record (not owned); none reads as analysis on.
+    KProcessState* processState = nullptr;
+    void* editor = nullptr;
+    void* editorGraph = nullptr;
+
+    ProcessorPlugin processorPlugin;
+    KSpectralAnalyzerAdvanced analyzer;
+
+private:
+    // The analysis flag of the processing state, or the analyser's EnableWhenHidden.
+    bool AnalysisWanted() const;
+
+    std::atomic<int32_t> channelCount{0};
+    std::atomic<double> sampleRate{0.0};
+    // The "Areas" element of the last load, written back as it came: the areas graph lives in
+    // the editor.
+    KXMLItem areasState{KString("Areas")};
+};
+
+// The body of the effect's interface function: with no effect a new one is made, operation 7
+// answers the effect, every other operation goes to its dispatcher.
+intptr_t KEqualizerAudioEffectInterface(KPlugin* effect, int32_t operation, KPluginCallArgs* args);
