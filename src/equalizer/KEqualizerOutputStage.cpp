@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "dsp/KSSEKernels.h"
-#include "platform/signal/KSignalVector.h"
 
 namespace
 {
@@ -38,10 +37,13 @@ void KEqualizerOutputStage::Process(float* const* outputs, int32_t n, int32_t ch
         if (std::fabs(current - appliedGainDb) >= 1e-50)
         {
             const double start = std::pow(10.0, appliedGainDb / 20.0);
-            const float step = static_cast<float>((end - start) / n);
+            // Each sample's gain from its index, in double: a gain added up in
+            // float drifts off the line over long blocks.
+            const double step = (end - start) / n;
             for (int32_t c = 0; c < channelCount; ++c)
-                if (outputs[c] != nullptr)
-                    KSignal::MulRamp(outputs[c], static_cast<float>(start), step, outputs[c], n);
+                if (float* out = outputs[c])
+                    for (int32_t i = 0; i < n; ++i)
+                        out[i] = static_cast<float>(out[i] * (start + step * i));
             appliedGainDb = current;
         }
         else if (std::fabs(end - 1.0) >= 1e-50)

@@ -1,0 +1,714 @@
+#include "shell/KAudioEffectPluginToAudioPluginAdapter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+#include "core/KEventProcessor.h"
+#include "core/KException.h"
+#include "io/KFile.h"
+#include "io/KXmlElement.h"
+#include "plugin/KStoreContext.h"
+
+KAdapterMeter::~KAdapterMeter() = default;
+
+KAdapterMeterPanel::~KAdapterMeterPanel() = default;
+
+namespace {
+
+constexpr double TriggerThreshold = 2.0 / 3.0;
+constexpr double ControllerLow = 1.0 / 3.0;
+constexpr double ControllerHigh = 2.0 / 3.0;
+
+// Locks in the fixed order for a scope; the settings lock only when LockSettingsForInit took it.
+class ThreeLocks
+{
+public:
+    ThreeLocks(KAudioPlugin& plugin, bool settingsTaken)
+        : plugin_(plugin), settings_(settingsTaken)
+    {
+        plugin_.editorLock.lock();
+        plugin_.processingLock.lock();
+    }
+    ~ThreeLocks()
+    {
+        plugin_.processingLock.unlock();
+        plugin_.editorLock.unlock();
+        if (settings_)
+            plugin_.settingsLock.unlock();
+    }
+    ThreeLocks(const ThreeLocks&) = delete;
+    ThreeLocks& operator=(const ThreeLocks&) = delete;
+
+private:
+    KAudioPlugin& plugin_;
+    bool settings_;
+};
+
+float PeakOf(const float* samples, int32_t count)
+{
+    float peak = 0.0f;
+    if (samples == nullptr)
+        return peak;
+    for (int32_t i = 0; i < count; ++i)
+        peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+KAudioEffectPluginToAudioPluginAdapter::KAudioEffectPluginToAudioPluginAdapter()
+{
+    receivesMIDI = true;
+    previousPresetTrigger.InitFloat(KString("Preset trigger - previous"), KString("PresetTriggerPrevious"), KString(),
+                                    0.0, 1.0, 0.0);
+    nextPresetTrigger.InitFloat(KString("Preset trigger - next"), KString("PresetTriggerNext"), KString(), 0.0, 1.0,
+                                0.0);
+    previousPresetTrigger.flags = TriggerFlags;
+    nextPresetTrigger.flags = TriggerFlags;
+    presetStepEvent.AddHandler(this, &KAudioEffectPluginToAudioPluginAdapter::OnPresetStep);
+    guiInitialisationEvent.AddHandler(this, &KAudioEffectPluginToAudioPluginAdapter::OnGuiInitialisation);
+    processState.trailing0 = stateVersion;
+    presetManager.owner = this;
+    presetManager.managedObject = this;
+}
+
+KAudioEffectPluginToAudioPluginAdapter::~KAudioEffectPluginToAudioPluginAdapter()
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::~KAudioEffectPluginToAudioPluginAdapter", [&] {
+        BindMeterPanel(nullptr);
+        if (effectHost != nullptr)
+            DestroyEditor();
+        // The host parameters point into the effect's descriptors and the update thread walks
+        // them: both go before the effect.
+        ClearAutomationAdapters();
+        // The effect's MIDI processor goes with the effect.
+        if (effectInformation.midiProcessor != nullptr)
+        {
+            const int found = children.IndexOf(effectInformation.midiProcessor);
+            if (found >= 0)
+                children.RemoveAt(found);
+            effectInformation.midiProcessor = nullptr;
+        }
+        effect = nullptr;
+        KAudioEffectPluginHost* host = effectHost;
+        effectHost = nullptr;
+        delete host;  // operation 1: the effect deletes itself
+    });
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::ClearAutomationAdapters()
+{
+    StopAutomationUpdates();
+    CancelEditorUpdate();
+    KAutomationRegistry::ClearAutomationAdapters();
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::Initialize(const KString& product, const KString& maker,
+                                                        KPluginInterfaceFunction interfaceFunction,
+                                                        int32_t editorWidth, int32_t editorHeight)
+{
+    KAudioEffectPluginHost* host = nullptr;
+    if (KLoadEffectHost(pluginSystem, interfaceFunction, product, host, effectInformation) != KPluginSystem::LoadOk)
+        KRaise(KString("Error creating plugin."), 0);
+    auto* loaded = dynamic_cast<KAudioEffectPlugin*>(host->GetEffect());
+    if (loaded == nullptr || host->parameters == nullptr)
+    {
+        delete host;
+        KRaise(KString("Error creating plugin."), 0);
+    }
+    effectHost = host;
+    effect = loaded;
+
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::Initialize", [&] {
+        defaultEditorSize = KEditorSize{editorWidth, editorHeight};
+        productName = product;
+        makerName = maker;
+        const bool surround = effectInformation.maxChannels >= SurroundChannels && GetSurround();
+        MakeChannelNames(effectInformation.maxBuses, surround);
+        gainReductionMeter = gainReductionMeter ||
+                             (effectInformation.flags1 & KEffectInformation::ReportsGainReduction) != 0;
+        processAccumulates = false;
+        AttachToEffectHost();
+        if (effectInformation.midiProcessor != nullptr)
+        {
+            effectInformation.midiProcessor->channelMask = 0xFFFFFFFFu;
+            children.Add(effectInformation.midiProcessor);
+        }
+        if (auto* receiver = dynamic_cast<KProcessStateReceiver*>(effect))
+            receiver->SetProcessState(&processState);
+        CreateParameters();
+        presetManager.owner = this;
+        presetManager.name = product;
+        LoadPresetList(KFile::JoinPath(KFile::GetSystemPath(1), product + "presets.xml"));
+        CreateAdditionalParameters();
+        RebuildAutomationIndex();
+        effectEditorMode = GetEditorMode();
+        const bool loadedDefaults = LoadDefaultSettings();
+        LoadActivePresets(!loadedDefaults);
+        UpdateMaximalBlockSize();
+    });
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::CreateParameters()
+{
+    if (effectHost == nullptr || effect == nullptr || effectHost->parameters == nullptr)
+        return;
+    KParameterList& list = *effectHost->parameters;
+    KParameterFactory::CreateParameters(*this, list, effect, parameterIndex, &parameterPanel, KString(),
+                                        &processingLock);
+    transportWantedByEffect = (list.flags & KEffectInformation::WantsTransport) != 0;
+    transportWanted = transportWantedByEffect;
+    parameterRebuild = parameterRebuild || (list.flags & KEffectInformation::RebuildsParameters) != 0;
+    hasTemporaryParameters = hasTemporaryParameters || (list.flags & KParameterList::FlagFurtherLists) != 0;
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::CreateAdditionalParameters()
+{
+    CreateMultiParameterParameters();
+    CreateMIDIControllerParameters();
+    KParameterFactory::CreateCustomParameter(*this, previousPresetTrigger, KString(), TriggerFlagWord);
+    KParameterFactory::CreateCustomParameter(*this, nextPresetTrigger, KString(), TriggerFlagWord);
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::SetAutomationProtection(int32_t choice)
+{
+    const int32_t size = AutomationProtectionBlockSize(choice);
+    if (size <= 0)
+        return;
+    maxLFOBlockSize = size;
+    interpolationBlockSize = size;
+}
+
+int32_t KAudioEffectPluginToAudioPluginAdapter::GetAutomationProtection() const
+{
+    for (int32_t choice = 0; AutomationProtectionBlockSize(choice) > 0; ++choice)
+        if (AutomationProtectionBlockSize(choice) == maxLFOBlockSize)
+            return choice;
+    return -1;
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::UpdateMaximalBlockSize()
+{
+    effectMaxBlockLength = std::max(effectInformation.maxBlockLength, 1);
+}
+
+// ---------------------------------------------------------------- processing set-up
+
+bool KAudioEffectPluginToAudioPluginAdapter::LockSettingsForInit()
+{
+    // Runtime paths (channel layout, channel mode) arrive here holding the editor and processing
+    // locks. Waiting for the settings lock there would invert the order; a try never waits.
+    if (settingsLock.try_lock())
+        return true;
+    if (!editorLock.try_lock())
+    {
+        // Another thread holds the editor lock: this thread holds none of ours, so waiting for
+        // the settings lock first keeps the order.
+        settingsLock.lock();
+        return true;
+    }
+    editorLock.unlock();
+    return false;
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::InitProcessing()
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::InitProcessing", [&] {
+        {
+            ThreeLocks hold(*this, LockSettingsForInit());
+            KGuarded("KAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart",
+                     [&] { InitProcessing_LockedPart(); });
+            KGuarded("KAudioEffectPluginToAudioPluginAdapter::InitProcessingActivePresets",
+                     [&] { InitProcessingActivePresets_LockedPart(); });
+        }
+        InitProcessing_UnlockedPart();
+        UpdateReportedLatency();
+        if (editorReady || editor != nullptr)
+        {
+            guiInitialisationEvent.Post(KOnNotifyParams{});
+            if (IsWindowSystemAvailable())
+                GetEditorHost()->RequestUpdate();
+        }
+    });
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart()
+{
+    KAudioPlugin::InitProcessing();
+    heldNotes = 0;
+    channelModeFlag = channelMode == ModeMid || channelMode == ModeSide || channelMode == ModeMidSide;
+    processState.trailing1 = channelModeFlag ? 1 : 0;
+    if (effect != nullptr)
+    {
+        effect->SetBlockSizeAndRate(groupProcessedOutputChannels, sampleRate);
+        effect->UpdateProcessing();
+        effect->CommitParameters();
+    }
+    SetMultiParametersSampleRate(sampleRate);
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI(KOnNotifyParams*)
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI", [&] {
+        if (effect == nullptr)
+            return;
+        InitProcessingActivePresets();
+    });
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::InitProcessingActivePresets_LockedPart()
+{
+    meterChannelCount = groupProcessedOutputChannels;
+    if (std::fabs(sampleRate - meterSampleRate) >= 1e-50)
+        meterSampleRate = sampleRate;
+    if (KAdapterMeterPanel* panel = GetMeterPanel())
+    {
+        for (int32_t m = 0; m < KAdapterMeterPanel::MeterCount; ++m)
+            if (KAdapterMeter* meter = panel->GetMeter(m))
+            {
+                meter->SetVisibleChannels(std::min(meterChannelCount, meterVisibleCount));
+                meter->SetSampleRate(meterSampleRate);
+                meter->ResetHeldValues();
+            }
+        panel->Invalidate();
+    }
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::InitProcessingActivePresets()
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::InitProcessingActivePresets", [&] {
+        KAdapterMeterPanel* panel = GetMeterPanel();
+        if (panel == nullptr)
+            return;
+        const int32_t used = std::clamp(meterChannelCount - meterFirstShown, 0, meterVisibleCount);
+        for (int32_t m = 0; m < KAdapterMeterPanel::MeterCount; ++m)
+            if (KAdapterMeter* meter = panel->GetMeter(m))
+                meter->ShowChannels(used);
+        panel->Relayout();
+    });
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::BindMeterPanel(KAdapterMeterPanel* panel)
+{
+    // The audio thread reads the panel once per sub-block under the processing lock: after this
+    // returns no block uses the old one.
+    std::lock_guard<KLock> processing(processingLock);
+    meterPanel_.store(panel, std::memory_order_release);
+}
+
+// ---------------------------------------------------------------- queries
+
+void KAudioEffectPluginToAudioPluginAdapter::ParametersChanged()
+{
+    if (effect != nullptr)
+        effect->UpdateProcessing();
+}
+
+int32_t KAudioEffectPluginToAudioPluginAdapter::GetProcessedInputChannels()
+{
+    return std::max(KAudioPlugin::GetProcessedInputChannels(), 1);
+}
+
+int32_t KAudioEffectPluginToAudioPluginAdapter::GetProcessedOutputChannels()
+{
+    return std::max(KAudioPlugin::GetProcessedOutputChannels(), 1);
+}
+
+int32_t KAudioEffectPluginToAudioPluginAdapter::GetInputChannels()
+{
+    return std::max(KAudioPlugin::GetInputChannels(), 1);
+}
+
+int32_t KAudioEffectPluginToAudioPluginAdapter::GetOutputChannels()
+{
+    return std::max(KAudioPlugin::GetOutputChannels(), 1);
+}
+
+int32_t KAudioEffectPluginToAudioPluginAdapter::GetInputGroupCount()
+{
+    return std::min(KAudioPlugin::GetInputGroupCount(), std::max(effectInformation.maxBuses, 1));
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::RefreshEditor()
+{
+    if (editor != nullptr)
+        editor->Invalidate();
+}
+
+int32_t KAudioEffectPluginToAudioPluginAdapter::GetProcessingLatency()
+{
+    return effect != nullptr ? effect->GetLatency() : 0;
+}
+
+int32_t KAudioEffectPluginToAudioPluginAdapter::GetTailLength()
+{
+    return effect != nullptr ? effect->GetTail() : -1;
+}
+
+// ---------------------------------------------------------------- blocks
+
+void KAudioEffectPluginToAudioPluginAdapter::BeforeProcessBlock(float**, float**, int32_t, bool)
+{
+    switchingMultiParameter = KGuarded("KAudioEffectPluginToAudioPluginAdapter::Process", false,
+                                       [&] { return SyncSwitchingMultiParameters(); });
+    const int32_t lfo = std::max(maxLFOBlockSize, 1);
+    const int32_t whole = std::max(effectMaxBlockLength, 1);
+    subBlockLimit = switchingMultiParameter ? std::min(whole, lfo) : whole;
+    interpolationBlockSize = lfo;
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::Process(float** inputs, float** outputs, int32_t sampleCount)
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::Process", [&] {
+        if (effect == nullptr || sampleCount <= 0)
+            return;
+        PrepareForProcessing(inputs, sampleCount);
+        effect->ApplyPendingUpdate();
+        effect->Process(inputs, outputs, sampleCount, groupProcessedOutputChannels);
+        FinishProcessing(outputs, sampleCount);
+    });
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing(float** inputs, int32_t sampleCount)
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
+        if (transportWantedByEffect)
+            KGetTransport(*this, transport);
+        if (switchingMultiParameter)
+            AdvanceMultiParameters(sampleCount);
+        KAdapterMeterPanel* panel = GetMeterPanel();
+        if (panel == nullptr || inputs == nullptr)
+            return;
+        const int32_t used = std::clamp(groupProcessedInputChannels, 0, GroupStride);
+        if (KAdapterMeter* meter = panel->GetMeter(KAdapterMeterPanel::Input))
+            for (int32_t i = 0; i < used; ++i)
+            {
+                const int32_t position = i - meterFirstShown;
+                if (position >= 0 && position < meterVisibleCount)
+                    meter->TakePeak(position, PeakOf(inputs[i], sampleCount), sampleCount);
+            }
+        if (inputChannelNames.Count() != 2 * channelsPerGroup)
+            return;
+        KAdapterMeter* sidechain = panel->GetMeter(KAdapterMeterPanel::Sidechain);
+        if (sidechain == nullptr)
+            return;
+        const bool fed = GetInputGroupCount() == 2;
+        for (int32_t i = 0; i < used; ++i)
+        {
+            const int32_t position = i - meterFirstShown;
+            if (position < 0 || position >= meterVisibleCount)
+                continue;
+            sidechain->TakePeak(position, fed ? PeakOf(inputs[i + GroupStride], sampleCount) : 0.0, sampleCount);
+        }
+    });
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::FinishProcessing(float** outputs, int32_t sampleCount)
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
+        KAdapterMeterPanel* panel = GetMeterPanel();
+        if (panel == nullptr || outputs == nullptr)
+            return;
+        const int32_t used = std::clamp(groupProcessedInputChannels, 0, GroupStride);
+        KAdapterMeter* output = panel->GetMeter(KAdapterMeterPanel::Output);
+        KAdapterMeter* reduction = gainReductionMeter ? panel->GetMeter(KAdapterMeterPanel::GainReduction) : nullptr;
+        for (int32_t i = 0; i < used; ++i)
+        {
+            const int32_t position = i - meterFirstShown;
+            if (position < 0 || position >= meterVisibleCount)
+                continue;
+            if (output != nullptr && outputs[i] != nullptr)
+                output->TakeSamples(position, outputs[i], sampleCount);
+            if (reduction != nullptr)
+                reduction->TakePeak(position, processState.channelGains[i], sampleCount);
+        }
+    });
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::AfterProcessBlock(float**, float**, int32_t, bool)
+{
+    KAdapterMeterPanel* panel = GetMeterPanel();
+    if (panel == nullptr)
+        return;
+    for (int32_t m = 0; m < KAdapterMeterPanel::MeterCount; ++m)
+        if (KAdapterMeter* meter = panel->GetMeter(m))
+            meter->RefreshValues();
+    panel->Invalidate();
+    processState.ResetChannelGains();
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::ProcessUpdate()
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::ProcessUpdate", [&] {
+        ApplyPendingPresetStep();
+        if (editor != nullptr && effect != nullptr)
+            effect->ProcessUpdate();
+    });
+}
+
+// ---------------------------------------------------------------- preset triggers
+
+void KAudioEffectPluginToAudioPluginAdapter::CheckTrigger(KParameterInfo& trigger, int32_t step)
+{
+    if (trigger.type != KParameterInfo::TypeFloat)
+        return;
+    if (trigger.floatValue.committed < TriggerThreshold && trigger.floatValue.current >= TriggerThreshold)
+        RequestPresetStep(step);
+    trigger.floatValue.committed = trigger.floatValue.current;
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce(float**, float**, int32_t)
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce", [&] {
+        CheckTrigger(previousPresetTrigger, -1);
+        CheckTrigger(nextPresetTrigger, +1);
+        // A kept step is not applied here: loading a preset takes the editor lock and
+        // re-initialises the effect, neither of which may happen inside the running block.
+    });
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::ProcessPresetTriggerController(int32_t channel, int32_t controller,
+                                                                            double value)
+{
+    if (!presetTrigger.enabled)
+        return;
+    if (presetTrigger.channel != 0 && presetTrigger.channel != channel)
+        return;
+    if (controller != presetTrigger.controller)
+        return;
+    const double last = presetTrigger.lastValue;
+    if (last >= ControllerLow && value < ControllerLow)
+        RequestPresetStep(-1);
+    else if (last < ControllerHigh && value >= ControllerHigh)
+        RequestPresetStep(+1);
+    presetTrigger.lastValue = value;
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::RequestPresetStep(int32_t step)
+{
+    if (IsWindowSystemAvailable())
+    {
+        KPresetStepParams record;
+        record.step = step;
+        presetStepEvent.Post(record);
+        GetEditorHost()->RequestUpdate();
+        return;
+    }
+    pendingPresetStep.store(step);
+}
+
+bool KAudioEffectPluginToAudioPluginAdapter::ApplyPendingPresetStep()
+{
+    const int32_t step = pendingPresetStep.exchange(0);
+    if (step == 0)
+        return false;
+    return KGuarded("KAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce", false,
+                    [&] { return StepPreset(step); });
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::ProcessHostBlock(float** inputs, float** outputs, int32_t sampleCount,
+                                                             bool replacing)
+{
+    ApplyPendingPresetStep();
+    ProcessBlock(inputs, outputs, sampleCount, replacing);
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::OnPresetStep(KPresetStepParams* params)
+{
+    if (params == nullptr || params->step == 0)
+        return;
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::OnPresetStep", [&] { StepPreset(params->step); });
+}
+
+bool KAudioEffectPluginToAudioPluginAdapter::StepPreset(int32_t step)
+{
+    // The plain presets of the product's presets file, in document order.
+    KList<KXMLItem*> plain;
+    for (KXMLItem* preset : presetList)
+        if (preset != nullptr && !preset->HasAttribute(KString("compressed")))
+            plain.Add(preset);
+    const int32_t count = plain.Count();
+    if (count <= 0)
+        return false;
+    int64_t index = (static_cast<int64_t>(currentPresetIndex) + step) % count;
+    if (index < 0)
+        index += count;
+    currentPresetIndex = static_cast<int32_t>(index);
+    return LoadPreset(*plain[currentPresetIndex]);
+}
+
+// ---------------------------------------------------------------- state and presets
+
+void KAudioEffectPluginToAudioPluginAdapter::Store(KXMLStorage& context)
+{
+    StoreSettings(context);
+    KAudioPlugin::Store(context);
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::StoreSettings(KXMLStorage& context)
+{
+    KXMLItem* item = context.GetCurrentItem();
+    if (effect == nullptr || item == nullptr)
+        return;
+    std::lock_guard<KLock> settings(settingsLock);
+    if (context.IsStoring())
+    {
+        effect->SaveSettings(item);
+        return;
+    }
+    // Whatever the effect managed to read is processed: the re-initialisation runs also when
+    // its load raised, and the failure still reaches the caller.
+    struct Reinit
+    {
+        KAudioEffectPluginToAudioPluginAdapter& self;
+        ~Reinit() { self.InitProcessing(); }
+    };
+    std::lock_guard<KLock> editing(editorLock);
+    std::lock_guard<KLock> processing(processingLock);
+    Reinit reinit{*this};
+    effect->LoadSettings(item);
+}
+
+bool KAudioEffectPluginToAudioPluginAdapter::GetPresetName(const KXMLItem& preset, KString& name)
+{
+    const int found = preset.FindAttribute(KString("name"));
+    if (found < 0)
+        return false;
+    name = preset.GetAttributeAt(found).value;
+    if (name.IsEmpty())
+        name = KString("Unnamed preset");
+    return true;
+}
+
+bool KAudioEffectPluginToAudioPluginAdapter::StorePreset(KXMLItem& preset)
+{
+    KXMLStorage context(&preset, 1);
+    StoreSettings(context);
+    return true;
+}
+
+bool KAudioEffectPluginToAudioPluginAdapter::LoadPreset(KXMLItem& preset)
+{
+    KXMLStorage context(&preset, 0);
+    StoreSettings(context);
+    SendAllParametersToHost();
+    return true;
+}
+
+// ---------------------------------------------------------------- output gain
+
+KParameterInfo* KAudioEffectPluginToAudioPluginAdapter::FindOutputGainDescriptor()
+{
+    if (effect == nullptr)
+        return nullptr;
+    const int32_t count = effect->GetDescriptorCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        KParameterInfo* info = effect->GetDescriptor(i);
+        if (info != nullptr && info->type == KParameterInfo::TypeFloat &&
+            info->HasFlag(KParameterInfo::FlagMainOutputGain))
+            return info;
+    }
+    return nullptr;
+}
+
+bool KAudioEffectPluginToAudioPluginAdapter::ApplyOutputGain(double factor)
+{
+    KParameterInfo* info = FindOutputGainDescriptor();
+    if (info == nullptr)
+        return false;
+    // A measurement over silence gives 0, infinity or NaN: such a factor changes nothing.
+    if (!std::isfinite(factor) || factor <= 0.0)
+        return false;
+    {
+        std::lock_guard<KLock> processing(processingLock);
+        info->floatValue.current += 20.0 * std::log10(factor);
+        info->ClampValue();
+        const int32_t count = effect->GetDescriptorCount();
+        for (int32_t i = 0; i < count; ++i)
+            if (effect->GetDescriptor(i) == info)
+            {
+                KPluginCallArgs args;
+                args.SetValue(0, i);
+                effect->Dispatch(KPlugin::OpParameterChanged, &args);
+                auto found = parameterIndex.find(i);
+                if (found != parameterIndex.end() && found->second != nullptr)
+                    NeedUpdateEditor(found->second);
+                break;
+            }
+    }
+    if (editor != nullptr)
+        editor->UpdateLayout();
+    return true;
+}
+
+bool KAudioEffectPluginToAudioPluginAdapter::ApplyOutputGainCompensation(double* gain)
+{
+    if (gain == nullptr)
+        return false;
+    return ApplyOutputGain(*gain);
+}
+
+// ---------------------------------------------------------------- random settings
+
+void KAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettings(double amount)
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettings", [&] {
+        std::lock_guard<KLock> settings(settingsLock);
+        std::lock_guard<KLock> editing(editorLock);
+        std::lock_guard<KLock> processing(processingLock);
+        const int32_t count = GetAdapterCount();
+        for (int32_t i = 0; i < count; ++i)
+            if (KAutomationAdapter* adapter = GetAdapter(i))
+                adapter->Randomize(amount);
+        InitProcessing();
+        parametersChangedFlag.store(true);
+    });
+}
+
+int32_t KAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsSmart()
+{
+    return KGuarded("KAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsSmart", int32_t(0), [&] {
+        std::lock_guard<KLock> settings(settingsLock);
+        std::lock_guard<KLock> editing(editorLock);
+        std::lock_guard<KLock> processing(processingLock);
+        const int32_t used = RandomizeFromPresets();
+        if (used > 0 && effect != nullptr)
+        {
+            effect->RandomizeSubPresets();
+            effect->RefreshEditorWindow();
+            InitProcessing();
+            parametersChangedFlag.store(true);
+        }
+        return used;
+    });
+}
+
+// ---------------------------------------------------------------- editor
+
+void KAudioEffectPluginToAudioPluginAdapter::DestroyEditorContents()
+{
+    // The meters go first and under the processing lock: the audio thread never sees a
+    // control that is about to be deleted.
+    BindMeterPanel(nullptr);
+    parameterPanel = nullptr;
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::SetEditorOpen(bool open)
+{
+    KAudioPlugin::SetEditorOpen(open);
+    editorOpenFlag.store(open);
+    processState.trailing2 = open ? 1 : 0;
+    if (!open)
+        CloseEditorWindows();
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::SendAutomationToHost(int32_t index, double value)
+{
+    KAudioPlugin::SendAutomationToHost(index, value);
+    LearnParameter(index, value);
+}

@@ -1,0 +1,258 @@
+// KAudioEffectPluginToAudioPluginAdapter: the host-facing plug-in object of an audio effect.
+// The effect lives behind its interface function and knows nothing of hosts; the adapter loads
+// it through a KPluginSystem, turns its descriptors into host parameters (plus the two
+// preset-trigger parameters), runs it per sub-block with the editor's level meters fed around
+// it, applies the output-gain correction, randomises settings and tears it down in order.
+//
+// The multiparameters, MIDI controllers, active presets and the full state document are built
+// on top of this class by the product host; they reach it through the virtual hooks marked
+// "seam" below, which do nothing here.
+//
+// Lock order, without exception: settingsLock -> editorLock -> processingLock -> effect lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/KEvent.h"
+#include "core/KString.h"
+#include "plugin/KAudioPlugin.h"
+#include "plugin/KParameter.h"
+#include "plugin/KParameterInfo.h"
+#include "plugin/KPlugin.h"
+#include "plugin/KPluginSystem.h"
+#include "plugin/KProcessState.h"
+#include "presets/KPresetManager.h"
+#include "shell/KPluginHostObject.h"
+
+class KXMLStorage;
+class KXMLItem;
+
+// One level meter of the editor's meter group (input, sidechain, output, gain reduction). The
+// meter controls keep their own values; these calls come from the audio thread while the group
+// is bound and from the GUI thread for set-up.
+class KAdapterMeter
+{
+public:
+    virtual ~KAdapterMeter();
+    virtual void SetVisibleChannels(int32_t count) = 0;
+    virtual void SetSampleRate(double rate) = 0;
+    virtual void ResetHeldValues() = 0;
+    // [user-interface thread] Shows the bars of the channels in use, hides the others.
+    virtual void ShowChannels(int32_t used) = 0;
+    // [audio-thread]
+    virtual void TakePeak(int32_t position, double value, int32_t sampleCount) = 0;
+    virtual void TakeSamples(int32_t position, const float* samples, int32_t sampleCount) = 0;
+    virtual void RefreshValues() = 0;
+};
+
+// The meters panel that the editor binds to the adapter's meter group.
+class KAdapterMeterPanel
+{
+public:
+    enum Meter : int32_t
+    {
+        Input = 0,
+        Sidechain = 1,
+        Output = 2,
+        GainReduction = 3,
+        MeterCount = 4,
+    };
+    virtual ~KAdapterMeterPanel();
+    virtual KAdapterMeter* GetMeter(int32_t which) = 0;
+    virtual void Invalidate() {}
+    // [user-interface thread]
+    virtual void Relayout() {}
+};
+
+// The record of a posted preset step.
+struct KPresetStepParams : KOnNotifyParams
+{
+    int32_t step = 0;
+};
+
+class KAudioEffectPluginToAudioPluginAdapter : public KEventTarget, public KAudioPlugin
+{
+public:
+    static constexpr int32_t StateVersion = 0x70A00;
+    static constexpr int32_t DefaultMaxLFOBlockSize = 32;
+    // Flag bytes of the trigger descriptors: 0x61 without the randomisable bit, 0x05, 0x04.
+    static constexpr uint32_t TriggerFlags = 0x21u | (0x05u << 8) | (0x04u << 16);
+    static constexpr int32_t TriggerFlagWord = 73;
+
+    KAudioEffectPluginToAudioPluginAdapter();
+    // Editor first, then the update thread and the host parameters, then the effect.
+    ~KAudioEffectPluginToAudioPluginAdapter() override;
+    KAudioEffectPluginToAudioPluginAdapter(const KAudioEffectPluginToAudioPluginAdapter&) = delete;
+    KAudioEffectPluginToAudioPluginAdapter& operator=(const KAudioEffectPluginToAudioPluginAdapter&) = delete;
+
+    // [main-thread] Loads the effect and builds the plug-in around it. Raises KException "Error
+    // creating plugin." when the effect cannot be made (nothing of it is kept then); every later
+    // failure of the set-up is swallowed and leaves a working instance.
+    void Initialize(const KString& productName, const KString& makerName, KPluginInterfaceFunction interfaceFunction,
+                    int32_t editorWidth, int32_t editorHeight);
+
+    // ------------------------------------------------------------ own operations
+    virtual void CreateParameters();
+    virtual void InitProcessing_LockedPart();
+    virtual void InitProcessing_UnlockedPart() {}
+    // [user-interface thread]
+    virtual void InitProcessingGUI(KOnNotifyParams* params = nullptr);
+    virtual void UpdateMaximalBlockSize();
+    // [audio-thread] The output side of a sub-block: output and gain-reduction meters.
+    virtual void FinishProcessing(float** outputs, int32_t sampleCount);
+    // Store mode writes the effect's settings into the context's item; load mode reads them
+    // under all three locks and re-initialises the processing whatever happens.
+    virtual void StoreSettings(KXMLStorage& context);
+    // The preset's name: "name", "Unnamed preset" when empty; false without the attribute.
+    virtual bool GetPresetName(const KXMLItem& preset, KString& name);
+    // The settings into the element (the window layer asks for the name first).
+    virtual bool StorePreset(KXMLItem& preset);
+    virtual bool LoadPreset(KXMLItem& preset);
+    virtual void InitProcessingActivePresets_LockedPart();
+    // [user-interface thread]
+    virtual void InitProcessingActivePresets();
+    // Randomises every host parameter by amount under the three locks.
+    virtual void GenerateRandomSettings(double amount);
+    // A random preset from the randomiser presets; the number of presets used.
+    virtual int32_t GenerateRandomSettingsSmart();
+
+    // ------------------------------------------------------------ KAudioPlugin overrides
+    void ParametersChanged() override;
+    void Store(KXMLStorage& context) override;
+    int32_t GetProcessedInputChannels() override;
+    int32_t GetProcessedOutputChannels() override;
+    int32_t GetInputChannels() override;
+    int32_t GetOutputChannels() override;
+    // Capped by the effect's maximal bus count.
+    int32_t GetInputGroupCount() override;
+    void RefreshEditor() override;
+    void InitProcessing() override;
+    int32_t GetProcessingLatency() override;
+    int32_t GetTailLength() override;
+    // [audio-thread]
+    void Process(float** inputs, float** outputs, int32_t sampleCount) override;
+    // [user-interface thread]
+    void ProcessUpdate() override;
+    // [audio-thread] The sub-block limits for this block.
+    void BeforeProcessBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing) override;
+    // [audio-thread] Meters refresh.
+    void AfterProcessBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing) override;
+    // [audio-thread] The trigger parameters.
+    void PrepareForProcessingOnce(float** inputs, float** outputs, int32_t sampleCount) override;
+    bool ApplyOutputGainCompensation(double* gain) override;
+    void DestroyEditorContents() override;
+    void SetEditorOpen(bool open) override;
+    void SendAutomationToHost(int32_t index, double value) override;
+
+    // ------------------------------------------------------------ used by other parts
+    // Adds 20 log10(factor) dB to the effect's main output gain; false when the effect has none
+    // or the factor is not a finite number above 0.
+    bool ApplyOutputGain(double factor);
+    // [audio-thread] The input side of a sub-block: transport, multiparameters, input meters.
+    void PrepareForProcessing(float** inputs, int32_t sampleCount);
+    // [audio-thread] channel counted from 1; value 0..1.
+    void ProcessPresetTriggerController(int32_t channel, int32_t controller, double value);
+    // [any thread] Posts the step to the GUI thread, or keeps it for the next non-audio call.
+    void RequestPresetStep(int32_t step);
+    // [not audio-thread] Applies a step kept while no window system existed; true when one ran.
+    bool ApplyPendingPresetStep();
+    // [any thread except the audio thread] Runs the block like ProcessBlock, applying a kept
+    // preset step first, before any lock of the block is taken.
+    void ProcessHostBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing);
+    void CreateAdditionalParameters();
+    // The automation protection (0..4: 2048, 256, 32, 8, 1 samples) sets the maximal LFO block
+    // size, which bounds the sub-blocks while parameters move; another choice changes nothing.
+    void SetAutomationProtection(int32_t choice);
+    // The choice of the current size; -1 when it is none of the five.
+    int32_t GetAutomationProtection() const;
+    // Stops the update thread, then deletes the host parameters, last first.
+    void ClearAutomationAdapters();
+
+    // [user-interface thread] Binds or (null) unbinds the editor's meters panel. Unbinding waits
+    // for a running block, so the panel can be deleted right after.
+    void BindMeterPanel(KAdapterMeterPanel* panel);
+    KAdapterMeterPanel* GetMeterPanel() const { return meterPanel_.load(std::memory_order_acquire); }
+
+    // ------------------------------------------------------------ seams for the product host
+    // The effect host's notifications (parameter set changed and the like).
+    virtual void AttachToEffectHost() {}
+    virtual void CreateMultiParameterParameters() {}
+    virtual void CreateMIDIControllerParameters() {}
+    // The active-presets file; applyFirst when no default settings were loaded.
+    virtual void LoadActivePresets(bool /*applyFirst*/) {}
+    // Synchronises the switching multiparameters; true when one of them switches.
+    virtual bool SyncSwitchingMultiParameters() { return false; }
+    // [audio-thread]
+    virtual void AdvanceMultiParameters(int32_t /*sampleCount*/) {}
+    virtual void SetMultiParametersSampleRate(double /*rate*/) {}
+    virtual void LearnParameter(int32_t /*index*/, double /*value*/) {}
+    // Closing the editor: the multiparameter and MIDI settings windows go.
+    virtual void CloseEditorWindows() {}
+    // Applies the preset at current + step of the presets file, wrapping; true when one loaded.
+    virtual bool StepPreset(int32_t step);
+    // The number of presets crossed into a random preset (0: none).
+    virtual int32_t RandomizeFromPresets() { return 0; }
+
+    // ------------------------------------------------------------ fields
+    KEvent<KOnNotifyParams> guiInitialisationEvent;
+    KEvent<KPresetStepParams> presetStepEvent;
+    KObject* parameterPanel = nullptr;  // the editor's parameter panel
+    KParameterFactory::IndexMap parameterIndex;
+    int32_t effectEditorMode = 0;
+    KTransportInfo transport;
+    bool transportWantedByEffect = false;
+    int32_t effectMaxBlockLength = 0;
+    bool switchingMultiParameter = false;
+    int32_t maxLFOBlockSize = DefaultMaxLFOBlockSize;
+    int32_t heldNotes = 0;
+    bool parameterRebuild = false;
+    bool gainReductionMeter = false;
+
+    struct PresetTriggerController
+    {
+        bool enabled = false;
+        int32_t controller = 0;
+        int32_t channel = 0;  // 0: any
+        double lastValue = 0.5;
+    } presetTrigger;
+    KParameterInfo previousPresetTrigger;
+    KParameterInfo nextPresetTrigger;
+    std::atomic<int32_t> pendingPresetStep{0};
+    int32_t currentPresetIndex = 0;
+
+    // Meter group geometry.
+    int32_t meterVisibleCount = 8;
+    int32_t meterChannelCount = 8;
+    int32_t meterFirstShown = 0;
+    double meterSampleRate = 0.0;
+
+    // Shared with the effect; its version is 0x70A00 after construction.
+    KProcessState processState;
+    int32_t stateVersion = StateVersion;
+    bool channelModeFlag = false;
+    std::atomic<bool> editorOpenFlag{true};
+
+    KEditorSize defaultEditorSize;
+    KPluginSystem pluginSystem;  // outlives the host it loaded
+    KAudioEffectPluginHost* effectHost = nullptr;
+    KAudioEffectPlugin* effect = nullptr;
+    KEffectInformation effectInformation;
+    KPresetManagerT<KAudioEffectPluginToAudioPluginAdapter> presetManager;
+
+    // The parameters-changed flag: set after random settings.
+    std::atomic<bool> parametersChangedFlag{false};
+
+protected:
+    void OnPresetStep(KPresetStepParams* params);
+    void OnGuiInitialisation(KOnNotifyParams* params) { InitProcessingGUI(params); }
+
+private:
+    KParameterInfo* FindOutputGainDescriptor();
+    void CheckTrigger(KParameterInfo& trigger, int32_t step);
+    // Takes settingsLock unless the thread would invert the order doing so (a runtime path that
+    // holds the editor and processing locks already and another thread holds settings).
+    bool LockSettingsForInit();
+
+    std::atomic<KAdapterMeterPanel*> meterPanel_{nullptr};
+};
