@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "common/KAllocationCounter.h"
 #include "core/KException.h"
 #include "dsp/KAudioFFTProcessor.h"
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "common/KAllocationCounter.h"
 #include "core/KException.h"
 #include "dsp/KAudioFFTReader.h"
 

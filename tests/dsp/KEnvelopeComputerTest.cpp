@@ -7,7 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "common/KAllocationCounter.h"
 #include "core/KException.h"
 #include "dsp/KEnvelopeComputer.h"
 #include "dsp/KEnvelopeItems.h"

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "common/KAllocationCounter.h"
 #include "dsp/KFloatRingBuffer.h"
 
 namespace

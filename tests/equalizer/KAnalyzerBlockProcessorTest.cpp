@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "AnalyzerAllocationCounter.h"
+#include "common/KAllocationCounter.h"
 
 namespace
 {
@@ -272,7 +272,7 @@ TEST(KAnalyzerBlockProcessor, RowsOfTheWrongLengthTouchOnlyTheirOwnValues)
 
 TEST(KAnalyzerBlockProcessor, ProcessAndResultAllocateNothingOnceConfigured)
 {
-    if (!KAnalyzerAllocations::Available())
+    if (!KTestAllocations::Available())
         GTEST_SKIP() << "allocations cannot be counted in this build";
     const double fps = 43.0;
     for (int kind = 0; kind < 4; ++kind)
@@ -280,7 +280,7 @@ TEST(KAnalyzerBlockProcessor, ProcessAndResultAllocateNothingOnceConfigured)
         auto p = Make(kind);
         p->Configure(4, 4096, &fps);
         KList<float> row = Flat(2048, -3.0f), out = Flat(2048, 0.0f);
-        KAnalyzerAllocations::Scope scope;
+        KTestAllocations::Scope scope;
         for (int i = 0; i < 20; ++i)
         {
             p->Process(&row);
@@ -295,10 +295,10 @@ TEST(KAnalyzerBlockProcessor, ProcessAndResultAllocateNothingOnceConfigured)
 TEST(KAnalyzerBlockProcessor, AllocationCounterSeesConfigure)
 {
     // The no-allocation tests mean something only if the counter counts.
-    if (!KAnalyzerAllocations::Available())
+    if (!KTestAllocations::Available())
         GTEST_SKIP() << "allocations cannot be counted in this build";
     auto p = Make(0);
-    KAnalyzerAllocations::Scope scope;
+    KTestAllocations::Scope scope;
     p->Configure(3, 64, nullptr);
     EXPECT_GE(scope.Made(), 4) << "the accumulator and three history rows";
 }

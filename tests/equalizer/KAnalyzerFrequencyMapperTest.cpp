@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "AnalyzerAllocationCounter.h"
+#include "common/KAllocationCounter.h"
 
 namespace
 {
@@ -133,11 +133,11 @@ TEST(KAnalyzerFrequencyMapper, PositionsFollowANewRangeAtTheSameRate)
 
 TEST(KAnalyzerFrequencyMapper, MappingAllocatesNothing)
 {
-    if (!KAnalyzerAllocations::Available())
+    if (!KTestAllocations::Available())
         GTEST_SKIP() << "allocations cannot be counted in this build";
     auto m = Mapper(8192, 96000, 20, 20000, 1024);
     std::vector<float> bins(4096, 0.25f), out(1024);
-    KAnalyzerAllocations::Scope scope;
+    KTestAllocations::Scope scope;
     m->MapToDisplay(bins.data(), out.data(), true);
     m->MapToDisplay(bins.data(), out.data(), false);
     EXPECT_EQ(scope.Made(), 0);

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "AnalyzerAllocationCounter.h"
+#include "common/KAllocationCounter.h"
 #include "core/KException.h"
 #include "equalizer/KAnalyzerBlockProcessor.h"
 
@@ -439,14 +439,14 @@ TEST(KAnalyzerRateSetup, SilenceShowsNearZero)
 
 TEST(KAnalyzerRateSetup, FrameAnalysisAndDecimationAllocateNothing)
 {
-    if (!KAnalyzerAllocations::Available())
+    if (!KTestAllocations::Available())
         GTEST_SKIP() << "allocations cannot be counted in this build";
     auto s = MakeSetup(192000, 8192, 0.3);
     const std::vector<float> x = Sine(1000, 96000, 0.5, 8192);
     std::vector<float> scratch(8192), out(8192);
     KAudioFilters::FilterState states[4], level[4];
     int phase = 0;
-    KAnalyzerAllocations::Scope scope;
+    KTestAllocations::Scope scope;
     for (int i = 0; i < 3; ++i)
     {
         s->AnalyzeFrame(x.data());

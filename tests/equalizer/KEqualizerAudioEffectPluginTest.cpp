@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "AnalyzerAllocationCounter.h"
+#include "common/KAllocationCounter.h"
 #include "equalizer/KEqualizerAudioEffectPlugin.h"
 #include "io/KMemoryStream.h"
 #include "plugin/KPluginSystem.h"
@@ -730,7 +730,7 @@ TEST(KEqualizerAudioEffectPlugin, RandomizedBandsAreDesigned)
 
 TEST(KEqualizerAudioEffectPlugin, AudioPathAllocatesNothingAfterPreparation)
 {
-    if (!KAnalyzerAllocations::Available())
+    if (!KTestAllocations::Available())
         GTEST_SKIP() << "allocation counting unavailable in this build";
     Rig rig;
     rig.SetUp();
@@ -751,7 +751,7 @@ TEST(KEqualizerAudioEffectPlugin, AudioPathAllocatesNothingAfterPreparation)
         float* inputs[2] = {const_cast<float*>(in.data() + pos), const_cast<float*>(in.data() + pos)};
         float* outputs[2] = {left.data() + pos, right.data() + pos};
         {
-            KAnalyzerAllocations::Scope scope;
+            KTestAllocations::Scope scope;
             // Parameter updates that the product host runs before a block, Pre switched and
             // the gain moved.
             e.descriptors[KEqualizerParameterGain].floatValue.current = double(b % 3);

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "AnalyzerAllocationCounter.h"
+#include "common/KAllocationCounter.h"
 #include "equalizer/KEqualizerOutputStage.h"
 #include "equalizer/KEqualizerProcessing.h"
 
@@ -434,7 +434,7 @@ TEST(KEqualizerProcessing, HostBlocksLongerThanTheLatencyWork)
 
 TEST(KEqualizerProcessing, NothingAllocatesPerBlockAfterPreparation)
 {
-    if (!KAnalyzerAllocations::Available())
+    if (!KTestAllocations::Available())
         GTEST_SKIP() << "allocation counting unavailable in this build";
     for (int32_t mode : Modes)
         for (float wet : {1.0f, 0.5f})
@@ -455,7 +455,7 @@ TEST(KEqualizerProcessing, NothingAllocatesPerBlockAfterPreparation)
                 const int32_t n = blocks[b % 6];
                 const float* inputs[2] = {in.data() + pos, in.data() + pos};
                 float* outputs[2] = {left.data() + pos, right.data() + pos};
-                KAnalyzerAllocations::Scope scope;
+                KTestAllocations::Scope scope;
                 rig.eq.Process(inputs, outputs, n, 2);
                 stage.Process(outputs, n, 2, &gain[b % 4], &amount);
                 made += scope.Made();
@@ -467,7 +467,7 @@ TEST(KEqualizerProcessing, NothingAllocatesPerBlockAfterPreparation)
 
 TEST(KEqualizerProcessing, ModeSwitchAllocatesNothingOnTheAudioSide)
 {
-    if (!KAnalyzerAllocations::Available())
+    if (!KTestAllocations::Available())
         GTEST_SKIP() << "allocation counting unavailable in this build";
     Rig rig(KEqualizerModeNormal);
     std::vector<float> block(512, 0.25f), out(512);
@@ -484,7 +484,7 @@ TEST(KEqualizerProcessing, ModeSwitchAllocatesNothingOnTheAudioSide)
         rig.eq.mode = mode;
         rig.eq.modeChanged = mode != old;
         rig.eq.RecomputeFilters();
-        KAnalyzerAllocations::Scope scope;
+        KTestAllocations::Scope scope;
         for (auto& c : rig.channels)
             rig.eq.PrepareMode(c);
         rig.eq.ProcessChannel(rig.channels[0], block.data(), out.data(), 512);

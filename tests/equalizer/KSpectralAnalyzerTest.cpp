@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "AnalyzerAllocationCounter.h"
+#include "common/KAllocationCounter.h"
 #include "equalizer/KSpectralAnalyzer.h"
 
 namespace
@@ -636,7 +636,7 @@ TEST(KSpectralAnalyzer, PrefilterCompensationFollowsTheCurveAndDepth)
 
 TEST(KSpectralAnalyzer, FeedingAllocatesNothing)
 {
-    if (!KAnalyzerAllocations::Available())
+    if (!KTestAllocations::Available())
         GTEST_SKIP() << "allocations cannot be counted in this build";
     const struct
     {
@@ -668,7 +668,7 @@ TEST(KSpectralAnalyzer, FeedingAllocatesNothing)
         float* channels[2] = {left.data(), right.data()};
         int64_t made = 0;
         {
-            KAnalyzerAllocations::Scope scope;
+            KTestAllocations::Scope scope;
             for (int block = 0; block < 40; ++block)
             {
                 an->FeedAnalyzer(channels, 1 + (block * 397) % 5000, 2);  // blocks up to 5000 samples

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "MallocCounter.h"
+#include "common/KAllocationCounter.h"
 
 namespace
 {
@@ -483,10 +483,10 @@ TEST(KFFTFilter, ProcessMatchesDirectConvolution)
 
 TEST(KAudioChannelProcessor, AudioPathAllocatesNothing)
 {
-    if (!KTestMalloc::Available())
+    if (!KTestAllocations::Available())
         GTEST_SKIP() << "allocations cannot be counted in this build";
     {
-        KTestMalloc::Scope probe;
+        KTestAllocations::Scope probe;
         KList<float> list;
         list.AddRepeated(100, 0.0f);
         ASSERT_GT(probe.Made(), 0) << "the counter must see list growth";
@@ -513,7 +513,7 @@ TEST(KAudioChannelProcessor, AudioPathAllocatesNothing)
             p.Reserve(4096);
         const std::vector<float> x = Noise(4096, 1);
         std::vector<float> y(4096);
-        KTestMalloc::Scope scope;
+        KTestAllocations::Scope scope;
         for (int n : {4096, 1, 17, 512, 4096, 2000, 3})
         {
             p.Upsample(x.data(), n);
@@ -529,7 +529,7 @@ TEST(KAudioChannelProcessor, AudioPathAllocatesNothing)
     std::vector<float> y(1024);
     p.Upsample(x.data(), 1024);
     p.Downsample(y.data(), 1024, false);
-    KTestMalloc::Scope scope;
+    KTestAllocations::Scope scope;
     for (int i = 0; i < 5; ++i)
     {
         p.Upsample(x.data(), 1024);

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "MallocCounter.h"
+#include "common/KAllocationCounter.h"
 #include "core/KException.h"
 #include "plugin/KAudioChannelProcessor.h"
 #include "plugin/KAudioPlugin.h"
@@ -840,7 +840,7 @@ TEST(KBlockProcessing, GainCompensationKeepsTheLoudnessOfTheInput)
 
 TEST(KBlockProcessing, TheAudioPathAllocatesNothingInSteadyState)
 {
-    if (!KTestMalloc::Available())
+    if (!KTestAllocations::Available())
         GTEST_SKIP() << "allocations cannot be counted in this build";
 
     struct Setup
@@ -891,7 +891,7 @@ TEST(KBlockProcessing, TheAudioPathAllocatesNothingInSteadyState)
         for (int b = 0; b < 8; ++b)
             block(b);
 
-        const KTestMalloc::Scope scope;
+        const KTestAllocations::Scope scope;
         for (int b = 0; b < 1000; ++b)
             block(b);
         EXPECT_EQ(scope.Made(), 0) << s.name;

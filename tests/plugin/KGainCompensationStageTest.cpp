@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "MallocCounter.h"
+#include "common/KAllocationCounter.h"
 
 static_assert(std::is_same_v<KLoudnessMatch, KGainCompensation>);
 static_assert(std::is_same_v<KAGCProcessor, KGainCompensation>);
@@ -116,7 +116,7 @@ TEST(KGainCompensationStage, InitSetsTheDelayLinesFromTheLatency)
 
 TEST(KGainCompensationStage, AudioPathAllocatesNothingAfterReserve)
 {
-    if (!KTestMalloc::Available())
+    if (!KTestAllocations::Available())
         GTEST_SKIP() << "allocations cannot be counted in this build";
     KGainCompensation s;
     s.latency = 777;
@@ -125,7 +125,7 @@ TEST(KGainCompensationStage, AudioPathAllocatesNothingAfterReserve)
     std::vector<float> a(4096, 0.1f), b(4096, 0.2f);
     const float* in[2] = {a.data(), b.data()};
     float* out[2] = {a.data(), b.data()};
-    KTestMalloc::Scope scope;
+    KTestAllocations::Scope scope;
     for (int n : {4096, 1, 64, 4096, 333})
     {
         s.MeasureInput(in, n, 2);

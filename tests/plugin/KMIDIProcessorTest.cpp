@@ -7,7 +7,7 @@
 
 #include "core/KException.h"
 #include "plugin/KMIDIProcessor.h"
-#include "MallocCounter.h"
+#include "common/KAllocationCounter.h"
 
 namespace {
 
@@ -609,12 +609,12 @@ TEST(KMIDIProcessor, ExceptionsInsideAreSwallowed)
 
 TEST(KMIDIProcessor, DecodingAllocatesNothing)
 {
-    if (!KTestMalloc::Available())
+    if (!KTestAllocations::Available())
         GTEST_SKIP() << "allocation counting not available";
     KMIDIProcessor p;
     const uint8_t messages[][4] = {{0x90, 60, 100, 0}, {0xB0, 64, 127, 0}, {0x80, 60, 0, 0},
                                    {0xE0, 0, 0x40, 0}, {0xB0, 64, 0, 0},   {0xB0, 123, 0, 0}};
-    KTestMalloc::Scope scope;
+    KTestAllocations::Scope scope;
     for (const auto& m : messages)
         p.ProcessMIDIEvent(3, m, 4);
     EXPECT_EQ(scope.Made(), 0);

@@ -1,4 +1,4 @@
-#include "MallocCounter.h"
+#include "common/KAllocationCounter.h"
 
 #include <atomic>
 #include <cstddef>
@@ -35,7 +35,7 @@ const bool installed = __sanitizer_install_malloc_and_free_hooks(MallocHook, Fre
 
 }  // namespace
 
-bool KTestMalloc::Available()
+bool KTestAllocations::Available()
 {
     return installed;
 }
@@ -97,14 +97,14 @@ int posix_memalign(void** out, size_t alignment, size_t size)
 }
 }
 
-bool KTestMalloc::Available()
+bool KTestAllocations::Available()
 {
     return true;
 }
 
 #endif
 
-int64_t KTestMalloc::Count()
+int64_t KTestAllocations::Count()
 {
     return allocations.load(std::memory_order_relaxed);
 }

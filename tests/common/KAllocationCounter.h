@@ -1,4 +1,4 @@
-// Counts heap allocations of every kind in this test program (malloc, calloc,
+// Counts heap allocations of every kind in a test program (malloc, calloc,
 // realloc, aligned allocations and so operator new), so tests can show that the
 // audio path allocates nothing. KList and the FFT allocate through malloc, which a
 // counting operator new alone would miss.
@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace KTestMalloc
+namespace KTestAllocations
 {
 
 // False when the build cannot count (the tests then skip).
@@ -24,4 +24,4 @@ private:
     int64_t start;
 };
 
-}  // namespace KTestMalloc
+}  // namespace KTestAllocations
