@@ -1,48 +1,45 @@
-// KKelvaneAudioEffectPlugin: the product host that joins the equalizer effect to the plug-in
-// model. Both host roads (VST 2.4 and VST3) build it through KCreateProductHost and drive its
-// KAudioPlugin part.
-//
-// This is the minimal host: it loads the effect through its interface function, makes the host
-// parameters, runs the effect on each block and stores its settings. The full shell (oversampling
-// and AGC settings, settings slots, multiparameters, MIDI controllers, the editor) replaces the
-// inside of this class; the functions below keep their form.
+// KKelvaneAudioEffectPlugin: the product host, the plug-in object both host roads (VST 2.4 and
+// VST3) build through KCreateProductHost. On top of the effect shell it keeps what belongs to
+// this product: the oversampling and automatic-gain-compensation settings of the state, and the
+// eight settings slots A to H.
 #pragma once
 
 #include <cstdint>
 
+#include "core/KEvent.h"
 #include "core/KString.h"
+#include "io/KXmlElement.h"
 #include "plugin/KAudioPlugin.h"
 #include "plugin/KPlugin.h"
 #include "plugin/KPluginSystem.h"
+#include "plugin/KUnitValues.h"
+#include "shell/KAudioEffectPluginToAudioPluginAdapter.h"
+#include "shell/KPluginStateDocument.h"
+#include "shell/KSettingsSlots.h"
 
 class KXMLStorage;
 
-class KKelvaneAudioEffectPlugin : public KAudioPlugin
+// The smallest effect shell: it loads the effect, makes its host parameters, runs it per block
+// and stores its settings, with the few fields of the full shell that the state document keeps.
+// It stands in for KAudioEffectPluginToAudioPluginAdapter until the host roads' expectations
+// (parameter count, MIDI input, trigger parameters) follow the full shell.
+class KMinimalEffectShell : public KEventTarget, public KAudioPlugin
 {
 public:
-    KKelvaneAudioEffectPlugin();
-    // Destroys the editor, then deletes the effect (operation 1).
-    ~KKelvaneAudioEffectPlugin() override;
-    KKelvaneAudioEffectPlugin(const KKelvaneAudioEffectPlugin&) = delete;
-    KKelvaneAudioEffectPlugin& operator=(const KKelvaneAudioEffectPlugin&) = delete;
+    KMinimalEffectShell();
+    ~KMinimalEffectShell() override;
+    KMinimalEffectShell(const KMinimalEffectShell&) = delete;
+    KMinimalEffectShell& operator=(const KMinimalEffectShell&) = delete;
 
-    // Loads the effect through a KPluginSystem (raises KException "Error creating plugin." when
-    // that fails), builds the host parameters, loads the default settings. [main-thread]
+    // Raises KException "Error creating plugin." when the effect cannot be made.
     void Initialize(const KString& productName, const KString& makerName, KPluginInterfaceFunction interfaceFunction,
                     int32_t editorWidth, int32_t editorHeight);
-
-    // The effect's nodes inside the "settings" element, then the base.
+    // The settings, then the runtime's Store.
     void Store(KXMLStorage& context) override;
+    // The effect's nodes; loading runs under the editor and processing locks and re-initialises
+    // the processing whatever happens.
+    virtual void StoreSettings(KXMLStorage& context);
 
-    // The loaded effect (null before Initialize).
-    KAudioEffectPlugin* GetEffect() const { return effect_; }
-    // The default editor size handed to Initialize.
-    KEditorSize GetInitialEditorSize() const { return initialEditorSize_; }
-
-    // Sizes the new editor to the default editor size; a stored size applies after it.
-    void CreateEditorContents() override;
-
-    // ---- the effect on the block path
     void InitProcessing() override;
     void Process(float** inputs, float** outputs, int32_t sampleCount) override;
     void BeforeProcessBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing) override;
@@ -51,12 +48,80 @@ public:
     int32_t GetProcessingLatency() override;
     int32_t GetTailLength() override;
 
+    struct PresetTriggerController
+    {
+        bool enabled = false;
+        int32_t controller = 0;
+        int32_t channel = 0;
+    } presetTrigger;
+    int32_t stateVersion = 0x70A00;
+    int32_t maxLFOBlockSize = 32;
+    int32_t currentPresetIndex = 0;
+    KEditorSize defaultEditorSize;
+    KPluginSystem pluginSystem;
+    KAudioEffectPluginHost* effectHost = nullptr;  // owned; deletes the effect
+    KAudioEffectPlugin* effect = nullptr;
+    KObject* effectEditor = nullptr;
+};
+
+// The shell the product host is built on.
+using KProductHostShell = KMinimalEffectShell;
+
+class KKelvaneAudioEffectPlugin : public KProductHostShell,
+                                  public KSettingsSlotsOwner,
+                                  public KStandardSettingsHooks
+{
+public:
+    static constexpr int32_t MinUpsampling = 1;
+    static constexpr int32_t MaxUpsampling = 4;
+
+    KKelvaneAudioEffectPlugin();
+    ~KKelvaneAudioEffectPlugin() override;
+    KKelvaneAudioEffectPlugin(const KKelvaneAudioEffectPlugin&) = delete;
+    KKelvaneAudioEffectPlugin& operator=(const KKelvaneAudioEffectPlugin&) = delete;
+
+    // The shell's set-up, then every settings slot holds the state it starts with (after the
+    // user's default settings). Raises KException "Error creating plugin." when the effect
+    // cannot be made. [main-thread]
+    void Initialize(const KString& productName, const KString& makerName, KPluginInterfaceFunction interfaceFunction,
+                    int32_t editorWidth, int32_t editorHeight);
+
+    // The whole state: oversampling, AGC and the slots, then the shell's nodes and the settings.
+    void Store(KXMLStorage& context) override;
+    // The settings of a preset or slot: the effect's nodes, then the shell's standard settings.
+    void StoreSettings(KXMLStorage& context) override;
+
+    // Applies the upsampling value and the high-quality switch to the runtime.
+    void UpdateUpsamplingFactor();
+
+    // Switches to the requested slot (nothing when it is current) and tells the host.
+    void OnChangePreset();
+    // A MIDI program selects slot program modulo 8 while the editor exists; the switch itself
+    // runs on the user-interface thread.
+    bool ProcessProgramChange(int32_t sampleOffset, double time, int32_t channel, int32_t program) override;
+
+    // Sizes the new editor to the default editor size; a stored size applies after it.
+    void CreateEditorContents() override;
+
+    // The loaded effect (null before Initialize).
+    KAudioEffectPlugin* GetEffect() const { return effect; }
+    // The default editor size handed to Initialize.
+    KEditorSize GetInitialEditorSize() const { return defaultEditorSize; }
+
+    // ---- KSettingsSlotsOwner
+    void StoreSlotSettings(KXMLItem& element, bool storing) override;
+    void SlotLoaded() override;
+    // The shell's fields the state document keeps.
+    KShellStateFields StateFields();
+
+    // ---- fields
+    KSettingsSlots settingsSlots;
+    KShellStateSwitches shellSwitches;
+    KValueInt upsampling;
+    KEvent<KOnNotifyParams> slotSwitchEvent;
+
 private:
-    KPluginSystem pluginSystem_;
-    KAudioEffectPluginHost* effectHost_ = nullptr;  // owned; deletes the effect
-    KAudioEffectPlugin* effect_ = nullptr;
-    KObject* effectEditor_ = nullptr;               // the effect's editor pointer
-    KEditorSize initialEditorSize_;
+    void OnSlotSwitch(KOnNotifyParams*) { OnChangePreset(); }
 };
 
 // ---------------------------------------------------------------- shared by both host roads
