@@ -43,6 +43,12 @@ struct EditorCapture {
   std::vector<uint32_t> pixels;  // 0xAARRGGBB words, top row first, pictureWidth per row
 };
 
+// One short MIDI message with its sample offset in the block it belongs to.
+struct MidiMessage {
+  int32_t offset = 0;
+  uint8_t bytes[3] = {0, 0, 0};  // status and up to two data bytes
+};
+
 class PluginHost {
  public:
   virtual ~PluginHost() = default;
@@ -72,6 +78,13 @@ class PluginHost {
 
   // Every edit gesture and automation the plug-in reported to the host.
   virtual const EditRecorder& edits() const = 0;
+
+  // MIDI for the next process() call (offsets inside that block). Hosts without MIDI drop it.
+  virtual void queueMidi(const MidiMessage&) {}
+  // MIDI the plug-in sent out so far, as short messages, in order.
+  virtual std::vector<MidiMessage> receivedMidi() const { return {}; }
+  // The latency after each change the plug-in announced, in order.
+  virtual std::vector<int> latencyReports() const { return {}; }
 };
 
 enum class PluginKind { Vst2, Vst3 };

@@ -117,6 +117,15 @@ void Vst2Host::process(const float* const* inputs, float* const* outputs, int fr
   for (int c = 0; c < ins; ++c) inputPointers[static_cast<size_t>(c)] = const_cast<float*>(inputs[c]);
   outputPointers.assign(outputs, outputs + outs);
 
+  if (!midiIn.empty()) {
+    // VstEvents with room for every pointer: the header, then numEvents pointers from offset 16.
+    midiBlock.assign(2 + midiIn.size(), 0);
+    VstEvents* events = reinterpret_cast<VstEvents*>(midiBlock.data());
+    events->numEvents = static_cast<VstInt32>(midiIn.size());
+    for (size_t i = 0; i < midiIn.size(); ++i) midiBlock[2 + i] = reinterpret_cast<VstIntPtr>(&midiIn[i]);
+    dispatch(effProcessEvents, 0, 0, events);
+    midiIn.clear();
+  }
   inProcess = true;
   if ((effect->flags & effFlagsCanReplacing) != 0 && effect->processReplacing != nullptr) {
     effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), frames);
@@ -126,6 +135,26 @@ void Vst2Host::process(const float* const* inputs, float* const* outputs, int fr
   }
   inProcess = false;
   samplePosition += frames;
+}
+
+void Vst2Host::queueMidi(const MidiMessage& message) {
+  VstMidiEvent e{};
+  e.type = kVstMidiType;
+  e.byteSize = sizeof(VstMidiEvent);
+  e.deltaFrames = message.offset;
+  for (int i = 0; i < 3; ++i) e.midiData[i] = static_cast<char>(message.bytes[i]);
+  midiIn.push_back(e);
+}
+
+std::vector<MidiMessage> Vst2Host::receivedMidi() const {
+  std::vector<MidiMessage> list;
+  for (const VstMidiEvent& e : midiOut) {
+    MidiMessage m;
+    m.offset = e.deltaFrames;
+    for (int i = 0; i < 3; ++i) m.bytes[i] = static_cast<uint8_t>(e.midiData[i]);
+    list.push_back(m);
+  }
+  return list;
 }
 
 std::vector<ParameterDescription> Vst2Host::parameters() {
@@ -228,6 +257,8 @@ VstIntPtr Vst2Host::HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 inde
                                  float opt) {
   Vst2Host* host = effect != nullptr && effect->user != nullptr ? static_cast<Vst2Host*>(effect->user) : gLoadingHost;
   if (host == nullptr) return opcode == audioMasterVersion ? kVstVersion : 0;
+  // The record given, not ours: during the entry call ours is not known yet.
+  if (opcode == audioMasterIOChanged && effect != nullptr) host->latencies.push_back(effect->initialDelay);
   return host->answer(opcode, index, value, ptr, opt);
 }
 
@@ -261,7 +292,12 @@ VstIntPtr Vst2Host::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, voi
       const VstEvents* events = static_cast<const VstEvents*>(ptr);
       if (events == nullptr || events->numEvents < 0) return 0;
       for (VstInt32 i = 0; i < events->numEvents; ++i)
-        if (events->events[i] != nullptr && events->events[i]->type == kVstMidiType) ++midiReceived;
+        if (events->events[i] != nullptr && events->events[i]->type == kVstMidiType) {
+          ++midiReceived;
+          VstMidiEvent copy{};
+          std::memcpy(&copy, events->events[i], sizeof copy);
+          midiOut.push_back(copy);
+        }
       return 1;
     }
     case audioMasterIOChanged:

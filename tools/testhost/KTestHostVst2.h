@@ -32,6 +32,11 @@ class Vst2Host : public PluginHost {
   bool loadState(const std::vector<uint8_t>& bytes) override;
   EditorCapture captureEditor(int idleRounds) override;
   const EditRecorder& edits() const override { return recorder; }
+  // Sent with effProcessEvents right before the block they belong to.
+  void queueMidi(const MidiMessage& message) override;
+  std::vector<MidiMessage> receivedMidi() const override;
+  // initialDelay of the record at each audioMasterIOChanged.
+  std::vector<int> latencyReports() const override { return latencies; }
 
   // ---- direct access for tests
   KVst2::AEffect* getEffect() { return effect; }
@@ -43,6 +48,10 @@ class Vst2Host : public PluginHost {
   const std::string& entryName() const { return entry; }
   // MIDI events the plug-in sent through audioMasterProcessEvents.
   size_t midiEventsReceived() const { return midiReceived; }
+  // Copies of them, whole.
+  const std::vector<KVst2::VstMidiEvent>& midiEventsSent() const { return midiOut; }
+  // Hands the events to the plug-in now with effProcessEvents, as they are (the caller's block).
+  KVst2::VstIntPtr sendEvents(KVst2::VstEvents* events) { return dispatch(KVst2::effProcessEvents, 0, 0, events); }
   // Host opcodes the plug-in called, in order (without the frequent time-information requests).
   const std::vector<KVst2::VstInt32>& hostCalls() const { return calls; }
   // The last size the editor asked for through audioMasterSizeWindow.
@@ -68,6 +77,10 @@ class Vst2Host : public PluginHost {
   bool inProcess = false;
   int64_t samplePosition = 0;
   size_t midiReceived = 0;
+  std::vector<KVst2::VstMidiEvent> midiOut;
+  std::vector<KVst2::VstMidiEvent> midiIn;  // waiting for the next block
+  std::vector<KVst2::VstIntPtr> midiBlock;  // laid out as VstEvents
+  std::vector<int> latencies;
   std::vector<KVst2::VstInt32> calls;
   int32_t sizeWidth = 0;
   int32_t sizeHeight = 0;

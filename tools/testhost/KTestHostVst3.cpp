@@ -1,5 +1,7 @@
 #include "testhost/KTestHostVst3.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -118,6 +120,9 @@ void Vst3Host::open(const std::string& libraryPath) {
   }
   if (controller) {
     handler.onPerform = [this](ParamID id, ParamValue value) { queueChange(id, value); };
+    handler.onRestart = [this](int32 flags) {
+      if ((flags & kLatencyChanged) != 0 && processor) latencies.push_back(static_cast<int>(processor->getLatencySamples()));
+    };
     controller->setComponentHandler(&handler);
     IPtr<MemoryStream> state = IPtr<MemoryStream>::adopt(new MemoryStream());
     if (component->getState(state.get()) == kResultOk) {
@@ -153,7 +158,8 @@ void Vst3Host::open(const std::string& libraryPath) {
     component->getBusInfo(kAudio, kOutput, static_cast<int32>(i), outputBuses[i]);
 
   const int32 count = controller ? controller->getParameterCount() : 0;
-  inputChanges = std::make_unique<ParameterChanges>(count + 16, 4);
+  // Room for every MIDI controller proxy too, with several points each.
+  inputChanges = std::make_unique<ParameterChanges>(count + 160, 64);
   outputChanges = std::make_unique<ParameterChanges>(count + 16, 16);
 }
 
@@ -175,6 +181,10 @@ void Vst3Host::close() {
   }
   controller.reset();
   processor.reset();
+  // The factory is shared by every host of the module in the process and may outlive this one: a
+  // context of ours it still holds would dangle once we are gone.
+  if (factory && application.heldByPlugin() > 0)
+    if (IPtr<IPluginFactory3> f3 = QueryInterface<IPluginFactory3>(factory.get())) f3->setHostContext(nullptr);
   factory.reset();
   if (library != nullptr) {
     if (moduleExit != nullptr) moduleExit();
@@ -271,8 +281,17 @@ void Vst3Host::process(const float* const* inputs, float* const* outputs, int fr
     if (queue != nullptr && queue->addPoint(0, change.second, index) == kResultOk) delivered.push_back(change);
   }
   pending.clear();
+  for (const TimedChange& change : midiChanges) {
+    int32 index = 0;
+    IParamValueQueue* queue = inputChanges->addParameterData(change.id, index);
+    if (queue != nullptr && queue->addPoint(change.offset, change.value, index) == kResultOk)
+      delivered.emplace_back(change.id, change.value);
+  }
+  midiChanges.clear();
   outputChanges->clear();
   inputEvents.clear();
+  for (Event& e : eventsIn) inputEvents.addEvent(e);
+  eventsIn.clear();
   outputEvents.clear();
 
   const double ppq = static_cast<double>(samplePosition) / sampleRate * kTempo / 60.0;
@@ -301,6 +320,10 @@ void Vst3Host::process(const float* const* inputs, float* const* outputs, int fr
   data.processContext = &context;
   if (processor->process(data) != kResultOk) throw HostError("the plug-in failed to process a block");
   eventsReceived += static_cast<size_t>(outputEvents.getEventCount());
+  for (int32 i = 0; i < outputEvents.getEventCount(); ++i) {
+    Event e{};
+    if (outputEvents.getEvent(i, e) == kResultOk) eventsOut.push_back(e);
+  }
   samplePosition += frames;
 }
 
@@ -317,6 +340,75 @@ void Vst3Host::flushParameters() {
   for (auto& c : in) inPointers.push_back(c.data());
   for (auto& c : out) outPointers.push_back(c.data());
   process(inPointers.data(), outPointers.data(), 1);
+}
+
+bool Vst3Host::midiControllerParameter(int16 channel, CtrlNumber number, ParamID& id) {
+  IPtr<IMidiMapping> mapping = QueryInterface<IMidiMapping>(controller.get());
+  if (!mapping) return false;
+  id = kNoParamId;
+  return mapping->getMidiControllerAssignment(0, channel, number, id) == kResultTrue && id != kNoParamId;
+}
+
+void Vst3Host::queueMidi(const MidiMessage& message) {
+  const uint8_t status = message.bytes[0] & 0xF0;
+  const int16 channel = static_cast<int16>(message.bytes[0] & 0x0F);
+  const uint8_t d1 = message.bytes[1] & 0x7F, d2 = message.bytes[2] & 0x7F;
+  if (status == 0x90 || status == 0x80) {
+    Event e{};
+    e.sampleOffset = message.offset;
+    e.flags = kIsLive;
+    if (status == 0x90 && d2 > 0) {
+      e.type = kNoteOnEvent;
+      e.noteOn = NoteOnEvent{channel, static_cast<int16>(d1), 0.0f, static_cast<float>(d2) / 127.0f, 0, -1};
+    } else {
+      e.type = kNoteOffEvent;
+      e.noteOff = NoteOffEvent{channel, static_cast<int16>(d1), static_cast<float>(d2) / 127.0f, -1, 0.0f};
+    }
+    eventsIn.push_back(e);
+    return;
+  }
+  CtrlNumber number = 0;
+  double value = 0.0;
+  switch (status) {
+    case 0xB0: number = static_cast<CtrlNumber>(d1); value = d2 / 127.0; break;
+    case 0xD0: number = kAfterTouch; value = d1 / 127.0; break;
+    case 0xE0: number = kPitchBend; value = static_cast<double>(d1 | (d2 << 7)) / 16383.0; break;
+    case 0xC0: number = kCtrlProgramChange; value = d1 / 127.0; break;
+    default: return;
+  }
+  ParamID id = kNoParamId;
+  if (midiControllerParameter(channel, number, id)) midiChanges.push_back({id, message.offset, value});
+}
+
+std::vector<MidiMessage> Vst3Host::receivedMidi() const {
+  std::vector<MidiMessage> list;
+  auto seven = [](double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 127.0)); };
+  for (const Event& e : eventsOut) {
+    MidiMessage m;
+    m.offset = e.sampleOffset;
+    if (e.type == kNoteOnEvent) {
+      m.bytes[0] = static_cast<uint8_t>(0x90 | (e.noteOn.channel & 0x0F));
+      m.bytes[1] = static_cast<uint8_t>(e.noteOn.pitch & 0x7F);
+      m.bytes[2] = seven(e.noteOn.velocity);
+    } else if (e.type == kNoteOffEvent) {
+      m.bytes[0] = static_cast<uint8_t>(0x80 | (e.noteOff.channel & 0x0F));
+      m.bytes[1] = static_cast<uint8_t>(e.noteOff.pitch & 0x7F);
+      m.bytes[2] = seven(e.noteOff.velocity);
+    } else if (e.type == kLegacyMIDICCOutEvent) {
+      const uint8_t ch = static_cast<uint8_t>(e.midiCCOut.channel & 0x0F);
+      const uint8_t v = static_cast<uint8_t>(e.midiCCOut.value & 0x7F), v2 = static_cast<uint8_t>(e.midiCCOut.value2 & 0x7F);
+      const int number = e.midiCCOut.controlNumber;
+      if (number < 128) m = MidiMessage{m.offset, {static_cast<uint8_t>(0xB0 | ch), static_cast<uint8_t>(number), v}};
+      else if (number == kAfterTouch) m = MidiMessage{m.offset, {static_cast<uint8_t>(0xD0 | ch), v, 0}};
+      else if (number == kPitchBend) m = MidiMessage{m.offset, {static_cast<uint8_t>(0xE0 | ch), v, v2}};
+      else if (number == kCtrlProgramChange) m = MidiMessage{m.offset, {static_cast<uint8_t>(0xC0 | ch), v, 0}};
+      else continue;
+    } else {
+      continue;
+    }
+    list.push_back(m);
+  }
+  return list;
 }
 
 std::set<ParamID> Vst3Host::midiControllerParameters() {

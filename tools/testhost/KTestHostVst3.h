@@ -48,6 +48,14 @@ class Vst3Host : public PluginHost {
   bool loadState(const std::vector<uint8_t>& bytes) override;
   EditorCapture captureEditor(int idleRounds) override;
   const EditRecorder& edits() const override { return recorder; }
+  // Notes become note events of the input event list; controllers, channel pressure and pitch bend
+  // become parameter changes of the parameter IMidiMapping assigns to them (dropped when none is);
+  // a program change goes the same way (kCtrlProgramChange). Offsets are the sample offsets.
+  void queueMidi(const MidiMessage& message) override;
+  // Output note events and legacy MIDI controller events as short messages.
+  std::vector<MidiMessage> receivedMidi() const override;
+  // getLatencySamples at each restartComponent with kLatencyChanged.
+  std::vector<int> latencyReports() const override { return latencies; }
 
   // Delivers waiting parameter changes now, through a one-sample silent block.
   void flushParameters();
@@ -71,7 +79,14 @@ class Vst3Host : public PluginHost {
   size_t editorLeftovers() const { return leftovers; }
   // Events the plug-in put into the output event lists.
   size_t outputEventsReceived() const { return eventsReceived; }
-  // Points in the input parameter changes of the last block, as (id, value) of each queue's last point.
+  // Copies of them, in order.
+  const std::vector<KVst3::Event>& outputEventsSent() const { return eventsOut; }
+  // An event for the next block's input event list, as it is.
+  void queueEvent(const KVst3::Event& event) { eventsIn.push_back(event); }
+  // The parameter IMidiMapping assigns to a controller of event bus 0; false when none.
+  bool midiControllerParameter(KVst3::int16 channel, KVst3::CtrlNumber controller, KVst3::ParamID& id);
+  // Points in the input parameter changes of the last block, as (id, value) of each queue's last point;
+  // MIDI controller changes follow, one entry per point.
   const std::vector<std::pair<KVst3::ParamID, double>>& lastDeliveredChanges() const { return delivered; }
 
  private:
@@ -108,7 +123,16 @@ class Vst3Host : public PluginHost {
   std::vector<std::pair<KVst3::ParamID, double>> pending;  // in arrival order, one per id
   std::vector<std::pair<KVst3::ParamID, double>> delivered;
   std::unique_ptr<KVst3::ParameterChanges> inputChanges, outputChanges;
-  KVst3::EventList inputEvents{16};
+  struct TimedChange {
+    KVst3::ParamID id;
+    KVst3::int32 offset;
+    double value;
+  };
+  std::vector<TimedChange> midiChanges;  // for the next block, after `pending`
+  std::vector<KVst3::Event> eventsIn;     // for the next block
+  std::vector<KVst3::Event> eventsOut;
+  std::vector<int> latencies;
+  KVst3::EventList inputEvents{1024};
   KVst3::EventList outputEvents{1024};
   KVst3::ProcessContext context{};
   std::vector<std::vector<float>> scratch;  // buffers of the buses and channels the caller does not give

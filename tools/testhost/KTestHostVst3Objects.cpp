@@ -57,6 +57,7 @@ tresult ComponentHandler::endEdit(ParamID id) {
 tresult ComponentHandler::restartComponent(int32 restart) {
   recorder.restart(restart);
   flags |= restart;
+  if (onRestart) onRestart(restart);
   return kResultOk;
 }
 

@@ -43,6 +43,8 @@ class ComponentHandler : public KVst3::IComponentHandler {
   KVst3::tresult restartComponent(KVst3::int32 flags) override;
 
   std::function<void(KVst3::ParamID, KVst3::ParamValue)> onPerform;
+  // Told of every restart request after it is recorded.
+  std::function<void(KVst3::int32)> onRestart;
   KVst3::int32 restartFlags() const { return flags; }  // every flag asked for so far
   KVst3::uint32 heldByPlugin() const { return references - 1; }
 

@@ -101,7 +101,8 @@ void KAudioPluginVSTAdapter::Configure(audioMasterCallback hostCallback)
         setUniqueID(UniqueID);
         isSynth(plugin_->receivesMIDI && inputs == 0);
 
-        ReportLatency();
+        // The host has no record yet: set the delay without announcing a change.
+        setInitialDelay(static_cast<int32_t>(plugin_->GetLatency()));
         resume();
     }
 

@@ -267,7 +267,8 @@ TEST_F(AdapterTest, ConstructionSetsUpTheRecordForTheHost)
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
     EXPECT_EQ(e->initialDelay, 96);
-    EXPECT_GE(host.Count(audioMasterIOChanged), 1);
+    // The host has no record while the entry runs: the delay is set, no change is announced.
+    EXPECT_EQ(host.Count(audioMasterIOChanged), 0);
     EXPECT_EQ(host.Count(audioMasterWantMidi), 0);  // no MIDI wanted
     EXPECT_EQ(adapter->GetPlugin()->hostAdapter, adapter.get());
     EXPECT_EQ(adapter->GetPlugin()->hostInterfaceName.ToUTF8(), "VST");
