@@ -1,0 +1,42 @@
+#include "shell/KMIDIControllerParameters.h"
+
+#include "plugin/KParameter.h"
+#include "shell/KMIDIControllers.h"
+
+namespace
+{
+void Make(KAutomationRegistry& plugin, KParameterInfo& info, const KString& prefix, const KString& group)
+{
+    info.name = prefix + info.name;
+    KParameterFactory::CreateCustomParameter(plugin, info, group, KMIDIControllerParameters::FlagWord);
+}
+}  // namespace
+
+void KMIDIControllerParameters::Create(KAutomationRegistry& plugin, KMIDIControllers& tables)
+{
+    const KString controllerGroup("MIDI controllers");
+    for (int32_t n = 1; n <= KMIDIControllers::Count; ++n)
+    {
+        KController& c = tables.controllers[n - 1];
+        const KString prefix = KString::Printf("Controller %d ", static_cast<int>(n));
+        Make(plugin, c.Enabled, prefix, controllerGroup);
+        Make(plugin, c.Value, prefix, controllerGroup);
+        Make(plugin, c.MaxValue, prefix, controllerGroup);
+        Make(plugin, c.Range, prefix, controllerGroup);
+        Make(plugin, c.Invert, prefix, controllerGroup);
+    }
+    const KString noteGroup("MIDI note controllers");
+    for (int32_t n = 1; n <= KMIDIControllers::Count; ++n)
+    {
+        KNoteController& c = tables.noteControllers[n - 1];
+        const KString prefix = KString::Printf("Note controller %d ", static_cast<int>(n));
+        Make(plugin, c.Enabled, prefix, noteGroup);
+        Make(plugin, c.Value, prefix, noteGroup);
+        Make(plugin, c.MaxValue, prefix, noteGroup);
+    }
+}
+
+KString KMIDIControllerParameters::VST3MIDIEntryTitle(int32_t k)
+{
+    return KString::Printf("Controller %d", static_cast<int>(k + 1));
+}
