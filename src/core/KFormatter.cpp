@@ -6,9 +6,10 @@
 #include "core/KException.h"
 #include "core/KStringUtils.h"
 
-namespace {
+// Shown to users as it stands (translated like every message).
+const char* const KUnterminatedFormatMessage = "Formatting string ends in an argument specification.";
 
-const char* const kUnterminatedMessage = "Formatting string ends in an argument specification.";
+namespace {
 
 // The decimal number (optional '-', digits) in at most maxChars characters of
 // text from start; used gets the characters taken, the '-' included. Reads the
@@ -50,13 +51,13 @@ KFormatter::Placeholder KFormatter::ReadPlaceholder(const KString& format, int o
     // Only 32 slots exist: a number outside them would address memory that is
     // not there, so it is refused like a broken placeholder.
     if (number < 0 || number >= MaxArguments)
-        KRaise(KString(kUnterminatedMessage), KException::General);
+        KRaise(KString(KUnterminatedFormatMessage), KException::General);
     ph.number = static_cast<int>(number);
 
     for (;;)
     {
         if (j >= length)
-            KRaise(KString(kUnterminatedMessage), KException::General);
+            KRaise(KString(KUnterminatedFormatMessage), KException::General);
         const uint8_t command = static_cast<uint8_t>(format.CharAt(j) & 0xFF);
         ++j;
         if (command == '}')

@@ -10,6 +10,9 @@
 
 #include "core/KString.h"
 
+// The message raised for a format or pattern that ends inside a placeholder.
+extern const char* const KUnterminatedFormatMessage;
+
 class KFormatter
 {
 public:
@@ -43,9 +46,9 @@ public:
     KFormatter() = default;
 
     // Reads the placeholder whose '{' is at format[open] and leaves `index` just
-    // past its closing '}'. Raises KException "Formatting string ends in an
-    // argument specification." (code 0) when the text ends inside it, and the
-    // same for an argument number outside 0..31 (the slots are fixed).
+    // past its closing '}'. Raises KException KUnterminatedFormatMessage (code 0)
+    // when the text ends inside it, and the same for an argument number outside
+    // 0..31 (the slots are fixed).
     static Placeholder ReadPlaceholder(const KString& format, int open, int& index);
 
     // Collects the literal text into the result and sets up the slots.
@@ -76,7 +79,7 @@ private:
 class KFormatterRef
 {
 public:
-    // Compiles the format; raises "Formatting string ends in an argument specification.".
+    // Compiles the format; raises KUnterminatedFormatMessage.
     explicit KFormatterRef(const KString& format);
     explicit KFormatterRef(const char* format) : KFormatterRef(KString(format)) {}
     KFormatterRef(const KFormatterRef& other) noexcept;

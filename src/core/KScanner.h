@@ -29,7 +29,7 @@ public:
 
     KScanner() = default;
 
-    // Raises "Formatting string ends in an argument specification." when the
+    // Raises KUnterminatedFormatMessage when the
     // pattern ends inside a placeholder that the scan reaches.
     void Scan(const KString& pattern, const KString& input);
 
@@ -55,7 +55,7 @@ private:
 class KScannerRef
 {
 public:
-    // Scans at once; raises "Formatting string ends in an argument specification.".
+    // Scans at once; raises KUnterminatedFormatMessage.
     KScannerRef(const KString& pattern, const KString& input);
     KScannerRef(const KScannerRef& other) noexcept;
     KScannerRef(KScannerRef&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }

@@ -16,7 +16,7 @@
 #include "equalizer/KEqualizerParameters.h"
 #include "equalizer/KEqualizerProcessing.h"
 #include "equalizer/KEqualizerProcessor.h"
-#include "equalizer/KSpectralAnalyzer.h"
+#include "equalizer/KAnalyzerEngine.h"
 #include "io/KXmlElement.h"
 #include "plugin/KParameterInfo.h"
 #include "plugin/KPlugin.h"

@@ -3,7 +3,7 @@
 #include "core/KException.h"
 #include "core/KFormatter.h"
 #include "core/KStringUtils.h"
-#include "plugin/KSpecialParameters.h"
+#include "plugin/KObjectParameters.h"
 
 // ---------------------------------------------------------------- the effect side
 

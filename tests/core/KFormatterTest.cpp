@@ -143,7 +143,7 @@ TEST(KFormatter, UnterminatedPlaceholderRaises)
         }
         catch (const KException& e)
         {
-            EXPECT_EQ(U8(e.GetMessage()), "Formatting string ends in an argument specification.") << format;
+            EXPECT_EQ(U8(e.GetMessage()), KUnterminatedFormatMessage) << format;
             EXPECT_EQ(e.GetCode(), 0);
             EXPECT_TRUE(e.GetContext().IsEmpty());
         }

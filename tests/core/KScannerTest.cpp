@@ -172,7 +172,7 @@ TEST(KScanner, UnterminatedPlaceholderRaisesWhenReached)
     }
     catch (const KException& e)
     {
-        EXPECT_EQ(U8(e.GetMessage()), "Formatting string ends in an argument specification.");
+        EXPECT_EQ(U8(e.GetMessage()), KUnterminatedFormatMessage);
         EXPECT_EQ(e.GetCode(), 0);
     }
     EXPECT_THROW(KScannerRef("a{", "ab"), KException);
@@ -327,7 +327,7 @@ TEST(KScanner, ArbitraryInputIsSafe)
         }
         catch (const KException& e)
         {
-            ASSERT_EQ(U8(e.GetMessage()), "Formatting string ends in an argument specification.");
+            ASSERT_EQ(U8(e.GetMessage()), KUnterminatedFormatMessage);
         }
         try
         {
@@ -337,7 +337,7 @@ TEST(KScanner, ArbitraryInputIsSafe)
         }
         catch (const KException& e)
         {
-            ASSERT_EQ(U8(e.GetMessage()), "Formatting string ends in an argument specification.");
+            ASSERT_EQ(U8(e.GetMessage()), KUnterminatedFormatMessage);
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "equalizer/KSpectralAnalyzer.h"
+#include "equalizer/KAnalyzerEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "plugin/KSpecialParameters.h"
+#include "plugin/KObjectParameters.h"
 
 #include <atomic>
 #include <cmath>

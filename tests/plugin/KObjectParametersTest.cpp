@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "io/KXmlElement.h"
-#include "plugin/KSpecialParameters.h"
+#include "plugin/KObjectParameters.h"
 #include "plugin/KUnitText.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/KAllocationCounter.h"
-#include "equalizer/KSpectralAnalyzer.h"
+#include "equalizer/KAnalyzerEngine.h"
 
 namespace
 {
