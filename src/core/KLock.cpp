@@ -69,10 +69,46 @@ struct OwnedMutexes
     }
 };
 
-OwnedMutexes& CurrentOwnedMutexes()
+void ReleaseOwnedMutexes(void* owned)
 {
-    thread_local OwnedMutexes owned;
-    return owned;
+    delete static_cast<OwnedMutexes*>(owned);
+}
+
+// False once the slot below is gone (library unload, process exit): trivially destructible, so
+// it can be read after every other static object went.
+std::atomic<bool> gOwnedSlotAlive{false};
+
+// Each thread's list lives behind a system key rather than in a C++ thread_local: a thread_local
+// with a destructor keeps the library loaded for as long as any thread that used it is alive, so
+// a host could never unload the plug-in.
+struct OwnedMutexesSlot
+{
+    KOS::ThreadLocalSlot slot{&ReleaseOwnedMutexes};
+
+    OwnedMutexesSlot() { gOwnedSlotAlive.store(true); }
+    ~OwnedMutexesSlot()
+    {
+        gOwnedSlotAlive.store(false);
+        // The unloading thread's own list; other threads still alive keep theirs (the key goes
+        // with the slot, so no callback into an unloaded library can run).
+        ReleaseOwnedMutexes(slot.Get());
+        slot.Set(nullptr);
+    }
+};
+
+// Null after unload began: the mutex then works without abandonment tracking.
+OwnedMutexes* CurrentOwnedMutexes()
+{
+    static OwnedMutexesSlot owned;
+    if (!gOwnedSlotAlive.load(std::memory_order_acquire))
+        return nullptr;
+    auto* list = static_cast<OwnedMutexes*>(owned.slot.Get());
+    if (list == nullptr)
+    {
+        list = new OwnedMutexes;
+        owned.slot.Set(list);
+    }
+    return list;
 }
 
 }  // namespace
@@ -95,7 +131,8 @@ KMutex::~KMutex()
             owned = state_->owner == KOS::CurrentThreadId();
         }
         if (owned)
-            CurrentOwnedMutexes().Remove(state_.get());
+            if (OwnedMutexes* list = CurrentOwnedMutexes())
+                list->Remove(state_.get());
     }
 }
 
@@ -117,7 +154,8 @@ int32_t KMutex::Lock(int32_t timeoutMs)
         return 1;
     state_->owner = self;
     state_->count = 1;
-    CurrentOwnedMutexes().Add(state_);
+    if (OwnedMutexes* list = CurrentOwnedMutexes())
+        list->Add(state_);
     return 0;
 }
 
@@ -131,7 +169,8 @@ void KMutex::Unlock()
     if (--state_->count == 0)
     {
         state_->owner = 0;
-        CurrentOwnedMutexes().Remove(state_.get());
+        if (OwnedMutexes* list = CurrentOwnedMutexes())
+            list->Remove(state_.get());
         state_->freed.notify_one();
     }
 }

@@ -148,7 +148,8 @@ KEqualizerAudioEffectPlugin::KEqualizerAudioEffectPlugin() : processorPlugin(*th
 
     bandGroup.type = KSpecialParameterInfo::ReadyAdapter;
     bandGroup.name = KString("Bands");
-    bandGroup.identifier1 = KString("Bands");
+    // No identifier: the band names carry their band already, and hosts see the identifier text
+    // in front of every name.
     bandGroup.object = static_cast<KAutomationAdapter*>(&processorPlugin.bandAdapter);
     parameters.specials = &bandGroup;
     parameters.specialCount = 1;

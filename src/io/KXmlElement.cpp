@@ -17,12 +17,6 @@
 
 namespace
 {
-std::atomic<uint32_t>& RandomState()
-{
-    static std::atomic<uint32_t> state{KOS::MillisecondClock()};
-    return state;
-}
-
 bool SameName(const KString& a, const KString& b)
 {
     return KStringUtils::CompareNoCase(a, b) == 0;
@@ -58,29 +52,6 @@ void DecodeHexInto(const KString& text, KMemoryStream& target)
     target.Seek(0, KStream::FromStart);
 }
 }  // namespace
-
-// ---------------------------------------------------------------- shared random state
-
-uint32_t KSharedRandom::Advance()
-{
-    std::atomic<uint32_t>& state = RandomState();
-    uint32_t x = state.load(std::memory_order_relaxed);
-    uint32_t next;
-    do
-        next = Step(x);
-    while (!state.compare_exchange_weak(x, next, std::memory_order_relaxed));
-    return next;
-}
-
-uint32_t KSharedRandom::GetState()
-{
-    return RandomState().load(std::memory_order_relaxed);
-}
-
-void KSharedRandom::SetState(uint32_t state)
-{
-    RandomState().store(state, std::memory_order_relaxed);
-}
 
 // ---------------------------------------------------------------- item life
 

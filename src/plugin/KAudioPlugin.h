@@ -396,6 +396,12 @@ public:
     // ------------------------------------------------------------ block processing
     // [audio-thread] inputs and outputs: 128 channel pointers in groups of 8.
     void ProcessBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing);
+    // [audio-thread] What the host adapters call for a block: work that must not run inside the
+    // block's locks comes first, then ProcessBlock.
+    virtual void ProcessHostBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing)
+    {
+        ProcessBlock(inputs, outputs, sampleCount, replacing);
+    }
     void ProcessSubBlocks(float** inputs, float** outputs, int32_t sampleCount);
     bool InterpolationPrepare(int32_t sampleCount);
     void InterpolationProcess(int32_t sampleCount);

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/KException.h"
+#include "core/KSharedRandom.h"
 #include "core/KSort.h"
 #include "core/KStringUtils.h"
-#include "io/KXmlElement.h"  // KSharedRandom
 
 double KDrawUniform()
 {
@@ -143,6 +143,10 @@ void KAutomationRegistry::RebuildAutomationIndex()
     }
     totalCount_ = total;
     visibleCount_ = visible;
+    {
+        KScopedLock hold(updateLock_);
+        updates_.reserve(static_cast<size_t>(adapters_.Count()));
+    }
     interpolation_.clear();
     interpolation_.shrink_to_fit();
     interpolated_.clear();
@@ -200,23 +204,24 @@ void KAutomationRegistry::NeedUpdateEditor(KAutomationAdapter* adapter)
         if (adapter == nullptr)
             return;
         KScopedLock hold(updateLock_);
-        if (updates_.IndexOf(adapter) < 0)
-            updates_.Add(adapter);
+        if (std::find(updates_.begin(), updates_.end(), adapter) == updates_.end())
+            updates_.push_back(adapter);
     });
 }
 
 int32_t KAutomationRegistry::GetEditorUpdateCount()
 {
     KScopedLock hold(updateLock_);
-    return updates_.Count();
+    return static_cast<int32_t>(updates_.size());
 }
 
 void KAutomationRegistry::UpdateEditorParameters()
 {
-    KList<KAutomationAdapter*> taken;
+    std::vector<KAutomationAdapter*> taken;
     {
         KScopedLock hold(updateLock_);
-        updates_.MoveTo(taken);
+        taken = updates_;
+        updates_.clear();  // keeps its capacity
     }
     for (KAutomationAdapter* adapter : taken)
         KGuarded("KAudioPlugin::UpdateEditorParameters", [&] { adapter->UpdateEditor(); });
@@ -236,7 +241,7 @@ void KAutomationRegistry::DestroyTemporaryAutomationAdapters()
         PrepareDestroyTemporaryAdapters();
         {
             KScopedLock hold(updateLock_);
-            updates_.Clear();
+            updates_.clear();
             ClearEditorUpdateFlags();
         }
         // The table's positions no longer hold once adapters go; the next
@@ -256,7 +261,7 @@ void KAutomationRegistry::ClearAutomationAdapters()
     {
         {
             KScopedLock hold(updateLock_);
-            updates_.Clear();
+            updates_.clear();
         }
         interpolation_.clear();
         interpolated_.clear();

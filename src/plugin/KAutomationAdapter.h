@@ -181,7 +181,8 @@ private:
     int32_t totalCount_ = 0;
     int32_t visibleCount_ = 0;
     KLock updateLock_;
-    KList<KAutomationAdapter*> updates_;
+    // Reserved for every adapter when the index is rebuilt: the audio thread only appends.
+    std::vector<KAutomationAdapter*> updates_;
     std::vector<InterpolationRecord> interpolation_;
     std::vector<int32_t> interpolated_;
 };

@@ -5,8 +5,8 @@
 
 #include "core/KFormatter.h"
 #include "core/KLock.h"
+#include "core/KSharedRandom.h"
 #include "core/KStringUtils.h"
-#include "io/KXmlElement.h"  // KSharedRandom
 #include "plugin/KUnitText.h"
 
 namespace

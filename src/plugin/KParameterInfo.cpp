@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "io/KXmlElement.h"  // KSharedRandom
+#include "core/KSharedRandom.h"
 #include "plugin/KAutomationAdapter.h"
 #include "plugin/KUnitText.h"  // KRoundHalfUp
 

@@ -363,14 +363,27 @@ void KAudioEffectPluginToAudioPluginAdapter::BeforeProcessBlock(float**, float**
 
 void KAudioEffectPluginToAudioPluginAdapter::Process(float** inputs, float** outputs, int32_t sampleCount)
 {
+    bool processed = false;
     KGuarded("KAudioEffectPluginToAudioPluginAdapter::Process", [&] {
         if (effect == nullptr || sampleCount <= 0)
+        {
+            processed = true;
             return;
+        }
         PrepareForProcessing(inputs, sampleCount);
         effect->ApplyPendingUpdate();
         effect->Process(inputs, outputs, sampleCount, groupProcessedOutputChannels);
+        processed = true;
         FinishProcessing(outputs, sampleCount);
     });
+    // A failed block is silent: the host's buffers would otherwise pass on whatever they held.
+    if (!processed && outputs != nullptr)
+    {
+        const int32_t channels = std::clamp(GetOutputGroupCount(), 0, MaxChannels / GroupStride) * GroupStride;
+        for (int32_t c = 0; c < channels; ++c)
+            if (outputs[c] != nullptr)
+                std::fill(outputs[c], outputs[c] + sampleCount, 0.0f);
+    }
 }
 
 void KAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing(float** inputs, int32_t sampleCount)

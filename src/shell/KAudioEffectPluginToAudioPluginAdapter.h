@@ -157,9 +157,9 @@ public:
     void RequestPresetStep(int32_t step);
     // [not audio-thread] Applies a step kept while no window system existed; true when one ran.
     bool ApplyPendingPresetStep();
-    // [any thread except the audio thread] Runs the block like ProcessBlock, applying a kept
-    // preset step first, before any lock of the block is taken.
-    void ProcessHostBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing);
+    // [audio-thread] Runs the block like ProcessBlock, applying a kept preset step first, before
+    // any lock of the block is taken.
+    void ProcessHostBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing) override;
     void CreateAdditionalParameters();
     // The automation protection (0..4: 2048, 256, 32, 8, 1 samples) sets the maximal LFO block
     // size, which bounds the sub-blocks while parameters move; another choice changes nothing.

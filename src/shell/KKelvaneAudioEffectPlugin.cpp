@@ -6,135 +6,51 @@
 
 #include "core/KException.h"
 #include "core/KModule.h"
+#include "equalizer/KEqualizerAudioEffectPlugin.h"
 #include "plugin/KParameter.h"
 #include "plugin/KStoreContext.h"
-
-// ---------------------------------------------------------------- the minimal shell
-
-KMinimalEffectShell::KMinimalEffectShell()
-{
-    channelsPerGroup = 2;
-    inputChannelNames.Add(KString("Input L"));
-    inputChannelNames.Add(KString("Input R"));
-    outputChannelNames.Add(KString("Output L"));
-    outputChannelNames.Add(KString("Output R"));
-}
-
-KMinimalEffectShell::~KMinimalEffectShell()
-{
-    StopAutomationUpdates();
-    DestroyEditor();
-    // The host parameters point into the effect's descriptors: they go before the effect.
-    ClearAutomationAdapters();
-    effect = nullptr;
-    delete effectHost;  // operation 1: the effect deletes itself
-    effectHost = nullptr;
-}
-
-void KMinimalEffectShell::Initialize(const KString& product, const KString& maker,
-                                     KPluginInterfaceFunction interfaceFunction, int32_t editorWidth,
-                                     int32_t editorHeight)
-{
-    productName = product;
-    makerName = maker;
-    defaultEditorSize = KEditorSize{editorWidth, editorHeight};
-
-    KAudioEffectPluginHost* host = nullptr;
-    if (pluginSystem.Load(interfaceFunction, product, host) != KPluginSystem::LoadOk || host == nullptr)
-        KRaise(KString("Error creating plugin."));
-    effectHost = host;
-    effect = dynamic_cast<KAudioEffectPlugin*>(host->GetEffect());
-    if (effect == nullptr || host->parameters == nullptr)
-        KRaise(KString("Error creating plugin."));
-
-    KParameterFactory::IndexMap map;
-    KParameterFactory::CreateParameters(*this, *host->parameters, effect, map, &effectEditor, KString(),
-                                        &processingLock);
-    hasTemporaryParameters = (host->parameters->flags & KParameterList::FlagFurtherLists) != 0;
-    RebuildAutomationIndex();
-    LoadDefaultSettings();
-}
-
-void KMinimalEffectShell::Store(KXMLStorage& context)
-{
-    StoreSettings(context);
-    KAudioPlugin::Store(context);
-}
-
-void KMinimalEffectShell::StoreSettings(KXMLStorage& context)
-{
-    KXMLItem* item = context.GetCurrentItem();
-    if (effect == nullptr || item == nullptr)
-        return;
-    std::lock_guard<KLock> settings(settingsLock);
-    if (context.IsStoring())
-    {
-        effect->SaveSettings(item);
-        return;
-    }
-    struct Reinit
-    {
-        KMinimalEffectShell& self;
-        ~Reinit() { self.InitProcessing(); }
-    };
-    std::lock_guard<KLock> editing(editorLock);
-    std::lock_guard<KLock> processing(processingLock);
-    Reinit reinit{*this};
-    effect->LoadSettings(item);
-}
-
-void KMinimalEffectShell::InitProcessing()
-{
-    KScopedLock editing(editorLock);
-    KScopedLock processing(processingLock);
-    if (effect != nullptr)
-        effect->SetBlockSizeAndRate(interpolationBlockSize, std::max(oversamplingFactor, 1) * hostSampleRate);
-    KAudioPlugin::InitProcessing();
-}
-
-void KMinimalEffectShell::Process(float** inputs, float** outputs, int32_t sampleCount)
-{
-    if (effect != nullptr)
-        effect->Process(inputs, outputs, sampleCount, groupProcessedOutputChannels);
-}
-
-void KMinimalEffectShell::BeforeProcessBlock(float**, float**, int32_t, bool)
-{
-    if (effect != nullptr)
-        effect->ApplyPendingUpdate();
-}
-
-void KMinimalEffectShell::ProcessUpdate()
-{
-    if (effectHost != nullptr)
-        effectHost->ProcessUpdate();
-}
-
-void KMinimalEffectShell::ParametersChanged()
-{
-    if (effect != nullptr)
-        effect->UpdateProcessing();
-}
-
-int32_t KMinimalEffectShell::GetProcessingLatency() { return effect != nullptr ? effect->GetLatency() : 0; }
-
-int32_t KMinimalEffectShell::GetTailLength() { return effect != nullptr ? effect->GetTail() : -1; }
+#include "shell/KMIDIControllerParameters.h"
 
 // ---------------------------------------------------------------- the product host
 
-KKelvaneAudioEffectPlugin::KKelvaneAudioEffectPlugin()
-    : upsampling(KValueVariable<int>::WithValue(1), MinUpsampling, MaxUpsampling)
+void KProductMultiParameterHost::SendAllAutomation(int32_t multiParameter)
 {
+    if (set == nullptr || multiParameter < 0 || multiParameter >= KMultiParameterSet::Count)
+        return;
+    if (KAutomationAdapter* adapter = (*set)[multiParameter].automationAdapter)
+        adapter->SendAllAutomation();
+}
+
+KKelvaneAudioEffectPlugin::KKelvaneAudioEffectPlugin()
+    : upsampling(KValueVariable<int>::WithValue(1), MinUpsampling, MaxUpsampling),
+      midiControllers(*this, this),
+      multiParameterHost(*this),
+      multiParameters(&multiParameterHost)
+{
+    multiParameterHost.set = &multiParameters;
     upsampling.defaultValue = 1;
     upsampling.increment = 1;
     upsampling.largestIncrement = 1;
     upsampling.format = KString("{0}x");
     oversamplingFactor = upsampling.GetValue();
+    // The equalizer reads no transport, so sub-blocks need none; the editor opens in mode 1
+    // unless the configuration says otherwise.
+    transportWanted = false;
+    editorMode = 1;
     slotSwitchEvent.AddHandler(this, &KKelvaneAudioEffectPlugin::OnSlotSwitch);
 }
 
-// The slot-switch event goes first (it drops a switch still queued), then the adapter.
-KKelvaneAudioEffectPlugin::~KKelvaneAudioEffectPlugin() = default;
+// The host parameters point into the controller records and the multiparameters, which go
+// before the shell: the editor and the parameters go first. Then the slot-switch event (it drops
+// a switch still queued), then the shell.
+KKelvaneAudioEffectPlugin::~KKelvaneAudioEffectPlugin()
+{
+    KGuarded("KKelvaneAudioEffectPlugin::~KKelvaneAudioEffectPlugin", [&] {
+        if (effectHost != nullptr)
+            DestroyEditor();
+        ClearAutomationAdapters();
+    });
+}
 
 void KKelvaneAudioEffectPlugin::Initialize(const KString& product, const KString& maker,
                                            KPluginInterfaceFunction interfaceFunction, int32_t editorWidth,
@@ -180,7 +96,13 @@ void KKelvaneAudioEffectPlugin::Store(KXMLStorage& context)
 
         settingsSlots.Store(context);
     });
+    // The controller tables keep their own master switches; the document reads and writes them
+    // through the shell's switch record.
+    shellSwitches.controllersEnabled = midiControllers.controllersEnabled;
+    shellSwitches.noteControllersEnabled = midiControllers.noteControllersEnabled;
     KPluginStateDocument::StoreAdapterNodes(StateFields(), shellSwitches, context);
+    midiControllers.controllersEnabled = shellSwitches.controllersEnabled;
+    midiControllers.noteControllersEnabled = shellSwitches.noteControllersEnabled;
     KProductHostShell::Store(context);
 }
 
@@ -246,6 +168,137 @@ void KKelvaneAudioEffectPlugin::CreateEditorContents()
         editor->SetSize(defaultEditorSize.width, defaultEditorSize.height);
 }
 
+// ---------------------------------------------------------------- MIDI
+
+bool KKelvaneAudioEffectPlugin::ProcessMIDIController(int32_t sampleOffset, double time, int32_t channel,
+                                                      int32_t controller, double value)
+{
+    KProductHostShell::ProcessMIDIController(sampleOffset, time, channel, controller, value);
+    midiControllers.OnController(channel, controller, value);
+    return true;
+}
+
+bool KKelvaneAudioEffectPlugin::ProcessAftertouch(int32_t sampleOffset, double time, int32_t channel, int32_t note,
+                                                  double value)
+{
+    const bool handled = KProductHostShell::ProcessAftertouch(sampleOffset, time, channel, note, value);
+    midiControllers.OnAftertouch(channel, value);
+    return handled;
+}
+
+bool KKelvaneAudioEffectPlugin::ProcessPitchBend(int32_t sampleOffset, double time, int32_t channel, double value)
+{
+    const bool handled = KProductHostShell::ProcessPitchBend(sampleOffset, time, channel, value);
+    midiControllers.OnPitchBend(channel, value);
+    return handled;
+}
+
+bool KKelvaneAudioEffectPlugin::ProcessNote(const KMIDINote& note)
+{
+    const bool handled = KProductHostShell::ProcessNote(note);
+    midiControllers.OnNote(note);
+    return handled;
+}
+
+void KKelvaneAudioEffectPlugin::PresetTriggerController(int32_t channel, int32_t number, double value)
+{
+    ProcessPresetTriggerController(channel, number, value);
+}
+
+void KKelvaneAudioEffectPlugin::PresetTriggerVelocity(int32_t channel, bool noteOn)
+{
+    if (KMIDIControllerHost::VelocityReachesTrigger(presetTrigger.enabled, presetTrigger.channel,
+                                                    presetTrigger.controller, channel, noteOn))
+        RequestPresetStep(+1);
+}
+
+void KKelvaneAudioEffectPlugin::AssignMultiParameterControllers()
+{
+    KString names[KMultiParameterSet::Count];
+    for (int32_t i = 0; i < KMultiParameterSet::Count; ++i)
+        names[i] = multiParameters[i].Name;
+    midiControllers.AssignMultiParameterControllers(names, KMultiParameterSet::Count);
+}
+
+void KKelvaneAudioEffectPlugin::ValidateParameterReferences()
+{
+    multiParameters.ValidateTargets();
+    for (KController& c : midiControllers.controllers)
+        c.parameterIndex = midiControllers.FindParameter(c.ParameterName);
+    for (KNoteController& n : midiControllers.noteControllers)
+        n.parameterIndex = midiControllers.FindParameter(n.ParameterName);
+}
+
+void KKelvaneAudioEffectPlugin::CreateMIDIControllerParameters()
+{
+    KMIDIControllerParameters::Create(*this, midiControllers);
+}
+
+// ---------------------------------------------------------------- multiparameters
+
+void KKelvaneAudioEffectPlugin::CreateMultiParameterParameters()
+{
+    KMultiParameterHostParameters::Create(*this, multiParameters, this);
+}
+
+bool KKelvaneAudioEffectPlugin::SyncSwitchingMultiParameters() { return multiParameters.SyncSwitching(); }
+
+void KKelvaneAudioEffectPlugin::AdvanceMultiParameters(int32_t sampleCount) { multiParameters.Advance(sampleCount); }
+
+void KKelvaneAudioEffectPlugin::SetMultiParametersSampleRate(double rate) { multiParameters.SetSampleRate(rate); }
+
+void KKelvaneAudioEffectPlugin::LearnParameter(int32_t index, double value)
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::LearnParameter",
+             [&] { multiParameters.LearnParameter(index, value); });
+}
+
+void KKelvaneAudioEffectPlugin::InitProcessing_LockedPart()
+{
+    KProductHostShell::InitProcessing_LockedPart();
+    midiControllers.heldNoteCount = 0;
+}
+
+void KKelvaneAudioEffectPlugin::OnMultiParameterAutomation(int32_t index)
+{
+    if (index < 0 || index >= KMultiParameterSet::Count)
+        return;
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::OnMultiParameterAutomation", [&] {
+        std::lock_guard<KLock> processing(processingLock);
+        multiParameters[index].Apply(false);
+    });
+}
+
+void KKelvaneAudioEffectPlugin::GenerateRandomSettingsForMultiParameters(double amount)
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsForMultiParameters", [&] {
+        std::lock_guard<KLock> settings(settingsLock);
+        std::lock_guard<KLock> editing(editorLock);
+        std::lock_guard<KLock> processing(processingLock);
+        for (int32_t i = 0; i < KMultiParameterSet::Count; ++i)
+        {
+            KMultiParameter& m = multiParameters[i];
+            if (m.Name.IsEmpty())
+                continue;
+            m.Value.Randomize(true, amount);
+            m.SetValue(m.Value.floatValue.current);
+            m.Apply(true);
+        }
+        InitProcessing();
+        parametersChangedFlag.store(true);
+    });
+}
+
+void KKelvaneAudioEffectPlugin::StoreControllers(KXMLStorage& context) { midiControllers.StoreControllers(context); }
+
+void KKelvaneAudioEffectPlugin::StoreMultiParameters(KXMLStorage& context, KXMLItem& element)
+{
+    KXMLStorage inner(&element, context.IsStoring() ? 1 : 0);
+    multiParameters.Store(inner);
+}
+
+// ---------------------------------------------------------------- slots
+
 void KKelvaneAudioEffectPlugin::StoreSlotSettings(KXMLItem& element, bool storing)
 {
     if (storing)
@@ -283,7 +336,7 @@ KAudioPlugin* KCreateProductHost(KPluginInterfaceFunction interfaceFunction)
     return host.release();
 }
 
-KAudioPlugin* KCreateProductHost() { return KCreateProductHost(&KEqualizerEffectInterface); }
+KAudioPlugin* KCreateProductHost() { return KCreateProductHost(&KEqualizerAudioEffectInterface); }
 
 KModuleInstanceHold::KModuleInstanceHold(int32_t road) : road_(road) { KAddModuleInstance(road_); }
 

@@ -1,7 +1,12 @@
 // KKelvaneAudioEffectPlugin: the product host, the plug-in object both host roads (VST 2.4 and
 // VST3) build through KCreateProductHost. On top of the effect shell it keeps what belongs to
-// this product: the oversampling and automatic-gain-compensation settings of the state, and the
-// eight settings slots A to H.
+// this product: the oversampling and automatic-gain-compensation settings of the state, the
+// eight settings slots A to H, the MIDI controller tables and the four multiparameters.
+//
+// Host parameters, in index order (the registry sorts them by their order word, stable): the
+// effect's and the four multiparameter values (0), the multiparameters' first targets and switch
+// times (3), their edit copies (71), then the 256 MIDI record values and the two preset triggers
+// (73).
 #pragma once
 
 #include <cstdint>
@@ -14,62 +19,33 @@
 #include "plugin/KPluginSystem.h"
 #include "plugin/KUnitValues.h"
 #include "shell/KAudioEffectPluginToAudioPluginAdapter.h"
+#include "shell/KMIDIControllers.h"
+#include "shell/KMultiParameter.h"
+#include "shell/KMultiParameterHostParameters.h"
 #include "shell/KPluginStateDocument.h"
 #include "shell/KSettingsSlots.h"
 
 class KXMLStorage;
 
-// The smallest effect shell: it loads the effect, makes its host parameters, runs it per block
-// and stores its settings, with the few fields of the full shell that the state document keeps.
-// It stands in for KAudioEffectPluginToAudioPluginAdapter until the host roads' expectations
-// (parameter count, MIDI input, trigger parameters) follow the full shell.
-class KMinimalEffectShell : public KEventTarget, public KAudioPlugin
+// The shell the product host is built on.
+using KProductHostShell = KAudioEffectPluginToAudioPluginAdapter;
+
+// The multiparameters' view of the product host: the plug-in's parameters, and the value's
+// host parameter re-sending its values.
+class KProductMultiParameterHost : public KAudioPluginMultiParameterHost
 {
 public:
-    KMinimalEffectShell();
-    ~KMinimalEffectShell() override;
-    KMinimalEffectShell(const KMinimalEffectShell&) = delete;
-    KMinimalEffectShell& operator=(const KMinimalEffectShell&) = delete;
+    using KAudioPluginMultiParameterHost::KAudioPluginMultiParameterHost;
+    void SendAllAutomation(int32_t multiParameter) override;
 
-    // Raises KException "Error creating plugin." when the effect cannot be made.
-    void Initialize(const KString& productName, const KString& makerName, KPluginInterfaceFunction interfaceFunction,
-                    int32_t editorWidth, int32_t editorHeight);
-    // The settings, then the runtime's Store.
-    void Store(KXMLStorage& context) override;
-    // The effect's nodes; loading runs under the editor and processing locks and re-initialises
-    // the processing whatever happens.
-    virtual void StoreSettings(KXMLStorage& context);
-
-    void InitProcessing() override;
-    void Process(float** inputs, float** outputs, int32_t sampleCount) override;
-    void BeforeProcessBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing) override;
-    void ProcessUpdate() override;
-    void ParametersChanged() override;
-    int32_t GetProcessingLatency() override;
-    int32_t GetTailLength() override;
-
-    struct PresetTriggerController
-    {
-        bool enabled = false;
-        int32_t controller = 0;
-        int32_t channel = 0;
-    } presetTrigger;
-    int32_t stateVersion = 0x70A00;
-    int32_t maxLFOBlockSize = 32;
-    int32_t currentPresetIndex = 0;
-    KEditorSize defaultEditorSize;
-    KPluginSystem pluginSystem;
-    KAudioEffectPluginHost* effectHost = nullptr;  // owned; deletes the effect
-    KAudioEffectPlugin* effect = nullptr;
-    KObject* effectEditor = nullptr;
+    KMultiParameterSet* set = nullptr;
 };
-
-// The shell the product host is built on.
-using KProductHostShell = KMinimalEffectShell;
 
 class KKelvaneAudioEffectPlugin : public KProductHostShell,
                                   public KSettingsSlotsOwner,
-                                  public KStandardSettingsHooks
+                                  public KStandardSettingsHooks,
+                                  public KMIDIControllerHost,
+                                  public KMultiParameterAutomationSink
 {
 public:
     static constexpr int32_t MinUpsampling = 1;
@@ -103,6 +79,41 @@ public:
     // Sizes the new editor to the default editor size; a stored size applies after it.
     void CreateEditorContents() override;
 
+    // ---- MIDI: the base processing first, then the controller tables. [audio-thread]
+    bool ProcessMIDIController(int32_t sampleOffset, double time, int32_t channel, int32_t controller,
+                               double value) override;
+    bool ProcessAftertouch(int32_t sampleOffset, double time, int32_t channel, int32_t note, double value) override;
+    bool ProcessPitchBend(int32_t sampleOffset, double time, int32_t channel, double value) override;
+    bool ProcessNote(const KMIDINote& note) override;
+    // ---- KMIDIControllerHost
+    void PresetTriggerController(int32_t channel, int32_t number, double value) override;
+    void PresetTriggerVelocity(int32_t channel, bool noteOn) override;
+    bool HasWindowSystem() override { return IsWindowSystemAvailable(); }
+    // [user-interface thread] Prepares controller rows for the named multiparameters; run after an
+    // active preset was loaded.
+    void AssignMultiParameterControllers();
+    // After the plug-in's parameter set changed: the multiparameter targets and the controller
+    // records find their parameters again by name.
+    void ValidateParameterReferences();
+
+    // Randomises the value of every named multiparameter by amount (0..1) and applies it, under
+    // the settings, editor and processing locks; then processing starts again from the new values.
+    void GenerateRandomSettingsForMultiParameters(double amount);
+
+    // ---- seams of the shell
+    void CreateMultiParameterParameters() override;
+    void CreateMIDIControllerParameters() override;
+    bool SyncSwitchingMultiParameters() override;
+    void AdvanceMultiParameters(int32_t sampleCount) override;
+    void SetMultiParametersSampleRate(double rate) override;
+    void LearnParameter(int32_t index, double value) override;
+    void InitProcessing_LockedPart() override;
+    // ---- KStandardSettingsHooks
+    void StoreControllers(KXMLStorage& context) override;
+    void StoreMultiParameters(KXMLStorage& context, KXMLItem& multiParameters) override;
+    // ---- KMultiParameterAutomationSink: the host set a multiparameter's value.
+    void OnMultiParameterAutomation(int32_t index) override;
+
     // The loaded effect (null before Initialize).
     KAudioEffectPlugin* GetEffect() const { return effect; }
     // The default editor size handed to Initialize.
@@ -119,6 +130,9 @@ public:
     KShellStateSwitches shellSwitches;
     KValueInt upsampling;
     KEvent<KOnNotifyParams> slotSwitchEvent;
+    KMIDIControllers midiControllers;
+    KProductMultiParameterHost multiParameterHost;
+    KMultiParameterSet multiParameters;
 
 private:
     void OnSlotSwitch(KOnNotifyParams*) { OnChangePreset(); }
@@ -132,17 +146,13 @@ inline constexpr const char* KMakerName = "Kelvane";
 inline constexpr int32_t KDefaultEditorWidth = 560;
 inline constexpr int32_t KDefaultEditorHeight = 560;
 
-// The interface function of the equalizer effect inside the library. The exported
-// KEqualizerAudioEffectPluginInterface forwards to it.
-intptr_t KEqualizerEffectInterface(KPlugin* effect, int32_t operation, KPluginCallArgs* args);
-
 // Builds one product host: makes sure the module exists, creates a KKelvaneAudioEffectPlugin and
 // runs its Initialize with "KOrvanta", "Kelvane", the interface function and 560 x 560. Answers its
 // KAudioPlugin part (the caller owns it: delete it, or hand it to an adapter that owns it). Raises
 // KException when the host cannot be made; nothing is left behind then. [any host thread: one
 // creation runs at a time]
 KAudioPlugin* KCreateProductHost(KPluginInterfaceFunction interfaceFunction);
-// The same with KEqualizerEffectInterface.
+// The same with the equalizer effect's interface function.
 KAudioPlugin* KCreateProductHost();
 
 // Keeps the module alive while an instance of a road is being made: counts one provisional

@@ -8,7 +8,9 @@ namespace
 void Make(KAutomationRegistry& plugin, KParameterInfo& info, const KString& prefix, const KString& group)
 {
     info.name = prefix + info.name;
-    KParameterFactory::CreateCustomParameter(plugin, info, group, KMIDIControllerParameters::FlagWord);
+    // Identifiers are plain concatenations of prefix and name: the group's prefix carries the
+    // join, so the identifier reads "MIDI controllers - Controller 1 Enabled".
+    KParameterFactory::CreateCustomParameter(plugin, info, group + " - ", KMIDIControllerParameters::FlagWord);
 }
 }  // namespace
 

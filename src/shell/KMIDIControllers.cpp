@@ -132,6 +132,20 @@ KController::KController()
     Invert.InitBool(KString("Invert"), KString("Invert"), KString(), false);
 }
 
+void KController::ResetValues()
+{
+    SetEnabled(false);
+    parameterIndex = 0;
+    ParameterName = KString();
+    Value.floatValue.current = Value.floatValue.defaultValue;
+    MaxValue.floatValue.current = MaxValue.floatValue.defaultValue;
+    Range.floatValue.current = Range.floatValue.defaultValue;
+    rangeMode = KRangeInterval;
+    SetInverted(false);
+    channel = 0;
+    controller = 1;
+}
+
 double KController::Map(double x) const
 {
     return KApplyRangeMode(x, Value.floatValue.current, MaxValue.floatValue.current, Range.floatValue.current,
@@ -157,9 +171,10 @@ void KController::Store(KXMLStorage& context)
     SetEnabled(ReadInt(item, "Enabled", 0) != 0);
     ParameterName = item.GetAttributeOrDefault(KString("ParameterName"), KString());
     parameterIndex = owner != nullptr ? KMIDIControllers::FindParameterIn(*owner, ParameterName) : -1;
-    Value.floatValue.current = ReadDouble(item, "Value", 0.0);
-    MaxValue.floatValue.current = ReadDouble(item, "MaxValue", 0.0);
-    Range.floatValue.current = ReadDouble(item, "Range", 1.0);
+    // Outside data: the record values are positions 0..1 like the host parameters they are.
+    Value.floatValue.current = std::clamp(ReadDouble(item, "Value", 0.0), 0.0, 1.0);
+    MaxValue.floatValue.current = std::clamp(ReadDouble(item, "MaxValue", 0.0), 0.0, 1.0);
+    Range.floatValue.current = std::clamp(ReadDouble(item, "Range", 1.0), 0.0, 1.0);
     // Out-of-range numbers would address nothing or the wrong source.
     channel = Clamped(ReadInt(item, "Channel", 0), 0, 16);
     controller = Clamped(ReadInt(item, "Controller", 1), 0, KSourceVelocityOn);
@@ -174,6 +189,18 @@ KNoteController::KNoteController()
     Enabled.InitBool(KString("Enabled"), KString("Enabled"), KString(), false);
     Value.InitFloat(KString("Value"), KString("Value"), KString(), 0.0, 1.0, 0.0);
     MaxValue.InitFloat(KString("MaxValue"), KString("MaxValue"), KString(), 0.0, 1.0, 1.0);
+}
+
+void KNoteController::ResetValues()
+{
+    SetEnabled(false);
+    Value.floatValue.current = Value.floatValue.defaultValue;
+    MaxValue.floatValue.current = MaxValue.floatValue.defaultValue;
+    parameterIndex = 0;
+    ParameterName = KString();
+    mode = KNoteLogarithmic;
+    channel = 0;
+    note = 48;
 }
 
 double KNoteController::ComputeValue(int32_t noteNumber, double bend) const
@@ -206,8 +233,8 @@ void KNoteController::Store(KXMLStorage& context)
         mode = KStringUtils::TextToInt64(item.GetAttribute(), 10) != 0 ? KNoteLogarithmic : KNoteLinear;
     channel = Clamped(ReadInt(item, "Channel", 0), 0, 16);
     note = Clamped(ReadInt(item, "Note", 48), 0, 127);
-    Value.floatValue.current = ReadDouble(item, "Value", 0.0);
-    MaxValue.floatValue.current = ReadDouble(item, "MaxValue", 1.0);
+    Value.floatValue.current = std::clamp(ReadDouble(item, "Value", 0.0), 0.0, 1.0);
+    MaxValue.floatValue.current = std::clamp(ReadDouble(item, "MaxValue", 1.0), 0.0, 1.0);
 }
 
 // ---------------------------------------------------------------- tables
@@ -407,7 +434,7 @@ void KMIDIControllers::StoreControllers(KXMLStorage& context)
                 controllers[i].Store(context);
             }
             else
-                controllers[i].SetEnabled(false);
+                controllers[i].ResetValues();
             context.SetCurrentItem(saved);
         }
         list = saved->ObtainSubItem(KString("NoteControllers"));
@@ -428,7 +455,7 @@ void KMIDIControllers::StoreControllers(KXMLStorage& context)
                 noteControllers[i].Store(context);
             }
             else
-                noteControllers[i].SetEnabled(false);
+                noteControllers[i].ResetValues();
             context.SetCurrentItem(saved);
         }
     });

@@ -81,6 +81,9 @@ struct KController
     double Map(double x) const;
     // One "ControllerN" element.
     void Store(KXMLStorage& context);
+    // Every field back to its value at construction; the descriptors keep their names and the
+    // host parameters bound to them.
+    void ResetValues();
 };
 
 struct KNoteController
@@ -102,6 +105,8 @@ struct KNoteController
     // The target for a note and a bend of -1..1 (one semitone), Linear or Logarithmic.
     double ComputeValue(int32_t noteNumber, double bend) const;
     void Store(KXMLStorage& context);
+    // As KController::ResetValues.
+    void ResetValues();
 };
 
 // Arrival of a controller or note: x = channel 1..16, y = controller number or note.
@@ -152,7 +157,9 @@ public:
     void ApplyControllers(int32_t channel, int32_t number, double value);
 
     // ------------------------------------------------------------ state
-    // "Controllers" and "NoteControllers" below the context's item. Swallows KException.
+    // "Controllers" and "NoteControllers" below the context's item. Swallows KException. A
+    // record the document does not hold loads as a new (disabled) record, so that a loaded
+    // state never depends on what the tables held before.
     void StoreControllers(KXMLStorage& context);
 
     // ------------------------------------------------------------ [user-interface thread]

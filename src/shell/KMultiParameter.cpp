@@ -39,6 +39,14 @@ void SetCurrent(KParameterInfo& descriptor, double value)
     descriptor.floatValue.interpolated = value;
 }
 
+// A target's value taken over from another target: the descriptor keeps its name, flags and
+// the host parameter bound to it.
+void CopyValue(KParameterInfo& to, const KParameterInfo& from)
+{
+    to.floatValue.current = from.floatValue.current;
+    to.floatValue.interpolated = from.floatValue.interpolated;
+}
+
 int32_t ParseName(const KString& name, const char* const* names, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
@@ -192,9 +200,9 @@ void KMultiParameterParameter::Assign(const KMultiParameterParameter& other)
         return;
     parameterIndex = other.parameterIndex;
     ParameterName = other.ParameterName;
-    Value = other.Value;
-    MaxValue = other.MaxValue;
-    Range = other.Range;
+    CopyValue(Value, other.Value);
+    CopyValue(MaxValue, other.MaxValue);
+    CopyValue(Range, other.Range);
     rangeMode = other.rangeMode;
     invert = other.invert;
     useFirstRange = other.useFirstRange;
@@ -403,6 +411,37 @@ void KMultiParameter::Reset()
     Name = KString();
     Group = KString();
     Info = KString();
+}
+
+void KMultiParameter::ResetAll()
+{
+    Reset();
+    {
+        LockGuard lock(KGetMultiParameterLock());
+        const KMultiParameterParameter fresh;
+        targets[0]->AssignAll(fresh);
+        targets[0]->parameterEnabled = false;
+        BindTargets();
+    }
+    SyncEditValues();
+}
+
+void KMultiParameter::SyncEditValues()
+{
+    static const double defaults[3] = {0.5, 0.5, 1.0};
+    LockGuard lock(KGetMultiParameterLock());
+    for (int32_t j = 0; j < EditSlots; ++j)
+    {
+        const KMultiParameterParameter* target = GetTargetCount() > j + 1 ? targets[j + 1].get() : nullptr;
+        const double values[3] = {target ? target->GetValue() : defaults[0],
+                                  target ? target->GetMaxValue() : defaults[1],
+                                  target ? target->GetRange() : defaults[2]};
+        for (int32_t c = 0; c < 3; ++c)
+        {
+            SetCurrent(editValues[j][c], values[c]);
+            lastEditValues[j][c] = values[c];
+        }
+    }
 }
 
 void KMultiParameter::AddTarget(std::unique_ptr<KMultiParameterParameter> target)
@@ -658,17 +697,17 @@ double KMultiParameter::FindValueForFirstTarget(double target, double low, doubl
     return lo;
 }
 
-void KMultiParameter::SetValueFromText(const KString& text)
+KMultiParameter::TextResult KMultiParameter::ValueFromText(const KString& text, double& a)
 {
     const int32_t count = std::clamp(bankCount, MinBankCount, MaxBankCount);
     const int32_t first = targets[0]->parameterIndex;
-    double a = GetValue();
+    a = GetValue();
     if (mode == BanksMode && valueMode == Percents)
         a = (KStringUtils::TextToDouble(text) - 1.0) / (count - 1);
     else if (mode == BanksMode && valueMode == ByFirstParameter)
     {
         if (!ValidIndex(host, first))
-            return;
+            return NotParsed;
         const double b = host->ParseParameterValueName(first, text);
         bool found = false;
         {
@@ -686,27 +725,41 @@ void KMultiParameter::SetValueFromText(const KString& text)
             }
         }
         if (!found)
-        {
-            Apply(true);
-            return;
-        }
+            return ApplyOnly;
     }
     else if (valueMode == Percents)
         a = KStringUtils::TextToDouble(text) * 0.01;
     else if (valueMode == ByFirstParameter)
     {
         if (!ValidIndex(host, first))
-            return;
+            return NotParsed;
         const double r = host->ParseParameterValueName(first, text);
         const double c = FindValueForFirstTarget(r, 0.0, 1.0, 1e-10);
         if (!(std::fabs(r - FirstTargetValue(c)) < 1e-8))
-            return;
+            return NotParsed;
         a = c;
     }
     else
-        return;
-    SetValue(a);
-    Apply(true);
+        return NotParsed;
+    a = Clamp01(a);
+    return Parsed;
+}
+
+void KMultiParameter::SetValueFromText(const KString& text)
+{
+    double a = 0.0;
+    switch (ValueFromText(text, a))
+    {
+    case Parsed:
+        SetValue(a);
+        Apply(true);
+        break;
+    case ApplyOnly:
+        Apply(true);
+        break;
+    default:
+        break;
+    }
 }
 
 void KMultiParameter::SaveBank(int32_t bank)
@@ -907,6 +960,7 @@ void KMultiParameter::Store(KXMLStorage& context)
         switching = false;
         position = GetValue() >= 0.5 ? 1.0 : 0.0;
     }
+    SyncEditValues();
     OnTargetsRebuilt();
 }
 
@@ -1034,6 +1088,6 @@ void KMultiParameterSet::Store(KXMLStorage& context, int32_t first)
             item.Store(childContext);
         }
         else
-            item.Reset();
+            item.ResetAll();
     }
 }

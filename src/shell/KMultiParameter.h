@@ -24,6 +24,7 @@
 class KXMLStorage;
 class KXMLItem;
 class KAudioPlugin;
+class KAutomationAdapter;
 class KMultiParameter;
 
 // What a multiparameter needs of the plug-in it drives.
@@ -163,6 +164,11 @@ public:
     virtual void OnTargetsRebuilt() {}
 
     void Reset();
+    // Reset, and the first target and the edit values as at construction: what a state without
+    // this multiparameter loads, so that the loaded state never depends on the one before.
+    void ResetAll();
+    // The edit values (host copies of targets 2 to 4) from the targets, after a load.
+    void SyncEditValues();
     void AddTarget(std::unique_ptr<KMultiParameterParameter> target);
     void InsertTarget(std::unique_ptr<KMultiParameterParameter> target, int32_t position);
     // Deletes the target at position; the first target is only overwritten by the second
@@ -187,6 +193,15 @@ public:
     KString FormatValue(double x);
     KString GetValueText();
     void SetValueFromText(const KString& text);
+    // What SetValueFromText reads from the text, without applying it: Parsed with the new value
+    // in value, NotParsed when nothing would change, ApplyOnly when only Apply (true) would run.
+    enum TextResult : int32_t
+    {
+        NotParsed = 0,
+        Parsed = 1,
+        ApplyOnly = 2,
+    };
+    TextResult ValueFromText(const KString& text, double& value);
     double FindValueForFirstTarget(double target, double low, double high, double tolerance);
     // banks[bank] of every target := its parameter's current value.
     void SaveBank(int32_t bank);
@@ -226,6 +241,8 @@ public:
     KString Info;
     KParameterInfo Enabled;
     KParameterInfo Value;
+    // The host parameter made for Value (owned by the plug-in); null before it exists.
+    KAutomationAdapter* automationAdapter = nullptr;
     int32_t valueMode = Percents;
     std::atomic<bool> switching{false};
     double position = 0.0;

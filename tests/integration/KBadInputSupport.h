@@ -22,11 +22,12 @@ namespace KBadInput
 
 inline const std::string kPlugin = KORVANTA_PLUGIN;
 
-// Fuzz rounds: fewer under the address sanitizer, whose checks make each load several times slower.
+// Fuzz rounds of each interface's state test: 10,000 random and mutated states in all, fewer under
+// the address sanitizer, whose checks make each load several times slower.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kFuzzRounds = 1000;
 #else
-constexpr int kFuzzRounds = 2000;
+constexpr int kFuzzRounds = 5000;
 #endif
 
 // Every test suite runs with configuration folders of its own, never the user's.

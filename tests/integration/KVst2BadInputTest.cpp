@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "integration/KBadInputSupport.h"
+#include "integration/KProductSupport.h"
 #include "platform/vst2/KVst2Abi.h"
 #include "testhost/KHeadlessParent.h"
 #include "testhost/KTestHostVst2.h"
@@ -33,19 +34,35 @@ std::vector<float> ParameterValues(Vst2Host& host)
     return values;
 }
 
-// Settings away from the defaults, so that a reset would show.
+// Settings away from the defaults, so that a reset would show. The preset triggers stay at rest: a
+// step to another preset is not a setting.
 void MoveSettings(Vst2Host& host)
 {
     AEffect* e = host.getEffect();
+    char name[256];
     for (VstInt32 i = 0; i < e->numParams; ++i)
-        e->setParameter(e, i, i % 2 == 0 ? 0.6f : 1.0f);
+    {
+        name[0] = 0;
+        host.dispatch(effGetParamName, i, 0, name);
+        if (std::strncmp(name, "Preset trigger", 14) != 0)
+            e->setParameter(e, i, i % 2 == 0 ? 0.6f : 1.0f);
+    }
+}
+
+// Moved settings as a state document gives them back: the document keeps some values with fewer
+// digits than a host's float, and an instance that puts its previous state back after a refused
+// load has exactly these.
+void MoveSettingsThroughAState(Vst2Host& host)
+{
+    MoveSettings(host);
+    ASSERT_TRUE(host.loadState(host.saveState()));
 }
 
 // ---------------------------------------------------------------- blocks
 
 TEST_F(Vst2BadInput, ZeroFrameBlocksChangeNothing)
 {
-    const auto input = Signal(6000);
+    const auto input = Signal(KProduct::kLatency + 6000);
     Vst2Host plain(kPlugin), interrupted(kPlugin);
     for (Vst2Host* h : {&plain, &interrupted})
     {
@@ -70,6 +87,8 @@ TEST_F(Vst2BadInput, ZeroFrameBlocksChangeNothing)
         e->processReplacing(e, ins, outs + 0, -7);  // a negative count is as empty
     }
     EXPECT_EQ(LargestDifference(expected, output), 0.0);
+    EXPECT_GT(LargestDifference(expected, std::vector<std::vector<float>>(2, std::vector<float>(input[0].size()))), 1e-3)
+        << "nothing came out";
 }
 
 TEST_F(Vst2BadInput, RandomBlockSizesGiveTheOutputOfOneFixedSize)
@@ -155,7 +174,7 @@ TEST_F(Vst2BadInput, ThousandsOfMutatedChunksLeaveTheInstanceAsItWas)
     ASSERT_NE(fuzzed.getEffect()->flags & effFlagsProgramChunks, 0);
     for (Vst2Host* h : {&fuzzed, &twin})
     {
-        MoveSettings(*h);
+        MoveSettingsThroughAState(*h);
         h->prepare(44100.0, 256);
     }
     const std::vector<uint8_t> good = fuzzed.saveState();

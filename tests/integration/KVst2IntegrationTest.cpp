@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "integration/KProductSupport.h"
 #include "platform/os/KOSLibrary.h"
 #include "platform/vst2/KVst2Abi.h"
 #include "testhost/KTestHostCommand.h"
@@ -27,6 +28,7 @@ using KTestHost::PluginKind;
 using KTestHost::Vst2Host;
 
 const std::string kPlugin = KORVANTA_PLUGIN;
+using KProduct::kLatency;
 
 // Every test runs with a configuration folder of its own, never the user's.
 class Vst2Integration : public ::testing::Test
@@ -172,11 +174,11 @@ TEST_F(Vst2Integration, CanDoAnswers)
         const char* query;
         VstIntPtr answer;
     };
-    // The equalizer neither receives nor sends MIDI.
+    // The shell takes MIDI (controllers, program changes, preset triggers) and sends none.
     const Case cases[] = {
         {"plugAsChannelInsert", 1}, {"canMono", 1}, {"plugAsSend", 1}, {"receiveVstTimeInfo", 1},
-        {"receiveVstEvents", -1}, {"receiveVstEvent", -1}, {"receiveVstMidiEvents", -1},
-        {"receiveVstMidiEvent", -1}, {"sendVstEvents", -1}, {"sendVstEvent", -1}, {"sendVstMidiEvents", -1},
+        {"receiveVstEvents", 1}, {"receiveVstEvent", 1}, {"receiveVstMidiEvents", 1},
+        {"receiveVstMidiEvent", 1}, {"sendVstEvents", -1}, {"sendVstEvent", -1}, {"sendVstMidiEvents", -1},
         {"sendVstMidiEvent", -1}, {"bypass", -1}, {"Bypass", 0}, {"offline", 0}, {"hasCockosExtensions", 0},
         {"", 0}, {"plugAsChannelInsert ", 0},
     };
@@ -202,7 +204,10 @@ TEST_F(Vst2Integration, ParameterTextsAreBoundedAndTerminated)
             for (size_t k = length + 1; k < sizeof buffer; ++k)
                 ASSERT_EQ(buffer[k], 0xA5) << "written beyond the terminator, opcode " << opcode;
         }
-    EXPECT_EQ(list[0].name.substr(0, 11), "Output Gain");
+    EXPECT_EQ(list[0].name, "Dry/wet");
+    EXPECT_EQ(list[1].name, "Gain");
+    // Longer names are cut at 24 characters.
+    EXPECT_EQ(list[3].name, "Equalizer band 1 - Enabl");
     // An index the plug-in does not have gives an empty text.
     EXPECT_EQ(Text(host, effGetParamName, 999), "");
 }
@@ -210,70 +215,101 @@ TEST_F(Vst2Integration, ParameterTextsAreBoundedAndTerminated)
 TEST_F(Vst2Integration, ParametersFollowTheHost)
 {
     Vst2Host host(kPlugin);
-    host.setParameter(0, 0.25);
-    EXPECT_NEAR(host.getParameter(0), 0.25, 1e-6);
-    host.setParameter(1, 1.0);
-    EXPECT_EQ(host.parameters()[1].display, "On");
+    host.setParameter(KProduct::kDryWet, 0.25);
+    EXPECT_NEAR(host.getParameter(KProduct::kDryWet), 0.25, 1e-6);
+    EXPECT_EQ(host.parameters()[KProduct::kDryWet].display, "25.0%");
+    host.setParameter(KProduct::kGain, 1.0);
+    EXPECT_EQ(host.parameters()[KProduct::kGain].display, "+24.00 dB");
+    const uint32_t enable = KProduct::BandParameter(0, KProduct::FieldEnable);
+    host.setParameter(enable, 1.0);
+    EXPECT_EQ(host.parameters()[enable].display, "On");
+    EXPECT_EQ(host.getParameter(enable), 1.0f);
 }
 
 // ---------------------------------------------------------------- audio
 
-TEST_F(Vst2Integration, AudioPassesThroughAtTheDefaultSetting)
+// The defaults are flat (band 5 is on at 0 dB): the input comes back one latency later.
+TEST_F(Vst2Integration, DefaultSettingReturnsTheInputOneLatencyLater)
 {
     Vst2Host host(kPlugin);
-    const KTestHost::WaveData input = StereoSignal(5000);
+    const KTestHost::WaveData input = StereoSignal(kLatency + 5000);
     KTestHost::ProcessOptions options;
     options.block = 512;
     const KTestHost::WaveData output = KTestHost::ProcessWave(host, input, options);
     ASSERT_EQ(output.channels.size(), 2u);
     ASSERT_EQ(output.frames(), input.frames());
     for (size_t c = 0; c < 2; ++c)
-        for (size_t i = 0; i < input.frames(); ++i)
-            ASSERT_NEAR(output.channels[c][i], input.channels[c][i], 1e-6) << "channel " << c << " sample " << i;
+    {
+        for (size_t i = 0; i < static_cast<size_t>(kLatency); ++i)
+            ASSERT_NEAR(output.channels[c][i], 0.0f, 1e-6) << "channel " << c << " sample " << i;
+        for (size_t i = kLatency; i < input.frames(); ++i)
+            ASSERT_NEAR(output.channels[c][i], input.channels[c][i - kLatency], 1e-6)
+                << "channel " << c << " sample " << i;
+    }
 }
 
 TEST_F(Vst2Integration, GainSettingReachesTheAudio)
 {
     Vst2Host host(kPlugin);
-    host.setParameter(0, 0.375);  // -6 dB on -24..24
-    const KTestHost::WaveData input = StereoSignal(3000);
+    host.setParameter(KProduct::kGain, 0.375);  // -6 dB on -24..24
+    EXPECT_EQ(host.parameters()[KProduct::kGain].display, "-6.00 dB");
+    const KTestHost::WaveData input = StereoSignal(kLatency + 3000);
     const KTestHost::WaveData output = KTestHost::ProcessWave(host, input, {});
     const double factor = std::pow(10.0, -6.0 / 20.0);
-    for (size_t i = 0; i < input.frames(); ++i)
-        ASSERT_NEAR(output.channels[0][i], input.channels[0][i] * factor, 1e-5) << i;
+    for (size_t i = kLatency; i < input.frames(); ++i)
+        ASSERT_NEAR(output.channels[0][i], input.channels[0][i - kLatency] * factor, 1e-5) << i;
 }
 
 TEST_F(Vst2Integration, BlocksOfOneAndOfFourThousandGiveTheSameOutput)
 {
-    const KTestHost::WaveData input = StereoSignal(9000);
+    const KTestHost::WaveData input = StereoSignal(kLatency + 9000);
     std::vector<KTestHost::WaveData> outputs;
     for (int block : {1, 4096})
     {
         Vst2Host host(kPlugin);
-        host.setParameter(0, 0.6);
-        host.setParameter(1, 1.0);
+        host.setParameter(KProduct::kDryWet, 0.6);
+        host.setParameter(KProduct::kGain, 1.0);
+        KProduct::SetPeak(host, 2, 1000.0, 9.0, 1.5);
         KTestHost::ProcessOptions options;
         options.block = block;
         outputs.push_back(KTestHost::ProcessWave(host, input, options));
     }
     ASSERT_EQ(outputs[0].channels, outputs[1].channels);
     // And the setting did something.
-    EXPECT_GT(std::fabs(outputs[0].channels[0][100] - input.channels[0][100]), 1e-3);
+    EXPECT_GT(std::fabs(outputs[0].channels[0][kLatency + 100] - input.channels[0][100]), 1e-3);
 }
 
+// process() adds its output to what the buffers hold; processReplacing() of a twin gives what is added.
 TEST_F(Vst2Integration, AccumulatingProcessAddsToTheOutput)
 {
-    Vst2Host host(kPlugin);
-    host.prepare(44100.0, 64);
-    AEffect* e = host.getEffect();
-    std::vector<float> inL(64, 0.25f), inR(64, -0.5f), outL(64, 1.0f), outR(64, 2.0f);
-    float* ins[2] = {inL.data(), inR.data()};
-    float* outs[2] = {outL.data(), outR.data()};
-    e->process(e, ins, outs, 64);
-    for (int i = 0; i < 64; ++i)
+    constexpr int block = 4096;
+    Vst2Host adding(kPlugin), replacing(kPlugin);
+    for (Vst2Host* h : {&adding, &replacing})
     {
-        ASSERT_NEAR(outL[i], 1.25f, 1e-6);
-        ASSERT_NEAR(outR[i], 1.5f, 1e-6);
+        KProduct::SetPeak(*h, 2, 3000.0, -5.0, 1.0);
+        h->prepare(44100.0, block);
+    }
+    const KTestHost::WaveData input = StereoSignal(kLatency + 3 * block);
+    std::vector<float> addL(block), addR(block), repL(block), repR(block);
+    for (size_t at = 0; at < input.frames(); at += block)
+    {
+        float* ins[2] = {const_cast<float*>(input.channels[0].data() + at),
+                         const_cast<float*>(input.channels[1].data() + at)};
+        std::fill(addL.begin(), addL.end(), 1.0f);
+        std::fill(addR.begin(), addR.end(), 2.0f);
+        float* outs[2] = {addL.data(), addR.data()};
+        adding.getEffect()->process(adding.getEffect(), ins, outs, block);
+        float* reps[2] = {repL.data(), repR.data()};
+        replacing.getEffect()->processReplacing(replacing.getEffect(), ins, reps, block);
+        for (int i = 0; i < block; ++i)
+        {
+            ASSERT_NEAR(addL[i], 1.0f + repL[i], 1e-6) << at + i;
+            ASSERT_NEAR(addR[i], 2.0f + repR[i], 1e-6) << at + i;
+        }
+        if (at >= static_cast<size_t>(kLatency))  // the audio has arrived: something was added
+        {
+            EXPECT_GT(std::fabs(addL[100] - 1.0f), 1e-3) << at;
+        }
     }
 }
 
@@ -283,7 +319,7 @@ TEST_F(Vst2Integration, ChunkRoundTrip)
 {
     Vst2Host host(kPlugin);
     std::string report;
-    EXPECT_TRUE(KTestHost::RoundTripState(host, report)) << report;
+    EXPECT_TRUE(KTestHost::RoundTripState(host, report, KProduct::TriggerParameters(PluginKind::Vst2, host))) << report;
 
     host.setParameter(0, 0.8);
     host.setParameter(1, 1.0);
@@ -301,10 +337,14 @@ TEST_F(Vst2Integration, ChunkRoundTrip)
 TEST_F(Vst2Integration, PlainXmlChunkIsRead)
 {
     Vst2Host host(kPlugin);
-    host.setParameter(0, 0.8);
-    const std::string text = "<settings parameterOutputGain=\"-12\"/>";
+    host.setParameter(KProduct::kDryWet, 0.8);
+    host.setParameter(KProduct::kGain, 0.8);
+    const std::string text = "<settings parametergain=\"-12\"/>";
     ASSERT_TRUE(host.loadState(std::vector<uint8_t>(text.begin(), text.end())));
-    EXPECT_NEAR(host.getParameter(0), 0.25, 1e-6);
+    EXPECT_NEAR(host.getParameter(KProduct::kGain), 0.25, 1e-6);
+    EXPECT_EQ(host.parameters()[KProduct::kGain].display, "-12.00 dB");
+    // What the document does not name keeps its value.
+    EXPECT_NEAR(host.getParameter(KProduct::kDryWet), 0.8, 1e-6);
 }
 
 TEST_F(Vst2Integration, CorruptChunkIsRefusedAndTheStateKept)
@@ -461,23 +501,24 @@ TEST_F(Vst2Integration, TwoInstancesAreIndependentAndOutliveEachOther)
 {
     auto first = std::make_unique<Vst2Host>(kPlugin);
     auto second = std::make_unique<Vst2Host>(kPlugin, "main");
-    first->setParameter(0, 0.9);
-    EXPECT_NEAR(second->getParameter(0), 0.5, 1e-6);
-    EXPECT_NEAR(first->getParameter(0), 0.9, 1e-6);
+    first->setParameter(KProduct::kGain, 0.9);
+    EXPECT_NEAR(second->getParameter(KProduct::kGain), 0.5, 1e-6);
+    EXPECT_NEAR(first->getParameter(KProduct::kGain), 0.9, 1e-6);
 
     // The module stays while the second instance lives, and is built again for a new one.
     first.reset();
-    const KTestHost::WaveData input = StereoSignal(1000);
+    const KTestHost::WaveData input = StereoSignal(kLatency + 1000);
     KTestHost::WaveData output = KTestHost::ProcessWave(*second, input, {});
-    EXPECT_NEAR(output.channels[1][500], input.channels[1][500], 1e-6);
+    EXPECT_NEAR(output.channels[1][kLatency + 500], input.channels[1][500], 1e-6);
     std::string report;
-    EXPECT_TRUE(KTestHost::RoundTripState(*second, report)) << report;
+    EXPECT_TRUE(KTestHost::RoundTripState(*second, report, KProduct::TriggerParameters(PluginKind::Vst2, *second)))
+        << report;
     second.reset();
 
     Vst2Host again(kPlugin);
     EXPECT_EQ(again.name(), "KOrvanta");
     output = KTestHost::ProcessWave(again, input, {});
-    EXPECT_NEAR(output.channels[0][700], input.channels[0][700], 1e-6);
+    EXPECT_NEAR(output.channels[0][kLatency + 700], input.channels[0][700], 1e-6);
 }
 
 TEST_F(Vst2Integration, EditorCanBeAskedForWithoutAWindowSystem)

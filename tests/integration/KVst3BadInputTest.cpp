@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "integration/KBadInputSupport.h"
+#include "integration/KProductSupport.h"
 #include "platform/vst3/EventList.h"
 #include "platform/vst3/KVst3Abi.h"
 #include "platform/vst3/MemoryStream.h"
@@ -30,12 +31,12 @@ protected:
     static std::unique_ptr<Vst3Host> Open() { return std::make_unique<Vst3Host>(kPlugin); }
 };
 
-// The ids of the parameters a state carries.
+// The ids of the parameters a state carries (the momentary preset triggers are not among them).
 std::vector<ParamID> StatefulIds(Vst3Host& host)
 {
     std::vector<ParamID> ids;
     for (const auto& p : host.parameters())
-        if (p.stateful)
+        if (p.stateful && p.name.rfind("Preset trigger", 0) != 0)
             ids.push_back(p.id);
     return ids;
 }
@@ -66,7 +67,8 @@ TEST_F(Vst3BadInput, EmptyBlocksAreHarmlessAndCarryTheirParameterChanges)
         h->prepare(44100.0, 512);
     const auto ids = StatefulIds(*plain);
     ASSERT_FALSE(ids.empty());
-    const ParamID first = ids[0];
+    // The output gain: on a flat equalizer it is what changes the audio most plainly.
+    const ParamID first = KProduct::kGain;
 
     // The usual way: the change rides on the first block of audio.
     plain->setParameter(first, 0.6);
@@ -102,11 +104,16 @@ TEST_F(Vst3BadInput, EmptyBlocksAreHarmlessAndCarryTheirParameterChanges)
     }
     EXPECT_EQ(l, std::vector<float>(16, 0.5f)) << "an empty block wrote output";
 
-    const auto input = Signal(4096);
+    const auto input = Signal(KProduct::kLatency + 4096);
     const auto a = Render(*plain, input, {512});
     const auto b = Render(*flushed, input, {512});
     EXPECT_EQ(LargestDifference(a, b), 0.0);
-    EXPECT_GT(LargestDifference(a, input), 1e-3) << "the setting changed nothing";
+    // The same blocks without the change give the input back one latency later; with it they do not.
+    auto unchanged = Open();
+    unchanged->prepare(44100.0, 512);
+    const auto c = Render(*unchanged, input, {512});
+    EXPECT_GT(LargestDifference(a, c), 1e-3) << "the setting changed nothing";
+    EXPECT_NEAR(c[0][KProduct::kLatency + 10], input[0][10], 1e-6);
 }
 
 TEST_F(Vst3BadInput, RandomBlockSizesGiveTheOutputOfOneFixedSize)
@@ -173,6 +180,9 @@ TEST_F(Vst3BadInput, ThousandsOfMutatedStatesLeaveTheInstanceAsItWas)
     for (Vst3Host* h : {fuzzed.get(), twin.get()})
     {
         MoveSettings(*h);
+        // As a state document gives them back: an instance that puts its previous state back after a
+        // refused load has exactly these (the document keeps some values with fewer digits).
+        ASSERT_TRUE(h->loadState(h->saveState()));
         h->prepare(44100.0, 256);
     }
     const auto ids = StatefulIds(*fuzzed);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "integration/KProductSupport.h"
 #include "platform/os/KOSLibrary.h"
 #include "platform/vst3/KVst3Abi.h"
 #include "platform/vst3/KVst3Ref.h"
@@ -28,6 +29,7 @@ using KTestHost::PluginKind;
 using KTestHost::Vst3Host;
 
 const std::string kPlugin = KORVANTA_PLUGIN;
+using KProduct::kLatency;
 
 std::string Utf8(const char16_t* text)
 {
@@ -223,19 +225,21 @@ TEST_F(Vst3Integration, SettingsReachTheProcessorAndBypassPassesTheInput)
 {
     auto host = Open();
     ASSERT_TRUE(host);
-    const KTestHost::WaveData input = StereoSignal(8192);
+    const KTestHost::WaveData input = StereoSignal(kLatency + 8192);
     KTestHost::ProcessOptions options;
     const KTestHost::WaveData dry = KTestHost::ProcessWave(*host, input, options);
 
-    // The first parameter set to its far end changes what comes out.
-    host->setParameter(0, host->getParameter(0) > 0.5 ? 0.0 : 1.0);
+    // The output gain set to its far end changes what comes out.
+    host->setParameter(KProduct::kGain, 1.0);
     const KTestHost::WaveData changed = KTestHost::ProcessWave(*host, input, options);
     EXPECT_NE(dry.channels, changed.channels);
+    EXPECT_NEAR(changed.channels[0][kLatency + 100], dry.channels[0][kLatency + 100] * 15.848932, 1e-4);
 
     host->setParameter(32767, 1.0);
     EXPECT_EQ(host->getParameter(32767), 1.0);
     const KTestHost::WaveData bypassed = KTestHost::ProcessWave(*host, input, options);
     const int latency = host->latency();
+    EXPECT_EQ(latency, kLatency);  // the bypass keeps the delay, so that the host need not know
     ASSERT_EQ(bypassed.channels.size(), 2u);
     for (size_t i = static_cast<size_t>(latency); i < input.frames(); i += 101)
         EXPECT_NEAR(bypassed.channels[0][i], input.channels[0][i - static_cast<size_t>(latency)], 1e-6) << i;
@@ -243,10 +247,11 @@ TEST_F(Vst3Integration, SettingsReachTheProcessorAndBypassPassesTheInput)
 
 TEST_F(Vst3Integration, BlocksOfOneAndOf4096GiveTheSameOutput)
 {
-    const KTestHost::WaveData input = StereoSignal(6000);
+    const KTestHost::WaveData input = StereoSignal(kLatency + 6000);
     auto render = [&](int block) {
         auto host = Open();
         EXPECT_TRUE(host);
+        KProduct::SetPeak(*host, 5, 2500.0, -7.0, 3.0);
         KTestHost::ProcessOptions options;
         options.block = block;
         return KTestHost::ProcessWave(*host, input, options);
@@ -256,6 +261,8 @@ TEST_F(Vst3Integration, BlocksOfOneAndOf4096GiveTheSameOutput)
     ASSERT_EQ(whole.channels.size(), 2u);
     ASSERT_EQ(whole.frames(), input.frames());
     EXPECT_EQ(whole.channels, single.channels);
+    // The band is heard.
+    EXPECT_GT(KBadInput::LargestDifference(whole.channels, KTestHost::ProcessWave(*Open(), input, {}).channels), 1e-3);
 }
 
 TEST_F(Vst3Integration, StateIsCompressedXmlThatRoundTrips)
@@ -263,7 +270,8 @@ TEST_F(Vst3Integration, StateIsCompressedXmlThatRoundTrips)
     auto host = Open();
     ASSERT_TRUE(host);
     std::string report;
-    EXPECT_TRUE(KTestHost::RoundTripState(*host, report)) << report;
+    EXPECT_TRUE(KTestHost::RoundTripState(*host, report, KProduct::TriggerParameters(PluginKind::Vst3, *host)))
+        << report;
 
     host->setParameter(0, 0.9);
     const std::vector<uint8_t> saved = host->saveState();
@@ -323,9 +331,9 @@ TEST_F(Vst3Integration, ArrangementsLatencyAndTail)
     EXPECT_EQ(processor->canProcessSampleSize(kSample32), kResultTrue);
     EXPECT_EQ(processor->canProcessSampleSize(kSample64), kResultFalse);
     host->prepare(48000.0, 512);
-    EXPECT_GE(host->latency(), 0);
-    const uint32 tail = processor->getTailSamples();
-    EXPECT_TRUE(tail == kInfiniteTail || tail < 10u * 48000u) << tail;
+    EXPECT_EQ(host->latency(), kLatency);
+    // One block of 1024 samples for the default band's section and one more.
+    EXPECT_EQ(processor->getTailSamples(), 2048u);
 }
 
 TEST_F(Vst3Integration, EditsStayInsideGesturesAndEveryReferenceIsGivenBack)

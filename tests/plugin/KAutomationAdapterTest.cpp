@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/KAllocationCounter.h"
 #include "core/KException.h"
 #include "io/KXmlElement.h"
 #include "plugin/KAutomationAdapter.h"
@@ -237,6 +238,31 @@ TEST(KAutomationRegistry, EditorUpdateOncePerAdapterInOrder)
     EXPECT_EQ(r.GetEditorUpdateCount(), 0);
     r.UpdateEditorParameters();
     EXPECT_EQ(b->updates, 1);
+}
+
+// The audio thread marks adapters for the editor: after the index is built that never allocates,
+// also not after the editor took the marks.
+TEST(KAutomationRegistry, MarkingForTheEditorAllocatesNothing)
+{
+    if (!KTestAllocations::Available())
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+    RecordingRegistry r;
+    FakeAdapter* a = Add(r, 1);
+    FakeAdapter* b = Add(r, 1);
+    FakeAdapter* c = Add(r, 1);
+    r.RebuildAutomationIndex();
+    for (int round = 0; round < 2; ++round)
+    {
+        KTestAllocations::Scope scope;
+        r.NeedUpdateEditor(c);
+        r.NeedUpdateEditor(a);
+        r.NeedUpdateEditor(b);
+        r.NeedUpdateEditor(a);
+        EXPECT_EQ(scope.Made(), 0) << "round " << round;
+        EXPECT_EQ(r.GetEditorUpdateCount(), 3);
+        r.UpdateEditorParameters();
+    }
+    EXPECT_EQ(a->updates, 2);
 }
 
 TEST(KAutomationRegistry, InterpolationTableOnlyWhenSomethingIsInterpolated)

@@ -19,7 +19,7 @@
 #include "plugin/KPluginSystem.h"
 #include "shell/KAudioEffectPluginToAudioPluginAdapter.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
-#include "shell/KPlaceholderEffect.h"
+#include "common/KPassThroughEffect.h"
 
 namespace
 {
@@ -887,11 +887,11 @@ TEST_F(AdapterTest, InitProcessingFromRuntimePathsNeverInvertsTheLockOrder)
     EXPECT_TRUE(adapter->channelModeFlag);
 }
 
-// ---------------------------------------------------------------- with the placeholder effect
+// ---------------------------------------------------------------- with the pass-through effect
 
-TEST_F(AdapterTest, PlaceholderEffectRunsAndTakesTheGainCorrection)
+TEST_F(AdapterTest, PassThroughEffectRunsAndTakesTheGainCorrection)
 {
-    Make(&KEqualizerEffectInterface);
+    Make(&KPassThroughEffectInterface);
     ASSERT_NE(adapter->effect, nullptr);
     EXPECT_EQ(adapter->GetParameterName(0).ToUTF8(), "Output Gain");
     RunBlock(64, 0.25f);

@@ -44,7 +44,9 @@ TEST(KMIDIControllerParameters, EveryRecordValueBecomesANamedHostParameterInOrde
     auto* p = dynamic_cast<ParameterBaseCustom*>(plugin.tables.controllers[0].Enabled.customParameter);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->order, KMIDIControllerParameters::FlagWord);
-    EXPECT_EQ(p->prefix.ToUTF8(), "MIDI controllers");
+    EXPECT_EQ(p->prefix.ToUTF8(), "MIDI controllers - ");
+    EXPECT_EQ(plugin.GetParameterID(1).ToUTF8(), "MIDI controllers - Controller 1 Enabled");
+    EXPECT_EQ(plugin.GetParameterID(256).ToUTF8(), "MIDI note controllers - Note controller 32 MaxValue");
 }
 
 TEST(KMIDIControllerParameters, AHostChangeWritesTheRecordAndChangesTheMapping)

@@ -420,6 +420,7 @@ TEST_F(MIDIControllersTest, MissingOrMalformedEntriesLoadAsDefaults)
     c->SetAttribute(KString("Channel"), KString("-4"));
     c->SetAttribute(KString("Value"), KString("abc"));
     c->SetAttribute(KString("Range"), KString("nan"));
+    c->SetAttribute(KString("MaxValue"), KString("7"));
     KXMLItem* n = root.ObtainSubItem(KString("NoteControllers"))->AddSubItem(KString("NoteController0"));
     n->SetAttribute(KString("Mode"), KString("Switch"));
     n->SetAttribute(KString("Logarithmic"), KString("0"));
@@ -436,6 +437,7 @@ TEST_F(MIDIControllersTest, MissingOrMalformedEntriesLoadAsDefaults)
     EXPECT_EQ(r.channel, 0);
     EXPECT_DOUBLE_EQ(r.Value.floatValue.current, 0.0);
     EXPECT_DOUBLE_EQ(r.Range.floatValue.current, 1.0);
+    EXPECT_DOUBLE_EQ(r.MaxValue.floatValue.current, 1.0) << "held inside 0..1";
     EXPECT_EQ(r.rangeMode, KRangeUpOnly) << "a record without FullRange is Up only";
     EXPECT_EQ(tables.noteControllers[0].mode, KNoteLinear) << "the legacy attribute wins";
     EXPECT_EQ(tables.noteControllers[0].note, 127);
@@ -448,13 +450,27 @@ TEST_F(MIDIControllersTest, MissingOrMalformedEntriesLoadAsDefaults)
 TEST_F(MIDIControllersTest, ADocumentWithoutControllersDisablesEveryRecord)
 {
     for (KController& c : tables.controllers)
+    {
         c.SetEnabled(true);
+        c.controller = 77;
+        c.Value.floatValue.current = 0.6;
+        c.ParameterName = KString("Gain");
+    }
+    tables.noteControllers[4].note = 12;
     KXMLItem root;
     root.SetName(KString("settings"));
     KXMLStorage load(&root, 0);
     tables.StoreControllers(load);
+    // What the tables held before leaves no trace: the rows are as new.
     for (const KController& c : tables.controllers)
+    {
         EXPECT_FALSE(c.IsEnabled());
+        EXPECT_EQ(c.controller, 1);
+        EXPECT_EQ(c.Value.floatValue.current, 0.0);
+        EXPECT_TRUE(c.ParameterName.IsEmpty());
+        EXPECT_EQ(c.rangeMode, KRangeInterval);
+    }
+    EXPECT_EQ(tables.noteControllers[4].note, 48);
     ASSERT_NE(root.FindSubItem(KString("Controllers")), nullptr);
     EXPECT_EQ(root.FindSubItem(KString("Controllers"))->GetSubItemCount(), 0);
 }

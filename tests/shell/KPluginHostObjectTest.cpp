@@ -5,13 +5,13 @@
 
 #include "plugin/KAudioPlugin.h"
 #include "plugin/KPluginSystem.h"
-#include "shell/KPlaceholderEffect.h"
+#include "common/KPassThroughEffect.h"
 #include "shell/KPluginHostObject.h"
 
 namespace
 {
 
-class InformedEffect : public KPlaceholderEffect, public KEffectInformationSource
+class InformedEffect : public KPassThroughEffect, public KEffectInformationSource
 {
 public:
     void GetEffectInformation(KEffectInformation& information) override
@@ -30,7 +30,7 @@ intptr_t InformedInterface(KPlugin* effect, int32_t operation, KPluginCallArgs* 
 
 intptr_t PlainInterface(KPlugin* effect, int32_t operation, KPluginCallArgs* args)
 {
-    return KPluginInterfaceDispatch<KPlaceholderEffect>(effect, operation, args);
+    return KPluginInterfaceDispatch<KPassThroughEffect>(effect, operation, args);
 }
 
 intptr_t RefusingInterface(KPlugin*, int32_t, KPluginCallArgs*) { return 0; }
@@ -40,7 +40,7 @@ intptr_t SilentInterface(KPlugin* effect, int32_t operation, KPluginCallArgs* ar
 {
     if (operation == KPlugin::OpGetParameters)
         return 0;
-    return KPluginInterfaceDispatch<KPlaceholderEffect>(effect, operation, args);
+    return KPluginInterfaceDispatch<KPassThroughEffect>(effect, operation, args);
 }
 
 }  // namespace

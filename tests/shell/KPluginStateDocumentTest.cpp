@@ -112,8 +112,8 @@ TEST_F(StateDocumentTest, SurroundFlagsTakeTheGivenCharactersOnly)
 TEST_F(StateDocumentTest, MissingSwitchesReadAsTheirDefaults)
 {
     auto& host = Make();
-    host.shellSwitches.controllersEnabled = true;
-    host.shellSwitches.noteControllersEnabled = true;
+    host.midiControllers.controllersEnabled = true;
+    host.midiControllers.noteControllersEnabled = true;
     host.bypass = true;
     host.presetTrigger.enabled = true;
     host.presetTrigger.controller = 20;
@@ -127,8 +127,8 @@ TEST_F(StateDocumentTest, MissingSwitchesReadAsTheirDefaults)
 
     host.shellSwitches.activePresetsEdit = false;
     Load(host, "<settings/>");
-    EXPECT_FALSE(host.shellSwitches.controllersEnabled);
-    EXPECT_FALSE(host.shellSwitches.noteControllersEnabled);
+    EXPECT_FALSE(host.midiControllers.controllersEnabled);
+    EXPECT_FALSE(host.midiControllers.noteControllersEnabled);
     EXPECT_FALSE(host.bypass);
     EXPECT_FALSE(host.presetTrigger.enabled);
     EXPECT_EQ(host.presetTrigger.controller, 0);
@@ -180,7 +180,7 @@ TEST_F(StateDocumentTest, WholeStateRoundTripsThroughTheHostStream)
     first.highQualityResampling = false;
     first.presetTrigger.enabled = true;
     first.presetTrigger.channel = 3;
-    first.shellSwitches.controllersEnabled = true;
+    first.midiControllers.controllersEnabled = true;
     // Make slot D different from the live state.
     first.settingsSlots.GetSlot(3).SetAttribute(KString("marker"), KString("D"));
     const double gain = first.GetParameter(0);
@@ -199,7 +199,7 @@ TEST_F(StateDocumentTest, WholeStateRoundTripsThroughTheHostStream)
     EXPECT_FALSE(second.highQualityResampling);
     EXPECT_TRUE(second.presetTrigger.enabled);
     EXPECT_EQ(second.presetTrigger.channel, 3);
-    EXPECT_TRUE(second.shellSwitches.controllersEnabled);
+    EXPECT_TRUE(second.midiControllers.controllersEnabled);
     EXPECT_EQ(Attr(second.settingsSlots.GetSlot(3), "marker"), "D");
     EXPECT_TRUE(SameTree(*Save(first), *Save(second)));
 }

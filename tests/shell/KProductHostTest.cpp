@@ -29,6 +29,9 @@ TEST_F(ProductHostTest, CreatedWithTheProductNamesAndEditorSize)
     EXPECT_EQ(host.upsampling.GetValue(), 1);
     EXPECT_EQ(host.upsampling.format.ToUTF8(), "{0}x");
     EXPECT_EQ(host.oversamplingFactor, 1);
+    // No configuration says otherwise: the product's editor mode, and no transport for sub-blocks.
+    EXPECT_EQ(host.GetEditorMode(), 1);
+    EXPECT_FALSE(host.transportWanted);
 }
 
 TEST_F(ProductHostTest, EverySlotStartsWithTheLiveState)

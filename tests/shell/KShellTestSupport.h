@@ -60,7 +60,7 @@ inline std::string Attr(const KXMLItem& item, const char* name)
     return found < 0 ? std::string("<none>") : item.GetAttributeAt(found).value.ToUTF8();
 }
 
-// A product host over the placeholder effect with HOME and the configuration in a temporary
+// A product host over the equalizer with HOME and the configuration in a temporary
 // folder.
 class HostFixture : public ::testing::Test
 {
@@ -81,7 +81,7 @@ protected:
 
     KKelvaneAudioEffectPlugin& Make()
     {
-        KAudioPlugin* made = KCreateProductHost(&KEqualizerEffectInterface);
+        KAudioPlugin* made = KCreateProductHost();
         auto* host = dynamic_cast<KKelvaneAudioEffectPlugin*>(made);
         EXPECT_NE(host, nullptr);
         hosts_.emplace_back(host);

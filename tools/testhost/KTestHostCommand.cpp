@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <set>
 
 #include "testhost/KTestHostPng.h"
 #include "testhost/KTestHostText.h"
@@ -23,17 +24,28 @@ struct Arguments {
   std::optional<PluginKind> kind;
   std::string path;
   std::vector<std::pair<uint32_t, double>> sets;
+  std::set<uint32_t> notInState;
   ProcessOptions process;
   int idleRounds = 8;
   std::vector<Command> commands;
 };
 
-// Number of file arguments each command takes.
+// Number of arguments each command takes (file names, or ID=VALUE for set).
 std::optional<size_t> CommandArity(const std::string& name) {
   if (name == "list-params" || name == "roundtrip-state" || name == "edits") return 0;
-  if (name == "save-state" || name == "load-state" || name == "editor-png") return 1;
+  if (name == "save-state" || name == "load-state" || name == "editor-png" || name == "set") return 1;
   if (name == "process") return 2;
   return std::nullopt;
+}
+
+// ID=VALUE with a normalised value; throws HostError naming `what`.
+std::pair<uint32_t, double> ParseAssignment(const std::string& assignment, const char* what) {
+  size_t eq = assignment.find('=');
+  std::optional<int64_t> id = eq == std::string::npos ? std::nullopt : ParseInteger(assignment.substr(0, eq));
+  std::optional<double> v = eq == std::string::npos ? std::nullopt : ParseNumber(assignment.substr(eq + 1));
+  if (!id || *id < 0 || *id > 0x7FFFFFFF || !v || *v < 0.0 || *v > 1.0)
+    throw HostError(std::string(what) + " needs ID=VALUE with a normalised value from 0 to 1");
+  return {static_cast<uint32_t>(*id), *v};
 }
 
 // Throws HostError with the text for the user.
@@ -70,13 +82,11 @@ Arguments Parse(const std::vector<std::string>& args) {
       else
         throw HostError("--format is pcm16, pcm24 or float");
     } else if (s == "--set") {
-      const std::string& assignment = value("--set");
-      size_t eq = assignment.find('=');
-      std::optional<int64_t> id = eq == std::string::npos ? std::nullopt : ParseInteger(assignment.substr(0, eq));
-      std::optional<double> v = eq == std::string::npos ? std::nullopt : ParseNumber(assignment.substr(eq + 1));
-      if (!id || *id < 0 || *id > 0x7FFFFFFF || !v || *v < 0.0 || *v > 1.0)
-        throw HostError("--set needs ID=VALUE with a normalised value from 0 to 1");
-      a.sets.emplace_back(static_cast<uint32_t>(*id), *v);
+      a.sets.push_back(ParseAssignment(value("--set"), "--set"));
+    } else if (s == "--not-in-state") {
+      std::optional<int64_t> id = ParseInteger(value("--not-in-state"));
+      if (!id || *id < 0 || *id > 0x7FFFFFFF) throw HostError("--not-in-state needs a parameter id");
+      a.notInState.insert(static_cast<uint32_t>(*id));
     } else if (s.rfind("--", 0) == 0) {
       throw HostError("unknown option " + s);
     } else {
@@ -84,9 +94,11 @@ Arguments Parse(const std::vector<std::string>& args) {
       if (!arity) throw HostError("unknown command " + s);
       Command c{s, {}};
       for (size_t k = 0; k < *arity; ++k) {
-        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) throw HostError(s + " needs a file name");
+        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
+          throw HostError(s + (s == "set" ? " needs ID=VALUE" : " needs a file name"));
         c.arguments.push_back(args[++i]);
       }
+      if (s == "set") ParseAssignment(c.arguments[0], "set");  // refused before anything runs
       a.commands.push_back(c);
     }
   }
@@ -123,8 +135,9 @@ const char* OutcomeText(EditorOutcome outcome) {
 std::string UsageText() {
   return "usage: testhost --vst2|--vst3 <plugin.so or bundle.vst3> [options] <command> [<command> ...]\n"
          "commands: list-params | process IN.wav OUT.wav | save-state OUT | load-state IN | roundtrip-state |\n"
-         "          editor-png OUT.png | edits\n"
-         "options:  --set ID=VALUE  --block N  --format pcm16|pcm24|float  --compensate  --idle N\n";
+         "          editor-png OUT.png | edits | set ID=VALUE\n"
+         "options:  --set ID=VALUE  --block N  --format pcm16|pcm24|float  --compensate  --idle N\n"
+         "          --not-in-state ID\n";
 }
 
 WaveData ProcessWave(PluginHost& host, const WaveData& input, const ProcessOptions& options) {
@@ -176,9 +189,11 @@ WaveData ProcessWave(PluginHost& host, const WaveData& input, const ProcessOptio
   return output;
 }
 
-bool RoundTripState(PluginHost& host, std::string& report) {
+bool RoundTripState(PluginHost& host, std::string& report, const std::set<uint32_t>& notInState) {
   report.clear();
-  const std::vector<ParameterDescription> original = host.parameters();
+  std::vector<ParameterDescription> original = host.parameters();
+  for (ParameterDescription& p : original)
+    if (notInState.count(p.id) != 0) p.stateful = false;
   const std::vector<uint8_t> saved = host.saveState();
 
   size_t stateful = 0;
@@ -259,7 +274,7 @@ int RunTestHost(const std::vector<std::string>& args, std::ostream& out, std::os
         out << "loaded " << state.size() << " bytes\n";
       } else if (c.name == "roundtrip-state") {
         std::string report;
-        if (!RoundTripState(*host, report)) {
+        if (!RoundTripState(*host, report, a.notInState)) {
           err << "testhost: state round trip failed:\n" << report;
           return kExitFailed;
         }
@@ -282,6 +297,9 @@ int RunTestHost(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         out << "editor " << capture.pictureWidth << " x " << capture.pictureHeight << " written to "
             << c.arguments[0] << "\n";
+      } else if (c.name == "set") {
+        const auto [id, value] = ParseAssignment(c.arguments[0], "set");
+        host->setParameter(id, value);
       } else if (c.name == "edits") {
         out << host->edits().describe();
         if (host->edits().outOfGesture() > 0)

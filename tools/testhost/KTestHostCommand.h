@@ -12,15 +12,19 @@
 //                            came back and that saving again gives the same bytes
 //   editor-png OUT.png       opens the editor on a headless parent and writes its picture
 //   edits                    prints the edit gestures the plug-in reported so far, one per line
+//   set ID=VALUE             sets a parameter (normalised) at this point of the sequence, for example after a
+//                            load-state
 // Options (anywhere): --set ID=VALUE (normalised; repeatable, applied before the first command),
 //   --block N (process block size, default 4096), --format pcm16|pcm24|float (output WAV format, default
 //   the input's), --compensate (drop the plug-in's latency from the output and feed as many zeros at the end),
-//   --idle N (editor idle or timer rounds, default 8).
+//   --idle N (editor idle or timer rounds, default 8), --not-in-state ID (repeatable: a parameter that the
+//   plug-in's state does not carry, such as a momentary trigger, which roundtrip-state then leaves out).
 //   --help alone prints the usage.
 // Exit codes: 0 done; 1 a command failed; 2 bad arguments; 3 no editor (none, or none that can be
 // attached headless); 4 the plug-in could not be loaded.
 #include <iosfwd>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,8 +46,9 @@ struct ProcessOptions {
 // has the plug-in's main output channels. Throws HostError.
 WaveData ProcessWave(PluginHost& host, const WaveData& input, const ProcessOptions& options);
 
-// The round trip of roundtrip-state; false with the reasons in `report` (one per line).
-bool RoundTripState(PluginHost& host, std::string& report);
+// The round trip of roundtrip-state; false with the reasons in `report` (one per line). Parameters in
+// `notInState` are treated as not stateful.
+bool RoundTripState(PluginHost& host, std::string& report, const std::set<uint32_t>& notInState = {});
 
 std::string UsageText();
 

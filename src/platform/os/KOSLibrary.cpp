@@ -4,8 +4,10 @@
 #include <link.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -13,11 +15,19 @@ namespace KOS {
 
 namespace {
 
-thread_local std::string tLastError;
+// A plain buffer: a thread_local with a destructor would keep this library loaded
+// for as long as any thread that touched it lives.
+thread_local char tLastError[512];
+
+void KeepError(const std::string& text) {
+  const size_t n = std::min(text.size(), sizeof(tLastError) - 1);
+  std::memcpy(tLastError, text.data(), n);
+  tLastError[n] = '\0';
+}
 
 void KeepLoaderError() {
   const char* e = dlerror();
-  tLastError = e != nullptr ? e : "";
+  KeepError(e != nullptr ? e : "");
 }
 
 std::string RealPath(const char* path) {
@@ -71,7 +81,7 @@ std::string OwnLibraryPath() {
 
 void* LoadLibrary(const std::string& absolutePath) {
   if (absolutePath.empty() || absolutePath[0] != '/') {
-    tLastError = "Only libraries given by an absolute path are loaded: " + absolutePath;
+    KeepError("Only libraries given by an absolute path are loaded: " + absolutePath);
     return nullptr;
   }
   void* handle = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -81,7 +91,7 @@ void* LoadLibrary(const std::string& absolutePath) {
 
 void* FindSymbol(void* library, const std::string& name) {
   if (library == nullptr) {
-    tLastError = "No library";
+    KeepError("No library");
     return nullptr;
   }
   dlerror();
@@ -99,6 +109,6 @@ bool FreeLibrary(void* library) {
   return true;
 }
 
-std::string LastLibraryError() { return tLastError; }
+std::string LastLibraryError() { return std::string(tLastError); }
 
 }  // namespace KOS

@@ -193,9 +193,9 @@ int CurrentThreadNiceValue() {
   return getpriority(PRIO_PROCESS, static_cast<id_t>(SystemThreadId()));
 }
 
-ThreadLocalSlot::ThreadLocalSlot() {
+ThreadLocalSlot::ThreadLocalSlot(void (*onThreadExit)(void*)) {
   pthread_key_t key;
-  int rc = pthread_key_create(&key, nullptr);
+  int rc = pthread_key_create(&key, onThreadExit);
   if (rc != 0) throw std::system_error(rc, std::generic_category(), "Could not create thread local storage");
   key_ = key;
 }

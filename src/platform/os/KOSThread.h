@@ -67,10 +67,13 @@ bool SetCurrentThreadPriority(int priority);
 int CurrentThreadNiceValue();
 
 // One pointer per thread, over a system key; every thread starts with null.
-// Throws std::system_error when the system has no free key.
+// Throws std::system_error when the system has no free key. onThreadExit, when
+// given, receives a thread's non-null value when that thread ends while the slot
+// exists. Unlike a C++ thread_local with a destructor, a slot does not keep the
+// library that holds it loaded; destroying the slot (at unload) deletes the key.
 class ThreadLocalSlot {
  public:
-  ThreadLocalSlot();
+  explicit ThreadLocalSlot(void (*onThreadExit)(void*) = nullptr);
   ~ThreadLocalSlot();
   ThreadLocalSlot(const ThreadLocalSlot&) = delete;
   ThreadLocalSlot& operator=(const ThreadLocalSlot&) = delete;

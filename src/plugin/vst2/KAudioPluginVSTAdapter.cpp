@@ -101,8 +101,11 @@ void KAudioPluginVSTAdapter::Configure(audioMasterCallback hostCallback)
         setUniqueID(UniqueID);
         isSynth(plugin_->receivesMIDI && inputs == 0);
 
-        // The host has no record yet: set the delay without announcing a change.
-        setInitialDelay(static_cast<int32_t>(plugin_->GetLatency()));
+        // The host has no record yet: set the delay without announcing a change, and count it as
+        // told so that the set-up below announces nothing either.
+        const int32_t latency = plugin_->GetLatency();
+        setInitialDelay(latency);
+        plugin_->reportedLatency = latency;
         resume();
     }
 
@@ -364,7 +367,7 @@ void KAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, 
     regroup(outputs, outputTable_, false);
     if (outputTable_[0] == nullptr)
         return;
-    p.ProcessBlock(inputs != nullptr ? inputTable_ : nullptr, outputTable_, frames, replacing);
+    p.ProcessHostBlock(inputs != nullptr ? inputTable_ : nullptr, outputTable_, frames, replacing);
     SendQueuedEvents();
 }
 

@@ -7,6 +7,7 @@
 #include "core/KModule.h"
 #include "platform/vst2/KVst2Abi.h"
 #include "plugin/KPlugin.h"
+#include "equalizer/KEqualizerAudioEffectPlugin.h"
 #include "plugin/vst2/KAudioPluginVSTAdapter.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
 
@@ -93,5 +94,5 @@ KORVANTA_EXPORT intptr_t KEqualizerAudioEffectPluginInterface(KPlugin* effect, i
     // Operations 0 and 7 answer the effect itself: a failure must read as none, not as an address.
     const intptr_t neutral = operation == KPlugin::OpSetHost || operation == KPlugin::OpGetEffect ? 0 : -1;
     return KGuarded("KEqualizerAudioEffectPluginInterface", neutral,
-                    [&] { return KEqualizerEffectInterface(effect, operation, args); });
+                    [&] { return KEqualizerAudioEffectInterface(effect, operation, args); });
 }

@@ -25,16 +25,6 @@ void CopyText(char16_t* destination, size_t capacity, const KString& text)
     Utf8ToUtf16(destination, capacity, utf8.c_str());
 }
 
-// "Controller " and the identifier - 9999 (1 to 130).
-void ControllerTitle(char16_t* destination, size_t capacity, int32_t number)
-{
-    char text[32] = "Controller ";
-    const size_t prefix = std::strlen(text);
-    std::to_chars_result r = std::to_chars(text + prefix, text + sizeof text - 1, number);
-    *r.ptr = 0;
-    Utf8ToUtf16(destination, capacity, text);
-}
-
 int32_t RoundHalfUp(double value)
 {
     const double floor = std::floor(value);
@@ -225,12 +215,13 @@ void KAudioPluginVST3Adapter::RegisterParameters()
         info.flags = kCanAutomate;
         addParameter(info);
     }
-    addParameter(BypassID, u"Bypass", 1, 0.0, kCanAutomate | kIsBypass);
+    static_assert(KMIDIControllerParameters::VST3BypassFlags == (kCanAutomate | kIsBypass));
+    addParameter(BypassID, u"Bypass", 1, 0.0, KMIDIControllerParameters::VST3BypassFlags);
     for (int32_t c = 0; c < ControllerCount; ++c)
     {
         ParameterInfo info{};
         info.id = ControllerFirstID + static_cast<ParamID>(c);
-        ControllerTitle(info.title, 128, c + 1);
+        CopyText(info.title, 128, KMIDIControllerParameters::VST3MIDIEntryTitle(c));
         info.stepCount = 0;
         info.defaultNormalizedValue = 0.0;
         info.unitId = kRootUnitId;
@@ -444,7 +435,7 @@ tresult KAudioPluginVST3Adapter::process(ProcessData& data)
             };
             fill(inputs, data.inputs, data.numInputs, plugin->GetInputGroupCount());
             fill(outputs, data.outputs, data.numOutputs, plugin->GetOutputGroupCount());
-            plugin->ProcessBlock(inputs, outputs, data.numSamples, true);
+            plugin->ProcessHostBlock(inputs, outputs, data.numSamples, true);
         }
         FlushOutputEvents(data.outputEvents);
         return kResultOk;

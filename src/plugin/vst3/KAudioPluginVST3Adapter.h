@@ -19,6 +19,7 @@
 #include "platform/vst3/KVst3Ref.h"
 #include "platform/vst3/PlugView.h"
 #include "platform/vst3/SingleComponentEffect.h"
+#include "shell/KMIDIControllerParameters.h"
 
 class KAudioPluginVST3Adapter : public KVst3::SingleComponentEffect,
                                 public KVst3::IMidiMapping,
@@ -29,9 +30,10 @@ public:
     using ParamID = KVst3::ParamID;
     using ParamValue = KVst3::ParamValue;
 
-    static constexpr ParamID BypassID = 32767;
-    static constexpr ParamID ControllerFirstID = 10000;
-    static constexpr int32_t ControllerCount = 130;
+    // The MIDI entries are the ones the controller tables map: 10000 + controller number.
+    static constexpr ParamID BypassID = static_cast<ParamID>(KMIDIControllerParameters::VST3BypassIdentifier);
+    static constexpr ParamID ControllerFirstID = static_cast<ParamID>(KMIDIControllerParameters::VST3FirstMIDIIdentifier);
+    static constexpr int32_t ControllerCount = KMIDIControllerParameters::VST3MIDIEntryCount;
     static constexpr ParamID PitchBendID = ControllerFirstID + 129;
     // Outgoing MIDI events kept between two blocks; more are dropped (the audio path never allocates).
     static constexpr int32_t EventQueueCapacity = 1024;

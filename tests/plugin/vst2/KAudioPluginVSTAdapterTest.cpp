@@ -22,7 +22,7 @@
 #include "plugin/KPluginSystem.h"
 #include "plugin/vst2/KAudioPluginVSTAdapter.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
-#include "shell/KPlaceholderEffect.h"
+#include "common/KPassThroughEffect.h"
 
 namespace
 {
@@ -263,13 +263,18 @@ TEST_F(AdapterTest, ConstructionSetsUpTheRecordForTheHost)
     EXPECT_EQ(e->flags, effFlagsCanReplacing | effFlagsProgramChunks | effFlagsHasEditor);
     EXPECT_EQ(e->numPrograms, 0);
     EXPECT_EQ(e->numParams, adapter->GetPlugin()->GetParameterCount());
-    EXPECT_EQ(e->numParams, 3);
+    // The effect's three first, the shell's own after them, the two preset triggers last.
+    KAudioPlugin& plugin = *adapter->GetPlugin();
+    ASSERT_GT(e->numParams, 5);
+    EXPECT_EQ(plugin.GetParameterName(2).ToUTF8(), "Mode");
+    EXPECT_EQ(plugin.GetParameterName(3).ToUTF8(), "MultiParameter 1");
+    EXPECT_EQ(plugin.GetParameterName(e->numParams - 1).ToUTF8(), "Preset trigger - next");
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
     EXPECT_EQ(e->initialDelay, 96);
     // The host has no record while the entry runs: the delay is set, no change is announced.
     EXPECT_EQ(host.Count(audioMasterIOChanged), 0);
-    EXPECT_EQ(host.Count(audioMasterWantMidi), 0);  // no MIDI wanted
+    EXPECT_EQ(host.Count(audioMasterWantMidi), 1);  // the shell takes MIDI
     EXPECT_EQ(adapter->GetPlugin()->hostAdapter, adapter.get());
     EXPECT_EQ(adapter->GetPlugin()->hostInterfaceName.ToUTF8(), "VST");
     EXPECT_EQ(Text(*adapter, effGetEffectName), "KOrvanta");
@@ -366,6 +371,12 @@ TEST_F(AdapterTest, InstanceHoldKeepsTheModuleWhileAnInstanceIsMade)
 TEST_F(AdapterTest, InstancesMadeAndClosedOnSeveralThreads)
 {
     host.giveTime = false;
+    int32_t expectedCount = 0;
+    {
+        KModuleInstanceHold hold(KModuleRoadVST2);
+        expectedCount = KAudioPluginVSTAdapter(nullptr, KCreateProductHost(&TestEffectInterface)).GetPlugin()->GetParameterCount();
+    }
+    ASSERT_GT(expectedCount, 3);
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -374,7 +385,7 @@ TEST_F(AdapterTest, InstancesMadeAndClosedOnSeveralThreads)
             {
                 KModuleInstanceHold hold(KModuleRoadVST2);
                 auto adapter = std::make_unique<KAudioPluginVSTAdapter>(nullptr, KCreateProductHost(&TestEffectInterface));
-                if (KGetModule() == nullptr || adapter->GetPlugin()->GetParameterCount() != 3)
+                if (KGetModule() == nullptr || adapter->GetPlugin()->GetParameterCount() != expectedCount)
                     ++failures;
             }
         });
@@ -436,7 +447,7 @@ TEST_F(AdapterTest, HostValuesReachThePlugInAndItsOwnChangesAreNotEchoed)
     e->setParameter(e, 0, 0.5f);
     EXPECT_NEAR(e->getParameter(e, 0), 0.5f, 1e-6);
 
-    adapter->SendAutomation(3, 0.5);
+    adapter->SendAutomation(adapter->GetPlugin()->GetParameterCount(), 0.5);
     adapter->SendAutomation(-1, 0.5);
     EXPECT_EQ(host.automated.size(), 1u);
 }
@@ -863,15 +874,20 @@ TEST_F(AdapterTest, ExceptionsOfTheEffectStayInside)
     auto adapter = MakeAdapter();
     std::vector<std::vector<float>> in(2, std::vector<float>(16, 0.5f)), out(2, std::vector<float>(16, 7.0f));
 
+    // The shell reports the effect's failure and silences the block; accumulating adds nothing.
     TestEffectControl::throwInProcess = true;
     EXPECT_NO_THROW(RunBlock(*adapter, in, out, true));
+    EXPECT_EQ(out[0][3], 0.0f);
+    EXPECT_EQ(out[1][15], 0.0f);
+    out.assign(2, std::vector<float>(16, 7.0f));
     EXPECT_NO_THROW(RunBlock(*adapter, in, out, false));
+    EXPECT_EQ(out[0][3], 7.0f);
     TestEffectControl::throwInProcess = false;
-    EXPECT_TRUE(Reports::Has("SYSTEM EXCEPTION! KAudioPluginVSTAdapter::processReplacing"));
-    EXPECT_TRUE(Reports::Has("SYSTEM EXCEPTION! KAudioPluginVSTAdapter::process"));
+    EXPECT_TRUE(Reports::Has("SYSTEM EXCEPTION! KAudioEffectPluginToAudioPluginAdapter::Process"));
 
-    // A framework exception silences the block and is not reported.
+    // A framework exception silences the block too and is not reported.
     const size_t reported = Reports::Texts().size();
+    out.assign(2, std::vector<float>(16, 7.0f));
     TestEffectControl::throwFrameworkInProcess = true;
     RunBlock(*adapter, in, out, true);
     TestEffectControl::throwFrameworkInProcess = false;

@@ -1,11 +1,10 @@
-#include "shell/KPlaceholderEffect.h"
+#include "common/KPassThroughEffect.h"
 
 #include <cmath>
 
 #include "plugin/KPluginSystem.h"
-#include "shell/KKelvaneAudioEffectPlugin.h"
 
-KPlaceholderEffect::KPlaceholderEffect()
+KPassThroughEffect::KPassThroughEffect()
 {
     descriptors[DescriptorGain].InitFloat(KString("Output Gain"), KString("OutputGain"), KString(), -24.0, 24.0, 0.0);
     descriptors[DescriptorGain].flags |= KParameterInfo::FlagMainOutputGain;
@@ -15,16 +14,16 @@ KPlaceholderEffect::KPlaceholderEffect()
     UpdateProcessing();
 }
 
-KPlaceholderEffect::~KPlaceholderEffect() = default;
+KPassThroughEffect::~KPassThroughEffect() = default;
 
-int32_t KPlaceholderEffect::SetBlockSizeAndRate(int32_t, double sampleRate)
+int32_t KPassThroughEffect::SetBlockSizeAndRate(int32_t, double sampleRate)
 {
     if (sampleRate > 0.0)
         sampleRate_ = sampleRate;
     return 0;
 }
 
-void KPlaceholderEffect::UpdateProcessing()
+void KPassThroughEffect::UpdateProcessing()
 {
     const double db = descriptors[DescriptorGain].floatValue.current;
     // 0 dB is exactly 1, so the default setting passes the signal through unchanged.
@@ -34,9 +33,9 @@ void KPlaceholderEffect::UpdateProcessing()
     factor_.store(factor, std::memory_order_relaxed);
 }
 
-void KPlaceholderEffect::ParameterChanged(int32_t) { UpdateProcessing(); }
+void KPassThroughEffect::ParameterChanged(int32_t) { UpdateProcessing(); }
 
-void KPlaceholderEffect::Process(float** inputs, float** outputs, int32_t sampleCount, intptr_t channelsPerGroup)
+void KPassThroughEffect::Process(float** inputs, float** outputs, int32_t sampleCount, intptr_t channelsPerGroup)
 {
     if (inputs == nullptr || outputs == nullptr || sampleCount <= 0)
         return;
@@ -54,7 +53,7 @@ void KPlaceholderEffect::Process(float** inputs, float** outputs, int32_t sample
         }
 }
 
-intptr_t KEqualizerEffectInterface(KPlugin* effect, int32_t operation, KPluginCallArgs* args)
+intptr_t KPassThroughEffectInterface(KPlugin* effect, int32_t operation, KPluginCallArgs* args)
 {
-    return KPluginInterfaceDispatch<KPlaceholderEffect>(effect, operation, args);
+    return KPluginInterfaceDispatch<KPassThroughEffect>(effect, operation, args);
 }

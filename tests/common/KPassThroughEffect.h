@@ -1,7 +1,7 @@
-// KPlaceholderEffect: a stand-in for the equalizer effect until that exists. It passes the audio
-// through with an output gain (0 dB by default, so the default output equals the input) and an
-// optional polarity inversion, which is enough for the host roads to load, automate, store and
-// process end to end.
+// KPassThroughEffect: a small effect for the host-side tests. It passes the audio through with an
+// output gain (0 dB by default, so the default output equals the input) and an optional polarity
+// inversion: enough to load, automate, store and process end to end without the equalizer's
+// latency.
 #pragma once
 
 #include <atomic>
@@ -10,7 +10,7 @@
 #include "plugin/KParameterInfo.h"
 #include "plugin/KPlugin.h"
 
-class KPlaceholderEffect : public KAudioEffectPlugin
+class KPassThroughEffect : public KAudioEffectPlugin
 {
 public:
     enum Descriptor : int32_t
@@ -20,8 +20,8 @@ public:
         DescriptorCount = 2,
     };
 
-    KPlaceholderEffect();
-    ~KPlaceholderEffect() override;
+    KPassThroughEffect();
+    ~KPassThroughEffect() override;
 
     int32_t SetBlockSizeAndRate(int32_t blockSize, double sampleRate) override;
     // [audio-thread] channelsPerGroup: how many channels of each group of 8 to run; every group
@@ -40,3 +40,6 @@ private:
     std::atomic<float> factor_{1.0f};
     double sampleRate_ = 44100.0;
 };
+
+// Its interface function.
+intptr_t KPassThroughEffectInterface(KPlugin* effect, int32_t operation, KPluginCallArgs* args);
