@@ -114,7 +114,7 @@ bool KXMLItem::LoadFromFile(const KString& path)
     return Parse(file);
 }
 
-bool KXMLItem::LoadFromStream(KStream& stream)
+bool KXMLItem::LoadFromStream(KStream& stream, bool whole)
 {
     const int64_t start = stream.GetPosition();
     HeaderRecorder recorder(stream);
@@ -122,7 +122,7 @@ bool KXMLItem::LoadFromStream(KStream& stream)
     {
         KZLibStream inflater(&recorder, false);
         inflater.SetOutputLimit(MaxInflatedSize);
-        if (Parse(inflater))
+        if (Parse(inflater, whole))
         {
             inflater.End();
             return true;
@@ -139,5 +139,5 @@ bool KXMLItem::LoadFromStream(KStream& stream)
             throw;
     }
     stream.Seek(start, KStream::FromStart);
-    return Parse(stream);
+    return Parse(stream, whole);
 }

@@ -174,12 +174,16 @@ public:
     void SaveCompressedFile(const KString& path, const KString& encoding) const;
     // Reads XML text from the stream's position into this item (KXmlParser.cpp).
     // False when the data held no tag at all; raises "The XML does not contain
-    // any elements." when tags came but no element.
-    bool Parse(KStream& stream);
+    // any elements." when tags came but no element. The reader takes what it got
+    // of a root that never closes and stops after the root; with whole set, the
+    // data must be one complete element followed by nothing but white space and
+    // comments, else the content error "The document is incomplete." or "There is
+    // content after the root element." is raised.
+    bool Parse(KStream& stream, bool whole = false);
     // Plain text only.
     bool LoadFromFile(const KString& path);
     // Compressed or plain XML. Returns the result of the parse that was used.
-    bool LoadFromStream(KStream& stream);
+    bool LoadFromStream(KStream& stream, bool whole = false);
 
     // ------------------------------------------------------------ iterators
     // The children that bear one name (case-insensitive).

@@ -457,7 +457,27 @@ bool KXMLParser::OnText(const KString& text)
 
 // ---------------------------------------------------------------- KXMLItem::Parse
 
-bool KXMLItem::Parse(KStream& stream)
+namespace
+{
+// After the root: white space and comments only, up to the end of the data.
+void ExpectNothingAfterTheRoot(KMLTokenizer& tokenizer)
+{
+    for (;;)
+    {
+        KString rest = tokenizer.ReadText('<');
+        rest.Trim();
+        if (!rest.IsEmpty())
+            KRaiseXMLContentError("There is content after the root element.");
+        if (tokenizer.AtEnd())
+            return;
+        if (tokenizer.ReadSpecial() != '!' || tokenizer.ReadRawChar() != '-')
+            KRaiseXMLContentError("There is content after the root element.");
+        tokenizer.ReadUpTo(KString("-->"));
+    }
+}
+}  // namespace
+
+bool KXMLItem::Parse(KStream& stream, bool whole)
 {
     RemoveAllAttributes();
     text.Clear();
@@ -470,5 +490,11 @@ bool KXMLItem::Parse(KStream& stream)
     // Judged by what the data held, not by a name the item had before.
     if (!parser.HasRootElement())
         KRaise("The XML does not contain any elements.");
+    if (whole)
+    {
+        if (!parser.IsRootClosed())
+            KRaiseXMLContentError("The document is incomplete.");
+        ExpectNothingAfterTheRoot(tokenizer);
+    }
     return true;
 }

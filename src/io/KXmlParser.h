@@ -128,6 +128,8 @@ public:
 
     // The root element was opened.
     bool HasRootElement() const { return rootSeen; }
+    // The root element was opened and closed again.
+    bool IsRootClosed() const { return rootSeen && current == nullptr; }
 
 private:
     KXMLItem* root;

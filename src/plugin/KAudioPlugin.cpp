@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <string>
 
 #include "core/KException.h"
 #include "core/KModule.h"
 #include "core/KNameTables.h"
 #include "core/KStringUtils.h"
 #include "io/KResourcePack.h"
-#include "io/KMemoryStream.h"
 #include "io/KStream.h"
 #include "io/KXmlElement.h"
-#include "io/KZlibStream.h"
 #include "plugin/KAudioChannelProcessor.h"
 
 // ---------------------------------------------------------------- channel modes
@@ -375,123 +372,13 @@ void KAudioPlugin::SaveState(KStream& stream)
     settings.SaveCompressed(stream, KString("utf-8"));
 }
 
-// The host's bytes, whole; false when they exceed what a state may hold.
-static bool ReadWholeState(KStream& stream, std::string& bytes)
-{
-    char buffer[65536];
-    for (;;)
-    {
-        const int32_t n = stream.Read(buffer, int32_t(sizeof buffer));
-        if (n <= 0)
-            return true;
-        if (int64_t(bytes.size()) + n > KXMLItem::MaxInflatedSize)
-            return false;
-        bytes.append(buffer, size_t(n));
-    }
-}
-
-// The document a state holds: inflated when it is a zlib stream, else the bytes themselves.
-static std::string StateDocumentText(const std::string& bytes)
-{
-    try
-    {
-        KMemoryStream packed;
-        packed.Write(bytes.data(), int32_t(bytes.size()));
-        packed.Seek(0, KStream::FromStart);
-        KZLibStream inflater(&packed, false);
-        inflater.SetOutputLimit(KXMLItem::MaxInflatedSize);
-        std::string text;
-        char buffer[65536];
-        for (int32_t n; (n = inflater.Read(buffer, int32_t(sizeof buffer))) > 0;)
-            text.append(buffer, size_t(n));
-        inflater.End();
-        return text;
-    }
-    catch (const KException&)
-    {
-        return bytes;
-    }
-}
-
-// Whether the text is one whole element: the XML reader takes what it got of an element that never
-// closes and stops after the first one, so a host state cut short or with something behind it would
-// load as a mix of two states.
-static bool IsWholeDocument(const std::string& text)
-{
-    const size_t n = text.size();
-    auto skipTo = [&](size_t from, const char* end) -> size_t {
-        const size_t at = text.find(end, from);
-        return at == std::string::npos ? n + 1 : at + std::char_traits<char>::length(end);
-    };
-    int64_t depth = 0;
-    bool closed = false;
-    for (size_t i = 0; i < n;)
-    {
-        if (text[i] != '<')
-        {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            if (closed && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != 0)
-                return false;
-            ++i;
-            continue;
-        }
-        if (text.compare(i, 4, "<!--") == 0)
-            i = skipTo(i + 4, "-->");
-        else if (text.compare(i, 9, "<![CDATA[") == 0)
-            i = skipTo(i + 9, "]]>");
-        else if (text.compare(i, 2, "<?") == 0)
-            i = skipTo(i + 2, "?>");
-        else if (text.compare(i, 2, "<!") == 0)
-            i = skipTo(i + 2, ">");
-        else if (closed)
-            return false;  // a second element
-        else if (text.compare(i, 2, "</") == 0)
-        {
-            i = skipTo(i + 2, ">");
-            if (--depth < 0)
-                return false;
-            closed = depth == 0;
-        }
-        else
-        {
-            // A start tag; a '>' inside a quoted value does not end it.
-            size_t j = i + 1;
-            char quote = 0;
-            for (; j < n; ++j)
-            {
-                if (quote != 0)
-                    quote = text[j] == quote ? char(0) : quote;
-                else if (text[j] == '"' || text[j] == '\'')
-                    quote = text[j];
-                else if (text[j] == '>')
-                    break;
-            }
-            if (j >= n)
-                return false;
-            if (text[j - 1] != '/')
-                ++depth;
-            else if (depth == 0)
-                closed = true;
-            i = j + 1;
-        }
-        if (i > n)
-            return false;  // a comment, section or declaration that never ends
-    }
-    return closed;
-}
-
 bool KAudioPlugin::LoadState(KStream& stream)
 {
     return KGuarded("KAudioPlugin::LoadState", false, [&] {
-        // Parsed apart first: data that cannot be read leaves the state as it is.
-        std::string bytes;
-        if (!ReadWholeState(stream, bytes) || !IsWholeDocument(StateDocumentText(bytes)))
-            return false;
-        KMemoryStream whole;
-        whole.Write(bytes.data(), int32_t(bytes.size()));
-        whole.Seek(0, KStream::FromStart);
+        // Parsed apart first: data that cannot be read leaves the state as it is. Only a whole
+        // document counts: a state cut short would otherwise load as the part that arrived.
         KXMLItem settings;
-        if (!settings.LoadFromStream(whole))
+        if (!settings.LoadFromStream(stream, true))
             return false;
         // A document that reads as XML but fails halfway would leave a mix of two states: the
         // previous one comes back, and the failure is still the caller's answer.

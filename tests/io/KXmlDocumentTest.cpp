@@ -118,7 +118,7 @@ struct Outcome
     std::string tree;
 };
 
-Outcome Load(const std::vector<uint8_t>& bytes)
+Outcome Load(const std::vector<uint8_t>& bytes, bool whole = false)
 {
     Outcome o;
     KMemoryStream stream;
@@ -126,7 +126,7 @@ Outcome Load(const std::vector<uint8_t>& bytes)
     KXMLItem item;
     try
     {
-        o.loaded = item.LoadFromStream(stream);
+        o.loaded = item.LoadFromStream(stream, whole);
         o.tree = Dump(item);
     }
     catch (const KException& e)
@@ -268,6 +268,64 @@ TEST(KXmlDocumentTest, CompressedDataCutShortIsAnError)
         {
             EXPECT_TRUE(o.raised) << n;
         }
+    }
+}
+
+// Host data must be one whole document: the lenient reader would take a root cut short, or the
+// first of two roots, as if it were all.
+TEST(KXmlDocumentTest, WholeDocumentsOnlyWhenAsked)
+{
+    struct Case
+    {
+        const char* text;
+        const char* error;  // with whole set; nullptr: loads
+    };
+    const Case cases[] = {
+        {"<a x=\"1\"><b/></a>", nullptr},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a><b/></a>\n\n", nullptr},
+        {"<a/>  <!-- written by hand -->\n", nullptr},
+        {"<a><b/>", "Invalid file contents. The document is incomplete."},
+        {"<a><b x=\"1\"/><c>", "Invalid file contents. The document is incomplete."},
+        {"<a/><b/>", "Invalid file contents. There is content after the root element."},
+        {"<a></a>tail", "Invalid file contents. There is content after the root element."},
+        {"<a/><?xml version=\"1.0\"?>", "Invalid file contents. There is content after the root element."},
+        {"<a/><!-- never closed", "No ending delimiter found."},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = c.text;
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
+        const Outcome lenient = Load(bytes);
+        EXPECT_FALSE(lenient.raised) << text << ": " << lenient.message;
+        EXPECT_TRUE(lenient.loaded) << text;
+
+        const Outcome whole = Load(bytes, true);
+        if (c.error == nullptr)
+        {
+            EXPECT_FALSE(whole.raised) << text << ": " << whole.message;
+            EXPECT_EQ(whole.tree, lenient.tree) << text;
+        }
+        else
+        {
+            EXPECT_TRUE(whole.raised) << text;
+            EXPECT_NE(whole.message.find(c.error), std::string::npos) << text << ": " << whole.message;
+        }
+    }
+}
+
+// Compressed, every cut that still inflates to a document is refused as incomplete.
+TEST(KXmlDocumentTest, WholeCompressedDocumentsCutShortAreRefused)
+{
+    KXMLItem settings;
+    BuildSettings(settings);
+    KMemoryStream stream;
+    settings.SaveCompressed(stream, "utf-8");
+    const std::vector<uint8_t> full = Contents(stream);
+    EXPECT_TRUE(Load(full, true).loaded);
+    for (size_t n = 2; n + 8 < full.size(); n += 7)
+    {
+        const Outcome o = Load(std::vector<uint8_t>(full.begin(), full.begin() + n), true);
+        EXPECT_TRUE(o.raised || !o.loaded) << n;
     }
 }
 
