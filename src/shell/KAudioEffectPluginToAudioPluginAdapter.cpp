@@ -550,8 +550,11 @@ bool KAudioEffectPluginToAudioPluginAdapter::StepPreset(int32_t step)
     int64_t index = (static_cast<int64_t>(currentPresetIndex) + step) % count;
     if (index < 0)
         index += count;
+    // Every stored preset carries the index it was saved at; the one stepped to holds after
+    // the load.
+    const bool loaded = LoadPreset(*plain[static_cast<int32_t>(index)]);
     currentPresetIndex = static_cast<int32_t>(index);
-    return LoadPreset(*plain[currentPresetIndex]);
+    return loaded;
 }
 
 // ---------------------------------------------------------------- state and presets
@@ -559,7 +562,6 @@ bool KAudioEffectPluginToAudioPluginAdapter::StepPreset(int32_t step)
 void KAudioEffectPluginToAudioPluginAdapter::Store(KXMLStorage& context)
 {
     StoreSettings(context);
-    KAudioPlugin::Store(context);
 }
 
 void KAudioEffectPluginToAudioPluginAdapter::StoreSettings(KXMLStorage& context)
@@ -567,23 +569,41 @@ void KAudioEffectPluginToAudioPluginAdapter::StoreSettings(KXMLStorage& context)
     KXMLItem* item = context.GetCurrentItem();
     if (effect == nullptr || item == nullptr)
         return;
-    std::lock_guard<KLock> settings(settingsLock);
-    if (context.IsStoring())
-    {
-        effect->SaveSettings(item);
-        return;
-    }
-    // Whatever the effect managed to read is processed: the re-initialisation runs also when
-    // its load raised, and the failure still reaches the caller.
-    struct Reinit
+    const bool loading = !context.IsStoring();
+    // Runs when the effect's part is done or raised: a damaged effect part must not leave the
+    // shell's parts from another state, and whatever was read is processed. Destroyed before
+    // the locks are released, so all of it happens under them.
+    struct Finish
     {
         KAudioEffectPluginToAudioPluginAdapter& self;
-        ~Reinit() { self.InitProcessing(); }
+        KXMLStorage& context;
+        bool loading;
+        ~Finish()
+        {
+            KGuarded("KAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings",
+                     [&] { self.StoreStandardSettings(context); });
+            if (loading)
+            {
+                self.parametersChangedFlag.store(true);
+                self.InitProcessing();
+            }
+        }
     };
-    std::lock_guard<KLock> editing(editorLock);
-    std::lock_guard<KLock> processing(processingLock);
-    Reinit reinit{*this};
-    effect->LoadSettings(item);
+    {
+        std::lock_guard<KLock> settings(settingsLock);
+        if (!loading)
+        {
+            Finish finish{*this, context, false};
+            effect->SaveSettings(item);
+            return;
+        }
+        std::lock_guard<KLock> editing(editorLock);
+        std::lock_guard<KLock> processing(processingLock);
+        Finish finish{*this, context, true};
+        effect->LoadSettings(item);
+    }
+    // The runtime's part: the editor follows the loaded settings.
+    KAudioPlugin::Store(context);
 }
 
 bool KAudioEffectPluginToAudioPluginAdapter::GetPresetName(const KXMLItem& preset, KString& name)

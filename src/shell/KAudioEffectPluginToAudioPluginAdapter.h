@@ -101,8 +101,10 @@ public:
     virtual void UpdateMaximalBlockSize();
     // [audio-thread] The output side of a sub-block: output and gain-reduction meters.
     virtual void FinishProcessing(float** outputs, int32_t sampleCount);
-    // Store mode writes the effect's settings into the context's item; load mode reads them
-    // under all three locks and re-initialises the processing whatever happens.
+    // Store mode writes the effect's settings, then the standard settings, into the context's
+    // item under the settings lock. Load mode reads them under all three locks, also the
+    // standard settings when the effect's part raised, then re-initialises the processing
+    // whatever happened (the effect's failure still reaches the caller) and updates the editor.
     virtual void StoreSettings(KXMLStorage& context);
     // The preset's name: "name", "Unnamed preset" when empty; false without the attribute.
     virtual bool GetPresetName(const KXMLItem& preset, KString& name);
@@ -177,6 +179,10 @@ public:
     // ------------------------------------------------------------ seams for the product host
     // The effect host's notifications (parameter set changed and the like).
     virtual void AttachToEffectHost() {}
+    // The parts of a settings element that follow the effect's nodes (MIDI controllers,
+    // multiparameters, active presets, preset index), both directions. Runs under the locks
+    // StoreSettings holds, before a load re-initialises the processing.
+    virtual void StoreStandardSettings(KXMLStorage& /*context*/) {}
     virtual void CreateMultiParameterParameters() {}
     virtual void CreateMIDIControllerParameters() {}
     // The active-presets file; applyFirst when no default settings were loaded.

@@ -103,27 +103,15 @@ void KKelvaneAudioEffectPlugin::Store(KXMLStorage& context)
     KPluginStateDocument::StoreAdapterNodes(StateFields(), shellSwitches, context);
     midiControllers.controllersEnabled = shellSwitches.controllersEnabled;
     midiControllers.noteControllersEnabled = shellSwitches.noteControllersEnabled;
+    // The effect reads the version of the document from the processing context while it loads
+    // its own nodes.
+    processState.trailing0 = stateVersion;
     KProductHostShell::Store(context);
 }
 
-void KKelvaneAudioEffectPlugin::StoreSettings(KXMLStorage& context)
+void KKelvaneAudioEffectPlugin::StoreStandardSettings(KXMLStorage& context)
 {
-    KXMLItem* item = context.GetCurrentItem();
-    if (item == nullptr)
-        return;
-    std::lock_guard<KLock> settings(settingsLock);
-    // The effect's failure reaches the caller, but the shell's own parts are still read so that
-    // a damaged effect part does not leave them from another state.
-    struct Standard
-    {
-        KKelvaneAudioEffectPlugin& self;
-        KXMLStorage& context;
-        ~Standard()
-        {
-            KPluginStateDocument::StoreStandardSettings(self.StateFields(), self.shellSwitches, self, context);
-        }
-    } standard{*this, context};
-    KProductHostShell::StoreSettings(context);
+    KPluginStateDocument::StoreStandardSettings(StateFields(), shellSwitches, *this, context);
 }
 
 void KKelvaneAudioEffectPlugin::UpdateUpsamplingFactor()

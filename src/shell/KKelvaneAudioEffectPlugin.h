@@ -64,8 +64,9 @@ public:
 
     // The whole state: oversampling, AGC and the slots, then the shell's nodes and the settings.
     void Store(KXMLStorage& context) override;
-    // The settings of a preset or slot: the effect's nodes, then the shell's standard settings.
-    void StoreSettings(KXMLStorage& context) override;
+    // The shell's part of every settings element (preset, slot, state) after the effect's nodes:
+    // MIDI controllers, multiparameters, active-preset state, current preset index.
+    void StoreStandardSettings(KXMLStorage& context) override;
 
     // Applies the upsampling value and the high-quality switch to the runtime.
     void UpdateUpsamplingFactor();

@@ -6,6 +6,7 @@
 #include "core/KStringUtils.h"
 #include "io/KXmlElement.h"
 #include "plugin/KAudioPlugin.h"
+#include "shell/KMIDIControllers.h"
 
 int32_t KPluginStateDocument::TextToInt(const KString& text)
 {
@@ -115,8 +116,9 @@ void KPluginStateDocument::StoreAdapterNodes(const KShellStateFields& plugin,
         StoreIntDefault(*trigger, storing, KString("Channel"), plugin.triggerChannel, 0);
         if (!storing)
         {
-            // A control change number and a MIDI channel (0: any).
-            plugin.triggerController = std::clamp(plugin.triggerController, 0, 127);
+            // A control change number or one of the sources above them (aftertouch, pitch bend,
+            // velocity), and a MIDI channel (0: any).
+            plugin.triggerController = std::clamp(plugin.triggerController, 0, int32_t(KSourceVelocityOn));
             plugin.triggerChannel = std::clamp(plugin.triggerChannel, 0, 16);
         }
 

@@ -1,9 +1,12 @@
 #include "shell/KSettingsSlots.h"
 
 #include <algorithm>
+#include <cmath>
+#include <mutex>
 
 #include "core/KException.h"
 #include "core/KStringUtils.h"
+#include "plugin/KAudioPlugin.h"
 #include "shell/KPluginStateDocument.h"
 
 KSettingsSlots::KSettingsSlots()
@@ -104,4 +107,110 @@ bool KSettingsSlots::SwitchBack(KSettingsSlotsOwner& owner)
 {
     SetRequested(previous_ >= 0 ? previous_ : 1);
     return Switch(owner);
+}
+
+void KSettingsSlots::StoreLiveIntoCurrent(KSettingsSlotsOwner& owner)
+{
+    KXMLItem live(KString("settings"));
+    owner.StoreSlotSettings(live, true);
+    slots_[current_].Assign(live);
+}
+
+void KSettingsSlots::MoveLiveStateTo(int32_t index)
+{
+    const int32_t target = std::clamp(index, 0, SlotCount - 1);
+    if (target == current_)
+        return;
+    previous_ = current_;
+    current_ = target;
+    requested_ = target;
+}
+
+// ---------------------------------------------------------------- morph
+
+KSettingsMorph::KSettingsMorph(KSettingsSlots& slots, KSettingsSlotsOwner& owner, KAudioPlugin& plugin)
+    : slots_(slots), owner_(owner), plugin_(plugin)
+{
+    StartPosition(slots_.GetCurrent(), x_, y_);
+}
+
+void KSettingsMorph::StartPosition(int32_t slot, double& x, double& y)
+{
+    switch (slot)
+    {
+    case 0: x = 0.0; y = 0.0; break;
+    case 1: x = 1.0; y = 0.0; break;
+    case 2: x = 0.0; y = 1.0; break;
+    case 3: x = 1.0; y = 1.0; break;
+    default: x = 0.5; y = 0.5; break;
+    }
+}
+
+double KSettingsMorph::Mix(double a, double b, double c, double d, double x, double y)
+{
+    return ((1.0 - y) * a + y * c) * (1.0 - x) + x * ((1.0 - y) * b + y * d);
+}
+
+void KSettingsMorph::Open()
+{
+    StartPosition(slots_.GetCurrent(), x_, y_);
+    // The current slot may be a corner: it shows the live state, not what it held when it was
+    // switched to.
+    slots_.StoreLiveIntoCurrent(owner_);
+    backup_.Clear();
+    owner_.StoreSlotSettings(backup_, true);
+
+    const int32_t count = std::max(plugin_.GetParameterCount(), 0);
+    corners_.assign(size_t(count) * 4, 0.0);
+    try
+    {
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            owner_.StoreSlotSettings(slots_.GetSlot(k), false);
+            for (int32_t i = 0; i < count; ++i)
+                corners_[size_t(i) * 4 + size_t(k)] = plugin_.GetParameter(i);
+        }
+    }
+    catch (...)
+    {
+        KGuarded("KSettingsMorph::Open", [&] { owner_.StoreSlotSettings(backup_, false); });
+        throw;
+    }
+    owner_.StoreSlotSettings(backup_, false);
+}
+
+int32_t KSettingsMorph::MoveTo(double x, double y)
+{
+    // A position from outside (a drag beyond the field) never extrapolates.
+    x_ = std::isnan(x) ? x_ : std::clamp(x, 0.0, 1.0);
+    y_ = std::isnan(y) ? y_ : std::clamp(y, 0.0, 1.0);
+    int32_t set = 0;
+    {
+        std::lock_guard<KLock> processing(plugin_.processingLock);
+        // The parameter count may have changed since Open: only those with corners move.
+        const int32_t count = std::min(GetParameterCount(), plugin_.GetParameterCount());
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const double* c = &corners_[size_t(i) * 4];
+            const double v = Mix(c[0], c[1], c[2], c[3], x_, y_);
+            if (std::fabs(v - plugin_.GetParameter(i)) > Tolerance)
+            {
+                plugin_.SetParameter(i, v, false);
+                plugin_.SendAutomationToHost(i, v);
+                ++set;
+            }
+        }
+    }
+    plugin_.ParametersChanged();
+    {
+        std::lock_guard<KLock> editing(plugin_.editorLock);
+        if (plugin_.editor != nullptr)
+            plugin_.editor->UpdateLayout();
+    }
+    return set;
+}
+
+void KSettingsMorph::Cancel()
+{
+    owner_.StoreSlotSettings(backup_, false);
 }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/KString.h"
 #include "io/KXmlElement.h"
 
+class KAudioPlugin;
 class KXMLStorage;
 
 // What the slots need of the plug-in that owns them.
@@ -51,6 +53,11 @@ public:
     bool SelectProgram(KSettingsSlotsOwner& owner, int32_t program);
     // The "A/B" command: back to the previous slot, B when there is none.
     bool SwitchBack(KSettingsSlotsOwner& owner);
+    // The current slot's element gets the live state (before a morph reads the corners).
+    void StoreLiveIntoCurrent(KSettingsSlotsOwner& owner);
+    // The live state becomes the given slot's (clamped to 0..7) without storing or loading:
+    // the slot left keeps what its element holds. For a morph kept in another slot.
+    void MoveLiveStateTo(int32_t index);
 
     int32_t GetCurrent() const { return current_; }
     int32_t GetRequested() const { return requested_; }
@@ -63,4 +70,49 @@ private:
     int32_t current_ = 0;
     int32_t requested_ = 0;
     int32_t previous_ = -1;
+};
+
+// The model of the A/B/C/D morph: every host parameter mixed between the settings of the slots
+// A to D by a position (x, y) in 0..1 (x from the A/C side to the B/D side, y from the A/B side
+// to the C/D side). One instance serves one run of the morph editor. [user-interface thread]
+class KSettingsMorph
+{
+public:
+    // A mixed value closer than this to the live value is not set.
+    static constexpr double Tolerance = 0.00001;
+
+    KSettingsMorph(KSettingsSlots& slots, KSettingsSlotsOwner& owner, KAudioPlugin& plugin);
+    KSettingsMorph(const KSettingsMorph&) = delete;
+    KSettingsMorph& operator=(const KSettingsMorph&) = delete;
+
+    // Where the handle starts for a slot: A (0, 0), B (1, 0), C (0, 1), D (1, 1), else the centre.
+    static void StartPosition(int32_t slot, double& x, double& y);
+    // ((1 - y)·A + y·C)·(1 - x) + x·((1 - y)·B + y·D).
+    static double Mix(double a, double b, double c, double d, double x, double y);
+
+    // The current slot and the backup take the live state; the normalised value of every host
+    // parameter is read in each of the slots A to D; then the live state is loaded back. When a
+    // corner cannot be loaded, the live state is loaded back and the failure raised.
+    void Open();
+    // Every parameter whose mixed value at (x, y) (each clamped to 0..1) differs from its live
+    // value is set and sent to the host, under the processing lock; then the processing follows
+    // and the editor is laid out again. Answers the number of parameters set.
+    int32_t MoveTo(double x, double y);
+    // Any result but OK: the settings from before the morph come back.
+    void Cancel();
+
+    double GetX() const { return x_; }
+    double GetY() const { return y_; }
+    int32_t GetParameterCount() const { return static_cast<int32_t>(corners_.size() / 4); }
+    // Corner k (0..3 = A..D) of a parameter.
+    double GetCorner(int32_t parameter, int32_t k) const { return corners_[size_t(parameter) * 4 + size_t(k)]; }
+
+private:
+    KSettingsSlots& slots_;
+    KSettingsSlotsOwner& owner_;
+    KAudioPlugin& plugin_;
+    double x_ = 0.5;
+    double y_ = 0.5;
+    std::vector<double> corners_;
+    KXMLItem backup_{KString("settings")};
 };

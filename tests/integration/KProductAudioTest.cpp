@@ -189,31 +189,28 @@ TEST_P(ProductAudio, LatencyIsTheSameInEveryModeFromTheStart)
 // One block of 1024 samples per filter section and one more.
 TEST_P(ProductAudio, TailFollowsTheFilterSections)
 {
-    auto opened = Open(kind());
-    if (auto* vst2 = dynamic_cast<KTestHost::Vst2Host*>(opened.get()))
-    {
-        // VST 2.4 hosts are told nothing about the tail: 0 stands for "unknown".
-        EXPECT_EQ(vst2->dispatch(KVst2::effGetTailSize), 0);
-        return;
-    }
-    auto* host = dynamic_cast<KTestHost::Vst3Host*>(opened.get());
-    ASSERT_NE(host, nullptr);
+    auto host = Open(kind());
     host->prepare(44100.0, 512);
-    const auto tail = [&] {
-        host->flushParameters();
-        return host->getProcessor()->getTailSamples();
+    auto* vst2 = dynamic_cast<KTestHost::Vst2Host*>(host.get());
+    auto* vst3 = dynamic_cast<KTestHost::Vst3Host*>(host.get());
+    ASSERT_TRUE(vst2 != nullptr || vst3 != nullptr);
+    const auto tail = [&]() -> int64_t {
+        if (vst2 != nullptr)
+            return vst2->dispatch(KVst2::effGetTailSize);
+        vst3->flushParameters();
+        return vst3->getProcessor()->getTailSamples();
     };
-    EXPECT_EQ(tail(), 2048u) << "band 5, a Peak, is on by default";
+    EXPECT_EQ(tail(), 2048) << "band 5, a Peak, is on by default";
     host->setParameter(BandParameter(4, FieldEnable), 0.0);
-    EXPECT_EQ(tail(), 1024u) << "every band off";
+    EXPECT_EQ(tail(), 1024) << "every band off";
     SetPeak(*host, 2, 1000.0, 6.0, 2.0);
-    EXPECT_EQ(tail(), 2048u);
+    EXPECT_EQ(tail(), 2048);
     host->setParameter(BandParameter(0, FieldEnable), 1.0);  // a shelf: two sections
-    EXPECT_EQ(tail(), 4096u);
+    EXPECT_EQ(tail(), 4096);
     for (int mode = 0; mode < 3; ++mode)
     {
         ASSERT_TRUE(SetMode(*host, mode));
-        EXPECT_EQ(tail(), 4096u) << kModeNames[mode];
+        EXPECT_EQ(tail(), 4096) << kModeNames[mode];
     }
 }
 

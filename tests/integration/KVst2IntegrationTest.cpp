@@ -526,10 +526,30 @@ TEST_F(Vst2Integration, EditorCanBeAskedForWithoutAWindowSystem)
     Vst2Host host(kPlugin);
     // The host may ask for the rectangle before opening; without a window system there is none,
     // and nothing breaks.
-    ERect* rect = nullptr;
-    host.dispatch(effEditGetRect, 0, 0, &rect);
+    // Whatever the answer, the host's pointer is set to a rectangle of ours, even when the host
+    // never set it itself.
+    ERect* const unset = reinterpret_cast<ERect*>(uintptr_t{0xDEAD0000});
+    ERect* rect = unset;
+    const VstIntPtr answer = host.dispatch(effEditGetRect, 0, 0, &rect);
+    ASSERT_NE(rect, unset);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    if (answer != 0)
+    {
+        EXPECT_GT(rect->right, 4);
+        EXPECT_GT(rect->bottom, 4);
+    }
     host.dispatch(effEditIdle);
     host.dispatch(effEditClose);
+    // After the close the rectangle is still there and the same.
+    const ERect before = *rect;
+    ERect* again = unset;
+    EXPECT_EQ(host.dispatch(effEditGetRect, 0, 0, &again), answer);
+    ASSERT_NE(again, unset);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->right, before.right);
+    EXPECT_EQ(again->bottom, before.bottom);
     EXPECT_EQ(host.name(), "KOrvanta");
 }
 

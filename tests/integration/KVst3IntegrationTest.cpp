@@ -265,6 +265,74 @@ TEST_F(Vst3Integration, BlocksOfOneAndOf4096GiveTheSameOutput)
     EXPECT_GT(KBadInput::LargestDifference(whole.channels, KTestHost::ProcessWave(*Open(), input, {}).channels), 1e-3);
 }
 
+// A mono track: hosts ask for a mono input (and a mono or stereo output) before they start. The one
+// input is heard on both sides of the stereo processing, so the output is what the same signal on
+// both inputs gives.
+TEST_F(Vst3Integration, MonoTracksSoundLikeTheSameSignalOnBothInputs)
+{
+    const size_t frames = static_cast<size_t>(kLatency) + 5000;
+    const std::vector<float> mono = StereoSignal(frames).channels[0];
+    auto render = [&](Vst3Host& host, size_t inputs) {
+        host.prepare(44100.0, 512);
+        const size_t outputs = static_cast<size_t>(host.outputChannels());
+        std::vector<std::vector<float>> out(outputs, std::vector<float>(frames));
+        std::vector<float> block;
+        for (size_t at = 0; at < frames; at += 512)
+        {
+            const int n = static_cast<int>(std::min<size_t>(512, frames - at));
+            block.assign(mono.begin() + static_cast<long>(at), mono.begin() + static_cast<long>(at) + n);
+            std::vector<const float*> in(inputs, block.data());
+            std::vector<float*> o(outputs);
+            for (size_t c = 0; c < outputs; ++c)
+                o[c] = out[c].data() + at;
+            host.process(in.data(), o.data(), n);
+        }
+        return out;
+    };
+    auto open = [&] {
+        auto host = Open();
+        EXPECT_TRUE(host);
+        KProduct::SetPeak(*host, 3, 1500.0, 8.0, 2.0);
+        return host;
+    };
+
+    auto stereoHost = open();
+    ASSERT_TRUE(stereoHost);
+    ASSERT_EQ(stereoHost->inputChannels(), 2);
+    const auto reference = render(*stereoHost, 2);
+    ASSERT_EQ(reference.size(), 2u);
+    double heard = 0.0;
+    for (size_t i = kLatency; i < frames; ++i)
+        heard = std::max(heard, static_cast<double>(std::fabs(reference[0][i] - mono[i - kLatency])));
+    EXPECT_GT(heard, 1e-2) << "the band changes the sound";
+
+    struct Case
+    {
+        const char* name;
+        SpeakerArrangement output;
+        size_t outputs;
+    };
+    for (const Case& c : {Case{"mono to stereo", SpeakerArr::kStereo, 2}, Case{"mono to mono", SpeakerArr::kMono, 1}})
+    {
+        SCOPED_TRACE(c.name);
+        auto host = open();
+        ASSERT_TRUE(host);
+        std::vector<SpeakerArrangement> ins(host->audioInputBuses().size(), SpeakerArr::kMono);
+        std::vector<SpeakerArrangement> outs(host->audioOutputBuses().size(), c.output);
+        ASSERT_EQ(host->setArrangements(ins, outs), kResultTrue);
+        ASSERT_EQ(host->inputChannels(), 1);
+        ASSERT_EQ(static_cast<size_t>(host->outputChannels()), c.outputs);
+        SpeakerArrangement now = 0;
+        ASSERT_EQ(host->getProcessor()->getBusArrangement(kInput, 0, now), kResultOk);
+        EXPECT_EQ(now, SpeakerArr::kMono);
+        const auto output = render(*host, 1);
+        ASSERT_EQ(output.size(), c.outputs);
+        for (size_t ch = 0; ch < c.outputs; ++ch)
+            for (size_t i = 0; i < frames; ++i)
+                ASSERT_NEAR(output[ch][i], reference[ch][i], 1e-6) << "channel " << ch << " sample " << i;
+    }
+}
+
 TEST_F(Vst3Integration, StateIsCompressedXmlThatRoundTrips)
 {
     auto host = Open();
@@ -280,6 +348,64 @@ TEST_F(Vst3Integration, StateIsCompressedXmlThatRoundTrips)
     host->setParameter(0, 0.1);
     ASSERT_TRUE(host->loadState(saved));
     EXPECT_NEAR(host->getParameter(0), 0.9, 1e-6);
+}
+
+// Hosts also save and restore the controller's own state, through the controller's interface. Both
+// sides carry the whole state, so either one restores what the other saved.
+TEST_F(Vst3Integration, ControllerStateRoundTripsAndCrossesWithTheComponentState)
+{
+    auto host = Open();
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(host->controllerIsComponent());
+    IEditController* controller = host->getController();
+    IComponent* component = host->getComponent();
+
+    auto save = [](auto* side) {
+        IPtr<MemoryStream> stream = IPtr<MemoryStream>::adopt(new MemoryStream());
+        EXPECT_EQ(side->getState(stream.get()), kResultOk);
+        return stream->bytes();
+    };
+    auto load = [](auto* side, const std::vector<uint8>& bytes) {
+        IPtr<MemoryStream> stream = IPtr<MemoryStream>::adopt(new MemoryStream(bytes.data(), bytes.size()));
+        return side->setState(stream.get());
+    };
+
+    host->setParameter(KProduct::kGain, 0.9);
+    host->flushParameters();
+    const std::vector<uint8> fromController = save(controller);
+    const std::vector<uint8> fromComponent = save(component);
+    ASSERT_GT(fromController.size(), 2u);
+    EXPECT_EQ(fromController[0], 0x78);  // the same compressed document
+
+    struct Case
+    {
+        const char* name;
+        bool intoController;
+        const std::vector<uint8>* bytes;
+    };
+    const Case cases[] = {
+        {"controller state into the controller", true, &fromController},
+        {"component state into the controller", true, &fromComponent},
+        {"controller state into the component", false, &fromController},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        host->setParameter(KProduct::kGain, 0.1);
+        host->flushParameters();
+        ASSERT_NEAR(host->getParameter(KProduct::kGain), 0.1, 1e-6);
+        const tresult result = c.intoController ? load(controller, *c.bytes) : load(component, *c.bytes);
+        EXPECT_EQ(result, kResultOk);
+        EXPECT_NEAR(host->getParameter(KProduct::kGain), 0.9, 1e-6);
+        EXPECT_NEAR(controller->getParamNormalized(KProduct::kGain), 0.9, 1e-6);
+    }
+
+    // A damaged controller state is refused and changes nothing.
+    std::vector<uint8> damaged(fromController.begin(), fromController.begin() + fromController.size() / 2);
+    host->setParameter(KProduct::kGain, 0.3);
+    host->flushParameters();
+    EXPECT_EQ(load(controller, damaged), kResultFalse);
+    EXPECT_NEAR(host->getParameter(KProduct::kGain), 0.3, 1e-6);
 }
 
 TEST_F(Vst3Integration, CorruptStateIsRefusedAndTheSettingsStay)
@@ -330,6 +456,12 @@ TEST_F(Vst3Integration, ArrangementsLatencyAndTail)
 
     EXPECT_EQ(processor->canProcessSampleSize(kSample32), kResultTrue);
     EXPECT_EQ(processor->canProcessSampleSize(kSample64), kResultFalse);
+    // Hosts that honour it send the transport the plug-in follows only when it is asked for.
+    IPtr<IProcessContextRequirements> requirements = QueryInterface<IProcessContextRequirements>(processor);
+    ASSERT_TRUE(requirements);
+    const uint32 needed = kNeedProjectTimeMusic | kNeedBarPositionMusic | kNeedCycleMusic | kNeedTempo |
+                          kNeedTimeSignature | kNeedTransportState;
+    EXPECT_EQ(requirements->getProcessContextRequirements() & needed, needed);
     host->prepare(48000.0, 512);
     EXPECT_EQ(host->latency(), kLatency);
     // One block of 1024 samples for the default band's section and one more.

@@ -20,6 +20,7 @@
 #include "shell/KAudioEffectPluginToAudioPluginAdapter.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
 #include "common/KPassThroughEffect.h"
+#include "shell/KShellTestSupport.h"
 
 namespace
 {
@@ -122,6 +123,14 @@ public:
     }
     int32_t GetLatency() override { return 0; }
     int32_t GetTail() override { return 4096; }
+    // Settings carrying "damaged" raise half-way, as a broken effect part does.
+    bool LoadSettings(KXMLItem* element) override
+    {
+        const bool loaded = KAudioEffectPlugin::LoadSettings(element);
+        if (element != nullptr && element->FindAttribute(KString("damaged")) >= 0)
+            KRaise(KString("damaged effect settings"));
+        return loaded;
+    }
 
     KParameterInfo descriptors[Count];
     KProcessState* state = nullptr;
@@ -210,6 +219,29 @@ public:
     void AdvanceMultiParameters(int32_t n) override { advanced.push_back(n); }
     void LearnParameter(int32_t index, double value) override { learned.push_back({index, value}); }
     void LoadActivePresets(bool applyFirst) override { activePresetsApplyFirst.push_back(applyFirst); }
+    // Records what holds while the shell's part of a settings element runs.
+    void StoreStandardSettings(KXMLStorage& context) override
+    {
+        StandardCall call;
+        call.storing = context.IsStoring();
+        call.setupsBefore = Log().setups.size();
+        for (KLock* lock : {&settingsLock, &editorLock, &processingLock})
+            call.lockedAgainstOthers.push_back(std::async(std::launch::async, [lock] {
+                                                   const bool got = lock->try_lock();
+                                                   if (got)
+                                                       lock->unlock();
+                                                   return !got;
+                                               }).get());
+        standardCalls.push_back(call);
+    }
+
+    struct StandardCall
+    {
+        bool storing = false;
+        size_t setupsBefore = 0;
+        std::vector<bool> lockedAgainstOthers;  // settings, editor, processing
+    };
+    std::vector<StandardCall> standardCalls;
 
     std::vector<bool> activePresetsApplyFirst;
 
@@ -218,17 +250,6 @@ public:
     bool switching = false;
     std::vector<int32_t> advanced;
     std::vector<std::pair<int32_t, double>> learned;
-};
-
-class RecordingHost : public KAudioPluginAdapter
-{
-public:
-    void SendAutomation(int32_t index, double value) override { sent.push_back({index, value}); }
-    void SendBypassAutomation(bool) override {}
-    void GenerateMIDIEvent(int32_t, const uint8_t[4]) override {}
-    void ReportLatency() override {}
-    bool ChangeEditorSize(const KEditorSize&) override { return true; }
-    std::vector<std::pair<int32_t, double>> sent;
 };
 
 class AdapterTest : public ::testing::Test
@@ -295,7 +316,7 @@ protected:
     std::unique_ptr<KOS::ScopedEnvironmentVariable> home_;
     std::unique_ptr<KOS::ScopedEnvironmentVariable> config_;
     KAudioPluginEditorHost* previousWindows_ = nullptr;
-    RecordingHost host;
+    KShellTest::RecordingHostAdapter host;
     std::unique_ptr<TestAdapter> adapter;
     std::vector<std::vector<float>> in;
     std::vector<std::vector<float>> out;
@@ -718,6 +739,39 @@ TEST_F(AdapterTest, StepPresetWalksThePresetsFileAndWraps)
     EXPECT_FALSE(host.sent.empty());
 }
 
+TEST_F(AdapterTest, StepPresetKeepsTheIndexSteppedToOverTheOneThePresetCarries)
+{
+    // Presets written by the plug-in carry "CurrentPresetIndex" (here all 2): the step's own
+    // index must win, or stepping would get stuck.
+    const std::string folder = root_ / "config/Kelvane";
+    ASSERT_TRUE(KOS::CreateDirectory(folder));
+    KXMLItem document(KString("TestFXpresets"));
+    for (const char* gain : {"-6", "3", "9"})
+    {
+        KXMLItem* preset = document.AddSubItem(KString("preset"));
+        preset->SetAttribute(KString("name"), KString(gain));
+        preset->SetAttribute(KString("parametergain"), KString(gain));
+        preset->SetAttribute(KString("CurrentPresetIndex"), KString("2"));
+    }
+    document.SaveToFile(KString((folder + "/TestFXpresets.xml").c_str()), false, KString("utf-8"));
+
+    Make();
+    adapter->useFileSteps = true;
+    auto* effect = static_cast<TestEffect*>(adapter->effect);
+    struct Step
+    {
+        int32_t step;
+        double gain;
+        int32_t index;
+    };
+    for (const Step& s : {Step{+1, 3.0, 1}, Step{+1, 9.0, 2}, Step{+1, -6.0, 0}, Step{-1, 9.0, 2}, Step{-1, 3.0, 1}})
+    {
+        EXPECT_TRUE(adapter->StepPreset(s.step));
+        EXPECT_DOUBLE_EQ(effect->descriptors[TestEffect::Gain].floatValue.current, s.gain) << s.index;
+        EXPECT_EQ(adapter->currentPresetIndex, s.index);
+    }
+}
+
 // ---------------------------------------------------------------- presets and state
 
 TEST_F(AdapterTest, PresetStoreAndLoadRoundTrip)
@@ -738,6 +792,57 @@ TEST_F(AdapterTest, PresetStoreAndLoadRoundTrip)
     preset.SetAttribute(KString("name"), KString());
     EXPECT_TRUE(adapter->GetPresetName(preset, name));
     EXPECT_EQ(name.ToUTF8(), "Unnamed preset");
+}
+
+TEST_F(AdapterTest, ShellPartsOfSettingsRunUnderTheLocksBeforeTheReinitialisation)
+{
+    Make();
+    auto* effect = static_cast<TestEffect*>(adapter->effect);
+    KXMLItem preset(KString("preset"));
+    adapter->StorePreset(preset);
+    ASSERT_EQ(adapter->standardCalls.size(), 1u);
+    EXPECT_TRUE(adapter->standardCalls[0].storing);
+    // Writing holds the settings lock only.
+    EXPECT_EQ(adapter->standardCalls[0].lockedAgainstOthers, (std::vector<bool>{true, false, false}));
+
+    struct Case
+    {
+        bool damaged;
+    };
+    for (const Case c : {Case{false}, Case{true}})
+    {
+        SCOPED_TRACE(c.damaged);
+        adapter->standardCalls.clear();
+        adapter->parametersChangedFlag.store(false);
+        adapter->SetParameter(0, 1.0, false);
+        KXMLItem element(KString("preset"));
+        element.Assign(preset);
+        if (c.damaged)
+            element.SetAttribute(KString("damaged"), KString("1"));
+        const size_t setups = Log().setups.size();
+        KXMLStorage context(&element, 0);
+        if (c.damaged)
+            EXPECT_THROW(adapter->StoreSettings(context), KException);
+        else
+            adapter->StoreSettings(context);
+        // The shell's parts were read also after the effect's part failed, under all three
+        // locks and before the processing started again from the loaded values.
+        ASSERT_EQ(adapter->standardCalls.size(), 1u);
+        EXPECT_FALSE(adapter->standardCalls[0].storing);
+        EXPECT_EQ(adapter->standardCalls[0].lockedAgainstOthers, (std::vector<bool>{true, true, true}));
+        EXPECT_EQ(adapter->standardCalls[0].setupsBefore, setups);
+        EXPECT_GT(Log().setups.size(), setups);
+        EXPECT_TRUE(adapter->parametersChangedFlag.load());
+        EXPECT_DOUBLE_EQ(effect->descriptors[TestEffect::Gain].floatValue.current, 0.0);
+        // Every lock is free again.
+        for (KLock* lock : {&adapter->settingsLock, &adapter->editorLock, &adapter->processingLock})
+            EXPECT_TRUE(std::async(std::launch::async, [lock] {
+                            const bool got = lock->try_lock();
+                            if (got)
+                                lock->unlock();
+                            return got;
+                        }).get());
+    }
 }
 
 TEST_F(AdapterTest, HostStateRoundTripReinitialisesTheEffect)

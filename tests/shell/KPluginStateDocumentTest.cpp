@@ -150,7 +150,7 @@ TEST_F(StateDocumentTest, HostDataOutsideItsRangeIsBounded)
     const Case cases[] = {
         {"<settings upsampling=\"0\" PresetIndex=\"9\" MaxLFOBlockSize=\"0\">"
          "<PreviousNextPresetController Controller=\"500\" Channel=\"99\"/></settings>",
-         1, 0, 1, 127},
+         1, 0, 1, 131},
         {"<settings upsampling=\"1000\" PresetIndex=\"-1\" MaxLFOBlockSize=\"-5\">"
          "<PreviousNextPresetController Controller=\"-3\"/></settings>",
          4, 0, 1, 0},
@@ -264,4 +264,73 @@ TEST_F(StateDocumentTest, APresetLeavesTheWholeStatePartsAlone)
     EXPECT_EQ(host.channelModeRequested, KAudioPlugin::ModeRight);
     EXPECT_EQ(host.oversamplingFactor, 2);
     EXPECT_EQ(Attr(host.settingsSlots.GetSlot(5), "marker"), "F");
+}
+
+TEST_F(StateDocumentTest, TriggerControllerKeepsEverySourceNumber)
+{
+    // 0..127 are control changes; 128 aftertouch, 129 pitch bend, 130 and 131 the velocities.
+    struct Case
+    {
+        int32_t controller;
+        int32_t channel;
+    };
+    const Case cases[] = {{0, 0}, {1, 16}, {127, 1}, {128, 2}, {129, 0}, {130, 5}, {131, 0}};
+    auto& source = Make();
+    auto& target = Make();
+    for (const Case& c : cases)
+    {
+        source.presetTrigger.enabled = true;
+        source.presetTrigger.controller = c.controller;
+        source.presetTrigger.channel = c.channel;
+        target.presetTrigger.controller = -1;
+        KMemoryStream stream;
+        source.SaveState(stream);
+        stream.Seek(0, KStream::FromStart);
+        ASSERT_TRUE(target.LoadState(stream));
+        EXPECT_TRUE(target.presetTrigger.enabled) << c.controller;
+        EXPECT_EQ(target.presetTrigger.controller, c.controller);
+        EXPECT_EQ(target.presetTrigger.channel, c.channel) << c.controller;
+    }
+}
+
+TEST_F(StateDocumentTest, TheDocumentsVersionReachesTheProcessingContext)
+{
+    auto& host = Make();
+    EXPECT_EQ(host.processState.trailing0, 0x70A00);
+    struct Case
+    {
+        const char* xml;
+        int32_t version;
+    };
+    const Case cases[] = {
+        {"<settings/>", 0x50300},
+        {"<settings Version=\"461312\"/>", 0x70A00},
+        {"<settings Version=\"393216\"/>", 0x60000},
+    };
+    for (const Case& c : cases)
+    {
+        Load(host, c.xml);
+        EXPECT_EQ(host.stateVersion, c.version) << c.xml;
+        EXPECT_EQ(host.processState.trailing0, c.version) << c.xml;
+    }
+}
+
+TEST_F(StateDocumentTest, ChildrenComeInTheOrderOfTheCalls)
+{
+    const auto names = [](const KXMLItem& item) {
+        std::string list;
+        for (int i = 0; i < item.GetSubItemCount(); ++i)
+            list += item.GetSubItemAt(i)->GetName().ToUTF8() + " ";
+        return list;
+    };
+    const std::string settings = "Graph Areas Analyzer Controllers NoteControllers MultiParameters ActivePreset ";
+    auto& host = Make();
+    auto doc = Save(host);
+    EXPECT_EQ(names(*doc),
+              "Preset1 Preset2 Preset3 Preset4 Preset5 Preset6 Preset7 PreviousNextPresetController " + settings);
+    // A settings element (preset, slot) holds the settings part only.
+    EXPECT_EQ(names(*SaveSettingsOnly(host)), settings);
+    // Loaded and written again: the same order.
+    host.LoadStateFrom(*doc);
+    EXPECT_TRUE(SameTree(*doc, *Save(host)));
 }

@@ -15,6 +15,40 @@ class ProductHostTest : public HostFixture
 };
 
 intptr_t NoEffectInterface(KPlugin*, int32_t, KPluginCallArgs*) { return 0; }
+
+// A window system that exists but shows nothing.
+class HeadlessWindows : public KAudioPluginEditorHost
+{
+public:
+    bool IsAvailable() const override { return true; }
+    bool Initialize() override { return true; }
+    void* CreateWindow(KAudioPlugin::KEditor&) override { return &token; }
+    void AttachWindow(void*, void*) override {}
+    void ShowWindow(void*, bool) override {}
+    void ResizeWindow(void*, int32_t, int32_t) override {}
+    void DestroyWindow(void*) noexcept override {}
+    void RequestUpdate() override { ++updates; }
+    int updates = 0;
+    char token = 0;
+};
+
+class ProductHostWithEditorTest : public HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        previous_ = KSetAudioPluginEditorHost(&windows_);
+    }
+    void TearDown() override
+    {
+        HostFixture::TearDown();
+        KGetEventProcessor()->ProcessEvents();
+        KSetAudioPluginEditorHost(previous_);
+    }
+    HeadlessWindows windows_;
+    KAudioPluginEditorHost* previous_ = nullptr;
+};
 }  // namespace
 
 TEST_F(ProductHostTest, CreatedWithTheProductNamesAndEditorSize)
@@ -103,4 +137,28 @@ TEST_F(ProductHostTest, ManyInstancesComeAndGoCleanly)
         host->OnChangePreset();
         EXPECT_EQ(host->settingsSlots.GetCurrent(), i);
     }
+}
+
+TEST_F(ProductHostWithEditorTest, ProgramChangeSelectsTheSlotOfItsNumberModuloEight)
+{
+    auto& host = Make();
+    ASSERT_TRUE(host.CreateEditor());
+    struct Case
+    {
+        int32_t program;
+        int32_t slot;
+    };
+    const Case cases[] = {{10, 2}, {2, 2}, {127, 7}, {0, 0}, {13, 5}};
+    for (const Case& c : cases)
+    {
+        const int updates = windows_.updates;
+        host.ProcessProgramChange(0, 0.0, 1, c.program);
+        // The switch loads settings: it waits for the user-interface thread, never runs in the
+        // audio thread's MIDI handling.
+        EXPECT_GT(windows_.updates, updates) << c.program;
+        KGetEventProcessor()->ProcessEvents();
+        EXPECT_EQ(host.settingsSlots.GetCurrent(), c.slot) << c.program;
+        EXPECT_EQ(host.settingsSlots.GetRequested(), c.slot) << c.program;
+    }
+    host.DestroyEditor();
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/KException.h"
 #include "core/KStringUtils.h"
+#include "equalizer/KEqualizerAudioEffectPlugin.h"
 #include "io/KXmlElement.h"
 #include "shell/KPluginStateDocument.h"
 #include "shell/KSettingsSlots.h"
@@ -185,4 +188,143 @@ TEST(SettingsSlots, PresetIndexOutsideTheSlotsKeepsTheCurrentSlot)
         EXPECT_EQ(slots.GetCurrent(), std::string(text) == "x" ? 0 : 3) << text;
         EXPECT_EQ(slots.GetRequested(), slots.GetCurrent());
     }
+}
+
+// ---------------------------------------------------------------- morph
+
+namespace
+{
+using KShellTest::RecordingHostAdapter;
+
+class SettingsMorphTest : public HostFixture
+{
+protected:
+    int32_t FindParameter(KKelvaneAudioEffectPlugin& host, const char* name)
+    {
+        for (int32_t i = 0; i < host.GetParameterCount(); ++i)
+            if (host.GetParameterName(i).ToUTF8() == name)
+                return i;
+        return -1;
+    }
+    // Slots A to D hold the live state with the gain parameter at the given values; E is current.
+    void PrepareCorners(KKelvaneAudioEffectPlugin& host, int32_t gain, const double (&values)[4])
+    {
+        host.settingsSlots.SetRequested(4);
+        host.OnChangePreset();
+        ASSERT_EQ(host.settingsSlots.GetCurrent(), 4);
+        const double live = host.GetParameter(gain);
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            host.SetParameter(gain, values[k], false);
+            host.StoreSlotSettings(host.settingsSlots.GetSlot(k), true);
+        }
+        host.SetParameter(gain, live, false);
+    }
+};
+}  // namespace
+
+TEST(SettingsMorph, StartPositionFollowsTheCurrentSlot)
+{
+    struct Case
+    {
+        int32_t slot;
+        double x, y;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {4, 0.5, 0.5}, {5, 0.5, 0.5}, {7, 0.5, 0.5}};
+    for (const Case& c : cases)
+    {
+        double x = -1, y = -1;
+        KSettingsMorph::StartPosition(c.slot, x, y);
+        EXPECT_EQ(x, c.x) << c.slot;
+        EXPECT_EQ(y, c.y) << c.slot;
+    }
+    // The corners give their own value, the centre the mean.
+    EXPECT_DOUBLE_EQ(KSettingsMorph::Mix(0.1, 0.2, 0.4, 0.8, 0, 0), 0.1);
+    EXPECT_DOUBLE_EQ(KSettingsMorph::Mix(0.1, 0.2, 0.4, 0.8, 1, 0), 0.2);
+    EXPECT_DOUBLE_EQ(KSettingsMorph::Mix(0.1, 0.2, 0.4, 0.8, 0, 1), 0.4);
+    EXPECT_DOUBLE_EQ(KSettingsMorph::Mix(0.1, 0.2, 0.4, 0.8, 1, 1), 0.8);
+    EXPECT_DOUBLE_EQ(KSettingsMorph::Mix(0.1, 0.2, 0.4, 0.8, 0.5, 0.5), 0.375);
+}
+
+TEST_F(SettingsMorphTest, HandleAtACornerGivesThatSlotAndTheCentreTheMean)
+{
+    auto& host = Make();
+    RecordingHostAdapter recorder;
+    host.hostAdapter = &recorder;
+    const int32_t gain = FindParameter(host, "Gain");
+    ASSERT_GE(gain, 0);
+    const double values[4] = {0.25, 0.5, 0.625, 1.0};
+    PrepareCorners(host, gain, values);
+    const double live = host.GetParameter(gain);
+
+    KSettingsMorph morph(host.settingsSlots, host, host);
+    morph.Open();
+    EXPECT_DOUBLE_EQ(morph.GetX(), 0.5);  // slot E
+    EXPECT_DOUBLE_EQ(morph.GetY(), 0.5);
+    ASSERT_EQ(morph.GetParameterCount(), host.GetParameterCount());
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(morph.GetCorner(gain, k), values[k], 1e-9) << k;
+    // Reading the corners left the live state as it was.
+    EXPECT_NEAR(host.GetParameter(gain), live, 1e-9);
+
+    struct Case
+    {
+        double x, y, expected;
+    };
+    const Case cases[] = {{0, 0, 0.25},    {1, 0, 0.5},      {0, 1, 0.625},    {1, 1, 1.0},
+                          {0.5, 0.5, 0.59375}, {-3, 7, 0.625}, {0.5, 0, 0.375}};
+    for (const Case& c : cases)
+    {
+        recorder.sent.clear();
+        // Only the gain differs between the corners: nothing else is set or sent.
+        EXPECT_EQ(morph.MoveTo(c.x, c.y), 1) << c.x << "," << c.y;
+        EXPECT_NEAR(host.GetParameter(gain), c.expected, 1e-6);
+        ASSERT_EQ(recorder.sent.size(), 1u);
+        EXPECT_EQ(recorder.sent[0].first, gain);
+        EXPECT_NEAR(recorder.sent[0].second, c.expected, 1e-9);
+        // The same place again sets nothing.
+        recorder.sent.clear();
+        EXPECT_EQ(morph.MoveTo(c.x, c.y), 0);
+        EXPECT_TRUE(recorder.sent.empty());
+    }
+    // The processing follows the morphed value.
+    auto* effect = dynamic_cast<KEqualizerAudioEffectPlugin*>(host.GetEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_NEAR(effect->descriptors[KEqualizerParameterGain].floatValue.current, -24.0 + 48.0 * 0.375, 1e-6);
+
+    morph.Cancel();
+    EXPECT_NEAR(host.GetParameter(gain), live, 1e-9);
+    host.hostAdapter = nullptr;
+}
+
+TEST_F(SettingsMorphTest, MorphKeptInSlotELeavesTheCornerIntact)
+{
+    auto& host = Make();
+    const int32_t gain = FindParameter(host, "Gain");
+    ASSERT_GE(gain, 0);
+    // C is current with its own settings; the morph starts at its corner.
+    host.SetParameter(gain, 0.3, false);
+    host.settingsSlots.SetRequested(2);
+    host.OnChangePreset();
+    host.SetParameter(gain, 0.9, false);
+    const double beforeMorph = host.GetParameter(gain);
+
+    KSettingsMorph morph(host.settingsSlots, host, host);
+    morph.Open();
+    EXPECT_DOUBLE_EQ(morph.GetX(), 0.0);
+    EXPECT_DOUBLE_EQ(morph.GetY(), 1.0);
+    // The corner C is the live state of the moment the morph opened.
+    EXPECT_NEAR(morph.GetCorner(gain, 2), beforeMorph, 1e-9);
+    EXPECT_NEAR(morph.GetCorner(gain, 0), 0.3, 1e-9);
+    morph.MoveTo(0.0, 0.0);
+    EXPECT_NEAR(host.GetParameter(gain), 0.3, 1e-6);
+
+    // Kept in E: E is current with the morphed settings, C holds those from before the morph.
+    host.settingsSlots.MoveLiveStateTo(4);
+    EXPECT_EQ(host.settingsSlots.GetCurrent(), 4);
+    EXPECT_EQ(host.settingsSlots.GetPrevious(), 2);
+    EXPECT_NEAR(host.GetParameter(gain), 0.3, 1e-6);
+    host.settingsSlots.SetRequested(2);
+    host.OnChangePreset();
+    EXPECT_NEAR(host.GetParameter(gain), beforeMorph, 1e-9);
 }

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io/KMemoryStream.h"
 #include "io/KXmlElement.h"
@@ -59,6 +61,18 @@ inline std::string Attr(const KXMLItem& item, const char* name)
     const int found = item.FindAttribute(KString::FromUTF8(name));
     return found < 0 ? std::string("<none>") : item.GetAttributeAt(found).value.ToUTF8();
 }
+
+// The host side of a plug-in that only records the automation it is sent.
+class RecordingHostAdapter : public KAudioPluginAdapter
+{
+public:
+    void SendAutomation(int32_t index, double value) override { sent.push_back({index, value}); }
+    void SendBypassAutomation(bool) override {}
+    void GenerateMIDIEvent(int32_t, const uint8_t[4]) override {}
+    void ReportLatency() override {}
+    bool ChangeEditorSize(const KEditorSize&) override { return true; }
+    std::vector<std::pair<int32_t, double>> sent;
+};
 
 // A product host over the equalizer with HOME and the configuration in a temporary
 // folder.

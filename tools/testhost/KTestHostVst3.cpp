@@ -201,6 +201,16 @@ void Vst3Host::stopProcessing() {
   active = false;
 }
 
+tresult Vst3Host::setArrangements(std::vector<SpeakerArrangement> ins, std::vector<SpeakerArrangement> outs) {
+  stopProcessing();
+  const tresult answer = processor->setBusArrangements(ins.data(), static_cast<int32>(ins.size()), outs.data(),
+                                                       static_cast<int32>(outs.size()));
+  for (size_t i = 0; i < inputBuses.size(); ++i) component->getBusInfo(kAudio, kInput, static_cast<int32>(i), inputBuses[i]);
+  for (size_t i = 0; i < outputBuses.size(); ++i)
+    component->getBusInfo(kAudio, kOutput, static_cast<int32>(i), outputBuses[i]);
+  return answer;
+}
+
 int Vst3Host::inputChannels() { return inputBuses.empty() ? 0 : inputBuses[0].channelCount; }
 int Vst3Host::outputChannels() { return outputBuses.empty() ? 0 : outputBuses[0].channelCount; }
 int Vst3Host::latency() { return static_cast<int>(processor->getLatencySamples()); }

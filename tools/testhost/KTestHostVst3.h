@@ -57,6 +57,11 @@ class Vst3Host : public PluginHost {
   // getLatencySamples at each restartComponent with kLatencyChanged.
   std::vector<int> latencyReports() const override { return latencies; }
 
+  // Stops processing, asks for these audio bus arrangements as a host does for a mono or surround
+  // track, and reads the buses again; the plug-in's answer. The next process() starts again.
+  KVst3::tresult setArrangements(std::vector<KVst3::SpeakerArrangement> ins,
+                                 std::vector<KVst3::SpeakerArrangement> outs);
+
   // Delivers waiting parameter changes now, through a one-sample silent block.
   void flushParameters();
   // Releases the plug-in and unloads the module (the destructor does it too); afterwards the host

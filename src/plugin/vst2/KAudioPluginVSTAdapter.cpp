@@ -1,6 +1,7 @@
 #include "plugin/vst2/KAudioPluginVSTAdapter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -196,6 +197,22 @@ bool KAudioPluginVSTAdapter::getVst3ClassId(unsigned char classId[16])
     constexpr KVst3::FUID id = KVst3::MakeVst2SuccessorClassId(UniqueID, "KOrvanta", false);
     std::memcpy(classId, id.bytes, 16);
     return true;
+}
+
+KVst2::VstInt32 KAudioPluginVSTAdapter::getGetTailSize()
+{
+    return KGuarded("KAudioPluginVSTAdapter::getGetTailSize", VstInt32(0), [&]() -> VstInt32 {
+        int64_t tail = plugin_->GetTailLength();
+        if (tail < 0)
+            return 0;
+        // Counted at the oversampled rate; the resampler rings on for 16384 samples.
+        const int32_t factor = plugin_->oversamplingFactor;
+        if (factor > 1)
+            tail = tail / factor + 16384;
+        if (tail > INT32_MAX)
+            return 0;
+        return tail > 0 ? static_cast<VstInt32>(tail) : 1;
+    });
 }
 
 // ---------------------------------------------------------------- rate and resume
@@ -664,6 +681,9 @@ KAudioPluginVSTAdapter::KEditor::~KEditor() = default;
 
 bool KAudioPluginVSTAdapter::KEditor::getRect(ERect** rect)
 {
+    // Hosts that read the rectangle without looking at the answer get an empty one, never garbage.
+    if (rect != nullptr)
+        *rect = &rect_;
     return KGuarded("KAudioPluginVSTAdapter::KEditor::getRect", false, [&] {
         KAudioPlugin& p = *adapter_->GetPlugin();
         if (p.editor == nullptr)

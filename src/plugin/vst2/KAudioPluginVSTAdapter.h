@@ -77,6 +77,9 @@ public:
     bool getProductString(char* text) override;
     bool getVendorString(char* text) override;
     KVst2::VstInt32 getVendorVersion() override { return 1; }
+    // The plug-in's tail at the host's rate (as the VST3 side reports it): 1 for none, 0 when
+    // it is unknown or endless.
+    KVst2::VstInt32 getGetTailSize() override;
     void setSampleRate(float rate) override;
     void resume() override;
     KVst2::VstInt32 processEvents(KVst2::VstEvents* events) override;

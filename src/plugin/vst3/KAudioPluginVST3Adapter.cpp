@@ -157,6 +157,11 @@ tresult KAudioPluginVST3Adapter::initialize(FUnknown* context)
         plugin->hostAdapter = this;
         plugin->SetChannelLayout(2, 2);
 
+        // Hosts that honour these requirements send only what is asked for: without them some
+        // send no transport at all.
+        processContextRequirements = kNeedProjectTimeMusic | kNeedBarPositionMusic | kNeedCycleMusic | kNeedTempo |
+                                     kNeedTimeSignature | kNeedTransportState;
+
         BuildAudioBuses();
         removeEventBusses();
         if (plugin->receivesMIDI)
@@ -360,8 +365,10 @@ tresult KAudioPluginVST3Adapter::setState(IBStream* state)
         for (;;)
         {
             int32 read = 0;
-            const tresult r = state->read(piece, static_cast<int32>(sizeof piece), &read);
-            if (r != kResultOk || read <= 0)
+            // Some hosts answer false for every short piece: the bytes count, and only a read that
+            // gives none ends the stream.
+            state->read(piece, static_cast<int32>(sizeof piece), &read);
+            if (read <= 0)
                 break;
             read = std::min<int32>(read, static_cast<int32>(sizeof piece));
             total += read;
@@ -383,11 +390,21 @@ tresult KAudioPluginVST3Adapter::getState(IBStream* state)
             return kNotInitialized;
         KMemoryStream memory;
         plugin->SaveState(memory);
-        int32 written = 0;
-        const tresult r = state->write(const_cast<uint8_t*>(memory.GetData()), memory.Size(), &written);
-        if (r != kResultOk)
-            return r;
-        return written == memory.Size() ? kResultOk : kResultFalse;
+        // A host stream may take fewer bytes per call than it is handed.
+        uint8_t* next = const_cast<uint8_t*>(memory.GetData());
+        int32 left = memory.Size();
+        while (left > 0)
+        {
+            int32 written = 0;
+            const tresult r = state->write(next, left, &written);
+            if (r != kResultOk)
+                return r;
+            if (written <= 0 || written > left)
+                return kResultFalse;
+            next += written;
+            left -= written;
+        }
+        return kResultOk;
     });
 }
 

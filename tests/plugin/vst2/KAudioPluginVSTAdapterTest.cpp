@@ -155,6 +155,7 @@ struct TestEffectControl
     static inline std::atomic<bool> throwFrameworkInProcess{false};
     static inline std::atomic<bool> throwInStore{false};
     static inline int32_t latency = 0;
+    static inline int32_t tail = -1;
 };
 
 class TestEffect : public KAudioEffectPlugin
@@ -188,6 +189,7 @@ public:
                         outputs[8 * g + c][i] = inputs[8 * g + c][i] * gain;
     }
     int32_t GetLatency() override { return TestEffectControl::latency; }
+    int32_t GetTail() override { return TestEffectControl::tail; }
     void StorePluginSettings(KXMLStorage&) override
     {
         if (TestEffectControl::throwInStore)
@@ -565,6 +567,30 @@ TEST_F(AdapterTest, ReportLatencyTellsTheHost)
     TestEffectControl::latency = 0;
     EXPECT_EQ(adapter->getAeffect()->initialDelay, 300);
     EXPECT_EQ(host.Count(audioMasterIOChanged), before + 1);
+}
+
+TEST_F(AdapterTest, TailSizeFollowsThePlugInsTail)
+{
+    struct Case
+    {
+        int32_t tail;
+        int32_t oversampling;
+        VstIntPtr answer;
+    };
+    const Case cases[] = {
+        {-1, 1, 0},            // unknown or endless
+        {0, 1, 1},             // none
+        {3000, 1, 3000},
+        {3000, 2, 1500 + 16384},  // at the host's rate, with the resampler's ringing
+    };
+    for (const Case& c : cases)
+    {
+        TestEffectControl::tail = c.tail;
+        auto adapter = MakeAdapter();
+        adapter->GetPlugin()->oversamplingFactor = c.oversampling;
+        EXPECT_EQ(Dispatch(*adapter, effGetTailSize), c.answer) << c.tail << " x" << c.oversampling;
+    }
+    TestEffectControl::tail = -1;
 }
 
 // ---------------------------------------------------------------- processing
@@ -972,8 +998,15 @@ public:
 TEST_F(AdapterTest, EditorWithoutAWindowSystemIsNotShown)
 {
     auto adapter = MakeAdapter();
-    ERect* rect = nullptr;
+    // Some hosts read the rectangle whatever the answer, through a pointer they never set.
+    ERect* rect = reinterpret_cast<ERect*>(uintptr_t{0xDEAD0000});
     EXPECT_EQ(Dispatch(*adapter, effEditGetRect, 0, 0, &rect), 0);
+    ASSERT_NE(rect, reinterpret_cast<ERect*>(uintptr_t{0xDEAD0000}));
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 0);
+    EXPECT_EQ(rect->right, 0);
     EXPECT_EQ(Dispatch(*adapter, effEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)), 0);
     Dispatch(*adapter, effEditIdle);
     Dispatch(*adapter, effEditClose);
@@ -1020,6 +1053,15 @@ TEST_F(AdapterTest, EditorLifecycleInTheHostWindow)
     EXPECT_FALSE(plugin.editorOpen);
     EXPECT_EQ(plugin.editor, made);  // only hidden
     EXPECT_FALSE(adapter->ChangeEditorSize(KEditorSize{100, 100}));
+    // A closed editor still answers with its size, and makes no second editor.
+    rect = nullptr;
+    ASSERT_EQ(Dispatch(*adapter, effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right, made->GetWidth());
+    EXPECT_EQ(rect->bottom, made->GetHeight());
+    EXPECT_GT(rect->right, 4);
+    EXPECT_EQ(plugin.editor, made);
+    EXPECT_FALSE(windows.shown);
 
     VstMidiEvent note{};
     note.type = kVstMidiType;

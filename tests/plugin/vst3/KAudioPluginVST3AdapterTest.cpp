@@ -216,6 +216,20 @@ TEST_F(AdapterTest, EveryInterfaceIsOneObjectWithOneCount)
     EXPECT_EQ(adapter->getRefCount(), 1u);
 }
 
+// Hosts that honour the requirements send only the context fields asked for; every field the
+// transport reads must be among them.
+TEST_F(AdapterTest, TheProcessContextAskedForCoversTheTransport)
+{
+    Init();
+    IPtr<IProcessContextRequirements> requirements = QueryInterface<IProcessContextRequirements>(
+        static_cast<FUnknown*>(static_cast<IComponent*>(adapter)));
+    ASSERT_TRUE(requirements);
+    const uint32 asked = requirements->getProcessContextRequirements();
+    for (uint32 need : {uint32(kNeedProjectTimeMusic), uint32(kNeedBarPositionMusic), uint32(kNeedCycleMusic),
+                        uint32(kNeedTempo), uint32(kNeedTimeSignature), uint32(kNeedTransportState)})
+        EXPECT_EQ(asked & need, need) << need;
+}
+
 TEST_F(AdapterTest, SecondInitializeFromTheControllerSideIsAccepted)
 {
     Init();
@@ -838,6 +852,57 @@ TEST_F(AdapterTest, StateRoundTripsThroughHostStreams)
     EXPECT_NEAR(shell->GetParameter(2), 1.0, 1e-6);
     EXPECT_EQ(saved.heldByPlugin(), 0u);
     EXPECT_EQ(restore.heldByPlugin(), 0u);
+}
+
+// Host streams differ: some take or give only a few bytes per call, some answer false for the last,
+// short read. Every one of them must carry the whole state both ways.
+TEST_F(AdapterTest, StateCrossesHostStreamsThatMovePiecesPerCall)
+{
+    Init();
+    shell->SetParameter(0, 0.8, false);
+    shell->SetParameter(2, 1.0, false);
+    TrickleStream whole;
+    ASSERT_EQ(adapter->getState(&whole), kResultOk);
+    ASSERT_GT(whole.data.size(), 20u);
+
+    struct Case
+    {
+        const char* name;
+        int32 writePiece;
+        int32 readPiece;
+        bool falseOnShortRead;
+    };
+    const Case cases[] = {
+        {"plain", 0x7FFFFFFF, 1024, false},
+        {"writes of 1", 1, 1024, false},
+        {"writes of 13", 13, 1024, false},
+        {"reads of 1", 0x7FFFFFFF, 1, false},
+        {"false on the short last read", 0x7FFFFFFF, 1024, true},
+        {"short reads answered false", 5, 7, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        shell->SetParameter(0, 0.8, false);
+        shell->SetParameter(2, 1.0, false);
+        TrickleStream saved;
+        saved.writePiece = c.writePiece;
+        ASSERT_EQ(adapter->getState(&saved), kResultOk);
+        EXPECT_EQ(saved.data, whole.data);
+
+        shell->SetParameter(0, 0.1, false);
+        shell->SetParameter(2, 0.0, false);
+        TrickleStream restore(saved.data, c.readPiece);
+        restore.falseOnShortRead = c.falseOnShortRead;
+        ASSERT_EQ(adapter->setState(&restore), kResultOk);
+        EXPECT_NEAR(shell->GetParameter(0), 0.8, 1e-6);
+        EXPECT_NEAR(shell->GetParameter(2), 1.0, 1e-6);
+    }
+
+    // A stream that takes nothing is a failed save, never an endless loop.
+    TrickleStream full;
+    full.writePiece = 0;
+    EXPECT_EQ(adapter->getState(&full), kResultFalse);
 }
 
 TEST_F(AdapterTest, PlainXmlStateIsReadToo)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -198,15 +199,16 @@ public:
         position += static_cast<size_t>(n);
         if (numBytesRead != nullptr)
             *numBytesRead = n;
-        return kResultOk;
+        return falseOnShortRead && n < numBytes ? kResultFalse : kResultOk;
     }
     tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) override
     {
         ++writes;
+        const int32 n = std::max<int32>(0, std::min(numBytes, writePiece));
         const auto* bytes = static_cast<const uint8_t*>(buffer);
-        data.insert(data.end(), bytes, bytes + numBytes);
+        data.insert(data.end(), bytes, bytes + n);
         if (numBytesWritten != nullptr)
-            *numBytesWritten = numBytes;
+            *numBytesWritten = n;
         return kResultOk;
     }
     tresult seek(int64 pos, int32, int64* result) override
@@ -225,6 +227,9 @@ public:
     std::vector<uint8_t> data;
     size_t position = 0;
     int32 piece;
+    // Bytes taken per write, and whether a read that gives fewer bytes than asked answers false.
+    int32 writePiece = 0x7FFFFFFF;
+    bool falseOnShortRead = false;
     int reads = 0;
     int writes = 0;
 };
