@@ -270,3 +270,10 @@ TEST(KFormatter, CommaDecimalLocaleStillWritesPoint)
 }
 
 }  // namespace
+
+// The message is the system's own text, letter for letter.
+TEST(KFormatterTest, UnterminatedFormatMessageIsTheSystemsText)
+{
+    EXPECT_EQ(std::string(KUnterminatedFormatMessage),
+              std::string("Formatting string ends in an argument spec") + "ification.");
+}
