@@ -14,6 +14,7 @@
 // The update-list lock (in the registry) and the look-up cache lock are taken alone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/KEvent.h"
@@ -316,6 +317,15 @@ public:
     void SendAllParametersToHost();
     // The product name without characters at or below ' '.
     KString GetCompactName() const;
+    // [host set-up] The largest block the host will hand over (VST 2.4 effSetBlockSize, VST3
+    // setupProcessing), kept within 1 .. LargestBlockSize. Every buffer and delay line of the
+    // block path is sized for it here and by each InitProcessing, so that the audio thread
+    // never allocates for blocks up to that length. Takes editorLock, then processingLock.
+    void SetMaximumBlockSize(int32_t frames);
+    int32_t GetMaximumBlockSize() const { return maximumBlockSize; }
+    static constexpr int32_t DefaultMaximumBlockSize = 4096;
+    static constexpr int32_t LargestBlockSize = 1 << 20;
+
     // When the factor changes: under settingsLock, editorLock, processingLock stores
     // it and runs InitProcessing.
     void SetOversamplingFactor(int32_t factor);
@@ -363,6 +373,17 @@ public:
     // The window system the plug-in uses: its own, else the installed one.
     KAudioPluginEditorHost* GetEditorHost() const;
     bool IsWindowSystemAvailable() const;
+    // [any thread] Whether an editor can be shown: a window system is there, can serve editors
+    // now (a display, for instance) and did not fail to start. The host adapters claim an editor
+    // (VST 2.4 effFlagsHasEditor, VST3 createView) only while this holds, so that hosts show their
+    // own controls instead of an empty or unsizeable window.
+    bool CanOpenEditor() const;
+    // [user-interface thread] The smallest editor hosts may size: the product's floor
+    // (minimalEditorSize), raised to the editor's own minimal size once it has one.
+    KEditorSize GetMinimalEditorSize() const;
+    // [user-interface thread] The editor's size as hosts are told it: the editor's current size,
+    // never below the minimal size (before the editor is made, the minimal size).
+    KEditorSize GetHostEditorSize() const;
     // Stops and joins the automation-update thread (the shell calls it before the
     // adapters go).
     void StopAutomationUpdates();
@@ -455,6 +476,7 @@ public:
     bool separateInputs = true;
     bool transportWanted = true;
     bool outputMinusInput = false;
+    int32_t maximumBlockSize = DefaultMaximumBlockSize;  // host samples
     int32_t subBlockLimit = 2147483647;
     int32_t interpolationBlockSize = 256;
     // Transport flags the host adapters set before each block.
@@ -489,6 +511,8 @@ public:
     KString hostInterfaceName;            // "VST" or "VST3"
     KAudioPluginEditorHost* editorHost = nullptr;  // none: the installed one
     KEditor* editor = nullptr;
+    // The floor of every editor size a host is told (the product's default editor size).
+    KEditorSize minimalEditorSize;
     bool editorReady = false;
     bool editorOpen = false;
     int32_t editorX = 0;                  // stored editor position
@@ -514,6 +538,9 @@ private:
     int32_t LookUp(const KNameDictionary& cache, const KString& key) const;
     bool CreateEditorLocked();
 
+    // The window system refused to start: no editor is claimed any more.
+    std::atomic<bool> windowSystemFailed_{false};
+
     // Look-up caches: {identifier, host index} in 32 buckets; built on first use
     // under cacheLock_.
     KNameDictionary idCache_;
@@ -538,6 +565,8 @@ private:
 
     KArrayQueue<float>& PassThroughQueue(int32_t group);
     void InitProcessingLocked();
+    // Sizes the block path's buffers for maximumBlockSize (under processingLock).
+    void ReserveBlockBuffersLocked();
     void ProcessBlockLocked(float** inputs, float** outputs, int32_t n, bool replacing);
     void CopyInputs(float** inputs, int32_t n, int32_t gIn, int32_t groups, int32_t nIn, int32_t channels);
     void ProcessOversampled(float** outputs, int32_t n, bool replacing, int32_t groups, int32_t gOut,
@@ -559,6 +588,8 @@ public:
 
     // Whether the window system exists (any thread).
     virtual bool IsAvailable() const = 0;
+    // [any thread] Whether it can show editors now (for instance: a display can be reached).
+    virtual bool CanOpenEditors() const { return true; }
     // Creates the window system; false when it cannot be made.
     virtual bool Initialize() = 0;
 

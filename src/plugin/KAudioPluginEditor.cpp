@@ -1,5 +1,6 @@
 // The editor's lifecycle on the plug-in's side and the thread that brings
 // automation changes made on other threads to the editor.
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <memory>
@@ -258,6 +259,36 @@ bool KAudioPlugin::IsWindowSystemAvailable() const
     return host != nullptr && host->IsAvailable();
 }
 
+bool KAudioPlugin::CanOpenEditor() const
+{
+    if (windowSystemFailed_.load(std::memory_order_acquire))
+        return false;
+    KAudioPluginEditorHost* host = GetEditorHost();
+    return host != nullptr && host->CanOpenEditors();
+}
+
+KEditorSize KAudioPlugin::GetMinimalEditorSize() const
+{
+    KEditorSize size{std::max(minimalEditorSize.width, 0), std::max(minimalEditorSize.height, 0)};
+    if (editor != nullptr)
+    {
+        size.width = std::max(size.width, editor->GetMinimalWidth());
+        size.height = std::max(size.height, editor->GetMinimalHeight());
+    }
+    return size;
+}
+
+KEditorSize KAudioPlugin::GetHostEditorSize() const
+{
+    KEditorSize size = GetMinimalEditorSize();
+    if (editor != nullptr)
+    {
+        size.width = std::max(size.width, editor->GetWidth());
+        size.height = std::max(size.height, editor->GetHeight());
+    }
+    return size;
+}
+
 bool KAudioPlugin::InitializeKWindows()
 {
     KAudioPluginEditorHost* host = GetEditorHost();
@@ -283,7 +314,11 @@ bool KAudioPlugin::CreateEditorLocked()
     if (editor != nullptr)
         return false;
     if (!IsWindowSystemAvailable() && !InitializeKWindows())
+    {
+        // Hosts asking again are told there is no editor (no window they could not size).
+        windowSystemFailed_.store(true, std::memory_order_release);
         return false;
+    }
 
     KModule* module = KGetModule();
     const KString name = module != nullptr ? module->GetDataFolderName() : KString();

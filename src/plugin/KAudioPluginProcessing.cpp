@@ -191,6 +191,52 @@ void KAudioPlugin::InitProcessingLocked()
         gainCompensation.latency = latency;
         gainCompensation.Init(hostSampleRate, channels);
     }
+    ReserveBlockBuffersLocked();
+}
+
+// [host set-up]
+void KAudioPlugin::SetMaximumBlockSize(int32_t frames)
+{
+    std::lock_guard<KLock> editorHold(editorLock);
+    std::lock_guard<KLock> processingHold(processingLock);
+    maximumBlockSize = std::clamp(frames, 1, LargestBlockSize);
+    KGuarded("KAudioPlugin::SetMaximumBlockSize", [this] { ReserveBlockBuffersLocked(); });
+}
+
+void KAudioPlugin::ReserveBlockBuffersLocked()
+{
+    // Everything a block of up to n samples grows on its way: the buffers only ever grow, so
+    // the audio thread finds them ready. Longer blocks than announced still work; they grow the
+    // buffers once.
+    const int32_t n = std::clamp(maximumBlockSize, 1, LargestBlockSize);
+    const int32_t gIn = ClampCount(GetInputGroupCount(), MaxGroups);
+    const int32_t gOut = ClampCount(GetOutputGroupCount(), MaxGroups);
+    const int32_t groups = std::max(gIn, gOut);
+    const int32_t both = std::min(gIn, gOut);
+    const int32_t channels = std::max(ClampCount(groupInputChannels, GroupStride),
+                                      ClampCount(groupOutputChannels, GroupStride));
+    const int32_t factor = std::clamp(oversamplingFactor, 1, KAudioChannelProcessor::MaxFactor);
+
+    GrowBuffer(silenceBuffer, n);
+    GrowBuffer(discardBuffer, n);
+    for (int32_t g = 0; g < groups; ++g)
+        for (int32_t c = 0; c < channels; ++c)
+        {
+            const int32_t i = GroupStride * g + c;
+            GrowBuffer(inputCopies_[i], n);
+            GrowBuffer(scratchBuffers[i], n);
+            if (g < both)
+                bypassQueues[i].Reserve(n);
+            if (!surroundPassThroughQueues[i].IsEmpty())
+                surroundPassThroughQueues[i].Reserve(n);
+            if (factor > 1)
+                if (KAudioChannelProcessor* processor = CreateChannelProcessor(i, true))
+                    processor->Reserve(n);
+        }
+    for (int32_t g = 0; g < std::max(gOut, 1); ++g)
+        if (!PassThroughQueue(g).IsEmpty())
+            PassThroughQueue(g).Reserve(n);
+    gainCompensation.Reserve(n);
 }
 
 // ---------------------------------------------------------------- the host block

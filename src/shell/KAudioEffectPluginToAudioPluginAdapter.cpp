@@ -125,6 +125,8 @@ void KAudioEffectPluginToAudioPluginAdapter::Initialize(const KString& product, 
 
     KGuarded("KAudioEffectPluginToAudioPluginAdapter::Initialize", [&] {
         defaultEditorSize = KEditorSize{editorWidth, editorHeight};
+        // No host ever sizes the editor below the product's own size.
+        minimalEditorSize = defaultEditorSize;
         productName = product;
         makerName = maker;
         const bool surround = effectInformation.maxChannels >= SurroundChannels && GetSurround();

@@ -137,7 +137,8 @@ TEST_F(Vst2Integration, RecordAndIdentity)
     AEffect* e = host.getEffect();
     EXPECT_EQ(e->uniqueID, FourCC('K', 'O', 'r', 'v'));
     EXPECT_EQ(e->flags & (effFlagsCanReplacing | effFlagsProgramChunks), effFlagsCanReplacing | effFlagsProgramChunks);
-    EXPECT_EQ(e->flags & effFlagsHasEditor, effFlagsHasEditor);
+    // No window system to show an editor in: none is claimed (KEditorClaimIntegrationTest).
+    EXPECT_EQ(e->flags & effFlagsHasEditor, 0);
     EXPECT_EQ(e->flags & effFlagsIsSynth, 0);
     EXPECT_EQ(e->numPrograms, 0);
     EXPECT_GT(e->numParams, 0);
@@ -519,38 +520,6 @@ TEST_F(Vst2Integration, TwoInstancesAreIndependentAndOutliveEachOther)
     EXPECT_EQ(again.name(), "KOrvanta");
     output = KTestHost::ProcessWave(again, input, {});
     EXPECT_NEAR(output.channels[0][kLatency + 700], input.channels[0][700], 1e-6);
-}
-
-TEST_F(Vst2Integration, EditorCanBeAskedForWithoutAWindowSystem)
-{
-    Vst2Host host(kPlugin);
-    // The host may ask for the rectangle before opening; without a window system there is none,
-    // and nothing breaks.
-    // Whatever the answer, the host's pointer is set to a rectangle of ours, even when the host
-    // never set it itself.
-    ERect* const unset = reinterpret_cast<ERect*>(uintptr_t{0xDEAD0000});
-    ERect* rect = unset;
-    const VstIntPtr answer = host.dispatch(effEditGetRect, 0, 0, &rect);
-    ASSERT_NE(rect, unset);
-    ASSERT_NE(rect, nullptr);
-    EXPECT_EQ(rect->top, 0);
-    EXPECT_EQ(rect->left, 0);
-    if (answer != 0)
-    {
-        EXPECT_GT(rect->right, 4);
-        EXPECT_GT(rect->bottom, 4);
-    }
-    host.dispatch(effEditIdle);
-    host.dispatch(effEditClose);
-    // After the close the rectangle is still there and the same.
-    const ERect before = *rect;
-    ERect* again = unset;
-    EXPECT_EQ(host.dispatch(effEditGetRect, 0, 0, &again), answer);
-    ASSERT_NE(again, unset);
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->right, before.right);
-    EXPECT_EQ(again->bottom, before.bottom);
-    EXPECT_EQ(host.name(), "KOrvanta");
 }
 
 }  // namespace

@@ -838,18 +838,16 @@ TEST(KBlockProcessing, GainCompensationKeepsTheLoudnessOfTheInput)
 
 // ---------------------------------------------------------------- real-time safety
 
-TEST(KBlockProcessing, TheAudioPathAllocatesNothingInSteadyState)
+struct AudioPathSetup
 {
-    if (!KTestAllocations::Available())
-        GTEST_SKIP() << "allocations cannot be counted in this build";
+    const char* name;
+    std::function<void(TestEffect&)> apply;
+    bool replacing;
+};
 
-    struct Setup
-    {
-        const char* name;
-        std::function<void(TestEffect&)> apply;
-        bool replacing;
-    };
-    const Setup setups[] = {
+const std::vector<AudioPathSetup>& AudioPathSetups()
+{
+    static const std::vector<AudioPathSetup> setups = {
         {"plain", [](TestEffect&) {}, true},
         {"bypass", [](TestEffect& p) { p.SetLatency(300); p.bypass = true; }, true},
         {"latency", [](TestEffect& p) { p.SetLatency(300); }, true},
@@ -861,14 +859,49 @@ TEST(KBlockProcessing, TheAudioPathAllocatesNothingInSteadyState)
         {"gain-compensation", [](TestEffect& p) { p.gainCompensationRequested = true; }, true},
         {"sub-blocks", [](TestEffect& p) { p.shellSubBlockLimit = 64; p.outputMinusInput = true; }, true},
     };
-    for (const Setup& s : setups)
+    return setups;
+}
+
+// Two stereo groups and one automated parameter, set up as the case says (before InitProcessing).
+struct AudioPathRig
+{
+    explicit AudioPathRig(const AudioPathSetup& s)
     {
-        TestEffect plugin(4, 4, 2);
-        TestAdapter* adapter = new TestAdapter();
         plugin.RegisterAutomationAdapter(adapter);
         plugin.RebuildAutomationIndex();
         plugin.hostSampleRate = 48000.0;
         s.apply(plugin);
+    }
+    TestEffect plugin{4, 4, 2};
+    TestAdapter* adapter = new TestAdapter();  // the plug-in's
+};
+
+// One block over channels 0, 1, 8 and 9 (two stereo groups); the automated value moves every block.
+template <int Length>
+void AudioPathBlock(TestEffect& plugin, TestAdapter& adapter, float (&inputs)[16][Length], float (&outputs)[16][Length],
+                    int n, bool replacing, int b)
+{
+    float* in[KAudioPlugin::MaxChannels] = {};
+    float* out[KAudioPlugin::MaxChannels] = {};
+    for (int c : {0, 1, 8, 9})
+    {
+        in[c] = inputs[c];
+        out[c] = outputs[c];
+    }
+    adapter.values[0] = (b % 2) ? 0.9 : 0.1;
+    plugin.ProcessBlock(in, out, n, replacing);
+}
+
+TEST(KBlockProcessing, TheAudioPathAllocatesNothingInSteadyState)
+{
+    if (!KTestAllocations::Available())
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+
+    for (const AudioPathSetup& s : AudioPathSetups())
+    {
+        AudioPathRig rig(s);
+        TestEffect& plugin = rig.plugin;
+        TestAdapter* adapter = rig.adapter;
         plugin.InitProcessing();
 
         constexpr int n = 512;
@@ -877,17 +910,7 @@ TEST(KBlockProcessing, TheAudioPathAllocatesNothingInSteadyState)
         for (int c = 0; c < 16; ++c)
             for (int k = 0; k < n; ++k)
                 inputs[c][k] = Signal(c, k);
-        const auto block = [&](int b) {
-            float* in[KAudioPlugin::MaxChannels] = {};
-            float* out[KAudioPlugin::MaxChannels] = {};
-            for (int c : {0, 1, 8, 9})
-            {
-                in[c] = inputs[c];
-                out[c] = outputs[c];
-            }
-            adapter->values[0] = (b % 2) ? 0.9 : 0.1;   // moves every block
-            plugin.ProcessBlock(in, out, n, s.replacing);
-        };
+        const auto block = [&](int b) { AudioPathBlock(plugin, *adapter, inputs, outputs, n, s.replacing, b); };
         for (int b = 0; b < 8; ++b)
             block(b);
 
@@ -899,6 +922,56 @@ TEST(KBlockProcessing, TheAudioPathAllocatesNothingInSteadyState)
         {
             EXPECT_GT(plugin.calls, 0) << s.name;
         }
+    }
+}
+
+// The host announces its largest block at set-up: from the very first block on, of any length up to
+// that, nothing allocates, whatever the mode, latency or oversampling.
+TEST(KBlockProcessing, TheAudioPathAllocatesNothingFromTheFirstBlockOfTheAnnouncedSize)
+{
+    if (!KTestAllocations::Available())
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+
+    constexpr int largest = 3000;
+    static float inputs[16][largest];
+    static float outputs[16][largest];
+    for (int c = 0; c < 16; ++c)
+        for (int k = 0; k < largest; ++k)
+            inputs[c][k] = Signal(c, k);
+    for (const AudioPathSetup& s : AudioPathSetups())
+    {
+        for (bool announcedFirst : {true, false})
+        {
+            SCOPED_TRACE(std::string(s.name) + (announcedFirst ? ", size announced first" : ", size announced last"));
+            AudioPathRig rig(s);
+            TestEffect& plugin = rig.plugin;
+            TestAdapter* adapter = rig.adapter;
+            // A host may announce the size before or after it sets the rate up.
+            if (announcedFirst)
+                plugin.SetMaximumBlockSize(largest);
+            plugin.InitProcessing();
+            if (!announcedFirst)
+                plugin.SetMaximumBlockSize(largest);
+            EXPECT_EQ(plugin.GetMaximumBlockSize(), largest);
+
+            const KTestAllocations::Scope scope;
+            int b = 0;
+            for (int n : {largest, 1, 512, 2999, largest, 7})
+                AudioPathBlock(plugin, *adapter, inputs, outputs, n, s.replacing, b++);
+            EXPECT_EQ(scope.Made(), 0);
+        }
+    }
+}
+
+TEST(KBlockProcessing, TheAnnouncedBlockSizeIsKeptInRange)
+{
+    TestEffect plugin(2, 2, 2);
+    EXPECT_EQ(plugin.GetMaximumBlockSize(), KAudioPlugin::DefaultMaximumBlockSize);
+    for (auto [given, kept] : {std::pair{0, 1}, {-5, 1}, {1, 1}, {8192, 8192},
+                               {2147483647, KAudioPlugin::LargestBlockSize}})
+    {
+        plugin.SetMaximumBlockSize(given);
+        EXPECT_EQ(plugin.GetMaximumBlockSize(), kept) << given;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/KTestWindowSystem.h"
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
 #include "io/KMemoryStream.h"
@@ -179,28 +180,6 @@ struct FakePanel : KAdapterMeterPanel
     FakeMeter meters[4];
     int invalidations = 0;
     int relayouts = 0;
-};
-
-// ---------------------------------------------------------------- window system
-
-class FakeWindows : public KAudioPluginEditorHost
-{
-public:
-    bool IsAvailable() const override { return available; }
-    bool Initialize() override
-    {
-        available = true;
-        return true;
-    }
-    void* CreateWindow(KAudioPlugin::KEditor&) override { return &token; }
-    void AttachWindow(void*, void*) override {}
-    void ShowWindow(void*, bool) override {}
-    void ResizeWindow(void*, int32_t, int32_t) override {}
-    void DestroyWindow(void*) noexcept override {}
-    void RequestUpdate() override { ++updates; }
-    std::atomic<bool> available{false};
-    std::atomic<int> updates{0};
-    char token = 0;
 };
 
 // ---------------------------------------------------------------- the adapter under test
@@ -693,7 +672,7 @@ TEST_F(AdapterTest, TwoRequestsWithoutWindowSystemApplyOnlyTheLast)
 
 TEST_F(AdapterTest, WithWindowSystemTheStepRunsOnTheEventProcessor)
 {
-    FakeWindows windows;
+    KTestWindows::Recording windows;
     windows.available = true;
     KSetAudioPluginEditorHost(&windows);
     Make();
@@ -915,7 +894,7 @@ TEST_F(AdapterTest, EditorOpenFlagReachesTheProcessingContext)
 
 TEST_F(AdapterTest, TeardownRemovesParametersBeforeTheEffect)
 {
-    FakeWindows windows;
+    KTestWindows::Recording windows;
     windows.available = true;
     KSetAudioPluginEditorHost(&windows);
     Make();

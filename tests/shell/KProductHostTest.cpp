@@ -16,38 +16,8 @@ class ProductHostTest : public HostFixture
 
 intptr_t NoEffectInterface(KPlugin*, int32_t, KPluginCallArgs*) { return 0; }
 
-// A window system that exists but shows nothing.
-class HeadlessWindows : public KAudioPluginEditorHost
+class ProductHostWithEditorTest : public HostWithWindowsFixture
 {
-public:
-    bool IsAvailable() const override { return true; }
-    bool Initialize() override { return true; }
-    void* CreateWindow(KAudioPlugin::KEditor&) override { return &token; }
-    void AttachWindow(void*, void*) override {}
-    void ShowWindow(void*, bool) override {}
-    void ResizeWindow(void*, int32_t, int32_t) override {}
-    void DestroyWindow(void*) noexcept override {}
-    void RequestUpdate() override { ++updates; }
-    int updates = 0;
-    char token = 0;
-};
-
-class ProductHostWithEditorTest : public HostFixture
-{
-protected:
-    void SetUp() override
-    {
-        HostFixture::SetUp();
-        previous_ = KSetAudioPluginEditorHost(&windows_);
-    }
-    void TearDown() override
-    {
-        HostFixture::TearDown();
-        KGetEventProcessor()->ProcessEvents();
-        KSetAudioPluginEditorHost(previous_);
-    }
-    HeadlessWindows windows_;
-    KAudioPluginEditorHost* previous_ = nullptr;
 };
 }  // namespace
 
@@ -151,11 +121,11 @@ TEST_F(ProductHostWithEditorTest, ProgramChangeSelectsTheSlotOfItsNumberModuloEi
     const Case cases[] = {{10, 2}, {2, 2}, {127, 7}, {0, 0}, {13, 5}};
     for (const Case& c : cases)
     {
-        const int updates = windows_.updates;
+        const int updates = windows_.updates.load();
         host.ProcessProgramChange(0, 0.0, 1, c.program);
         // The switch loads settings: it waits for the user-interface thread, never runs in the
         // audio thread's MIDI handling.
-        EXPECT_GT(windows_.updates, updates) << c.program;
+        EXPECT_GT(windows_.updates.load(), updates) << c.program;
         KGetEventProcessor()->ProcessEvents();
         EXPECT_EQ(host.settingsSlots.GetCurrent(), c.slot) << c.program;
         EXPECT_EQ(host.settingsSlots.GetRequested(), c.slot) << c.program;

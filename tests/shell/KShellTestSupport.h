@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/KTestWindowSystem.h"
+#include "core/KEventProcessor.h"
 #include "io/KMemoryStream.h"
 #include "io/KXmlElement.h"
 #include "platform/os/KOSEnvironment.h"
@@ -123,5 +125,24 @@ protected:
     std::unique_ptr<KOS::ScopedEnvironmentVariable> home_;
     std::unique_ptr<KOS::ScopedEnvironmentVariable> config_;
     std::vector<std::unique_ptr<KKelvaneAudioEffectPlugin>> hosts_;
+};
+
+// The same with a window system in memory installed for every plug-in.
+class HostWithWindowsFixture : public HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        previous_ = KSetAudioPluginEditorHost(&windows_);
+    }
+    void TearDown() override
+    {
+        HostFixture::TearDown();
+        KGetEventProcessor()->ProcessEvents();
+        KSetAudioPluginEditorHost(previous_);
+    }
+    KTestWindows::Recording windows_;
+    KAudioPluginEditorHost* previous_ = nullptr;
 };
 }  // namespace KShellTest

@@ -126,6 +126,8 @@ const char* OutcomeText(EditorOutcome outcome) {
       return "the editor refused to open";
     case EditorOutcome::NothingDrawn:
       return "the editor opened but drew nothing";
+    case EditorOutcome::BadSize:
+      return "the plug-in claims an editor but gives it no usable size";
   }
   return "";
 }

@@ -32,11 +32,13 @@ enum class EditorOutcome {
   NoHeadlessParent,  // it has one, but it cannot be attached to a parent in memory
   NotOpened,         // it refused to open
   NothingDrawn,      // it opened but presented no picture
+  BadSize,           // it claims an editor but gives no size a window can have (zero or negative): a host sizes
+                     // its window from it before opening, and an X server refuses such a window
 };
 
 struct EditorCapture {
   EditorOutcome outcome = EditorOutcome::NoEditor;
-  int32_t width = 0;   // the size the plug-in asked for
+  int32_t width = 0;   // the size the plug-in asked for before the editor opened
   int32_t height = 0;
   int32_t pictureWidth = 0;  // the last picture presented
   int32_t pictureHeight = 0;
@@ -85,6 +87,27 @@ class PluginHost {
   virtual std::vector<MidiMessage> receivedMidi() const { return {}; }
   // The latency after each change the plug-in announced, in order.
   virtual std::vector<int> latencyReports() const { return {}; }
+
+  // Counts heap allocations made inside the plug-in's own block calls only (processReplacing, process,
+  // IAudioProcessor::process), so that a test tells the plug-in's audio thread from the host's own
+  // bookkeeping. `counter` answers the test program's running allocation count; null stops counting.
+  void countPluginAllocations(int64_t (*counter)()) { allocationCounter = counter; }
+  // Allocations inside block calls since counting started or the last reset.
+  int64_t pluginAllocations() const { return allocationsInBlocks; }
+  void resetPluginAllocations() { allocationsInBlocks = 0; }
+
+ protected:
+  // Wraps one call into the plug-in's block processing.
+  template <typename Call>
+  void countedBlock(Call&& call) {
+    const int64_t before = allocationCounter != nullptr ? allocationCounter() : 0;
+    call();
+    if (allocationCounter != nullptr) allocationsInBlocks += allocationCounter() - before;
+  }
+
+ private:
+  int64_t (*allocationCounter)() = nullptr;
+  int64_t allocationsInBlocks = 0;
 };
 
 enum class PluginKind { Vst2, Vst3 };

@@ -128,10 +128,10 @@ void Vst2Host::process(const float* const* inputs, float* const* outputs, int fr
   }
   inProcess = true;
   if ((effect->flags & effFlagsCanReplacing) != 0 && effect->processReplacing != nullptr) {
-    effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), frames);
+    countedBlock([&] { effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), frames); });
   } else {
     for (int c = 0; c < outs; ++c) std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(frames));
-    effect->process(effect, inputPointers.data(), outputPointers.data(), frames);
+    countedBlock([&] { effect->process(effect, inputPointers.data(), outputPointers.data(), frames); });
   }
   inProcess = false;
   samplePosition += frames;
@@ -224,10 +224,15 @@ EditorCapture Vst2Host::captureEditor(int idleRounds) {
     result.outcome = EditorOutcome::NoEditor;
     return result;
   }
+  // As Ardour does: the window is sized from the rectangle before the editor opens in it.
   ERect* rect = nullptr;
   if (dispatch(effEditGetRect, 0, 0, &rect) != 0 && rect != nullptr) {
     result.width = rect->right - rect->left;
     result.height = rect->bottom - rect->top;
+  }
+  if (result.width <= 0 || result.height <= 0) {
+    result.outcome = EditorOutcome::BadSize;
+    return result;
   }
   HeadlessParent parent;
   if (dispatch(effVendorSpecific, kHeadlessVendorIndex, 0, parent.record()) != 1) {

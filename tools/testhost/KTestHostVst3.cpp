@@ -328,7 +328,9 @@ void Vst3Host::process(const float* const* inputs, float* const* outputs, int fr
   data.inputEvents = &inputEvents;
   data.outputEvents = &outputEvents;
   data.processContext = &context;
-  if (processor->process(data) != kResultOk) throw HostError("the plug-in failed to process a block");
+  tresult processed = kResultFalse;
+  countedBlock([&] { processed = processor->process(data); });
+  if (processed != kResultOk) throw HostError("the plug-in failed to process a block");
   eventsReceived += static_cast<size_t>(outputEvents.getEventCount());
   for (int32 i = 0; i < outputEvents.getEventCount(); ++i) {
     Event e{};
@@ -487,10 +489,15 @@ EditorCapture Vst3Host::captureEditor(int idleRounds) {
   if (!controller) return result;
   IPtr<IPlugView> view = IPtr<IPlugView>::adopt(controller->createView(ViewType::kEditor));
   if (!view) return result;
+  // As Ardour does: the window is sized from the view's size before the view is attached to it.
   ViewRect rect{0, 0, 0, 0};
   if (view->getSize(&rect) == kResultOk) {
     result.width = rect.getWidth();
     result.height = rect.getHeight();
+  }
+  if (result.width <= 0 || result.height <= 0) {
+    result.outcome = EditorOutcome::BadSize;
+    return result;
   }
   if (view->isPlatformTypeSupported(kHeadlessPlatformType) != kResultTrue) {
     result.outcome = EditorOutcome::NoHeadlessParent;

@@ -111,6 +111,7 @@ void KAudioPluginVSTAdapter::Configure(audioMasterCallback hostCallback)
     }
 
     setEditor(new KEditor(this));
+    UpdateEditorFlag();
     plugin_->InitProcessing();
     sendingAutomation_.store(false, std::memory_order_relaxed);
 }
@@ -229,6 +230,15 @@ void KAudioPluginVSTAdapter::setSampleRate(float rate)
             }
             plugin_->InitProcessing();
         }
+    });
+}
+
+void KAudioPluginVSTAdapter::setBlockSize(VstInt32 size)
+{
+    KGuarded("KAudioPluginVSTAdapter::setBlockSize", [&] {
+        AudioEffectX::setBlockSize(size);
+        if (size > 0)
+            plugin_->SetMaximumBlockSize(size);
     });
 }
 
@@ -675,21 +685,32 @@ bool KAudioPluginVSTAdapter::DeliverKeyEvent(KAudioPlugin::KEditor*, int32_t, in
 
 // ---------------------------------------------------------------- the editor
 
+bool KAudioPluginVSTAdapter::UpdateEditorFlag()
+{
+    const bool claimed = plugin_ != nullptr && getEditor() != nullptr && plugin_->CanOpenEditor();
+    setFlag(effFlagsHasEditor, claimed);
+    return claimed;
+}
+
 KAudioPluginVSTAdapter::KEditor::KEditor(KAudioPluginVSTAdapter* adapter) : AEffEditor(adapter), adapter_(adapter) {}
 
 KAudioPluginVSTAdapter::KEditor::~KEditor() = default;
 
 bool KAudioPluginVSTAdapter::KEditor::getRect(ERect** rect)
 {
-    // Hosts that read the rectangle without looking at the answer get an empty one, never garbage.
-    if (rect != nullptr)
-        *rect = &rect_;
     return KGuarded("KAudioPluginVSTAdapter::KEditor::getRect", false, [&] {
+        // Without an editor to show the host's pointer stays as it was (null), and the host shows
+        // its own controls instead of a window it could not size.
+        if (rect == nullptr || !adapter_->UpdateEditorFlag())
+            return false;
         KAudioPlugin& p = *adapter_->GetPlugin();
         if (p.editor == nullptr)
         {
             if (!p.CreateEditor())
+            {
+                adapter_->UpdateEditorFlag();
                 return false;
+            }
             p.PrepareEditorWindow();
         }
         if (p.editor == nullptr)
@@ -699,13 +720,15 @@ bool KAudioPluginVSTAdapter::KEditor::getRect(ERect** rect)
             if (p.editor->GetWidth() < 4)
                 p.editor->RelayoutWindow();
         }
-        auto side = [](int32_t v) { return static_cast<VstInt16>(v > 4 ? std::min(v, 32767) : 0); };
+        // Never a rectangle below the editor's minimal size: hosts resize their window to it.
+        const KEditorSize size = p.GetHostEditorSize();
+        if (size.width <= 4 || size.height <= 4)
+            return false;
         rect_.top = 0;
         rect_.left = 0;
-        rect_.bottom = side(p.editor->GetHeight());
-        rect_.right = side(p.editor->GetWidth());
-        if (rect != nullptr)
-            *rect = &rect_;
+        rect_.bottom = static_cast<VstInt16>(std::min(size.height, 32767));
+        rect_.right = static_cast<VstInt16>(std::min(size.width, 32767));
+        *rect = &rect_;
         return true;
     });
 }
@@ -713,12 +736,18 @@ bool KAudioPluginVSTAdapter::KEditor::getRect(ERect** rect)
 bool KAudioPluginVSTAdapter::KEditor::open(void* window)
 {
     return KGuarded("KAudioPluginVSTAdapter::KEditor::open", false, [&] {
+        if (!adapter_->UpdateEditorFlag())
+            return false;
         AEffEditor::open(window);
         KAudioPlugin& p = *adapter_->GetPlugin();
         if (p.editor == nullptr && p.CreateEditor())
             p.PrepareEditorWindow();
         if (p.editor == nullptr)
+        {
+            adapter_->UpdateEditorFlag();
+            AEffEditor::close();
             return false;
+        }
         p.editor->SetHostParent(window);
         p.SetEditorOpen(true);
         p.editor->OpenWindow();
@@ -744,6 +773,8 @@ void KAudioPluginVSTAdapter::KEditor::close()
 void KAudioPluginVSTAdapter::KEditor::idle()
 {
     KGuarded("KAudioPluginVSTAdapter::KEditor::idle", [&] {
+        if (adapter_->GetPlugin()->editor == nullptr && !adapter_->GetPlugin()->CanOpenEditor())
+            return;
         adapter_->GetPlugin()->ProcessUpdate();
         if (KEventProcessor* events = KGetEventProcessor())
             events->ProcessEvents();

@@ -66,6 +66,9 @@ public:
     ~KAudioPluginVSTAdapter() override;
 
     KAudioPlugin* GetPlugin() const { return plugin_; }
+    // [user-interface thread] Sets effFlagsHasEditor in the record exactly while the plug-in can
+    // show an editor (KAudioPlugin::CanOpenEditor); answers that.
+    bool UpdateEditorFlag();
 
     // ---- the effect's methods
     void setParameter(KVst2::VstInt32 index, float value) override;
@@ -81,6 +84,8 @@ public:
     // it is unknown or endless.
     KVst2::VstInt32 getGetTailSize() override;
     void setSampleRate(float rate) override;
+    // [host set-up] The largest block to come: the block path is sized for it here.
+    void setBlockSize(KVst2::VstInt32 size) override;
     void resume() override;
     KVst2::VstInt32 processEvents(KVst2::VstEvents* events) override;
     void processReplacing(float** inputs, float** outputs, KVst2::VstInt32 sampleFrames) override;

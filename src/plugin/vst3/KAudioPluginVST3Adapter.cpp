@@ -241,9 +241,14 @@ tresult KAudioPluginVST3Adapter::setupProcessing(ProcessSetup& setup)
 {
     return KGuarded("KAudioPluginVSTAdapter::setupProcessing", tresult(kInternalError), [&]() -> tresult {
         processMode = setup.processMode;
+        if (plugin != nullptr && setup.maxSamplesPerBlock > 0)
+            plugin->SetMaximumBlockSize(setup.maxSamplesPerBlock);
         if (plugin != nullptr && setup.sampleRate > 100.0 && std::isfinite(setup.sampleRate))
         {
-            plugin->hostSampleRate = RoundHalfUp(setup.sampleRate);
+            {
+                KScopedLock processing(plugin->processingLock);
+                plugin->hostSampleRate = RoundHalfUp(setup.sampleRate);
+            }
             plugin->InitProcessing();
         }
         return AudioEffect::setupProcessing(setup);
@@ -657,6 +662,9 @@ IPlugView* KAudioPluginVST3Adapter::createView(FIDString name)
     return KGuarded("KAudioPluginVST3Adapter::createView", static_cast<IPlugView*>(nullptr), [&]() -> IPlugView* {
         if (name == nullptr || std::strcmp(name, ViewType::kEditor) != 0 || plugin == nullptr)
             return nullptr;
+        // No view while no editor can be shown: the host then offers its own controls.
+        if (!plugin->CanOpenEditor())
+            return nullptr;
         currentView = new KEditor(this);
         return currentView;
     });
@@ -895,13 +903,15 @@ tresult KAudioPluginVST3Adapter::KEditor::getSize(ViewRect* size)
             return kInvalidArgument;
         if (!EnsureEditor())
             return kResultFalse;
-        KAudioPlugin::KEditor* editor = adapter->plugin->editor;
+        KAudioPlugin* plugin = adapter->plugin;
         WindowLockScope hold(adapter->GetWindowLock());
-        if (editor->GetWidth() < 4)
-            editor->RelayoutWindow();
-        const int32_t width = editor->GetWidth();
-        const int32_t height = editor->GetHeight();
-        *size = ViewRect{0, 0, width > 4 ? width : 0, height > 4 ? height : 0};
+        if (plugin->editor->GetWidth() < 4)
+            plugin->editor->RelayoutWindow();
+        // Never below the editor's minimal size: hosts size their window from this.
+        const KEditorSize editorSize = plugin->GetHostEditorSize();
+        if (editorSize.width <= 4 || editorSize.height <= 4)
+            return kResultFalse;
+        *size = ViewRect{0, 0, editorSize.width, editorSize.height};
         rect = *size;
         return kResultOk;
     });
@@ -915,7 +925,12 @@ tresult KAudioPluginVST3Adapter::KEditor::onSize(ViewRect* newSize)
         KAudioPlugin* plugin = adapter->plugin;
         if (plugin == nullptr || plugin->editor == nullptr || !plugin->editorReady)
             return kResultFalse;
-        rect = *newSize;
+        // A host offering less than the minimal size gets the minimal size (checkSizeConstraint
+        // told it so).
+        const KEditorSize minimal = plugin->GetMinimalEditorSize();
+        const int32_t width = std::max(newSize->getWidth(), minimal.width);
+        const int32_t height = std::max(newSize->getHeight(), minimal.height);
+        rect = ViewRect{newSize->left, newSize->top, newSize->left + width, newSize->top + height};
         // The editor's own size notice must not ask the host again for what it is granting.
         const bool outer = !adapter->resizing.exchange(true);
         struct Clear
@@ -928,7 +943,7 @@ tresult KAudioPluginVST3Adapter::KEditor::onSize(ViewRect* newSize)
                     flag = false;
             }
         } clear{adapter->resizing, outer};
-        plugin->editor->SetSize(newSize->getWidth(), newSize->getHeight());
+        plugin->editor->SetSize(width, height);
         plugin->editor->Invalidate();
         return kResultOk;
     });
@@ -948,10 +963,13 @@ tresult KAudioPluginVST3Adapter::KEditor::checkSizeConstraint(ViewRect* r)
         if (r == nullptr)
             return kInvalidArgument;
         KAudioPlugin* plugin = adapter->plugin;
-        if (plugin == nullptr || plugin->editor == nullptr || !plugin->editorReady)
+        if (plugin == nullptr)
             return kResultFalse;
-        r->right = std::max(r->right, r->left + plugin->editor->GetMinimalWidth());
-        r->bottom = std::max(r->bottom, r->top + plugin->editor->GetMinimalHeight());
-        return kResultOk;
+        // Widened to the minimal size even before the editor is made: a host must never size
+        // the view below it.
+        const KEditorSize minimal = plugin->GetMinimalEditorSize();
+        r->right = std::max(r->right, r->left + minimal.width);
+        r->bottom = std::max(r->bottom, r->top + minimal.height);
+        return plugin->editor != nullptr && plugin->editorReady ? kResultOk : kResultFalse;
     });
 }

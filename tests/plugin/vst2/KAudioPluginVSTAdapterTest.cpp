@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/KTestWindowSystem.h"
 #include "core/KException.h"
 #include "core/KModule.h"
 #include "platform/vst2/KVst2Abi.h"
@@ -262,7 +263,8 @@ TEST_F(AdapterTest, ConstructionSetsUpTheRecordForTheHost)
     AEffect* e = adapter->getAeffect();
     EXPECT_EQ(e->object, adapter.get());
     EXPECT_EQ(e->uniqueID, FourCC('K', 'O', 'r', 'v'));
-    EXPECT_EQ(e->flags, effFlagsCanReplacing | effFlagsProgramChunks | effFlagsHasEditor);
+    // No window system: no editor is claimed, so that hosts show their own controls.
+    EXPECT_EQ(e->flags, effFlagsCanReplacing | effFlagsProgramChunks);
     EXPECT_EQ(e->numPrograms, 0);
     EXPECT_EQ(e->numParams, adapter->GetPlugin()->GetParameterCount());
     // The effect's three first, the shell's own after them, the two preset triggers last.
@@ -971,51 +973,48 @@ TEST(VSTKeys, Translation)
 
 // ---------------------------------------------------------------- the editor
 
-class FakeWindows : public KAudioPluginEditorHost
-{
-public:
-    bool IsAvailable() const override { return true; }
-    bool Initialize() override { return true; }
-    void* CreateWindow(KAudioPlugin::KEditor&) override { return &token; }
-    void AttachWindow(void*, void* parent) override { attached = parent; }
-    void ShowWindow(void*, bool show) override { shown = show; }
-    void ResizeWindow(void*, int32_t width, int32_t height) override
-    {
-        resizedWidth = width;
-        resizedHeight = height;
-    }
-    void DestroyWindow(void*) noexcept override {}
-    void RequestUpdate() override { ++updates; }
-
-    char token = 0;
-    void* attached = nullptr;
-    bool shown = false;
-    int32_t resizedWidth = 0;
-    int32_t resizedHeight = 0;
-    int updates = 0;
-};
-
-TEST_F(AdapterTest, EditorWithoutAWindowSystemIsNotShown)
+TEST_F(AdapterTest, EditorWithoutAWindowSystemIsNotClaimed)
 {
     auto adapter = MakeAdapter();
-    // Some hosts read the rectangle whatever the answer, through a pointer they never set.
-    ERect* rect = reinterpret_cast<ERect*>(uintptr_t{0xDEAD0000});
+    AEffect* e = adapter->getAeffect();
+    EXPECT_EQ(e->flags & effFlagsHasEditor, 0);
+    // A host that asks all the same gets no rectangle: its pointer stays null (a zero rectangle
+    // would make it size its window to nothing).
+    ERect* rect = nullptr;
     EXPECT_EQ(Dispatch(*adapter, effEditGetRect, 0, 0, &rect), 0);
-    ASSERT_NE(rect, reinterpret_cast<ERect*>(uintptr_t{0xDEAD0000}));
-    ASSERT_NE(rect, nullptr);
-    EXPECT_EQ(rect->top, 0);
-    EXPECT_EQ(rect->left, 0);
-    EXPECT_EQ(rect->bottom, 0);
-    EXPECT_EQ(rect->right, 0);
+    EXPECT_EQ(rect, nullptr);
     EXPECT_EQ(Dispatch(*adapter, effEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)), 0);
-    Dispatch(*adapter, effEditIdle);
+    EXPECT_EQ(Dispatch(*adapter, effEditIdle), 0);
     Dispatch(*adapter, effEditClose);
+    EXPECT_EQ(Dispatch(*adapter, effEditGetRect, 0, 0, &rect), 0);
+    EXPECT_EQ(rect, nullptr);
+    EXPECT_EQ(adapter->GetPlugin()->editor, nullptr);
     EXPECT_FALSE(adapter->ChangeEditorSize(KEditorSize{100, 100}));
+    EXPECT_EQ(e->flags & effFlagsHasEditor, 0);
+}
+
+TEST_F(AdapterTest, AWindowSystemThatCannotStartWithdrawsTheEditor)
+{
+    KTestWindows::Failing windows;
+    KAudioPluginEditorHost* previous = KSetAudioPluginEditorHost(&windows);
+    auto adapter = MakeAdapter();
+    AEffect* e = adapter->getAeffect();
+    EXPECT_EQ(e->flags & effFlagsHasEditor, effFlagsHasEditor);  // it might start
+    ERect* rect = nullptr;
+    EXPECT_EQ(Dispatch(*adapter, effEditGetRect, 0, 0, &rect), 0);
+    EXPECT_EQ(rect, nullptr);
+    EXPECT_EQ(e->flags & effFlagsHasEditor, 0);
+    EXPECT_FALSE(adapter->GetPlugin()->CanOpenEditor());
+    EXPECT_EQ(Dispatch(*adapter, effEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)), 0);
+    EXPECT_EQ(Dispatch(*adapter, effEditGetRect, 0, 0, &rect), 0);
+    EXPECT_EQ(rect, nullptr);
+    adapter.reset();
+    KSetAudioPluginEditorHost(previous);
 }
 
 TEST_F(AdapterTest, EditorLifecycleInTheHostWindow)
 {
-    FakeWindows windows;
+    KTestWindows::Recording windows;
     auto adapter = MakeAdapter();
     KAudioPlugin& plugin = *adapter->GetPlugin();
     plugin.editorHost = &windows;
@@ -1070,7 +1069,7 @@ TEST_F(AdapterTest, EditorLifecycleInTheHostWindow)
     block.numEvents = 1;
     block.events[0] = reinterpret_cast<VstEvent*>(&note);
     Dispatch(*adapter, effProcessEvents, 0, 0, block.get());
-    EXPECT_EQ(windows.updates, 1);
+    EXPECT_EQ(windows.updates.load(), 1);
 
     adapter.reset();  // the plug-in destroys its editor while the window system still exists
 }
@@ -1102,7 +1101,7 @@ protected:
 
 TEST_F(AdapterTest, HostKeysReachTheEditorControls)
 {
-    FakeWindows windows;
+    KTestWindows::Recording windows;
     KeyRecordingAdapter adapter(&HostCallback, KCreateProductHost(&TestEffectInterface));
     AEffect* e = adapter.getAeffect();
     // No editor yet: nothing takes the key.

@@ -12,6 +12,7 @@
 #include <future>
 #include <vector>
 
+#include "common/KTestWindowSystem.h"
 #include "core/KModule.h"
 #include "io/KXmlDocument.h"
 #include "plugin/KStoreContext.h"
@@ -946,9 +947,19 @@ TEST_F(AdapterTest, UnreadableStateIsRefusedAndTheOldOneKept)
 
 // ---------------------------------------------------------------- the view
 
-TEST_F(AdapterTest, OnlyTheEditorViewIsMadeAndItAcceptsX11)
+TEST_F(AdapterTest, WithoutAWindowSystemNoViewIsOffered)
 {
     Init();
+    // The host shows its own controls instead of an empty window.
+    EXPECT_EQ(adapter->createView("editor"), nullptr);
+    EXPECT_EQ(adapter->GetCurrentView(), nullptr);
+    EXPECT_EQ(adapter->getRefCount(), 1u);
+}
+
+TEST_F(AdapterTest, OnlyTheEditorViewIsMadeAndItAcceptsX11)
+{
+    KTestWindows::Failing failing;
+    Init(1, 1, 2, &failing);
     EXPECT_EQ(adapter->createView("Editor"), nullptr);
     EXPECT_EQ(adapter->createView(""), nullptr);
     EXPECT_EQ(adapter->createView(nullptr), nullptr);
@@ -963,9 +974,10 @@ TEST_F(AdapterTest, OnlyTheEditorViewIsMadeAndItAcceptsX11)
     EXPECT_EQ(view->onWheel(1.0f), kResultFalse);
     EXPECT_EQ(view->onFocus(1), kResultFalse);
 
-    // Without a window system there is no editor to show.
-    ViewRect rect{};
+    // A window system that cannot start: there is no editor to show, and no size to tell.
+    ViewRect rect{1, 2, 3, 4};
     EXPECT_EQ(view->getSize(&rect), kResultFalse);
+    EXPECT_EQ(rect.right, 3);
     EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultFalse);
     EXPECT_EQ(view->checkSizeConstraint(&rect), kResultFalse);
     EXPECT_EQ(view->removed(), kResultFalse);
@@ -973,11 +985,14 @@ TEST_F(AdapterTest, OnlyTheEditorViewIsMadeAndItAcceptsX11)
     EXPECT_EQ(view->release(), 0u);
     EXPECT_EQ(adapter->GetCurrentView(), nullptr);
     EXPECT_EQ(adapter->getRefCount(), 1u);
+    // From now on no view is offered.
+    EXPECT_EQ(adapter->createView("editor"), nullptr);
 }
 
 TEST_F(AdapterTest, AttachedEditorOpensResizesAndCloses)
 {
     Init(1, 1, 2, &windows);
+    shell->minimalEditorSize = KEditorSize{200, 100};
     IPlugView* view = adapter->createView("editor");
     ASSERT_NE(view, nullptr);
     FakeFrame frame;
@@ -993,11 +1008,13 @@ TEST_F(AdapterTest, AttachedEditorOpensResizesAndCloses)
     EXPECT_TRUE(windows.shown);
     EXPECT_TRUE(shell->editorOpen);
 
+    // An editor that has no size of its own yet is told at its minimal size.
     ViewRect rect{};
     ASSERT_EQ(view->getSize(&rect), kResultOk);
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.top, 0);
-    EXPECT_EQ(rect.right, shell->editor->GetWidth() > 4 ? shell->editor->GetWidth() : 0);
+    EXPECT_EQ(rect.right, std::max(shell->editor->GetWidth(), 200));
+    EXPECT_EQ(rect.bottom, std::max(shell->editor->GetHeight(), 100));
 
     ViewRect wanted{0, 0, 300, 200};
     EXPECT_EQ(view->onSize(&wanted), kResultOk);
@@ -1009,6 +1026,14 @@ TEST_F(AdapterTest, AttachedEditorOpensResizesAndCloses)
     EXPECT_EQ(view->checkSizeConstraint(&small), kResultOk);
     EXPECT_EQ(small.right, 260);
     EXPECT_EQ(small.bottom, 160);
+    // A host that sizes below it all the same gets the minimal size.
+    ViewRect tiny{0, 0, 30, 0};
+    EXPECT_EQ(view->onSize(&tiny), kResultOk);
+    EXPECT_EQ(shell->editor->GetWidth(), 250);
+    EXPECT_EQ(shell->editor->GetHeight(), 150);
+    ASSERT_EQ(view->getSize(&rect), kResultOk);
+    EXPECT_EQ(rect.right, 250);
+    EXPECT_EQ(rect.bottom, 150);
 
     // The plug-in's own size request goes to the frame, which answers with onSize.
     EXPECT_TRUE(adapter->ChangeEditorSize(KEditorSize{400, 320}));

@@ -1,6 +1,8 @@
 // Both host classes driving the dummy gain plug-in, as the integration tests drive KOrvanta.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "TestHostSupport.h"
 #include "testhost/KTestHostCommand.h"
 #include "testhost/KTestHostPlugin.h"
@@ -138,6 +140,27 @@ TEST_P(BothHosts, TheEditorDrawsHeadlessAndItsGestureReachesTheHostAndTheProcess
   const EditorCapture again = host->captureEditor(1);
   ASSERT_EQ(again.outcome, EditorOutcome::Captured);
   EXPECT_EQ(host->edits().events().size(), 6u);
+}
+
+// The host sizes its window from the plug-in's answer before it opens the editor, as Ardour does; a size no
+// window can have (which an X server refuses) is a failure, and the editor is never opened in it.
+TEST_P(BothHosts, AnEditorWithoutAUsableSizeIsAFailure) {
+  for (const char* size : {"0,0", "0,48", "64,0", "-5,48", "64,-1"}) {
+    SCOPED_TRACE(size);
+    ::setenv("KDUMMY_EDITOR_SIZE", size, 1);
+    auto host = open();
+    const EditorCapture capture = host->captureEditor(3);
+    ::unsetenv("KDUMMY_EDITOR_SIZE");
+    EXPECT_EQ(capture.outcome, EditorOutcome::BadSize);
+    EXPECT_TRUE(host->edits().events().empty());  // the editor never ran
+  }
+  ::setenv("KDUMMY_EDITOR_SIZE", "1,1", 1);
+  auto host = open();
+  const EditorCapture capture = host->captureEditor(3);
+  ::unsetenv("KDUMMY_EDITOR_SIZE");
+  EXPECT_EQ(capture.outcome, EditorOutcome::Captured);
+  EXPECT_EQ(capture.width, 1);
+  EXPECT_EQ(capture.height, 1);
 }
 
 TEST_P(BothHosts, AnEditorWithoutIdleRoundsDrawsNothing) {

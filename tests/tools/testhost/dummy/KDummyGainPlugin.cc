@@ -8,9 +8,11 @@
 // anything else is rejected and the previous values stay. The editor draws only on a headless parent
 // (64 x 48): pixel (x, y) is red 4x, green 5y, blue the gain value x 255. On its first idle (VST 2.4)
 // or timer (VST3) it plays a user gesture: begin, value 0.75 for the gain, end.
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,6 +34,20 @@ constexpr uint32_t kStateMagic = 0x4B444731;  // 'KDG1'
 constexpr int32_t kEditorWidth = 64;
 constexpr int32_t kEditorHeight = 48;
 constexpr float kGestureValue = 0.75f;
+
+// The size the editor reports: its own, or "width,height" from KDUMMY_EDITOR_SIZE, so that the host's tests
+// can see what it does with a size no window can have.
+void ReportedEditorSize(int32_t& width, int32_t& height) {
+  width = kEditorWidth;
+  height = kEditorHeight;
+  const char* text = std::getenv("KDUMMY_EDITOR_SIZE");
+  if (text == nullptr) return;
+  const char* end = text + std::strlen(text);
+  const char* comma = std::find(text, end, ',');
+  if (comma == end) return;
+  std::from_chars(text, comma, width);
+  std::from_chars(comma + 1, end, height);
+}
 
 struct Values {
   std::atomic<float> gain{0.5f};
@@ -197,7 +213,12 @@ class DummyVst2 : public KVst2::AudioEffectX {
   std::vector<uint8_t> chunk;
 };
 
-DummyVst2Editor::DummyVst2Editor(DummyVst2* effect) : AEffEditor(effect), owner(effect) {}
+DummyVst2Editor::DummyVst2Editor(DummyVst2* effect) : AEffEditor(effect), owner(effect) {
+  int32_t width = 0, height = 0;
+  ReportedEditorSize(width, height);
+  area.right = static_cast<KVst2::VstInt16>(width);
+  area.bottom = static_cast<KVst2::VstInt16>(height);
+}
 
 void DummyVst2Editor::idle() {
   if (parent == nullptr) return;
@@ -346,7 +367,9 @@ class DummyVst3 : public SingleComponentEffect {
 };
 
 DummyView::DummyView(EditControllerEx1* owner) : effect(owner) {
-  rect = ViewRect{0, 0, kEditorWidth, kEditorHeight};
+  int32_t width = 0, height = 0;
+  ReportedEditorSize(width, height);
+  rect = ViewRect{0, 0, width, height};
   timer.view = this;
   static_cast<IEditController*>(effect)->addRef();
   knob = effect->getParamNormalized(0);
