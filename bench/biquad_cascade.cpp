@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "equalizer/KAudioFilters.h"
+#include "dsp/KAudioFilters.h"
 #include "platform/signal/KSignalFilters.h"
 
 namespace {

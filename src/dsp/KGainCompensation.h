@@ -17,7 +17,7 @@
 #include "core/KList.h"
 #include "dsp/KFloatRingBuffer.h"
 #include "dsp/KIIRFilterBank.h"
-#include "equalizer/KAudioFilters.h"
+#include "dsp/KAudioFilters.h"
 
 namespace KAudioFilters
 {

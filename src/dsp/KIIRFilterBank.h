@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "equalizer/KAudioFilters.h"
+#include "dsp/KAudioFilters.h"
 
 // The states of a two-section cascade on one channel.
 struct KIIRFilter

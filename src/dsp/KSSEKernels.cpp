@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "core/KModule.h"
+#include "io/KModule.h"
 #include "platform/signal/KSignalKernels.h"
 
 // The kernels exist where the compiler generates SSE2 code (every x86-64 build).

@@ -23,7 +23,7 @@
 #include "equalizer/KAnalyzerBlockProcessor.h"
 #include "equalizer/KAnalyzerRateSetup.h"
 #include "equalizer/KAnalyzerSettings.h"
-#include "equalizer/KAudioFilters.h"
+#include "dsp/KAudioFilters.h"
 
 class KAnalyzerChannelState;
 

@@ -15,7 +15,7 @@
 #include "dsp/KFFT.h"
 #include "dsp/KSignalWindow.h"
 #include "equalizer/KAnalyzerFrequencyMapper.h"
-#include "equalizer/KAudioFilters.h"
+#include "dsp/KAudioFilters.h"
 
 class KAnalyzerRateSetup
 {

@@ -9,7 +9,7 @@
 #include "core/KStringUtils.h"
 #include "dsp/KEnvelopeComputer.h"
 #include "io/KMemoryStream.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KEnumValues.h"
 
 namespace

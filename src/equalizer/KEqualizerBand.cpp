@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/KFormatter.h"
-#include "equalizer/KAudioFilters.h"
-#include "io/KXmlElement.h"
+#include "dsp/KAudioFilters.h"
+#include "io/KXMLItem.h"
 #include "plugin/KStoreContext.h"
 #include "plugin/KUnitText.h"
 

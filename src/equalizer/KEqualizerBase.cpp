@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 
 KEqualizerBase::KEqualizerBase()
 {

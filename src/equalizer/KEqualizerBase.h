@@ -17,7 +17,7 @@
 
 #include "core/KLock.h"
 #include "core/KObject.h"
-#include "equalizer/KAudioFilters.h"
+#include "dsp/KAudioFilters.h"
 #include "equalizer/KEqualizerBand.h"
 
 class KXMLStorage;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "equalizer/KAudioFilters.h"
+#include "dsp/KAudioFilters.h"
 #include "equalizer/KEqualizerBase.h"
 
 struct KEqualizerFilterSet

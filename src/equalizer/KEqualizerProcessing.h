@@ -25,7 +25,7 @@
 #include "dsp/KArrayQueue.h"
 #include "dsp/KAudioFFTProcessor.h"
 #include "dsp/KAudioOverlapAdd.h"
-#include "equalizer/KAudioFilters.h"
+#include "dsp/KAudioFilters.h"
 #include "equalizer/KEqualizerProcessor.h"
 
 // The short-time transform of "Linear-phase FFT based": N = 32768, overlap 16.

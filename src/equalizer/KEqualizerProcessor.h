@@ -20,7 +20,7 @@
 #include "core/KList.h"
 #include "core/KLock.h"
 #include "dsp/KSignalWindow.h"
-#include "equalizer/KAudioFilters.h"
+#include "dsp/KAudioFilters.h"
 #include "equalizer/KEqualizerBase.h"
 #include "equalizer/KEqualizerFilterSet.h"
 

@@ -1,7 +1,7 @@
 #include "io/KLibraryHandle.h"
 
 #include "core/KException.h"
-#include "core/KModule.h"
+#include "io/KModule.h"
 #include "platform/os/KOSLibrary.h"
 
 KLibraryHandle::~KLibraryHandle()

@@ -8,7 +8,7 @@
 #include "core/KStringUtils.h"
 #include "io/KStdFileStream.h"
 #include "io/KStream.h"
-#include "io/KXmlDocument.h"
+#include "io/KXMLDocument.h"
 
 namespace
 {

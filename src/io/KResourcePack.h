@@ -21,8 +21,8 @@
 #include "core/KObjectList.h"
 #include "core/KString.h"
 #include "io/KMemoryStream.h"
-#include "io/KXmlElement.h"
-#include "io/KZlibStream.h"
+#include "io/KXMLItem.h"
+#include "io/KZLibStream.h"
 
 class KStream;
 

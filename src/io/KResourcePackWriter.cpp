@@ -4,7 +4,7 @@
 #include "io/KResourcePack.h"
 #include "io/KStdFileStream.h"
 #include "io/KStream.h"
-#include "io/KZlibStream.h"
+#include "io/KZLibStream.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "core/KMemory.h"
 #include "core/KString.h"
 #include "io/KMemoryStream.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 
 class KResourcePack;
 class KStream;

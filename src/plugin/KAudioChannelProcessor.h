@@ -17,7 +17,7 @@
 #include "dsp/KArrayQueue.h"
 #include "dsp/KFFT.h"
 #include "dsp/KIIRFilterBank.h"
-#include "equalizer/KAudioFilters.h"
+#include "dsp/KAudioFilters.h"
 
 // The input and output queues of one direction of an FFT block filter, with its
 // overlap block.

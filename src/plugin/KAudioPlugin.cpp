@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "core/KException.h"
-#include "core/KModule.h"
+#include "io/KModule.h"
 #include "core/KNameTables.h"
 #include "core/KStringUtils.h"
 #include "io/KResourcePack.h"
 #include "io/KStream.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KAudioChannelProcessor.h"
 
 // ---------------------------------------------------------------- channel modes

@@ -25,7 +25,7 @@
 #include "core/KThread.h"
 #include "dsp/KArrayQueue.h"
 #include "dsp/KGainCompensation.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KAutomationAdapter.h"
 #include "plugin/KMIDIProcessor.h"
 

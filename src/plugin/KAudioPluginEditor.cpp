@@ -7,7 +7,7 @@
 
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
-#include "core/KModule.h"
+#include "io/KModule.h"
 #include "core/KScanner.h"
 #include "core/KStringUtils.h"
 #include "plugin/KAudioPlugin.h"

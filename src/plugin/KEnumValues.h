@@ -16,7 +16,7 @@
 #include "core/KKeywordIndex.h"
 #include "core/KThread.h"
 #include "dsp/KSignalWindow.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KValue.h"
 
 // The enumerations of other subsystems that are shown by name. Declared

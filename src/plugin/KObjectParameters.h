@@ -13,9 +13,9 @@
 #include "plugin/KAutomationAdapter.h"
 #include "plugin/KParameter.h"
 #include "plugin/KParameterInfo.h"
-#include "ui/editors/KADSR.h"
-#include "ui/editors/KEnvelopeGraph.h"
-#include "ui/editors/KSignalGenerator.h"
+#include "dsp/KADSR.h"
+#include "dsp/KEnvelopeGraph.h"
+#include "dsp/KSignalGenerator.h"
 
 class KADSREditor;
 class KGraphEditor;

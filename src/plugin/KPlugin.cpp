@@ -5,8 +5,7 @@
 
 #include "core/KException.h"
 #include "core/KStringUtils.h"
-#include "io/KXmlElement.h"
-#include "presets/KPresetManager.h"
+#include "io/KXMLItem.h"
 
 // ---------------------------------------------------------------- KPluginCallArgs
 
@@ -350,6 +349,8 @@ intptr_t KPlugin::Randomize(double amount)
     return 0;
 }
 
+KRandomPresetSource::~KRandomPresetSource() = default;
+
 void KPlugin::RandomizeSubPresets()
 {
     for (const KPluginSubPreset& record : subPresets)
@@ -370,7 +371,7 @@ void KPlugin::RandomizeParameterPresets()
     for (int32_t i = 0; i < count; ++i)
     {
         KParameterInfo* info = GetDescriptor(i);
-        if (auto* manager = dynamic_cast<KPresetManagerBase*>(info->attached))
+        if (auto* manager = dynamic_cast<KRandomPresetSource*>(info->attached))
             manager->RandomizeOwner();
     }
 }

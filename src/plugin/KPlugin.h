@@ -19,7 +19,6 @@
 class KXMLItem;
 class KXMLStorage;
 class KPlugin;
-class KPresetManagerBase;
 
 // The argument record of one operation: four slots, each a kind and a pointer-sized value.
 // Operations read slot 0 as their first argument and slot 1 as their second.
@@ -73,12 +72,24 @@ using KPluginHostCallback = intptr_t (*)(void* hostObject, int32_t operation, KP
 // An effect's interface function: the effect (none to create one), operation, arguments.
 using KPluginInterfaceFunction = intptr_t (*)(KPlugin* effect, int32_t operation, KPluginCallArgs* args);
 
+// What the plug-in model needs of a preset manager: loading a random preset of an owner. The
+// preset subsystem's managers implement it.
+class KRandomPresetSource
+{
+public:
+    virtual ~KRandomPresetSource();
+    // Loads a random preset of the owner.
+    virtual void Randomize(void* presetOwner) = 0;
+    // The random preset of the manager's own owner.
+    virtual void RandomizeOwner() = 0;
+};
+
 // One sub-preset: an owner whose preset manager loads a random preset with probability
 // 1 / divisor when the plug-in is randomised. Only kinds 0 and 1 take part.
 struct KPluginSubPreset
 {
     void* owner = nullptr;
-    KPresetManagerBase* manager = nullptr;  // not owned
+    KRandomPresetSource* manager = nullptr;  // not owned
     int32_t kind = 0;
     int32_t divisor = 1;
 };

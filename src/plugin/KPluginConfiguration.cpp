@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/KException.h"
-#include "core/KModule.h"
+#include "io/KModule.h"
 #include "core/KStringUtils.h"
 #include "io/KFile.h"
 #include "platform/os/KOSFiles.h"

@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "core/KString.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 
 struct KEditorSize;
 

@@ -10,7 +10,7 @@
 #include "core/KList.h"
 #include "core/KObject.h"
 #include "core/KString.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KPlugin.h"
 
 class KLibraryHandle;

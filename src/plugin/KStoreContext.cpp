@@ -1,7 +1,7 @@
 #include "plugin/KStoreContext.h"
 
 #include "core/KStringUtils.h"
-#include "plugin/KNumericValue.h"
+#include "plugin/KValueNumber.h"
 #include "plugin/KValue.h"
 
 namespace

@@ -12,7 +12,7 @@
 
 #include "core/KList.h"
 #include "core/KString.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 
 class KStorable;
 

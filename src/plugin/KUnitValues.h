@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "plugin/KNumericValue.h"
+#include "plugin/KValueNumber.h"
 
 using KValueDouble = KValueNumber<double, double, 0, 0>;
 using KValueFloat = KValueNumber<float, double, 0, 0>;

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KUnitText.h"
 
 // ---------------------------------------------------------------- KStorable

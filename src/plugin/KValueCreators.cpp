@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "core/KStringUtils.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KEnumValues.h"
-#include "plugin/KNumericValue.h"
+#include "plugin/KValueNumber.h"
 #include "plugin/KUnitValues.h"
 
 template <class T>

@@ -9,6 +9,7 @@
 #include "core/KEvent.h"
 #include "core/KList.h"
 #include "core/KString.h"
+#include "plugin/KPlugin.h"
 
 class KXMLItem;
 
@@ -22,7 +23,7 @@ struct KPresetFolderNode
     KXMLItem* element = nullptr;  // the "Directory" element it was read from; not owned
 };
 
-class KPresetManagerBase : public KEventTarget
+class KPresetManagerBase : public KEventTarget, public KRandomPresetSource
 {
 public:
     KPresetManagerBase() = default;
@@ -32,9 +33,9 @@ public:
 
     // Loads a random preset of the owner (presets of the "Randomizer" directory are crossed
     // in). Nothing here: a manager without presets changes nothing.
-    virtual void Randomize(void* presetOwner);
+    void Randomize(void* presetOwner) override;
     // The random preset of the manager's own owner.
-    void RandomizeOwner() { Randomize(owner); }
+    void RandomizeOwner() override { Randomize(owner); }
 
     KString name;                   // the product name; also the presets file's base name
     void* owner = nullptr;          // the object whose settings the presets hold

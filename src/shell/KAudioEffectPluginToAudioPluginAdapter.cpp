@@ -8,7 +8,7 @@
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
 #include "io/KFile.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KStoreContext.h"
 
 KAdapterMeter::~KAdapterMeter() = default;

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "core/KException.h"
-#include "core/KModule.h"
+#include "io/KModule.h"
 #include "equalizer/KEqualizerAudioEffectPlugin.h"
 #include "plugin/KParameter.h"
 #include "plugin/KStoreContext.h"

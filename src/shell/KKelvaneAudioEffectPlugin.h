@@ -13,7 +13,7 @@
 
 #include "core/KEvent.h"
 #include "core/KString.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KAudioPlugin.h"
 #include "plugin/KPlugin.h"
 #include "plugin/KPluginSystem.h"

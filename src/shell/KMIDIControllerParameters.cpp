@@ -37,8 +37,3 @@ void KMIDIControllerParameters::Create(KAutomationRegistry& plugin, KMIDIControl
         Make(plugin, c.MaxValue, prefix, noteGroup);
     }
 }
-
-KString KMIDIControllerParameters::VST3MIDIEntryTitle(int32_t k)
-{
-    return KString::Printf("Controller %d", static_cast<int>(k + 1));
-}

@@ -21,16 +21,7 @@ constexpr int32_t NoteControllerParameterCount = 3;
 constexpr int32_t FlagWord = 73;
 constexpr int32_t TotalCount = 32 * ControllerParameterCount + 32 * NoteControllerParameterCount;
 
-// VST3 identifiers: 10000 + k for controller number k (128 aftertouch, 129 pitch bend), and the
-// bypass entry.
-constexpr int32_t VST3FirstMIDIIdentifier = 10000;
-constexpr int32_t VST3MIDIEntryCount = 130;
-constexpr int32_t VST3BypassIdentifier = 32767;
-constexpr int32_t VST3BypassFlags = 1 | (1 << 16);  // can automate, is bypass
-
 // Makes the 256 parameters in order and registers them with the plug-in. Run once.
 void Create(KAutomationRegistry& plugin, KMIDIControllers& tables);
 
-// The title of the VST3 MIDI entry k (0..129): "Controller " and k + 1.
-KString VST3MIDIEntryTitle(int32_t k);
 }  // namespace KMIDIControllerParameters

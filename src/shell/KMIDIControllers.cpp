@@ -5,7 +5,7 @@
 
 #include "core/KException.h"
 #include "core/KStringUtils.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KAudioPlugin.h"
 #include "plugin/KMIDIProcessor.h"
 

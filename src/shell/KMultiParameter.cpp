@@ -6,10 +6,10 @@
 #include <mutex>
 
 #include "core/KException.h"
-#include "core/KStartup.h"
+#include "io/KStartup.h"
 #include "core/KStringUtils.h"
 #include "equalizer/KAnalyzerSettings.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KAudioPlugin.h"
 #include "plugin/KUnitText.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/KException.h"
 #include "core/KStringUtils.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KAudioPlugin.h"
 #include "shell/KMIDIControllers.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/KString.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 
 class KAudioPlugin;
 class KXMLStorage;

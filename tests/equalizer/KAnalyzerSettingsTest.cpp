@@ -8,7 +8,7 @@
 
 #include "core/KStringUtils.h"
 #include "equalizer/KAnalyzerSettings.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KEnumValues.h"
 
 namespace

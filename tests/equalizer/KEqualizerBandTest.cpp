@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "equalizer/KAudioFilters.h"
+#include "dsp/KAudioFilters.h"
 #include "equalizer/KEqualizerBase.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 
 namespace
 {

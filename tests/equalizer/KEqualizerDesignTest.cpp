@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "equalizer/KAudioFilters.h"
+#include "dsp/KAudioFilters.h"
 #include "equalizer/KEqualizerKernel.h"
 #include "equalizer/KEqualizerProcessor.h"
 

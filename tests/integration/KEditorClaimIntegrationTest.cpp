@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "integration/KProductSupport.h"
-#include "platform/vst2/KVst2Abi.h"
-#include "testhost/KTestHostVst2.h"
-#include "testhost/KTestHostVst3.h"
+#include "platform/vst2/KVST2Abi.h"
+#include "testhost/KTestHostVST2.h"
+#include "testhost/KTestHostVST3.h"
 
 using namespace KProduct;
 using namespace KVst2;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "integration/KBadInputSupport.h"
-#include "testhost/KTestHostVst3.h"
+#include "testhost/KTestHostVST3.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "integration/KProductSupport.h"
 #include "testhost/KTestHostCommand.h"
 #include "testhost/KTestHostText.h"
-#include "testhost/KTestHostVst2.h"
+#include "testhost/KTestHostVST2.h"
 
 namespace
 {

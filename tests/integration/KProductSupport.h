@@ -19,7 +19,7 @@
 
 #include "integration/KBadInputSupport.h"
 #include "testhost/KTestHostPlugin.h"
-#include "testhost/KTestHostVst3.h"
+#include "testhost/KTestHostVST3.h"
 #include "testhost/KTestHostWave.h"
 
 namespace KProduct

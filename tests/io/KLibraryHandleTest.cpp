@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/KException.h"
-#include "core/KModule.h"
+#include "io/KModule.h"
 #include "io/KLibraryHandle.h"
 #include "platform/os/KOSFiles.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/KException.h"
-#include "core/KModule.h"
-#include "core/KStartup.h"
+#include "io/KModule.h"
+#include "io/KStartup.h"
 #include "io/KLibraryHandle.h"
 #include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFiles.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/KException.h"
-#include "core/KModule.h"
-#include "core/KStartup.h"
+#include "io/KModule.h"
+#include "io/KStartup.h"
 #include "io/KFile.h"
 #include "io/KResourcePack.h"
 #include "platform/os/KOSCpu.h"

@@ -9,7 +9,7 @@
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
 #include "io/KMemoryStream.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFiles.h"
 #include "platform/os/KOSTestFolder.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/KException.h"
-#include "core/KModule.h"
+#include "io/KModule.h"
 #include "io/KMemoryStream.h"
 #include "io/KResourcePack.h"
 #include "io/KResourcePackWriter.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KAudioChannelProcessor.h"
 #include "plugin/KAudioPlugin.h"
 #include "plugin/KAudioPluginTestDoubles.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/KException.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KAudioPlugin.h"
 #include "plugin/KParameter.h"
 #include "plugin/KPlugin.h"

@@ -6,7 +6,7 @@
 
 #include "common/KAllocationCounter.h"
 #include "core/KException.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KAutomationAdapter.h"
 
 namespace

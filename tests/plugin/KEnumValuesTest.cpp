@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/KException.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KEnumValues.h"
 #include "plugin/KUnitText.h"
 #include "plugin/KUnitValues.h"

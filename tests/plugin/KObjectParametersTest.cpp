@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KObjectParameters.h"
 #include "plugin/KUnitText.h"
 

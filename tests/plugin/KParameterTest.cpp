@@ -7,7 +7,7 @@
 
 #include "core/KException.h"
 #include "core/KStringUtils.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KParameter.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/KException.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFiles.h"
 #include "platform/os/KOSTestFolder.h"

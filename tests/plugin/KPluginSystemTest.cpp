@@ -9,7 +9,7 @@
 #include "core/KException.h"
 #include "core/KStringUtils.h"
 #include "io/KLibraryHandle.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KParameter.h"
 #include "plugin/KPlugin.h"
 #include "plugin/KPluginSystem.h"

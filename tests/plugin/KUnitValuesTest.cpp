@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KUnitText.h"
 #include "plugin/KUnitValues.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/KStringList.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KValueList.h"
 
 namespace

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/KException.h"
-#include "io/KXmlElement.h"
-#include "plugin/KNumericValue.h"
+#include "io/KXMLItem.h"
+#include "plugin/KValueNumber.h"
 #include "plugin/KStoreContext.h"
 #include "plugin/KUnitValues.h"
 #include "plugin/KValue.h"

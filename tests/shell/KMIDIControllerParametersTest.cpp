@@ -69,10 +69,3 @@ TEST(KMIDIControllerParameters, AHostChangeWritesTheRecordAndChangesTheMapping)
     EXPECT_DOUBLE_EQ(plugin.GetParameter(1 + 160 + 1), 0.3) << "the host reads the record back";
 }
 
-TEST(KMIDIControllerParameters, TheVST3MIDIEntriesAreNumberedFromOne)
-{
-    EXPECT_EQ(KMIDIControllerParameters::VST3MIDIEntryTitle(0).ToUTF8(), "Controller 1");
-    EXPECT_EQ(KMIDIControllerParameters::VST3MIDIEntryTitle(129).ToUTF8(), "Controller 130");
-    EXPECT_EQ(KMIDIControllerParameters::VST3FirstMIDIIdentifier + 129, 10129);
-    EXPECT_EQ(KMIDIControllerParameters::VST3BypassFlags, 65537);
-}

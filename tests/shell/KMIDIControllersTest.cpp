@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/KException.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "plugin/KAudioPlugin.h"
 #include "plugin/KMIDIProcessor.h"
 #include "plugin/KParameter.h"

@@ -8,7 +8,7 @@
 #include "../common/KAllocationCounter.h"
 #include "core/KException.h"
 #include "core/KStringUtils.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "io/KMemoryStream.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "shell/KPluginStateDocument.h"
 #include "shell/KShellTestSupport.h"
 

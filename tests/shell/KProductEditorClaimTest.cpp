@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/KEventProcessor.h"
-#include "platform/vst2/KVst2Abi.h"
+#include "platform/vst2/KVST2Abi.h"
 #include "plugin/vst2/KAudioPluginVSTAdapter.h"
 #include "plugin/vst3/KAudioPluginVST3Adapter.h"
 #include "shell/KShellTestSupport.h"

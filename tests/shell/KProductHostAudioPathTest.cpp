@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/KAllocationCounter.h"
-#include "platform/vst2/KVst2Abi.h"
+#include "platform/vst2/KVST2Abi.h"
 #include "plugin/vst2/KAudioPluginVSTAdapter.h"
 #include "shell/KShellTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
-#include "core/KModule.h"
+#include "io/KModule.h"
 #include "plugin/KPluginSystem.h"
 #include "shell/KShellTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "core/KException.h"
 #include "core/KStringUtils.h"
 #include "equalizer/KEqualizerAudioEffectPlugin.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "shell/KPluginStateDocument.h"
 #include "shell/KSettingsSlots.h"
 #include "shell/KShellTestSupport.h"

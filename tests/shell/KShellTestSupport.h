@@ -11,7 +11,7 @@
 #include "common/KTestWindowSystem.h"
 #include "core/KEventProcessor.h"
 #include "io/KMemoryStream.h"
-#include "io/KXmlElement.h"
+#include "io/KXMLItem.h"
 #include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSTestFolder.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"

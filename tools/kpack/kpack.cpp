@@ -25,7 +25,7 @@
 #include "io/KMemoryStream.h"
 #include "io/KResourcePackWriter.h"
 #include "io/KStdFileStream.h"
-#include "io/KZlibStream.h"
+#include "io/KZLibStream.h"
 
 namespace
 {

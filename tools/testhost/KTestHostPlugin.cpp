@@ -1,7 +1,7 @@
 #include "testhost/KTestHostPlugin.h"
 
-#include "testhost/KTestHostVst2.h"
-#include "testhost/KTestHostVst3.h"
+#include "testhost/KTestHostVST2.h"
+#include "testhost/KTestHostVST3.h"
 
 namespace KTestHost {
 

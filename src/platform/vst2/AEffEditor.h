@@ -1,7 +1,7 @@
 #pragma once
 // Base of a VST 2.4 plug-in editor. The effect's dispatcher forwards the editor opcodes here; an
 // effect owns at most one editor and deletes it with itself.
-#include "platform/vst2/KVst2Abi.h"
+#include "platform/vst2/KVST2Abi.h"
 
 namespace KVst2 {
 

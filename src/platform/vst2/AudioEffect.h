@@ -9,7 +9,7 @@
 #include <cstddef>
 
 #include "platform/vst2/AEffEditor.h"
-#include "platform/vst2/KVst2Abi.h"
+#include "platform/vst2/KVST2Abi.h"
 
 namespace KVst2 {
 

@@ -1,7 +1,7 @@
 #include "platform/vst3/AudioEffect.h"
 
-#include "platform/vst3/KVst3Ref.h"
-#include "platform/vst3/KVst3Text.h"
+#include "platform/vst3/KVST3Ref.h"
+#include "platform/vst3/KVST3Text.h"
 
 namespace KVst3 {
 

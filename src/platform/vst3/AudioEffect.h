@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vst3/KVst3Abi.h"
+#include "platform/vst3/KVST3Abi.h"
 
 namespace KVst3 {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/vst3/KVst3Ref.h"
-#include "platform/vst3/KVst3Text.h"
+#include "platform/vst3/KVST3Ref.h"
+#include "platform/vst3/KVST3Text.h"
 
 namespace KVst3 {
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/vst3/KVst3Abi.h"
+#include "platform/vst3/KVST3Abi.h"
 
 namespace KVst3 {
 

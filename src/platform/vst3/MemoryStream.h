@@ -3,8 +3,8 @@
 // and tests. Starts with one reference.
 #include <vector>
 
-#include "platform/vst3/KVst3Abi.h"
-#include "platform/vst3/KVst3Ref.h"
+#include "platform/vst3/KVST3Abi.h"
+#include "platform/vst3/KVST3Ref.h"
 
 namespace KVst3 {
 

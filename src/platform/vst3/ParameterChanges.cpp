@@ -1,6 +1,6 @@
 #include "platform/vst3/ParameterChanges.h"
 
-#include "platform/vst3/KVst3Ref.h"
+#include "platform/vst3/KVST3Ref.h"
 
 namespace KVst3 {
 

@@ -5,7 +5,7 @@
 // addRef and release only count (one thread at a time), they never delete.
 #include <vector>
 
-#include "platform/vst3/KVst3Abi.h"
+#include "platform/vst3/KVST3Abi.h"
 
 namespace KVst3 {
 

@@ -2,8 +2,8 @@
 // Base of a VST3 editor view on Linux: accepts "X11EmbedWindowID", keeps the parent window id, the
 // size and the host's plug frame (with one reference), and reaches the host's run loop through the
 // frame. The view starts with one reference (the host's, from createView). All methods [main-thread].
-#include "platform/vst3/KVst3Abi.h"
-#include "platform/vst3/KVst3Ref.h"
+#include "platform/vst3/KVST3Abi.h"
+#include "platform/vst3/KVST3Ref.h"
 
 namespace KVst3 {
 

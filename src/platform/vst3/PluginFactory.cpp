@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/vst3/KVst3Text.h"
+#include "platform/vst3/KVST3Text.h"
 
 namespace KVst3 {
 

@@ -5,8 +5,8 @@
 // factory clears its pointer in a derived destructor (or an onDestroy hook).
 #include <vector>
 
-#include "platform/vst3/KVst3Abi.h"
-#include "platform/vst3/KVst3Ref.h"
+#include "platform/vst3/KVST3Abi.h"
+#include "platform/vst3/KVST3Ref.h"
 
 namespace KVst3 {
 

@@ -4,7 +4,7 @@
 // kNotImplemented. The object starts with one reference and deletes itself when the last one goes.
 #include "platform/vst3/AudioEffect.h"
 #include "platform/vst3/EditControllerEx1.h"
-#include "platform/vst3/KVst3Ref.h"
+#include "platform/vst3/KVST3Ref.h"
 
 namespace KVst3 {
 

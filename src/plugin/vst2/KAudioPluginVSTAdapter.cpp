@@ -8,9 +8,9 @@
 
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
-#include "core/KModule.h"
+#include "io/KModule.h"
 #include "io/KMemoryStream.h"
-#include "platform/vst3/KVst3Abi.h"
+#include "platform/vst3/KVST3Abi.h"
 
 using namespace KVst2;
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/KException.h"
-#include "core/KModule.h"
+#include "io/KModule.h"
 #include "io/KMemoryStream.h"
-#include "platform/vst3/KVst3Text.h"
+#include "platform/vst3/KVST3Text.h"
 
 using namespace KVst3;
 
@@ -220,13 +220,13 @@ void KAudioPluginVST3Adapter::RegisterParameters()
         info.flags = kCanAutomate;
         addParameter(info);
     }
-    static_assert(KMIDIControllerParameters::VST3BypassFlags == (kCanAutomate | kIsBypass));
-    addParameter(BypassID, u"Bypass", 1, 0.0, KMIDIControllerParameters::VST3BypassFlags);
+    static_assert(BypassFlags == (kCanAutomate | kIsBypass));
+    addParameter(BypassID, u"Bypass", 1, 0.0, BypassFlags);
     for (int32_t c = 0; c < ControllerCount; ++c)
     {
         ParameterInfo info{};
         info.id = ControllerFirstID + static_cast<ParamID>(c);
-        CopyText(info.title, 128, KMIDIControllerParameters::VST3MIDIEntryTitle(c));
+        CopyText(info.title, 128, MIDIEntryTitle(c));
         info.stepCount = 0;
         info.defaultNormalizedValue = 0.0;
         info.unitId = kRootUnitId;
@@ -655,6 +655,11 @@ ParamValue KAudioPluginVST3Adapter::getParamNormalized(ParamID id)
             return 0.0;
         return plugin->GetParameter(static_cast<int32_t>(id));
     });
+}
+
+KString KAudioPluginVST3Adapter::MIDIEntryTitle(int32_t k)
+{
+    return KString::Printf("Controller %d", static_cast<int>(k + 1));
 }
 
 IPlugView* KAudioPluginVST3Adapter::createView(FIDString name)

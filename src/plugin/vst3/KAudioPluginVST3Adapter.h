@@ -15,11 +15,10 @@
 #include "core/KLock.h"
 #include "core/KString.h"
 #include "plugin/KAudioPlugin.h"
-#include "platform/vst3/KVst3Abi.h"
-#include "platform/vst3/KVst3Ref.h"
+#include "platform/vst3/KVST3Abi.h"
+#include "platform/vst3/KVST3Ref.h"
 #include "platform/vst3/PlugView.h"
 #include "platform/vst3/SingleComponentEffect.h"
-#include "shell/KMIDIControllerParameters.h"
 
 class KAudioPluginVST3Adapter : public KVst3::SingleComponentEffect,
                                 public KVst3::IMidiMapping,
@@ -30,10 +29,15 @@ public:
     using ParamID = KVst3::ParamID;
     using ParamValue = KVst3::ParamValue;
 
-    // The MIDI entries are the ones the controller tables map: 10000 + controller number.
-    static constexpr ParamID BypassID = static_cast<ParamID>(KMIDIControllerParameters::VST3BypassIdentifier);
-    static constexpr ParamID ControllerFirstID = static_cast<ParamID>(KMIDIControllerParameters::VST3FirstMIDIIdentifier);
-    static constexpr int32_t ControllerCount = KMIDIControllerParameters::VST3MIDIEntryCount;
+    // Identifiers beyond the plug-in's own parameters: the bypass entry, and 10000 + k for MIDI
+    // controller number k (128 aftertouch, 129 pitch bend), which IMidiMapping hands out.
+    static constexpr ParamID BypassID = 32767;
+    static constexpr ParamID ControllerFirstID = 10000;
+    static constexpr int32_t ControllerCount = 130;
+    // The bypass entry's flags: can automate, is bypass.
+    static constexpr int32_t BypassFlags = 1 | (1 << 16);
+    // The title of MIDI entry k (0..129): "Controller " and k + 1.
+    static KString MIDIEntryTitle(int32_t k);
     static constexpr ParamID PitchBendID = ControllerFirstID + 129;
     // Outgoing MIDI events kept between two blocks; more are dropped (the audio path never allocates).
     static constexpr int32_t EventQueueCapacity = 1024;

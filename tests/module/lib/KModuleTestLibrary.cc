@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/KException.h"
-#include "core/KModule.h"
-#include "core/KStartup.h"
+#include "io/KModule.h"
+#include "io/KStartup.h"
 #include "io/KResourcePack.h"
 
 #define KTESTLIB_EXPORT extern "C" __attribute__((visibility("default")))

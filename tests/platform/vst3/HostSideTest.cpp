@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vst3/EventList.h"
-#include "platform/vst3/KVst3Ref.h"
+#include "platform/vst3/KVST3Ref.h"
 #include "platform/vst3/ParameterChanges.h"
 
 using namespace KVst3;

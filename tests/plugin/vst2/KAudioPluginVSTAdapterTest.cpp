@@ -17,8 +17,8 @@
 
 #include "common/KTestWindowSystem.h"
 #include "core/KException.h"
-#include "core/KModule.h"
-#include "platform/vst2/KVst2Abi.h"
+#include "io/KModule.h"
+#include "platform/vst2/KVST2Abi.h"
 #include "plugin/KParameterInfo.h"
 #include "plugin/KPluginSystem.h"
 #include "plugin/vst2/KAudioPluginVSTAdapter.h"

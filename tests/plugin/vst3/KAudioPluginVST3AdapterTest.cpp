@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "common/KTestWindowSystem.h"
-#include "core/KModule.h"
-#include "io/KXmlDocument.h"
+#include "io/KModule.h"
+#include "io/KXMLDocument.h"
 #include "plugin/KStoreContext.h"
 #include "platform/vst3/EventList.h"
-#include "platform/vst3/KVst3Text.h"
+#include "platform/vst3/KVST3Text.h"
 #include "platform/vst3/ParameterChanges.h"
 #include "plugin/vst3/KAudioPluginVST3Adapter.h"
-#include "plugin/vst3/KVst3AdapterDoubles.h"
+#include "plugin/vst3/KVST3AdapterDoubles.h"
 
 using namespace KVst3AdapterTest;
 using KAudioPluginTest::FakeWindowSystem;
@@ -180,6 +180,15 @@ TEST(KVst3ClassRecords, FactoryAndClassDescribeTheProduct)
 }
 
 // ---------------------------------------------------------------- lifetime and interfaces
+
+TEST(KAudioPluginVST3AdapterIds, TheMIDIEntriesAreNumberedFromOne)
+{
+    EXPECT_EQ(KAudioPluginVST3Adapter::MIDIEntryTitle(0).ToUTF8(), "Controller 1");
+    EXPECT_EQ(KAudioPluginVST3Adapter::MIDIEntryTitle(129).ToUTF8(), "Controller 130");
+    EXPECT_EQ(KAudioPluginVST3Adapter::ControllerFirstID + 129, 10129u);
+    EXPECT_EQ(KAudioPluginVST3Adapter::BypassID, 32767u);
+    EXPECT_EQ(KAudioPluginVST3Adapter::BypassFlags, 65537);
+}
 
 TEST_F(AdapterTest, InstanceIsCountedWhileItLivesEvenWithoutInitialize)
 {

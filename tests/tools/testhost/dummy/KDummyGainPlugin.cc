@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/vst2/AudioEffectX.h"
-#include "platform/vst3/KVst3Text.h"
+#include "platform/vst3/KVST3Text.h"
 #include "platform/vst3/PlugView.h"
 #include "platform/vst3/PluginFactory.h"
 #include "platform/vst3/SingleComponentEffect.h"

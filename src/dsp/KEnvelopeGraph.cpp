@@ -1,0 +1,6 @@
+#include "dsp/KEnvelopeGraph.h"
+
+KEnvelopeGraph::KEnvelopeGraph() = default;
+KEnvelopeGraph::~KEnvelopeGraph() = default;
+
+void KEnvelopeGraph::Recompute() {}

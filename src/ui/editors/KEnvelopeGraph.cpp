@@ -1,6 +1,0 @@
-#include "ui/editors/KEnvelopeGraph.h"
-
-KEnvelopeGraph::KEnvelopeGraph() = default;
-KEnvelopeGraph::~KEnvelopeGraph() = default;
-
-void KEnvelopeGraph::Recompute() {}
