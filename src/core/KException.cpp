@@ -1,6 +1,8 @@
 #include "core/KException.h"
 
 #include <atomic>
+#include <string>
+#include <string_view>
 
 #include "core/KFormatter.h"
 
@@ -102,11 +104,46 @@ KSystemExceptionSink KSetSystemExceptionSink(KSystemExceptionSink sink) noexcept
     return gSink.exchange(sink, std::memory_order_acq_rel);
 }
 
-void KReportGuardFailure(const char* label) noexcept
+KString KGuardLabel::Text() const
+{
+    if (text_ == nullptr)
+        return KString();
+    if (!signature_)
+        return KString(text_);
+    // "void KAudioPlugin::InitProcessing()", "static bool KThread::Run(int) [with T = int]": the
+    // name ends at the parameter list (the first "(" that does not belong to "operator()") and
+    // starts after the last blank outside template arguments before it.
+    const std::string_view signature(text_);
+    size_t end = signature.find('(');
+    const size_t call = signature.find("operator()");
+    if (call != std::string_view::npos && call + 8 == end)
+        end = signature.find('(', end + 2);
+    if (end == std::string_view::npos)
+        end = signature.size();
+    size_t start = 0;
+    int depth = 0;
+    for (size_t i = end; i > 0; --i)
+    {
+        const char c = signature[i - 1];
+        if (c == '>')
+            ++depth;
+        else if (c == '<')
+            --depth;
+        else if (c == ' ' && depth == 0)
+        {
+            start = i;
+            break;
+        }
+    }
+    const std::string_view name = signature.substr(start, end - start);
+    return KString::FromUTF8(std::string(name));
+}
+
+void KReportGuardFailure(const KGuardLabel& label) noexcept
 {
     try
     {
-        KString text = KFormatterRef(KTranslate("SYSTEM EXCEPTION! {0}")).Arg(label).GetText();
+        KString text = KFormatterRef(KTranslate("SYSTEM EXCEPTION! {0}")).Arg(label.Text()).GetText();
         KReportSystemException(text);
     }
     catch (...)

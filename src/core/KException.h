@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 #include "core/KString.h"
 
@@ -79,13 +80,41 @@ void KReportSystemException(KString text) noexcept;
 // sink must not throw. Returns the previous sink.
 using KSystemExceptionSink = void (*)(const KString& text);
 KSystemExceptionSink KSetSystemExceptionSink(KSystemExceptionSink sink) noexcept;
+// What a guard reports its failure under: a fixed text (the product's own message names the
+// operation, "VST Plugin main", say), or the function the guard sits in as the compiler names it
+// (KHere), reported as its qualified name ("KAudioPlugin::InitProcessing").
+class KGuardLabel
+{
+public:
+    KGuardLabel(const char* text) noexcept : text_(text) {}  // NOLINT: a fixed text reads as a label
+    // The compiler's name of the calling function.
+    static KGuardLabel Here(std::source_location where = std::source_location::current()) noexcept
+    {
+        return KGuardLabel(where.function_name(), true);
+    }
+    // The text reported: the fixed text, or the qualified function name without its return type
+    // and parameters.
+    KString Text() const;
+
+private:
+    KGuardLabel(const char* text, bool signature) noexcept : text_(text), signature_(signature) {}
+    const char* text_;
+    bool signature_ = false;
+};
+
+// The label of the function it is written in: KGuarded(KHere(), ...).
+inline KGuardLabel KHere(std::source_location where = std::source_location::current()) noexcept
+{
+    return KGuardLabel::Here(where);
+}
+
 // Formats "SYSTEM EXCEPTION! {0}" with the label and reports it. Never raises.
-void KReportGuardFailure(const char* label) noexcept;
+void KReportGuardFailure(const KGuardLabel& label) noexcept;
 
 // Runs body(); a KException is dropped silently, any other exception is
 // reported with the label; either way `neutral` is returned. Nothing escapes.
 template <class R, class F>
-R KGuarded(const char* label, R neutral, F&& body) noexcept
+R KGuarded(const KGuardLabel& label, R neutral, F&& body) noexcept
 {
     try
     {
@@ -103,7 +132,7 @@ R KGuarded(const char* label, R neutral, F&& body) noexcept
 
 // The same for bodies without a result.
 template <class F>
-void KGuarded(const char* label, F&& body) noexcept
+void KGuarded(const KGuardLabel& label, F&& body) noexcept
 {
     try
     {
@@ -119,7 +148,7 @@ void KGuarded(const char* label, F&& body) noexcept
 }
 
 // Statement form for bodies with early returns:
-//   K_GUARD_BEGIN ... K_GUARD_END("KModule::Initialize") return neutral;
+//   K_GUARD_BEGIN ... K_GUARD_END(KHere()) return neutral;
 #define K_GUARD_BEGIN try {
 #define K_GUARD_END(label)                   \
     }                                        \

@@ -225,3 +225,46 @@ TEST(KGuard, NothingEscapesEvenAThrowingSink)
     // Without a sink, reports go nowhere.
     EXPECT_NO_THROW(KReportSystemException(KString("text")));
 }
+
+// ---------------------------------------------------------------- labels the compiler writes
+
+namespace KLabelTest
+{
+struct Widget
+{
+    std::string Method() const { return KHere().Text().ToUTF8(); }
+    static std::string Static(int, double) { return KHere().Text().ToUTF8(); }
+    template <class T>
+    std::string Templated(T) { return KHere().Text().ToUTF8(); }
+    std::string operator()(int) const { return KHere().Text().ToUTF8(); }
+    std::string Guarded() const
+    {
+        ReportCapture capture;
+        KGuarded(KHere(), [] { throw 1; });
+        return gReports.empty() ? std::string() : gReports[0];
+    }
+};
+template <class T>
+struct Holder
+{
+    const char* const* Pointer() { return nullptr; }
+    std::string Name() { return KHere().Text().ToUTF8(); }
+};
+std::string Free() { return KHere().Text().ToUTF8(); }
+}  // namespace KLabelTest
+
+TEST(KGuard, HereNamesTheFunctionItIsWrittenIn)
+{
+    using namespace KLabelTest;
+    Widget w;
+    EXPECT_EQ(w.Method(), "KLabelTest::Widget::Method");
+    EXPECT_EQ(Widget::Static(1, 2.0), "KLabelTest::Widget::Static");
+    EXPECT_EQ(w.Templated(3), "KLabelTest::Widget::Templated");
+    EXPECT_EQ(w(4), "KLabelTest::Widget::operator()");
+    EXPECT_EQ(Holder<std::vector<int>>().Name(), "KLabelTest::Holder<T>::Name");
+    EXPECT_EQ(Free(), "KLabelTest::Free");
+    // A guard written in a method reports that method, not the lambda that runs inside it.
+    EXPECT_EQ(w.Guarded(), "SYSTEM EXCEPTION! KLabelTest::Widget::Guarded");
+    // A fixed text is reported as written.
+    EXPECT_EQ(KGuardLabel("VST Plugin main").Text().ToUTF8(), "VST Plugin main");
+}
