@@ -97,6 +97,10 @@ class KScopedLock
 public:
     explicit KScopedLock(KSynchronizer& synchronizer, int32_t timeoutMs = -1);
     explicit KScopedLock(KSynchronizer* synchronizer, int32_t timeoutMs = -1);
+    // Takes over a lock the caller holds already (after a successful try, say) and gives it back
+    // at the end of the scope.
+    enum AdoptTag { Adopt };
+    KScopedLock(KSynchronizer& synchronizer, AdoptTag) noexcept : synchronizer_(&synchronizer) {}
     ~KScopedLock();
     KScopedLock(const KScopedLock&) = delete;
     KScopedLock& operator=(const KScopedLock&) = delete;
