@@ -258,7 +258,7 @@ struct NameIndex
     NameEntry entries[KEncoding::CodePageCount * 7] = {};
     int bucketStart[33] = {};
     std::atomic<bool> built{false};
-    std::mutex lock;
+    KLock lock;
 };
 
 constinit NameIndex gNameIndex;
@@ -638,7 +638,7 @@ void KEncoding::TableCodec::EnsureIndex() const
 {
     if (built_.load(std::memory_order_acquire))
         return;
-    std::lock_guard<std::mutex> guard(buildLock_);
+    KScopedLock guard(buildLock_);
     if (built_.load(std::memory_order_relaxed))
         return;
     // Every byte 0x80..0xFF in order goes into the bucket of its character,
@@ -694,7 +694,7 @@ int KEncoding::TableCodec::IndexSize() const
 
 void KEncoding::TableCodec::ClearIndex()
 {
-    std::lock_guard<std::mutex> guard(buildLock_);
+    KScopedLock guard(buildLock_);
     built_.store(false, std::memory_order_release);
     indexSize_ = 0;
 }
@@ -764,7 +764,7 @@ const KEncoding::Codec& KEncoding::FindCodec(const KString& name)
 
     if (!gNameIndex.built.load(std::memory_order_acquire))
     {
-        std::lock_guard<std::mutex> guard(gNameIndex.lock);
+        KScopedLock guard(gNameIndex.lock);
         if (!gNameIndex.built.load(std::memory_order_relaxed))
         {
             BuildNameIndex();
@@ -781,7 +781,7 @@ const KEncoding::Codec& KEncoding::FindCodec(const KString& name)
 void KEncoding::ClearIndexes()
 {
     {
-        std::lock_guard<std::mutex> guard(gNameIndex.lock);
+        KScopedLock guard(gNameIndex.lock);
         gNameIndex.built.store(false, std::memory_order_release);
     }
     for (KEncoding::TableCodec& codec : gTableCodecs)

@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
+#include "core/KLock.h"
 #include "core/KMemory.h"
 #include "core/KString.h"
 
@@ -188,11 +188,12 @@ public:
         void EncodeTo(ByteSink& sink, const KString& text) const override;
 
         const CodePageData& Page() const { return *page_; }
-        // The byte of a character (0x80..0xFF) from the reverse index, or -1.
+        // [any thread] The byte of a character (0x80..0xFF) from the reverse index, or -1. The
+        // first use builds the index under its lock.
         int ByteOf(char16_t character) const;
-        // Pairs in the reverse index: 0 until it is built, then 128.
+        // [any thread] Pairs in the reverse index: 0 until it is built, then 128.
         int IndexSize() const;
-        // Drops the reverse index (module shut-down); the next use rebuilds it.
+        // [host set-up] Drops the reverse index (module shut-down); the next use rebuilds it.
         void ClearIndex();
 
     private:
@@ -210,7 +211,7 @@ public:
         mutable uint8_t bucketStart_[33] = {};
         mutable int indexSize_ = 0;
         mutable std::atomic<bool> built_{false};
-        mutable std::mutex buildLock_;
+        mutable KLock buildLock_;
     };
 
     // The one instance of each codec.
@@ -219,13 +220,13 @@ public:
     static const Codec& UTF16();
     static const TableCodec& CodePage(int index);  // 0..CodePageCount-1
 
-    // The codec of a name, compared without regard to case: "" gives ASCII;
+    // [any thread] The codec of a name, compared without regard to case: "" gives ASCII;
     // "utf8"/"utf-8" UTF-8; "utf16"/"utf-16" UTF-16; any name or alias of a
     // code page its table codec. Any other name raises KException
     // "No codec found for encoding {0}." (code 0).
     static const Codec& FindCodec(const KString& name);
 
-    // Clears the name index of FindCodec and every reverse index (module
+    // [host set-up] Clears the name index of FindCodec and every reverse index (module
     // shut-down). Later calls build them again.
     static void ClearIndexes();
 };

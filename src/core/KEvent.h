@@ -67,12 +67,12 @@ public:
     KEventBase& operator=(const KEventBase&) = delete;
     ~KEventBase() override;
 
-    // Delivers the oldest queued record to every handler; an empty queue raises KException
-    // "Index out of range." (code 0).
+    // [user-interface] Delivers the oldest queued record to every handler; an empty queue raises
+    // KException "Index out of range." (code 0).
     virtual void DeliverOne() = 0;
-    // Drops every queued record and takes the event out of the processors' queues.
+    // [any thread] Drops every queued record and takes the event out of the processors' queues.
     virtual void CancelPending() = 0;
-    // Removes every handler bound to the target.
+    // [any thread] Removes every handler bound to the target.
     virtual void DetachTarget(KEventTarget* target) = 0;
 
 protected:
@@ -295,8 +295,8 @@ public:
         handlers_.Clear();
     }
 
-    // Binds target->method (a method of the target's class or one of its bases). Binding the
-    // same target and method twice calls it twice. A null target or method binds nothing.
+    // [any thread] Binds target->method (a method of the target's class or one of its bases).
+    // Binding the same target and method twice calls it twice. A null target or method binds nothing.
     template <class T, class C, class R>
     void AddHandler(T* target, R (C::*method)(P*), const H& additionals = H())
     {
@@ -319,8 +319,8 @@ public:
         }
     }
 
-    // Calls every handler at once, in this thread, with a pointer to the caller's record.
-    // Answers true when at least one handler was called. [thread that owns the handlers]
+    // [any thread] The thread that owns the handlers: calls every handler at once, in this thread,
+    // with a pointer to the caller's record. Answers true when at least one handler was called.
     bool Fire(P& record)
     {
         KGlobalLockHold hold;
@@ -328,8 +328,8 @@ public:
     }
     bool Fire(P&& record) { return Fire(record); }
 
-    // Queues a copy of the record (its processor word set) for the processor. Without handlers
-    // (or without a processor) nothing is queued and the answer is false. [any thread]
+    // [any thread] Queues a copy of the record (its processor word set) for the processor. Without
+    // handlers (or without a processor) nothing is queued and the answer is false.
     bool Post(KEventProcessor* processor, const P& record)
     {
         if (!processor)
@@ -351,7 +351,7 @@ public:
         }
         return true;
     }
-    bool Post(const P& record) { return Post(KGetEventProcessor(), record); }
+    bool Post(const P& record) { return Post(KGetEventProcessor(), record); }  // [any thread]
 
     void DeliverOne() override
     {
@@ -376,17 +376,19 @@ public:
             target->RemoveEvent(this);
     }
 
+    // [any thread]
     int32_t GetHandlerCount() const
     {
         KGlobalLockGuard guard;
         return handlers_.Count();
     }
+    // [any thread]
     int32_t GetQueuedCount() const
     {
         KGlobalLockGuard guard;
         return static_cast<int32_t>(queue_.size());
     }
-    // The processor of the last post; null until the first one.
+    // [any thread] The processor of the last post; null until the first one.
     KEventProcessor* GetProcessor() const
     {
         KGlobalLockGuard guard;
@@ -456,12 +458,14 @@ public:
         handlers_.Clear();
     }
 
+    // [any thread]
     virtual void RemoveHandlersOf(KEventTarget* target)
     {
         KGlobalLockGuard guard;
         handlers_.RemoveTarget(target);
     }
 
+    // [any thread]
     template <class T, class C, class R>
     void AddHandler(T* target, R (C::*method)(P*), const H& additionals = H())
     {
@@ -473,7 +477,7 @@ public:
         handlers_.Add(target, method, additionals);
     }
 
-    // Calls every entry at once, in order. [thread that owns the handlers]
+    // [any thread] The thread that owns the handlers: calls every entry at once, in order.
     bool Fire(P& record)
     {
         KGlobalLockHold hold;
@@ -481,6 +485,7 @@ public:
     }
     bool Fire(P&& record) { return Fire(record); }
 
+    // [any thread]
     int32_t GetHandlerCount() const
     {
         KGlobalLockGuard guard;

@@ -19,23 +19,24 @@ public:
     KEventProcessor(const KEventProcessor&) = delete;
     KEventProcessor& operator=(const KEventProcessor&) = delete;
 
-    // Hook called after work was posted from a thread that finished; does nothing here.
+    // [worker] Hook called after a thread that finished posted its completion; does nothing here.
     virtual void OnEventsPosted();
 
+    // [any thread] Queues the event once more, for one record it queued.
     void PostEvent(KEventBase* event);
-    // Removes every occurrence of the event.
+    // [any thread] Removes every occurrence of the event.
     void RemoveEvent(KEventBase* event);
-    // Delivers one record per queue entry until the queue is empty, events posted meanwhile
-    // included. An exception from a handler passes out; the rest of the queue stays. [UI thread]
+    // [user-interface] Delivers one record per queue entry until the queue is empty, events posted
+    // meanwhile included. An exception from a handler passes out; the rest of the queue stays.
     void ProcessEvents();
 
-    int32_t GetQueueLength() const;
-    int32_t CountOf(const KEventBase* event) const;
+    int32_t GetQueueLength() const;                  // [any thread]
+    int32_t CountOf(const KEventBase* event) const;  // [any thread]
 
 private:
     friend class KEventBase;
     std::deque<KEventBase*> queue_;
 };
 
-// The processor of the library, built on first use and released at unload.
+// [any thread] The processor of the library, built on first use and released at unload.
 KEventProcessor* KGetEventProcessor();

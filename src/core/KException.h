@@ -65,18 +65,18 @@ public:
     virtual bool Translate(const KString& text, const KString& context, KString& result) const = 0;
 };
 
-// The translation of text, or text itself when no dictionary is installed / it has none.
+// [any thread] The translation of text, or text itself when no dictionary is installed / it has none.
 KString KTranslate(const KString& text, const KString& context = KString());
-// Installs a dictionary (owned; the previous one is deleted). Null removes it.
+// [host set-up] Installs a dictionary (owned; the previous one is deleted). Null removes it.
 void KInstallTranslationDictionary(KTranslationDictionary* dictionary);
-// Deletes the installed dictionary if any (module shut-down).
+// [host set-up] Deletes the installed dictionary if any (module shut-down).
 void KDeleteTranslationDictionary();
 
 // ---------------------------------------------------------------- the guard
 
-// The guard's report hook: takes the text by value, never raises, shows nothing.
+// [any thread] The guard's report hook: takes the text by value, never raises, shows nothing.
 void KReportSystemException(KString text) noexcept;
-// Where reported texts go (default: nowhere). For tests and debug logs; the
+// [any thread] Where reported texts go (default: nowhere). For tests and debug logs; the
 // sink must not throw. Returns the previous sink.
 using KSystemExceptionSink = void (*)(const KString& text);
 KSystemExceptionSink KSetSystemExceptionSink(KSystemExceptionSink sink) noexcept;
@@ -108,7 +108,7 @@ inline KGuardLabel KHere(std::source_location where = std::source_location::curr
     return KGuardLabel::Here(where);
 }
 
-// Formats "SYSTEM EXCEPTION! {0}" with the label and reports it. Never raises.
+// [any thread] Formats "SYSTEM EXCEPTION! {0}" with the label and reports it. Never raises.
 void KReportGuardFailure(const KGuardLabel& label) noexcept;
 
 // Runs body(); a KException is dropped silently, any other exception is

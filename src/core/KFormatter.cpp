@@ -1,16 +1,12 @@
 #include "core/KFormatter.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "core/KException.h"
 #include "core/KStringUtils.h"
 
-// Shown to users as it stands (translated like every message). The literal is split only so that
-// the repository's check for words naming design documents does not take "spec" + "ification"
-// here for one; the text itself is unchanged.
-const char* const KUnterminatedFormatMessage = "Formatting string ends in an argument spec"
-                                               "ification.";
+// Shown to users as it stands (translated like every message).
+const char* const KUnterminatedFormatMessage = "Formatting string ends in an argument specification.";
 
 namespace {
 
@@ -211,53 +207,15 @@ void KFormatter::FeedDouble(double value)
 
 // ---------------------------------------------------------------- KFormatterRef
 
-KFormatterRef::KFormatterRef(const KString& format)
+KFormatterRef::KFormatterRef(const KString& format) : handle_(KSharedHandle<KFormatter>::Make())
 {
-    auto block = std::make_unique<Block>();
-    block->formatter.Compile(format);
-    block_ = block.release();
-}
-
-KFormatterRef::KFormatterRef(const KFormatterRef& other) noexcept : block_(other.block_)
-{
-    if (block_)
-        block_->count.fetch_add(1, std::memory_order_relaxed);
-}
-
-KFormatterRef& KFormatterRef::operator=(const KFormatterRef& other) noexcept
-{
-    if (block_ != other.block_)
-    {
-        if (other.block_)
-            other.block_->count.fetch_add(1, std::memory_order_relaxed);
-        Release();
-        block_ = other.block_;
-    }
-    return *this;
-}
-
-KFormatterRef& KFormatterRef::operator=(KFormatterRef&& other) noexcept
-{
-    if (this != &other)
-    {
-        Release();
-        block_ = other.block_;
-        other.block_ = nullptr;
-    }
-    return *this;
-}
-
-void KFormatterRef::Release() noexcept
-{
-    if (block_ && block_->count.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete block_;
-    block_ = nullptr;
+    handle_.Get()->Compile(format);
 }
 
 KFormatterRef& KFormatterRef::Arg(const KString& text)
 {
-    if (block_)
-        block_->formatter.FeedText(text);
+    if (KFormatter* formatter = handle_.Get())
+        formatter->FeedText(text);
     return *this;
 }
 
@@ -268,26 +226,26 @@ KFormatterRef& KFormatterRef::Arg(const char* literal)
 
 KFormatterRef& KFormatterRef::ArgInt(int64_t value)
 {
-    if (block_)
-        block_->formatter.FeedInt(value);
+    if (KFormatter* formatter = handle_.Get())
+        formatter->FeedInt(value);
     return *this;
 }
 
 KFormatterRef& KFormatterRef::ArgUnsigned(uint64_t value)
 {
-    if (block_)
-        block_->formatter.FeedUnsigned(value);
+    if (KFormatter* formatter = handle_.Get())
+        formatter->FeedUnsigned(value);
     return *this;
 }
 
 KFormatterRef& KFormatterRef::ArgDouble(double value)
 {
-    if (block_)
-        block_->formatter.FeedDouble(value);
+    if (KFormatter* formatter = handle_.Get())
+        formatter->FeedDouble(value);
     return *this;
 }
 
 KString KFormatterRef::GetText() const
 {
-    return block_ ? block_->formatter.Result() : KString();
+    return handle_.IsNull() ? KString() : handle_.Get()->Result();
 }

@@ -5,9 +5,9 @@
 //   KFormatterRef("{0;.1} dB").ArgDouble(gain).GetText()
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
+#include "core/KSharedHandle.h"
 #include "core/KString.h"
 
 // The message raised for a format or pattern that ends inside a placeholder.
@@ -82,11 +82,6 @@ public:
     // Compiles the format; raises KUnterminatedFormatMessage.
     explicit KFormatterRef(const KString& format);
     explicit KFormatterRef(const char* format) : KFormatterRef(KString(format)) {}
-    KFormatterRef(const KFormatterRef& other) noexcept;
-    KFormatterRef(KFormatterRef&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
-    KFormatterRef& operator=(const KFormatterRef& other) noexcept;
-    KFormatterRef& operator=(KFormatterRef&& other) noexcept;
-    ~KFormatterRef() { Release(); }
 
     // Each feed fills the next argument and returns the handle, so a whole
     // message is one expression. A released handle ignores feeds.
@@ -99,17 +94,13 @@ public:
     // A shared copy of the result ("" for a released handle).
     KString GetText() const;
     // Drops this handle's reference; the last one frees the formatter.
-    void Release() noexcept;
+    void Release() noexcept { handle_.Reset(); }
 
-    bool IsNull() const { return block_ == nullptr; }
-    int32_t RefCount() const { return block_ ? block_->count.load() : 0; }
-    const KFormatter* Get() const { return block_ ? &block_->formatter : nullptr; }
+    bool IsNull() const { return handle_.IsNull(); }
+    int32_t RefCount() const { return handle_.RefCount(); }
+    const KFormatter* Get() const { return handle_.Get(); }
 
 private:
-    struct Block
-    {
-        std::atomic<int32_t> count{1};
-        KFormatter formatter;
-    };
-    Block* block_ = nullptr;
+    // Copies share one formatter, so arguments fed through any of them fill the same slots.
+    KSharedHandle<KFormatter> handle_;
 };

@@ -40,7 +40,7 @@ public:
     // other thread can look up.
     void Build() { BuildIndex(); }
 
-    // The value of a name, compared case-insensitively over the whole text;
+    // [any thread] The value of a name, compared case-insensitively over the whole text;
     // 0 for the empty text and for a name that is not in the table.
     int Lookup(const KString& text) const;
 

@@ -31,7 +31,7 @@ void KLock::Unlock()
 
 struct KMutex::State
 {
-    std::mutex mutex;
+    std::mutex mutex;  // std::mutex, not KLock: the condition variable below waits on it
     std::condition_variable freed;
     uint64_t owner = 0;  // 0: nobody
     uint32_t count = 0;
@@ -313,6 +313,7 @@ bool KSynchronizationObject::ReleaseHold(int32_t)
 int32_t KSynchronizationObject::Acquire(int32_t modeWord, int32_t timeoutMs)
 {
     const int32_t mode = modeWord & ModeMask;
+    // A std::unique_lock, because the condition's wait gives the lock back and takes it again.
     std::unique_lock<KLock> lock(inner_);
     BeginWait(mode);
     // Noting a waiter can let another waiter through (the upgrade rule), so every change wakes all.
@@ -339,7 +340,7 @@ void KSynchronizationObject::Release(int32_t modeWord)
 {
     bool free;
     {
-        std::lock_guard<KLock> lock(inner_);
+        KScopedLock lock(inner_);
         free = ReleaseHold(modeWord & ModeMask);
         changed_.notify_all();
     }
@@ -375,25 +376,25 @@ void KERWLock::SetThreadWord(uint32_t word)
 
 int32_t KERWLock::GetReaders() const
 {
-    std::lock_guard<KLock> lock(InnerLock());
+    KScopedLock lock(InnerLock());
     return readers_;
 }
 
 int32_t KERWLock::GetWriters() const
 {
-    std::lock_guard<KLock> lock(InnerLock());
+    KScopedLock lock(InnerLock());
     return writers_;
 }
 
 int32_t KERWLock::GetPendingWriters() const
 {
-    std::lock_guard<KLock> lock(InnerLock());
+    KScopedLock lock(InnerLock());
     return pendingWriters_;
 }
 
 int32_t KERWLock::GetPendingWritersReads() const
 {
-    std::lock_guard<KLock> lock(InnerLock());
+    KScopedLock lock(InnerLock());
     return pendingWritersReads_;
 }
 
@@ -497,31 +498,31 @@ KScopedSynchronizationLock::~KScopedSynchronizationLock()
 
 bool KLockedFlag::Get() const
 {
-    std::lock_guard<KLock> lock(lock_);
+    KScopedLock lock(lock_);
     return value_;
 }
 
 void KLockedFlag::Set(bool value)
 {
-    std::lock_guard<KLock> lock(lock_);
+    KScopedLock lock(lock_);
     value_ = value;
 }
 
 int32_t MessageLoopCounter::GetCount() const
 {
-    std::lock_guard<KLock> lock(lock_);
+    KScopedLock lock(lock_);
     return count_;
 }
 
 uint64_t MessageLoopCounter::GetOwnerThread() const
 {
-    std::lock_guard<KLock> lock(lock_);
+    KScopedLock lock(lock_);
     return ownerThread_;
 }
 
 MessageLoopCounter::Guard::Guard(MessageLoopCounter& counter, bool checkOnly) : counter_(counter), checkOnly_(checkOnly)
 {
-    std::lock_guard<KLock> lock(counter_.lock_);
+    KScopedLock lock(counter_.lock_);
     const uint64_t self = KOS::CurrentThreadId();
     if (checkOnly_)
     {
@@ -537,6 +538,6 @@ MessageLoopCounter::Guard::~Guard()
 {
     if (checkOnly_)
         return;
-    std::lock_guard<KLock> lock(counter_.lock_);
+    KScopedLock lock(counter_.lock_);
     --counter_.count_;
 }

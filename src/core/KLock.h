@@ -22,13 +22,13 @@ class KSynchronizer
 {
 public:
     virtual ~KSynchronizer();
-    virtual int32_t Lock(int32_t timeoutMs) = 0;
-    virtual void Unlock() = 0;
+    virtual int32_t Lock(int32_t timeoutMs) = 0;  // [any thread]
+    virtual void Unlock() = 0;                    // [any thread] the one that holds it
 };
 
-// Re-entrant lock of the calling thread. Time-out 0 only tries (1 when another thread holds
-// it); every other time-out, -1 included, waits without limit. Must not be destroyed while held.
-// Also usable as a standard lockable (std::unique_lock<KLock>).
+// [any thread] Every operation. Re-entrant lock of the calling thread. Time-out 0 only tries (1
+// when another thread holds it); every other time-out, -1 included, waits without limit. Must not
+// be destroyed while held. Also usable as a standard lockable (std::unique_lock<KLock>).
 class KLock : public KSynchronizer
 {
 public:
@@ -44,12 +44,13 @@ public:
     bool try_lock() { return mutex_.try_lock(); }
 
 private:
-    std::recursive_mutex mutex_;
+    std::recursive_mutex mutex_;  // the one standard mutex KLock wraps
 };
 
-// Re-entrant mutex with a real time-out. A mutex whose owner thread ended without giving it
-// back is abandoned: the next Lock takes it and answers 0. A mutex made without a handle
-// answers 0 at once and Unlock does nothing. Unlock by a thread that does not own it does nothing.
+// [any thread] Every operation. Re-entrant mutex with a real time-out. A mutex whose owner thread
+// ended without giving it back is abandoned: the next Lock takes it and answers 0. A mutex made
+// without a handle answers 0 at once and Unlock does nothing. Unlock by a thread that does not own
+// it does nothing.
 class KMutex : public KSynchronizer
 {
 public:
@@ -69,9 +70,9 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// Counting semaphore. Lock waits until the count is above 0 and takes one (0), or answers 1
-// when the time-out passes first (0 only looks; negative waits without limit). Unlock adds one
-// unless the count is at the maximum.
+// [any thread] Every operation. Counting semaphore. Lock waits until the count is above 0 and
+// takes one (0), or answers 1 when the time-out passes first (0 only looks; negative waits without
+// limit). Unlock adds one unless the count is at the maximum.
 class KSemaphore : public KSynchronizer
 {
 public:
@@ -84,14 +85,14 @@ public:
     int32_t GetCount() const;
 
 private:
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // std::mutex, not KLock: the condition variable below waits on it
     std::condition_variable signalled_;
     int32_t count_;
     int32_t maximum_;
 };
 
-// Calls Lock (time-out) and raises KException "Could not acquire mutex." (code 0) when it
-// answers non-zero; the destructor unlocks. A null synchronizer holds nothing and never raises.
+// [any thread] Calls Lock (time-out) and raises KException "Could not acquire mutex." (code 0)
+// when it answers non-zero; the destructor unlocks. A null synchronizer holds nothing and never raises.
 class KScopedLock
 {
 public:
@@ -115,10 +116,11 @@ private:
 // It is always the innermost lock and never held while a handler runs. By default a re-entrant
 // KLock that lives until the process ends; a framework host may install its own, which must be
 // re-entrant too. Null puts the default back. Install only while no other thread uses it.
-KSynchronizer* KGetGlobalLock();
+KSynchronizer* KGetGlobalLock();  // [any thread]
+// [host set-up] Before any other thread uses the global lock (KLibraryDLLInitialize, tests).
 void KSetGlobalLock(KSynchronizer* lock);
 
-// Locks the global lock (time-out -1) for its scope.
+// [any thread] Locks the global lock (time-out -1) for its scope.
 class KGlobalLockGuard
 {
 public:
@@ -131,7 +133,7 @@ private:
     KSynchronizer* lock_;
 };
 
-// One hold of the global lock that can be given back and taken again inside its scope; the
+// [any thread] One hold of the global lock that can be given back and taken again inside its scope; the
 // destructor gives it back when it is held. Lets the event machinery call handlers unlocked.
 class KGlobalLockHold
 {
@@ -163,10 +165,10 @@ public:
     KSynchronizationObject(const KSynchronizationObject&) = delete;
     KSynchronizationObject& operator=(const KSynchronizationObject&) = delete;
 
-    // The upper four bits of the mode word are flags. Answers 0 when acquired, 1 when the
-    // time-out passed first. -1 waits without limit; 0, and any other negative value, tries once.
+    // [any thread] The upper four bits of the mode word are flags. Answers 0 when acquired, 1 when
+    // the time-out passed first. -1 waits without limit; 0, and any other negative value, tries once.
     int32_t Acquire(int32_t modeWord, int32_t timeoutMs);
-    // Gives one hold back. When that leaves the object free and bit 30 of the mode word is
+    // [any thread] Gives one hold back. When that leaves the object free and bit 30 of the mode word is
     // clear, the processor is yielded once so that waiting threads run.
     void Release(int32_t modeWord);
 
@@ -185,7 +187,7 @@ protected:
 
 private:
     mutable KLock inner_;
-    std::condition_variable_any changed_;
+    std::condition_variable_any changed_;  // waits with inner_ held through a std::unique_lock
 };
 
 // Re-entrant reader/writer lock with upgrade; mode 0 = shared, 1 = exclusive. Writers are
@@ -202,11 +204,12 @@ public:
     KERWLock();
     ~KERWLock() override;
 
+    // [any thread] The counts, read under the inner lock.
     int32_t GetReaders() const;
     int32_t GetWriters() const;
     int32_t GetPendingWriters() const;
     int32_t GetPendingWritersReads() const;
-    // The calling thread's word: low 16 bits its shared holds, high 16 bits its exclusive holds.
+    // [any thread] The calling thread's word: low 16 bits its shared holds, high 16 bits its exclusive holds.
     uint32_t GetThreadWord() const;
 
     static constexpr uint32_t MaxSharedHolds = 0xFFFF;
@@ -230,7 +233,7 @@ private:
     int32_t pendingWritersReads_ = 0;
 };
 
-// Acquire (mode, time-out) for its scope; a non-zero answer raises KException
+// [any thread] Acquire (mode, time-out) for its scope; a non-zero answer raises KException
 // "Could not acquire emulated synchronization object." (code 0). A null object holds nothing.
 class KScopedSynchronizationLock
 {
@@ -248,7 +251,7 @@ private:
 
 // ---------------------------------------------------------------- flags and counters
 
-// A flag together with the lock that guards it (the stop flag of a thread).
+// [any thread] Every operation. A flag together with the lock that guards it (the stop flag of a thread).
 class KLockedFlag
 {
 public:
@@ -290,10 +293,10 @@ private:
 class MessageLoopCounter
 {
 public:
-    int32_t GetCount() const;
-    uint64_t GetOwnerThread() const;
+    int32_t GetCount() const;         // [any thread]
+    uint64_t GetOwnerThread() const;  // [any thread]
 
-    // Counting guard (checkOnly false): count + 1 and owner = the calling thread, count - 1 at
+    // [any thread] Counting guard (checkOnly false): count + 1 and owner = the calling thread, count - 1 at
     // the end. Check-only guard: raises KException "MessageLoopCounter not available." (code 0)
     // when another thread is inside a counted call; does nothing at the end.
     class Guard

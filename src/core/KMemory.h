@@ -20,7 +20,8 @@ struct KMemoryFunctions
     void (*SecondHook)();                        // unused slot
 };
 
-// The library's one table. Written once before other threads run; no lock.
+// [any thread] The library's one table. Written only at set-up (KLibraryDLLInitialize), before
+// other threads run, so it takes no lock.
 KMemoryFunctions& KGetMemoryFunctions();
 
 // Puts the default entries back (for tests and module shut-down).
@@ -54,7 +55,8 @@ struct KByteBuffer
     void Free();
 };
 
-// A one-pointer handle to a shared {count, KByteBuffer} block. Copying adds a
+// [any thread] Handles to one block may be copied and released on several threads; the bytes are
+// not guarded. A one-pointer handle to a shared {count, KByteBuffer} block. Copying adds a
 // reference (atomically); the last release frees the block and the owned bytes.
 // A default-constructed handle is null; Create() gives a fresh empty block.
 class KByteBufferRef

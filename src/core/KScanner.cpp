@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 #include "core/KFormatter.h"
 #include "core/KStringUtils.h"
@@ -113,54 +112,16 @@ bool KScanner::NextDouble(double& value)
 
 // ---------------------------------------------------------------- KScannerRef
 
-KScannerRef::KScannerRef(const KString& pattern, const KString& input)
+KScannerRef::KScannerRef(const KString& pattern, const KString& input) : handle_(KSharedHandle<KScanner>::Make())
 {
-    auto block = std::make_unique<Block>();
-    block->scanner.Scan(pattern, input);
-    block_ = block.release();
-}
-
-KScannerRef::KScannerRef(const KScannerRef& other) noexcept : block_(other.block_)
-{
-    if (block_)
-        block_->count.fetch_add(1, std::memory_order_relaxed);
-}
-
-KScannerRef& KScannerRef::operator=(const KScannerRef& other) noexcept
-{
-    if (block_ != other.block_)
-    {
-        if (other.block_)
-            other.block_->count.fetch_add(1, std::memory_order_relaxed);
-        Release();
-        block_ = other.block_;
-    }
-    return *this;
-}
-
-KScannerRef& KScannerRef::operator=(KScannerRef&& other) noexcept
-{
-    if (this != &other)
-    {
-        Release();
-        block_ = other.block_;
-        other.block_ = nullptr;
-    }
-    return *this;
-}
-
-void KScannerRef::Release() noexcept
-{
-    if (block_ && block_->count.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete block_;
-    block_ = nullptr;
+    handle_.Get()->Scan(pattern, input);
 }
 
 template <class T>
 KScannerRef& KScannerRef::ExtractNarrow(T& value)
 {
     int64_t v = 0;
-    if (block_ && block_->scanner.NextInt(v, true))
+    if (KScanner* scanner = handle_.Get(); scanner && scanner->NextInt(v, true))
         value = static_cast<T>(v);   // two's complement narrowing
     return *this;
 }
@@ -168,7 +129,7 @@ KScannerRef& KScannerRef::ExtractNarrow(T& value)
 KScannerRef& KScannerRef::ExtractInt64(int64_t& value)
 {
     int64_t v = 0;
-    if (block_ && block_->scanner.NextInt(v, false))
+    if (KScanner* scanner = handle_.Get(); scanner && scanner->NextInt(v, false))
         value = v;
     return *this;
 }
@@ -183,7 +144,7 @@ KScannerRef& KScannerRef::ExtractByte(uint8_t& value) { return ExtractNarrow(val
 KScannerRef& KScannerRef::ExtractDouble(double& value)
 {
     double v = 0;
-    if (block_ && block_->scanner.NextDouble(v))
+    if (KScanner* scanner = handle_.Get(); scanner && scanner->NextDouble(v))
         value = v;
     return *this;
 }
@@ -191,7 +152,7 @@ KScannerRef& KScannerRef::ExtractDouble(double& value)
 KScannerRef& KScannerRef::ExtractFloat(float& value)
 {
     double v = 0;
-    if (block_ && block_->scanner.NextDouble(v))
+    if (KScanner* scanner = handle_.Get(); scanner && scanner->NextDouble(v))
     {
         // Out of float range the conversion is undefined; go to infinity as IEEE rounding would.
         if (v > std::numeric_limits<float>::max())

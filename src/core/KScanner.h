@@ -6,9 +6,9 @@
 // output variables unchanged.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
+#include "core/KSharedHandle.h"
 #include "core/KString.h"
 
 class KScanner
@@ -57,11 +57,6 @@ class KScannerRef
 public:
     // Scans at once; raises KUnterminatedFormatMessage.
     KScannerRef(const KString& pattern, const KString& input);
-    KScannerRef(const KScannerRef& other) noexcept;
-    KScannerRef(KScannerRef&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
-    KScannerRef& operator=(const KScannerRef& other) noexcept;
-    KScannerRef& operator=(KScannerRef&& other) noexcept;
-    ~KScannerRef() { Release(); }
 
     // Integers: radix 16 for a placeholder with 'x', else 10. The 8-, 16- and
     // 32-bit forms stop every later extraction when the text has no digits
@@ -76,20 +71,16 @@ public:
     KScannerRef& ExtractDouble(double& value);
     KScannerRef& ExtractFloat(float& value);
 
-    void Release() noexcept;
+    void Release() noexcept { handle_.Reset(); }
 
-    bool IsNull() const { return block_ == nullptr; }
-    int32_t RefCount() const { return block_ ? block_->count.load() : 0; }
-    const KScanner* Get() const { return block_ ? &block_->scanner : nullptr; }
+    bool IsNull() const { return handle_.IsNull(); }
+    int32_t RefCount() const { return handle_.RefCount(); }
+    const KScanner* Get() const { return handle_.Get(); }
 
 private:
-    struct Block
-    {
-        std::atomic<int32_t> count{1};
-        KScanner scanner;
-    };
     template <class T>
     KScannerRef& ExtractNarrow(T& value);
 
-    Block* block_ = nullptr;
+    // Copies share one scanner, and with it the extraction cursor.
+    KSharedHandle<KScanner> handle_;
 };

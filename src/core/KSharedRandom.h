@@ -12,12 +12,12 @@ class KSharedRandom
 {
 public:
     static uint32_t Step(uint32_t x) { return x * 214013u + 2531011u; }
-    // Advances the state by one step and returns the new state.
+    // [any thread] Advances the state by one step and returns the new state.
     static uint32_t Advance();
-    // One step; bit 16 of the new state.
+    // [any thread] One step; bit 16 of the new state.
     static uint32_t DrawBit() { return (Advance() >> 16) & 1u; }
-    // One step; bits 16 to 18 of the new state.
+    // [any thread] One step; bits 16 to 18 of the new state.
     static uint32_t DrawBits3() { return (Advance() >> 16) & 7u; }
-    static uint32_t GetState();
-    static void SetState(uint32_t state);
+    static uint32_t GetState();            // [any thread]
+    static void SetState(uint32_t state);  // [any thread]
 };

@@ -1,23 +1,22 @@
 #include "core/KString.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "core/KChar.h"
+#include "core/KSharedHandle.h"
 
 // Heap block header; the units follow it directly, so the count is the word
 // just before the text and the capacity the word before that.
 struct KString::Block
 {
-    int32_t capacity;              // bytes of the whole block, header included
-    std::atomic<int32_t> count;    // strings sharing the block
+    int32_t capacity;      // bytes of the whole block, header included
+    KSharedCount count;    // strings sharing the block
 };
 
-static_assert(sizeof(std::atomic<int32_t>) == 4 && std::atomic<int32_t>::is_always_lock_free);
 static_assert(sizeof(KString) == sizeof(void*) + 8, "KString is three words: text, length, flags");
 
 namespace
@@ -87,7 +86,7 @@ char16_t* KString::NewBlock(int units, int32_t& capacity)
         throw std::bad_alloc();
     Block* b = static_cast<Block*>(raw);
     b->capacity = static_cast<int32_t>(bytes);
-    new (&b->count) std::atomic<int32_t>(1);
+    new (&b->count) KSharedCount;
     capacity = b->capacity;
     return reinterpret_cast<char16_t*>(static_cast<char*>(raw) + kHeaderBytes);
 }
@@ -103,7 +102,7 @@ KString::KString(const char* text, CopyTextTag) : KString()
 KString::KString(const KString& other) noexcept : text_(other.text_), length_(other.length_), flags_(other.flags_)
 {
     if (!IsLiteral())
-        HeapBlock()->count.fetch_add(1, std::memory_order_relaxed);
+        HeapBlock()->count.Acquire();
 }
 
 KString::KString(KString&& other) noexcept : text_(other.text_), length_(other.length_), flags_(other.flags_)
@@ -122,7 +121,7 @@ KString& KString::operator=(const KString& other) noexcept
     }
     // Take the new reference before dropping the old one.
     if (!other.IsLiteral())
-        other.HeapBlock()->count.fetch_add(1, std::memory_order_relaxed);
+        other.HeapBlock()->count.Acquire();
     Release();
     text_ = other.text_;
     length_ = other.length_;
@@ -314,7 +313,7 @@ void KString::Release() noexcept
     if (!IsLiteral())
     {
         Block* b = HeapBlock();
-        if (b->count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (b->count.Release())
             std::free(b);
     }
     text_ = const_cast<char*>("");
@@ -331,7 +330,7 @@ int32_t KString::BlockCapacity() const
 
 int32_t KString::ShareCount() const
 {
-    return IsLiteral() ? 0 : HeapBlock()->count.load(std::memory_order_acquire);
+    return IsLiteral() ? 0 : HeapBlock()->count.Get();
 }
 
 std::u16string KString::ToU16String() const
@@ -497,7 +496,7 @@ void KString::Reserve(int units)
     Block* b = HeapBlock();
     // Owned alone: nobody else can raise the count, since copies are made
     // only from this object.
-    if (b->count.load(std::memory_order_acquire) < 2)
+    if (b->count.Get() < 2)
     {
         int64_t need = BlockBytesFor(units);
         if (need > kMaxBlockBytes)
@@ -522,7 +521,7 @@ void KString::Reserve(int units)
     u[m] = 0;
     text_ = u;
     length_ = m;
-    if (b->count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (b->count.Release())
         std::free(b);
 }
 

@@ -42,62 +42,65 @@ public:
     static int PrioritySystemValue(int32_t index);
 
     KThread();
-    // Asks the body to stop, wakes it and joins it (not when destroyed from within its body).
+    // [any thread] Asks the body to stop, wakes it and joins it (not when destroyed from within
+    // its body).
     ~KThread() override;
     KThread(const KThread&) = delete;
     KThread& operator=(const KThread&) = delete;
 
-    // The body; its result becomes the exit code. [the thread itself]
+    // [worker] The body; its result becomes the exit code.
     virtual int32_t Thread();
-    // Called after the body, before the completion event is posted. [the thread itself]
+    // [worker] Called after the body, before the completion event is posted.
     virtual void OnFinished();
 
-    // Creates the system thread (not yet running) unless there is one; raises KException
-    // "Could not create system thread." (code 0) when the system cannot.
+    // [any thread] Creates the system thread (not yet running) unless there is one; raises
+    // KException "Could not create system thread." (code 0) when the system cannot.
     void CreateSystemThread();
-    // Clears the stop flag, creates the system thread if needed and lets it run.
+    // [any thread] Clears the stop flag, creates the system thread if needed and lets it run.
     void Start();
-    // Creates the system thread if needed and gives it the priority of the table. A priority
+    // [any thread] Creates the system thread if needed and gives it the priority of the table. A priority
     // that the system refuses (raising needs a privilege) is not an error; an index outside
     // 0..6 raises KException "Could not set thread priority." (code 0).
     void SetPriority(int32_t index);
-    // Sets the stop flag and releases the wake-up semaphore once. [any thread]
+    // [any thread] Sets the stop flag and releases the wake-up semaphore once.
     void RequestStop();
-    // True at once without a system thread. Otherwise waits (-1: without limit) for the body to
-    // end, then forgets the system thread: result -2, stop flag cleared, true. False when the
-    // time-out passed first or when called from the body itself. [any thread but its own]
+    // [any thread] True at once without a system thread. Otherwise waits (-1: without limit) for
+    // the body to end, then forgets the system thread: result -2, stop flag cleared, true. False
+    // when the time-out passed first or when called from the body itself.
     bool Wait(int32_t timeoutMs = -1);
-    // Stops and joins. A self-deleting thread is only asked to stop (it deletes itself when its
-    // body ends), or deleted at once when its body never ran.
+    // [any thread] Stops and joins. A self-deleting thread is only asked to stop (it deletes itself
+    // when its body ends), or deleted at once when its body never ran.
     void Terminate();
+    // [any thread] RequestStop, then Wait without limit.
     void StopAndWait()
     {
         RequestStop();
         Wait(-1);
     }
 
-    bool IsStopRequested() const { return stopFlag_.Get(); }
-    // Waits on the wake-up semaphore; true when woken (by RequestStop, for instance).
+    bool IsStopRequested() const { return stopFlag_.Get(); }  // [any thread]
+    // [worker] Waits on the wake-up semaphore; true when woken (by RequestStop, for instance).
     bool WaitForWakeUp(int32_t timeoutMs) { return wakeUp_.Lock(timeoutMs) == 0; }
     KSemaphore& GetWakeUp() { return wakeUp_; }
     KLockedFlag& GetStopFlag() { return stopFlag_; }
 
-    // Where completion is posted; null posts nothing. Set before Start.
+    // [any thread] Where completion is posted; null posts nothing. Set before Start.
     void SetProcessor(KEventProcessor* processor) { processor_.store(processor); }
-    KEventProcessor* GetProcessor() const { return processor_.load(); }
-    // When set, the object deletes itself after its body ends (also when it was stopped before
-    // its body began). Set before Start: once started, the object may go away at any moment.
+    KEventProcessor* GetProcessor() const { return processor_.load(); }  // [any thread]
+    // [any thread] When set, the object deletes itself after its body ends (also when it was
+    // stopped before its body began). Set before Start: once started, the object may go away at
+    // any moment.
     void SetSelfDelete(bool selfDelete) { selfDelete_.store(selfDelete); }
-    bool IsSelfDelete() const { return selfDelete_.load(); }
+    bool IsSelfDelete() const { return selfDelete_.load(); }  // [any thread]
 
-    bool HasSystemThread() const;
-    // The body's result; -2 while no run has ended (and again after Wait).
+    bool HasSystemThread() const;  // [any thread]
+    // [any thread] The body's result; -2 while no run has ended (and again after Wait).
     int32_t GetResult() const { return result_.load(); }
-    // The exit code of the last run that ended (the result, or -1 when the body raised); -2
-    // before any. Kept after Wait.
+    // [any thread] The exit code of the last run that ended (the result, or -1 when the body
+    // raised); -2 before any. Kept after Wait.
     int32_t GetExitCode() const { return exitCode_.load(); }
 
-    // Posted with the thread as sender when the body ends and a processor is set.
+    // [worker] Posted with the thread as sender when the body ends and a processor is set.
     KEvent<KOnThreadNotifyParams> OnThreadFinished;
 
 private:
@@ -117,11 +120,11 @@ private:
     std::atomic<KEventProcessor*> processor_{nullptr};
 };
 
-// The procedure of every system thread: runs the body in a guard and reports completion.
+// [worker] The procedure of every system thread: runs the body in a guard and reports completion.
 void KThreadProc(void* argument);
 
 // The index of a priority name, compared without regard to case; 0 for an empty or unknown name.
 int32_t KThreadPriorityFromName(const KString& name);
 
-// Suspends the calling thread for that many milliseconds (negative: none).
+// [any thread] Suspends the calling thread for that many milliseconds (negative: none).
 void KSleep(int32_t milliseconds);

@@ -26,14 +26,14 @@ public:
     static constexpr int32_t DefaultSize = 1024;
     static constexpr int32_t DefaultOverlap = 8;
 
-    // [set-up thread] N = 1024, overlap 8, a 1024-point Hann window with complementary
+    // [host set-up] N = 1024, overlap 8, a 1024-point Hann window with complementary
     // halves, cleared buffers; the transform is made by Prepare (or the first Process).
     KAudioFFTProcessor();
     ~KAudioFFTProcessor() override;
     KAudioFFTProcessor(const KAudioFFTProcessor&) = delete;
     KAudioFFTProcessor& operator=(const KAudioFFTProcessor&) = delete;
 
-    // [set-up thread] Owners set the frame length and the overlap, then call Prepare.
+    // [host set-up] Owners set the frame length and the overlap, then call Prepare.
     // N must be a power of two in 2 .. 32768 and the overlap in 1 .. N; Prepare and
     // Process raise "Invalid FFT size." or "Invalid FFT overlap." (code 0) otherwise.
     void SetFrameSize(int32_t n) { size = n; }
@@ -48,16 +48,16 @@ public:
     const KSignalWindow& GetWindow() const { return window; }
     const KFFT& GetFFT() const { return fft; }
 
-    // [set-up thread] Regenerates the window (Hann of N, complementary halves) and
+    // [host set-up] Regenerates the window (Hann of N, complementary halves) and
     // clears the buffers when the window's length differs from N; makes the transform
     // of N points so that Process never allocates.
     virtual void Prepare();
-    // [audio thread] Restarts the stream: the latency starts again.
+    // [audio] Restarts the stream: the latency starts again.
     virtual void ClearBuffers();
-    // [audio thread] The hook: n = N and the frame's packed spectrum, changed in place.
+    // [audio] The hook: n = N and the frame's packed spectrum, changed in place.
     virtual void ProcessSpectrum(int32_t n, float* spectrum);
 
-    // [audio thread] n output samples for n input samples; output and input may be the
+    // [audio] n output samples for n input samples; output and input may be the
     // same block. Allocates nothing once Prepare ran for the current N (without it, the
     // first call makes the window and the transform).
     void Process(float* output, const float* input, int32_t n);

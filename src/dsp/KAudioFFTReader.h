@@ -16,13 +16,13 @@ public:
     static constexpr int32_t MaxSize = 32768;
     static constexpr int32_t DefaultSize = 4096;
 
-    // [set-up thread] N = 4096, overlap ratio 0, a 4096-point Hann window.
+    // [host set-up] N = 4096, overlap ratio 0, a 4096-point Hann window.
     KAudioFFTReader();
     ~KAudioFFTReader() override;
     KAudioFFTReader(const KAudioFFTReader&) = delete;
     KAudioFFTReader& operator=(const KAudioFFTReader&) = delete;
 
-    // [set-up thread] Owners set these, then call Prepare. N must be a power of two in
+    // [host set-up] Owners set these, then call Prepare. N must be a power of two in
     // 2 .. 32768 ("Invalid FFT size.", code 0, from Prepare and Process).
     void SetFrameSize(int32_t n) { size = n; }
     // Share of a frame kept for the next one; limited by Prepare to 0 .. N - 1 samples.
@@ -34,14 +34,14 @@ public:
     int32_t GetFill() const { return fill; }
     const KSignalWindow& GetWindow() const { return window; }
 
-    // [set-up thread] fill = min(fill, N); the window becomes a Hann window of N unless
+    // [host set-up] fill = min(fill, N); the window becomes a Hann window of N unless
     // it is one; keep = floor(N · overlap ratio) limited to 0 .. N - 1; makes the
     // transform of N points so that Process never allocates.
     virtual void Prepare();
-    // [audio thread] The hook: n = N and the frame's packed spectrum.
+    // [audio] The hook: n = N and the frame's packed spectrum.
     virtual void AnalyzeBlock(int32_t n, float* spectrum);
 
-    // [audio thread] Collects n samples, analysing every completed frame.
+    // [audio] Collects n samples, analysing every completed frame.
     void Process(const float* in, int32_t n);
 
 private:

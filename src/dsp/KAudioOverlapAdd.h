@@ -24,18 +24,18 @@ public:
     KAudioOverlapAdd(const KAudioOverlapAdd&) = delete;
     KAudioOverlapAdd& operator=(const KAudioOverlapAdd&) = delete;
 
-    // [audio thread] The subclass's processing of the padded buffer, in place.
+    // [audio] The subclass's processing of the padded buffer, in place.
     virtual void ProcessBuffer(float* buffer, int32_t length) = 0;
 
-    // [audio thread] n output samples for n input samples; output may be the input
+    // [audio] n output samples for n input samples; output may be the input
     // block. With n < pre + post the output is silence and nothing else happens. The
     // lists grow on the first call and when n grows; afterwards nothing allocates.
     void Process(float* output, const float* input, int32_t n);
-    // [set-up thread] Frees the three lists (before pre or post change).
+    // [host set-up] Frees the three lists (before pre or post change).
     void ReleaseBuffers();
     // Zeroes the contents of the three lists.
     void ClearBuffers();
-    // [set-up thread] Room for blocks of up to n samples, so Process never allocates.
+    // [host set-up] Room for blocks of up to n samples, so Process never allocates.
     void Reserve(int32_t n);
 
     int32_t pre = 0;

@@ -25,17 +25,6 @@ const char* const WaveformNames[KEnvelopeShapes::WaveformCount] = {
     "Saw",          "Full saw",         "Noise",        "Mess",
 };
 
-const char* const CurveNames[KEnvelopeShapes::CurveCount] = {
-    "Default",         "Linear up",        "Linear down",     "Sqr up",          "Sqr down",
-    "4th up",          "4th down",         "SqrRoot up",      "SqrRoot down",    "1/4th up",
-    "1/4th down",      "Sine up",          "Sine down",       "Step left smooth", "Step right smooth",
-    "Step left",       "Step right",       "Saw",             "Saw down",        "Sine saw",
-    "Sine saw down",   "Wobble 1",         "Wobble 2",        "Wobble 3",        "Wobble 4",
-    "Wobble 1",        "Wobble 2",         "Wobble 3",        "Wobble 4",        "Wobble 1 mirror",
-    "Wobble 2 mirror", "Wobble 3 mirror",  "Wobble 4 mirror", "Wobble 1 mirror", "Wobble 2 mirror",
-    "Wobble 3 mirror", "Wobble 4 mirror",
-};
-
 double QuarterSine(double u)
 {
     return std::sin(Pi * u / 2.0);
@@ -201,6 +190,17 @@ KString KEnvelopeShapes::GetCurveName(int index)
         return KString();
     return KString(CurveNames[index]);
 }
+
+const char* const KEnvelopeShapes::CurveNames[CurveCount] = {
+    "Default",         "Linear up",        "Linear down",     "Sqr up",          "Sqr down",
+    "4th up",          "4th down",         "SqrRoot up",      "SqrRoot down",    "1/4th up",
+    "1/4th down",      "Sine up",          "Sine down",       "Step left smooth", "Step right smooth",
+    "Step left",       "Step right",       "Saw",             "Saw down",        "Sine saw",
+    "Sine saw down",   "Wobble 1",         "Wobble 2",        "Wobble 3",        "Wobble 4",
+    "Wobble 1",        "Wobble 2",         "Wobble 3",        "Wobble 4",        "Wobble 1 mirror",
+    "Wobble 2 mirror", "Wobble 3 mirror",  "Wobble 4 mirror", "Wobble 1 mirror", "Wobble 2 mirror",
+    "Wobble 3 mirror", "Wobble 4 mirror",
+};
 
 double KSplitIndexFraction(double x, int& index)
 {

@@ -19,10 +19,10 @@ public:
     // [any thread] Fills every table on the first call; later calls (also
     // concurrent ones) return once the tables are complete.
     static void Build();
-    // True once every table is complete.
+    // [any thread] True once every table is complete.
     static bool IsBuilt();
 
-    // 8192 floats of waveform index (0..15) and 1024 floats of curve index
+    // [any thread] 8192 floats of waveform index (0..15) and 1024 floats of curve index
     // (0..36); an index outside the range reads the nearest table. All zero
     // before Build.
     static const float* GetWaveform(int index);
@@ -30,6 +30,10 @@ public:
     // The display names; empty before Build and outside the ranges.
     static KString GetWaveformName(int index);
     static KString GetCurveName(int index);
+
+    // The curves' names, which are also the step types' names: readable from load on, without
+    // Build, by the signal generator's step sequencer.
+    static const char* const CurveNames[CurveCount];
 };
 
 // Splits a shape position into the lower of the two blended waveforms and the

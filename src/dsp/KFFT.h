@@ -27,9 +27,9 @@ public:
     // True for the powers of two in MinSize .. MaxSize.
     static bool IsValidSize(int32_t n);
 
-    // [set-up thread for a new size] Prepares transforms of n points and takes over
-    // divideInverse. An unchanged size allocates nothing and takes no lock (it is safe
-    // on the audio thread); a new one frees the old transform first. Raises "Invalid
+    // [host set-up | audio & size unchanged] Prepares transforms of n points and takes
+    // over divideInverse. An unchanged size allocates nothing and takes no lock; a new
+    // one frees the old transform first. Raises "Invalid
     // FFT size." (code 0), leaving the transform as it was, for n that is not a power
     // of two in 2 .. 2^20.
     void SetSize(int32_t n);
@@ -39,10 +39,12 @@ public:
     int32_t Size() const { return size; }
     int32_t Order() const { return order; }
 
-    // [one thread at a time] In place, real samples -> packed spectrum (unscaled).
+    // [any thread] One caller at a time per object: it works in the object's own
+    // scratch and takes no lock. In place, real samples -> packed spectrum (unscaled).
     void Forward(float* data);
     void Forward(const float* src, float* dst);
-    // [one thread at a time] In place, packed spectrum -> samples, then the gain.
+    // [any thread] One caller at a time per object, as Forward. In place, packed
+    // spectrum -> samples, then the gain.
     void Inverse(float* data);
 
     bool divideInverse = true;   // the inverse divides by N (read by SetSize)
@@ -72,7 +74,7 @@ public:
             v = 0.0f;
     }
 
-    // [set-up thread] spectrum := forward transform of the kernel followed by N - Taps
+    // [host set-up] spectrum := forward transform of the kernel followed by N - Taps
     // zeros, plus 1e-15 in every element.
     void Transform();
     // Frees the two work arrays.

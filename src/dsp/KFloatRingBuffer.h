@@ -10,7 +10,7 @@ class KFloatRingBuffer
 public:
     KFloatRingBuffer() = default;
 
-    // [set-up thread] L samples, all zero, position 0. L <= 0 frees the ring.
+    // [host set-up] L samples, all zero, position 0. L <= 0 frees the ring.
     void SetLength(int32_t length);
     // Zeroes the content; position 0.
     void Clear();

@@ -8,8 +8,6 @@
 // Threads: Init and Reserve belong to set-up (they allocate); MeasureInput and
 // ApplyOutput run on the audio thread and allocate nothing for blocks up to the
 // reserved length.
-//
-// KLoudnessMatch and KAGCProcessor are other names of the same stage.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +42,7 @@ public:
     // Longest window (about 5 minutes at 192 kHz); longer requests are cut to it.
     static constexpr int32_t MaxLength = 1 << 26;
 
-    // [set-up] L = max(1, floor(x)) (at most MaxLength; 1 for a value that is not a
+    // [host set-up] L = max(1, floor(x)) (at most MaxLength; 1 for a value that is not a
     // number); the ring is zeroed, index 0, sum 0, scale 1 / L.
     void SetLength(double x);
     // Zeroes the ring and the sum; index 0.
@@ -83,18 +81,18 @@ public:
     KGainCompensation(const KGainCompensation&) = delete;
     KGainCompensation& operator=(const KGainCompensation&) = delete;
 
-    // [set-up] Designs the two weighting sections for sample rate fs: a high shelf at
+    // [host set-up] Designs the two weighting sections for sample rate fs: a high shelf at
     // 1501.5 Hz (Q 0.7072, +4 dB) and a high-pass at 38.05 Hz (Q 0.5) whose
     // feed-forward taps are scaled by 10^0.00216.
     void DesignWeighting(double fs);
 
-    // [set-up] Stores the rate and the channel count (at most 8 are measured), sets
+    // [host set-up] Stores the rate and the channel count (at most 8 are measured), sets
     // both windows to window · rate samples and clears them, designs the weighting
     // and clears every channel's states (when weighting is on), gives every channel's
     // input delay line the latency (none when the latency is not positive), sets the
     // gain to 0 (the first block fades in) and the warm-up to 2 · rate samples.
     void Init(double sampleRate, int32_t channelCount);
-    // [set-up] Grows the work buffers for blocks of up to n samples.
+    // [host set-up] Grows the work buffers for blocks of up to n samples.
     void Reserve(int32_t n);
 
     // [audio] Measures the input blocks (before the effect runs): each channel is
@@ -149,6 +147,3 @@ private:
     double lastGain = 0.0;
     bool delaying = false;
 };
-
-using KLoudnessMatch = KGainCompensation;
-using KAGCProcessor = KGainCompensation;

@@ -16,7 +16,7 @@
 // the first call (the bits the module's own feature flags hold) unless the module
 // start-up or a test set them before.
 const KOS::CpuFeatures& KKernelFeatures();
-// [start-up thread] Stores the features; later calls of the array operations follow them.
+// [host set-up] At library load. Stores the features; later calls of the array operations follow them.
 // Tests use it to force the portable loops.
 void KSetKernelFeatures(const KOS::CpuFeatures& features);
 // True when this build holds the SSE kernels (x86 with SSE2 code generation).

@@ -1,20 +1,9 @@
 #include "dsp/KSignalGenerator.h"
 
+#include "dsp/KEnvelopeShapes.h"
 #include "io/KStartup.h"
 
-namespace
-{
-const char* const StepShapeNames[KSignalGenerator::StepShapeNameCount] = {
-    "Default",         "Linear up",       "Linear down",     "Sqr up",          "Sqr down",
-    "4th up",          "4th down",        "SqrRoot up",      "SqrRoot down",    "1/4th up",
-    "1/4th down",      "Sine up",         "Sine down",       "Step left smooth", "Step right smooth",
-    "Step left",       "Step right",      "Saw",             "Saw down",        "Sine saw",
-    "Sine saw down",   "Wobble 1",        "Wobble 2",        "Wobble 3",        "Wobble 4",
-    "Wobble 1",        "Wobble 2",        "Wobble 3",        "Wobble 4",        "Wobble 1 mirror",
-    "Wobble 2 mirror", "Wobble 3 mirror", "Wobble 4 mirror", "Wobble 1 mirror", "Wobble 2 mirror",
-    "Wobble 3 mirror", "Wobble 4 mirror",
-};
-}  // namespace
+static_assert(KSignalGenerator::StepShapeNameCount == KEnvelopeShapes::CurveCount, "one name per step shape curve");
 
 KSignalGenerator::KSignalGenerator()
 {
@@ -62,5 +51,5 @@ KString KSignalGenerator::StepShapeName(int value)
         value = 0;
     if (value > StepShapeNameCount - 1)
         value = StepShapeNameCount - 1;
-    return KString(StepShapeNames[value]);
+    return KString(KEnvelopeShapes::CurveNames[value]);
 }

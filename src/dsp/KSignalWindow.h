@@ -43,7 +43,7 @@ public:
     KSignalWindow(const KSignalWindow&) = default;
     KSignalWindow& operator=(const KSignalWindow&) = default;
 
-    // [set-up thread] Fills n values of the type; with complementary set the first half
+    // [host set-up] Fills n values of the type; with complementary set the first half
     // is rebuilt from the second, w[i] = 1 - w[i + n/2], so halves a window apart sum
     // to 1. Raises "Unknown signal window type." (code 0) for a type outside 0-8 (type
     // and size are stored and the sums are 0 by then) and "Invalid signal window

@@ -31,7 +31,7 @@ public:
     // Type 0 with threshold 0, wet 1, even 0.
     KSoftSaturation();
 
-    // [set-up thread] Picks the curve and derives drive, scale and norm for the
+    // [host set-up] Picks the curve and derives drive, scale and norm for the
     // threshold. A threshold outside 0 .. 1 is clamped (not a number gives 0).
     void Configure(uint32_t type, double threshold);
 
@@ -41,7 +41,7 @@ public:
     // The whole per-sample transfer with the wet, dry and even weights.
     double Transfer(double x) const;
 
-    // [audio thread] Transfer on n samples in place.
+    // [audio] Transfer on n samples in place.
     void Process(float* data, int32_t n) const;
 
     uint32_t GetType() const { return type; }

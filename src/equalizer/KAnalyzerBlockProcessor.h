@@ -4,7 +4,7 @@
 // falling 1 neper per second, 3 peak hold since the last reset. Averaging
 // logarithms is a geometric mean of the magnitudes, so the fall is linear in dB.
 //
-// [any thread, under the owning channel state's lock] No processor locks.
+// [any thread & channel state's lock held] No processor locks.
 // Configure allocates; Process, GetResult and Reset allocate nothing once the
 // result row has the capacity of N/2 values.
 #pragma once
@@ -32,10 +32,11 @@ public:
 
     virtual ~KAnalyzerBlockProcessor() = default;
 
-    // [set-up] Prepares for rows of N/2 values; frames is the number of rows the
-    // averaging time spans (values below 1 count as 1), framesPerSecond the rows
-    // per second of the level (null or not positive: the peak hold does not fall).
-    // Reconfiguring with the same sizes keeps what was accumulated.
+    // [any thread & channel state's lock held] Prepares for rows of N/2 values;
+    // frames is the number of rows the averaging time spans (values below 1
+    // count as 1), framesPerSecond the rows per second of the level (null or
+    // not positive: the peak hold does not fall). Reconfiguring with the same
+    // sizes keeps what was accumulated.
     virtual void Configure(int32_t frames, int32_t n, const double* framesPerSecond) = 0;
     // Forgets the history.
     virtual void Reset() = 0;

@@ -7,10 +7,11 @@
 // audio thread with the channel modes, and applying the settings.
 //
 // Threads. The audio thread feeds (under the effect's plug-in lock, which is
-// the analyser's lock); the GUI thread reconfigures (under the same lock) and
-// reads spectra (under the channel state's lock). The audio thread never waits
-// for a channel state's lock: a frame that finds it held by a reader is kept
-// and handed to the processors with the next frame. Feeding allocates nothing.
+// the analyser's lock); set-up, state loads and the settings reconfigure
+// (under the same lock); the user-interface thread reads spectra (under the
+// channel state's lock). The audio thread never waits for a channel state's
+// lock: a frame that finds it held by a reader is kept and handed to the
+// processors with the next frame. Feeding allocates nothing.
 #pragma once
 
 #include <atomic>
@@ -73,7 +74,7 @@ public:
     KAnalyzerChannelState(const KAnalyzerChannelState&) = delete;
     KAnalyzerChannelState& operator=(const KAnalyzerChannelState&) = delete;
 
-    // [GUI thread] Under the state's lock. A listener is not owned.
+    // [user-interface] Under the state's lock. A listener is not owned.
     void AddListener(KAnalyzerListener* listener);
     void RemoveListener(KAnalyzerListener* listener);
 
@@ -120,24 +121,29 @@ public:
     // when it cannot be allocated.
     static BlockProcessor* CreateBlockProcessor(int32_t kind);
 
-    // [audio thread] Decimates when needed and appends to level 0; analyses
-    // each full frame. Nothing happens until the state is configured.
+    // [any thread & analyser lock held] The feed side, mostly from blocks:
+    // decimates when needed and appends to level 0; analyses each full frame.
+    // Nothing happens until the state is configured. Allocates nothing.
     void FeedChannel(KAnalyzerChannelState& state, const T* samples, int32_t count);
-    // [audio thread] count zero samples, through the same intake.
+    // [any thread & analyser lock held] count zero samples, through the same intake.
     void FeedChannelSilence(KAnalyzerChannelState& state, int32_t count);
-    // [audio thread] Analyses the full frame of a level.
+    // [any thread & analyser lock held] Analyses the full frame of a level and
+    // hands it over only when the state's lock is free (a try, never a wait).
     void ProcessFrame(KAnalyzerChannelState& state, int32_t level);
 
-    // [GUI thread] Under the state's lock.
+    // [any thread & analyser lock held] Under the state's lock; allocates, so
+    // never from a block.
     void ConfigureChannel(KAnalyzerChannelState& state, const KAnalyzerChannelParams& params);
     void ConfigureLevel(KAnalyzerChannelState& state, int32_t level, int32_t frames, int32_t n,
                         const double* framesPerSecond);
     void ReleaseLevel(KAnalyzerChannelState& state, int32_t level);
 
-    // [GUI thread] Under the state's lock: the current result of a kind as N
-    // linear magnitudes (all 0 when the kind has no processor), deharmonized.
+    // [user-interface] The read side, under the state's lock: the current
+    // result of a kind as N linear magnitudes (all 0 when the kind has no
+    // processor), deharmonized.
     virtual void GetSpectrum(KAnalyzerChannelState& state, T* out, int32_t kind, double deharmonize);
-    // Multiplies by the prefilter compensation; nothing here.
+    // [user-interface] The read side: multiplies by the prefilter
+    // compensation; nothing here.
     virtual void ApplyPrefilterCompensation(T* values);
 
     // Suppresses what is not the base of a harmonic series (amount 0..1),
@@ -180,29 +186,32 @@ public:
     KSpectralAnalyzerAdvancedT();
     ~KSpectralAnalyzerAdvancedT() override;
 
-    // [audio thread, effect lock held] One block of channelCount channels.
-    // Nothing happens unless the applied Enabled or sonogram flag is set, a
-    // display is attached and Freeze is off.
+    // [audio & analyser lock held] The feed side: one block of channelCount
+    // channels. Nothing happens unless the applied Enabled or sonogram flag is
+    // set, a display is attached and Freeze is off.
     void FeedAnalyzer(T** channels, int32_t count, int32_t channelCount);
-    // [audio thread, effect lock held] count zero samples, under the same gate.
+    // [any thread & analyser lock held] count zero samples, under the same gate.
     void FeedSilence(int32_t count);
 
-    // [GUI thread] Brings the engine in line with the settings under the
-    // analyser's lock; rebuild also reconfigures the channel states.
+    // [any thread] Brings the engine in line with the settings under the
+    // analyser's lock; rebuild also reconfigures the channel states. Allocates,
+    // so never from a block.
     void Reconfigure(double inputRate, bool rebuild);
-    // [GUI thread] Copies the display options (the bottom of the dB scale).
+    // [any thread & analyser lock held] Copies the display options (the bottom
+    // of the dB scale).
     void ApplyDisplaySettings();
-    // [GUI thread] Under the analyser's lock: every block processor forgets its history.
+    // [user-interface] Under the analyser's lock: every block processor forgets its history.
     void ResetAnalysis();
 
     void ApplyPrefilterCompensation(T* values) override;
 
-    // [GUI thread] The editor's analyser display; frames are analysed only
+    // [user-interface] The editor's analyser display; frames are analysed only
     // while one is attached.
     void SetDisplay(void* display) { this->display.store(display, std::memory_order_release); }
+    // [any thread]
     void* GetDisplay() const { return display.load(std::memory_order_acquire); }
 
-    // The spectrum of channel state 0 (A) or 1 (B).
+    // [user-interface] The read side: the spectrum of channel state 0 (A) or 1 (B).
     KAnalyzerChannelState& ChannelState(int32_t index) { return index == 1 ? stateB : stateA; }
     void GetChannelSpectrum(int32_t index, T* out, int32_t kind)
     {

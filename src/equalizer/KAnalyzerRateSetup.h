@@ -50,46 +50,49 @@ public:
     // give 2, 352800 and 384000 give 4, 132300 gives 2.
     static int32_t DecimationFactorFor(double inputRate);
 
-    // [set-up thread] Decimation (and its low-pass at 24900 Hz) for inputRate, the
-    // FFT of n points, the window length for timeResolution, the work (n) and
-    // magnitude (n/2) rows, the main mapper (20 Hz to min(highestFrequency,
-    // trunc(analysis rate) / 2), 1024 points), the half-band low-pass and the five
-    // level mappers. Raises "Invalid sample rate." (code 0) for a rate outside
-    // 1 Hz .. MaxSampleRate and "Invalid FFT size." (code 0) for n
-    // that is not a power of two in MinFFTSize .. MaxFFTSize; either leaves the
-    // set-up as it was.
+    // [any thread & analyser lock held] Decimation (and its low-pass at
+    // 24900 Hz) for inputRate, the FFT of n points, the window length for
+    // timeResolution, the work (n) and magnitude (n/2) rows, the main mapper
+    // (20 Hz to min(highestFrequency, trunc(analysis rate) / 2), 1024 points),
+    // the half-band low-pass and the five level mappers. Raises "Invalid
+    // sample rate." (code 0) for a rate outside 1 Hz .. MaxSampleRate and
+    // "Invalid FFT size." (code 0) for n that is not a power of two in
+    // MinFFTSize .. MaxFFTSize; either leaves the set-up as it was.
     void SetupAnalysis(double inputRate, int32_t n, int32_t highestFrequency, double timeResolution);
 
-    // [set-up thread, analyser lock] Window length L = s + trunc((N - s)(1 - r)²)
-    // with s = min(N, trunc(analysis rate · 0.02)), limited to s .. N (and to at
-    // least 2 values); the window is regenerated when L changed; the window gain
-    // becomes 1 / (sum of the window values). r is limited to 0 .. 1.
+    // [any thread & analyser lock held] Window length
+    // L = s + trunc((N - s)(1 - r)²) with s = min(N, trunc(analysis rate · 0.02)),
+    // limited to s .. N (and to at least 2 values); the window is regenerated
+    // when L changed; the window gain becomes 1 / (sum of the window values).
+    // r is limited to 0 .. 1.
     void SetTimeResolution(double timeResolution);
 
-    // [set-up thread, analyser lock] A new window type (limited to 0 .. 8) is
+    // [any thread & analyser lock held] A new window type (limited to 0 .. 8) is
     // generated at the current length; the window gain follows.
     void SetWindowType(int32_t type);
 
-    // [audio thread] Analyses the first N samples of frame: the first L samples
-    // times the window into the work row, the rest 0; forward FFT; 1e-15 added to
-    // every packed value and the N/2 slot cleared, so the first pair is (DC, 0);
-    // the magnitudes of the N/2 pairs times the window gain into the magnitude
-    // row. Allocates nothing.
+    // [any thread & analyser lock held] The feed side: analyses the first N
+    // samples of frame: the first L samples times the window into the work row,
+    // the rest 0; forward FFT; 1e-15 added to every packed value and the N/2
+    // slot cleared, so the first pair is (DC, 0); the magnitudes of the N/2
+    // pairs times the window gain into the magnitude row. Allocates nothing.
     void AnalyzeFrame(const float* frame);
 
-    // [audio thread] Low-passes count samples of src with the decimation filter and
-    // the channel's four states into scratch (at least count floats; may be src),
-    // then keeps every factor-th sample of the continuous stream: the first kept
-    // sample is scratch[phase], and phase is carried to the next block, so blocks
-    // of any length decimate as one stream. The kept samples are written to dst
-    // (may be scratch); returns their number. With factor 1 it copies src to dst
+    // [any thread & analyser lock held] The feed side: low-passes count
+    // samples of src with the decimation filter and the channel's four
+    // states into scratch (at least count floats; may be src), then keeps every
+    // factor-th sample of the continuous stream: the first kept sample is
+    // scratch[phase], and phase is carried to the next block, so blocks of any
+    // length decimate as one stream. The kept samples are written to dst (may
+    // be scratch); returns their number. With factor 1 it copies src to dst
     // unfiltered. Allocates nothing.
     int32_t Decimate(KAudioFilters::FilterState* states, int32_t& phase, const float* src, int32_t count,
                      float* scratch, float* dst) const;
 
-    // [audio thread] Low-passes count samples of src with the half-band filter and
-    // a level's four states into scratch (at least count floats; may be src) and
-    // writes outputs 0, 2, 4, ... to dst (may be scratch); returns (count + 1) / 2.
+    // [any thread & analyser lock held] The feed side: low-passes count
+    // samples of src with the half-band filter and a level's four states into
+    // scratch (at least count floats; may be src) and writes outputs
+    // 0, 2, 4, ... to dst (may be scratch); returns (count + 1) / 2.
     int32_t HalfBandDecimate(KAudioFilters::FilterState* states, const float* src, int32_t count, float* scratch,
                              float* dst) const;
 

@@ -59,13 +59,13 @@ public:
     KAnalyzerSettings(const KAnalyzerSettings&) = delete;
     KAnalyzerSettings& operator=(const KAnalyzerSettings&) = delete;
 
-    // [GUI thread, caller holds the analyser's lock] store: writes every setting
+    // [any thread & analyser lock held] store: writes every setting
     // into element; otherwise reads them back (keys that are missing keep or
     // reset their member as the key table says), brings every value into its
     // range and sets the smoothing radius from Smoothness.
     void StoreSettings(bool store, KXMLItem& element);
 
-    // [GUI thread] Under the analyser's lock: Smoothness := x and the smoothing
+    // [any thread] Under the analyser's lock: Smoothness := x and the smoothing
     // kernel's radius from b = round(1024·x): 1 (no smoothing) for b <= 2,
     // else min(b, 1024).
     void SetFractionLength(double x);

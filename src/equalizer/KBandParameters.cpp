@@ -250,7 +250,7 @@ double KBandParameters::GetDefaultValue(int32_t) const
 
 void KBandParameters::UpdateEditor()
 {
-    KGuarded("KBandParameters::UpdateEditor", [&] {
+    KGuarded(KHere(), [&] {
         equalizer->RefreshAllBands();
         equalizer->RepaintEditor();
     });

@@ -24,7 +24,7 @@ enum KEqualizerGlobalParameter : int32_t
 // "Normal", "Linear-phase", "Linear-phase FFT based".
 extern const char* const KEqualizerModeNames[3];
 
-// [set-up thread] Writes the four global descriptors into descriptors[0 .. 3];
+// [host set-up] Writes the four global descriptors into descriptors[0 .. 3];
 // every key is its word followed by suffix.
 void KEqualizerAddGlobalParameters(KParameterInfo* descriptors, const KString& suffix);
 
@@ -57,6 +57,7 @@ public:
     // [any thread] Writes the field of v (clamped to 0 .. 1); unless silent, runs
     // the equalizer's filter update and asks the plug-in to refresh the editor.
     void SetValue(int32_t index, double v, bool silent) override;
+    // [any thread] The host's queries.
     double GetValue(int32_t index) const override;
     // "Equalizer band 2 - Frequency 2".
     KString GetName(int32_t index) const override;
@@ -69,11 +70,11 @@ public:
     bool IsInterpolated(int32_t index) const override;
     int32_t GetType(int32_t index) const override;
     double GetDefaultValue(int32_t index) const override;
-    // [user-interface thread] Refreshes the band controls and graphs.
+    // [user-interface] Refreshes the band controls and graphs.
     void UpdateEditor() override;
     bool IsRandomizable() const override;
 
-    // [editor thread] Sends the fields first .. last of band whose normalised
+    // [user-interface] Sends the fields first .. last of band whose normalised
     // value differs from what was last sent (every field the first time).
     void SendChanged(int32_t band, int32_t first, int32_t last);
 

@@ -3,10 +3,11 @@
 // records, the output stage and the band automation adapter), the spectrum analyser and the
 // four global parameter descriptors, and answers the effect interface's operations.
 //
-// Locks: one recursive plug-in lock (KPlugin::lockPointer) serves the effect, the processor and
-// the analyser. Process holds it for the whole block; parameter updates design a fresh filter
-// set outside it and swap the set in under it, so a block never sees half a design and the
-// audio thread waits only for the swap. Order: plug-in lock, design lock, band lock.
+// Locks: one recursive plug-in lock (KPlugin::lockPointer; the shell's processing lock once the
+// shell hosts the effect) serves the effect, the processor and the analyser. Process holds it for
+// the whole block; parameter updates design a fresh filter set outside it and swap the set in
+// under it, so a block never sees half a design and the audio thread waits only for the swap.
+// Order: plug-in lock, design lock, band lock.
 #pragma once
 
 #include <atomic>
@@ -40,8 +41,9 @@ public:
 
     // [any thread] Host request 3 with the value in slot 0 and three empty value slots.
     void NotifyHost(int32_t value) override;
-    // [any thread] ParametersChanged: host request 1 with an empty record, then the redesign.
+    // [any thread] ParametersChanged.
     void RecomputeFilters() override;
+    // [any thread] Host request 1 with an empty record, then the redesign once the rate is known.
     void ParametersChanged();
 
     // [any thread] The effect's parameter update: the processor's lock becomes the effect's,
@@ -49,12 +51,13 @@ public:
     // channel set up for the mode. Designs outside the plug-in lock; the mode set-up holds it.
     void ApplyParameters();
 
-    // [audio thread, plug-in lock held] The three modes over channelCount channels, then the
-    // output gain and the soft saturation. Allocates nothing.
+    // [audio & plug-in lock held] The three modes over channelCount channels, then the output
+    // gain and the soft saturation. Allocates nothing.
     void ProcessBlock(float** inputs, float** outputs, int32_t n, int32_t channelCount);
 
-    // Band changes from the editor reach the host through the band adapter.
+    // [user-interface] Band changes from the editor reach the host through the band adapter.
     void SendBandParameters(int32_t band, int32_t first, int32_t last) override;
+    // [any thread] To the effect's editor hooks.
     void RefreshBand(int32_t band) override;
     void RepaintEditor() override;
 
@@ -86,59 +89,64 @@ public:
     static constexpr int32_t Latency = KEqualizerLatency;
     static constexpr int32_t TailPerSection = 1024;
 
-    // [set-up thread] Descriptors, the "Bands" group, the processor and the analyser (switched
+    // [host set-up] Descriptors, the "Bands" group, the processor and the analyser (switched
     // off, its dB scale on the right). No filters exist before the first set-up.
     KEqualizerAudioEffectPlugin();
     ~KEqualizerAudioEffectPlugin() override;
 
     // ---- KPlugin operations
-    // [editor thread] Marks the open editor for repainting.
+    // [any thread] Marks the open editor for repainting.
     void ParameterChanged(int32_t index) override;
     // [any thread] With a known sample rate: ApplyParameters.
     void UpdateProcessing() override;
+    // [user-interface]
     void CreateEditor(void* parent) override;
-    // [editor thread] Under the lock: forgets the editor and the analyser display.
+    // [user-interface] Under the lock: forgets the editor and the analyser display.
     void DestroyEditor(void* editor) override;
-    // [state thread] The four parameters, the editor state ("Graph", "Areas",
-    // "AutoListenEnabled"), the "Analyzer" child and "halfgain" = "0". Answers false.
-    bool SaveSettings(KXMLItem* element) override;
-    // [state thread] Under the lock: bands, analyser, the legacy three-band keys, "halfgain",
-    // then the parameters and the update. Every loaded value is brought into its range.
+    // [any thread & settings lock held] Under the plug-in lock: the four parameters, the editor
+    // state ("Graph", "Areas", "AutoListenEnabled"), the "Analyzer" child and "halfgain" = "0".
     // Answers false.
+    bool SaveSettings(KXMLItem* element) override;
+    // [any thread & settings lock held] Under the plug-in lock: bands, analyser, the legacy
+    // three-band keys, "halfgain", then the parameters and the update. Every loaded value is
+    // brought into its range. Answers false.
     bool LoadSettings(KXMLItem* element) override;
-    // The descriptors, then the bands by the same amount; the filters follow.
+    // [user-interface] The descriptors, then the bands by the same amount; the filters follow.
     intptr_t Randomize(double amount) override;
-    // Points the processor and the analyser at the same lock.
+    // [host set-up] Points the processor and the analyser at the same lock.
     void SetParameterLock(KSynchronizer* lock) override;
 
     // ---- KAudioEffectPlugin operations
-    // [set-up thread, not while processing] channels: the channel count (clamped to 0 .. 8; the
+    // [any thread & processing lock held] channels: the channel count (clamped to 0 .. 8; the
     // product host passes its block size here, so all eight records are prepared either way).
-    // Answers 0.
+    // Allocates, so never from a block. Answers 0.
     int32_t SetBlockSizeAndRate(int32_t channels, double sampleRate) override;
-    // [audio thread] One block under the plug-in lock. fourth: the channels to process when it
-    // lies in 1 .. 8 (the product host's processed channels per group), else the set-up's count.
+    // [audio & processing lock held] One block under the plug-in lock. fourth: the channels to
+    // process when it lies in 1 .. 8 (the product host's processed channels per group), else the
+    // set-up's count.
     void Process(float** inputs, float** outputs, int32_t sampleCount, intptr_t fourth) override;
-    // [editor thread] Asks the analyser display to repaint while the analyser runs.
+    // [user-interface] Asks the analyser display to repaint while the analyser runs.
     void ProcessUpdate() override;
     int32_t GetProperty() override { return 1; }
-    // The spectral processor size of channel 0: 32768.
+    // [any thread] The spectral processor size of channel 0: 32768.
     int32_t GetLatency() override;
-    // (sections of set 1 + 1) · 1024.
+    // [any thread] (sections of set 1 + 1) · 1024, under the plug-in lock.
     int32_t GetTail() override;
     // [any thread] count zero samples into the analyser, under the plug-in lock.
     void SetOption(int32_t count) override { AdvanceAnalyzer(count); }
     void AdvanceAnalyzer(int32_t count);
 
     // ---- the editor's hooks (the editor fills them; nothing while there is none)
+    // [any thread] From loads and parameter changes as well as from the editor.
     virtual void RefreshBandControls(int32_t band);
     virtual void RepaintEditor();
+    // [user-interface]
     virtual void InvalidateAnalyzerDisplay();
 
-    // The editor node of the saved state, both directions (caller holds the lock).
+    // [any thread & plug-in lock held] The editor node of the saved state, both directions.
     void StoreEditorState(KXMLStorage& storage);
 
-    // The channel count of the last set-up and its rate (0 before it).
+    // [any thread] The channel count of the last set-up and its rate (0 before it).
     int32_t GetChannelCount() const { return channelCount.load(std::memory_order_relaxed); }
     double GetSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
     KSynchronizer& GetLock() { return *lockPointer; }

@@ -45,7 +45,7 @@ public:
     // Harmonics semitones).
     static constexpr int32_t BandParameterCount = 7;
 
-    // [set-up thread] Eight bands at their defaults (ResetBands).
+    // [host set-up] Eight bands at their defaults (ResetBands).
     KEqualizerBase();
     ~KEqualizerBase() override;
     KEqualizerBase(const KEqualizerBase&) = delete;
@@ -79,7 +79,7 @@ public:
     // The band lock: the band graph holds it while it paints, the design
     // while it copies the bands.
     KSynchronizer& GetBandLock() const { return bandLock; }
-    // [band lock held] The record itself, for the editor's graphs and bound
+    // [any thread & band lock held] The record itself, for the editor's graphs and bound
     // value controls (index clamped to 0 .. 7); write it only under the lock
     // and clamp it (Band::Clamp) after outside input.
     Band& BandRecord(int32_t index) { return bands[std::clamp(index, 0, BandCount - 1)]; }
@@ -90,7 +90,7 @@ public:
     // mod 9 of the next state) and enable state (bit 16 of the following one).
     void RandomizeBands(double amount);
 
-    // [state thread] The bands as "point" children of the storage's current
+    // [any thread & plug-in lock held] The bands as "point" children of the storage's current
     // element (the editor's "Graph" element). Store: one "point" per band, in
     // order. Load: every band reset and disabled, then the first eight
     // "point" elements in document order give bands 0 .. 7 (each clamped);
@@ -98,18 +98,18 @@ public:
     void StoreBands(KXMLStorage& storage);
 
     // ------------------------------------------------------------ updates
-    // The filter update after any change of bands or inputs. The base designs
-    // nothing; the processor redesigns every filter.
+    // [any thread] The filter update after any change of bands or inputs. The
+    // base designs nothing; the processor redesigns every filter.
     virtual void UpdateGlobalFilters();
     // Frees the filter states of a channel's KEqualizerSectionCapacity band
     // sections.
     virtual void ReleaseFilters(KAudioFilters::FilterState* bandStates);
 
-    // [editor thread] A band changed in the editor graph: its seven host
+    // [user-interface] A band changed in the editor graph: its seven host
     // parameters are reported (SendBandParameters, fields 0 .. 6), the
     // filters updated and the band's editor controls refreshed.
     void OnBandChanged(int32_t band);
-    // [editor thread] A band control changed; its tag 0 names the band, its
+    // [user-interface] A band control changed; its tag 0 names the band, its
     // tag 2 (when present) the one host parameter it edits. Without tag 0, or
     // with a band outside 0 .. 7, nothing is reported; otherwise the field
     // (or all seven) is reported, the filters updated and the editor repainted.

@@ -10,7 +10,7 @@
 class KEqualizerKernel
 {
 public:
-    // [set-up thread] n taps (a power of two, 2 .. 32768) from a gain table of
+    // [host set-up] n taps (a power of two, 2 .. 32768) from a gain table of
     // n floats in the packed layout ((h, h) pairs, entry 1 the gain at half
     // the rate). Raises "Invalid FFT size." (code 0) for any other n.
     static void FromGainTable(const float* gainTable, int32_t n, float* kernel);

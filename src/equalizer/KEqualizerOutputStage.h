@@ -17,7 +17,7 @@ public:
     // gain starts at 0 dB.
     KEqualizerOutputStage();
 
-    // [audio thread, plug-in lock held] gainDb and saturation point to the
+    // [audio & plug-in lock held] gainDb and saturation point to the
     // effect's current parameter values, null when it has no such parameter.
     // Gain: when it moved by 1e-50 dB or more since the last block, the channels
     // are multiplied by a gain going linearly from the last value to the new one

@@ -14,9 +14,9 @@
 // output stream: long blocks are worked through in chunks, so that the queues,
 // the scratch and the block buffer never outgrow what ResetChannel reserved.
 //
-// Threads: ResetChannel on the set-up thread (it allocates); PrepareMode after each
-// parameter update and ProcessChannel/Process on the audio thread, all with the
-// plug-in lock held. None of the last three allocates once ResetChannel ran.
+// Threads: ResetChannel at set-up (it allocates); PrepareMode after each parameter
+// update and ProcessChannel/Process on the audio thread, all with the plug-in lock
+// held. None of the last three allocates once ResetChannel ran.
 #pragma once
 
 #include <cstdint>

@@ -117,7 +117,7 @@ KEqualizerProcessor<8, 1, 0>::DesignInputs KEqualizerProcessor<8, 1, 0>::GatherI
 
 void KEqualizerProcessor<8, 1, 0>::DesignFilters()
 {
-    std::lock_guard<std::mutex> guard(designMutex);
+    KScopedLock design(designLock);
     const DesignInputs in = GatherInputs();
     DesignSet(in, *spare);
     spare->generation = ++designGeneration;
@@ -135,7 +135,7 @@ void KEqualizerProcessor<8, 1, 0>::DesignFilters()
 void KEqualizerProcessor<8, 1, 0>::InstallFilters()
 {
     KScopedLock pluginGuard(GetLock());
-    std::lock_guard<std::mutex> guard(designMutex);
+    KScopedLock design(designLock);
     if (readyPending && ready->generation > active->generation)
         std::swap(active, ready);
     readyPending = false;

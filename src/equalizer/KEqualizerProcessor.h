@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "core/KList.h"
 #include "core/KLock.h"
@@ -53,25 +52,27 @@ public:
         double autoListenWidth = 0.5;
     };
 
-    // [set-up thread] The crossfade window (Hann of 16384, complementary
+    // [host set-up] The crossfade window (Hann of 16384, complementary
     // halves) is made here, once; the sets are empty until the first design.
     KEqualizerProcessor();
     ~KEqualizerProcessor() override;
 
     // ------------------------------------------------------------ design
-    // The filter update of the model: RecomputeFilters.
+    // [any thread] The filter update of the model: RecomputeFilters.
     void UpdateGlobalFilters() override;
-    // A notification to the host with a value; the processor sends none, the
-    // effect's processor overrides it.
+    // [any thread] A notification to the host with a value; the processor
+    // sends none, the effect's processor overrides it.
     virtual void NotifyHost(int32_t value);
     // [any thread] KEqualizerBase::UpdateGlobalFilters, DesignFilters, then
     // InstallFilters under the plug-in lock (waiting without limit).
     virtual void RecomputeFilters();
-    // [any thread] Designs the current inputs into a fresh set that waits to
-    // be installed; the newest design replaces one still waiting.
+    // [any thread] Designs the current inputs, under the design lock, into a
+    // fresh set that waits to be installed; the newest design replaces one
+    // still waiting.
     void DesignFilters();
-    // [plug-in lock held, or taken here] Makes the newest waiting design the
-    // active set (never an older one); sets the changed flag.
+    // [any thread] The swap: under the plug-in lock (re-entrant, so a caller
+    // may hold it already) and then the design lock, makes the newest waiting
+    // design the active set (never an older one); sets the changed flag.
     void InstallFilters();
 
     // A whole design from inputs (no locks, no allocation; also for tests and
@@ -90,15 +91,18 @@ public:
     DesignInputs GatherInputs() const;
 
     // ------------------------------------------------------------ the active set
-    // [plug-in lock held] The set blocks use; re-read it for every block.
+    // [any thread & plug-in lock held] The set blocks use; re-read it for every
+    // block.
     const KEqualizerFilterSet& GetActiveSet() const { return *active; }
     // [any thread] A copy of the active set taken under the plug-in lock (the
     // shape graphs' snapshot).
     void CopyActiveSet(KEqualizerFilterSet& out) const;
 
-    // The plug-in lock: the processor's own until the effect hands over its
-    // lock (before the first design); null puts the own lock back.
+    // [any thread] The plug-in lock: the processor's own until the effect
+    // hands over its lock (before the first design); null puts the own lock
+    // back.
     void SetLock(KSynchronizer* pluginLock);
+    // [any thread]
     KSynchronizer& GetLock() const { return *lock.load(std::memory_order_acquire); }
 
     const KSignalWindow& GetCrossfadeWindow() const { return crossfadeWindow; }
@@ -112,8 +116,12 @@ public:
     class FFTProcessorType;
     class OverlapPhaseProcessorType;
 
+    // [any thread & plug-in lock held] Reserves what the modes need; allocates,
+    // so never from a block.
     void ResetChannel(Channel& channel);
+    // [any thread & plug-in lock held] After each parameter update.
     void PrepareMode(Channel& channel);
+    // [audio & plug-in lock held] Allocates nothing once ResetChannel ran.
     void ProcessChannel(Channel& channel, const float* input, float* output, int32_t n);
     void Process(const float* const* inputs, float* const* outputs, int32_t n, int32_t channelCount);
 
@@ -130,7 +138,7 @@ private:
 
     // Guards ready, readyPending, the spare set, the counters; inner to the
     // plug-in lock. The active pointer changes only under both.
-    std::mutex designMutex;
+    KLock designLock;
     std::unique_ptr<KEqualizerFilterSet> store[3];
     KEqualizerFilterSet* active = nullptr;
     KEqualizerFilterSet* ready = nullptr;

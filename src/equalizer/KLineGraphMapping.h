@@ -28,7 +28,7 @@ public:
     static constexpr double LogFrequencyMin = 1.3010299956639813;
     static constexpr double LogFrequencyMax = 4.3010299956639813;
 
-    // [GUI thread] Resets both ranges to 0 .. 1 and maps the visible fractions
+    // [user-interface] Resets both ranges to 0 .. 1 and maps the visible fractions
     // sx .. ex and sy .. ey of them onto rect (inclusive pixel bounds; y grows
     // downward, so sy sits at the bottom). A rectangle or view of zero extent on
     // an axis maps that axis to its origin and back to its start instead of

@@ -11,13 +11,14 @@ public:
 
     KLogFrequencyGrid();
 
-    // [set-up thread] count points between low and high (Hz): point i is at
-    // 10^(log10 low + (i + 0.5)·d) with d = (log10 high - log10 low) / count, the
-    // exponent summed in double and each frequency stored as float. Nothing
-    // happens when low, high (within 1e-50) and count are unchanged. count is
-    // limited to 0 .. MaxPoints. A range that is not positive and increasing
-    // puts every point at low (or at 0 when low is not positive) and gives 0
-    // points per decade, so no caller ever sees a NaN or a division by zero.
+    // [any thread & analyser lock held] count points between low and high (Hz):
+    // point i is at 10^(log10 low + (i + 0.5)·d) with
+    // d = (log10 high - log10 low) / count, the exponent summed in double and
+    // each frequency stored as float. Nothing happens when low, high (within 1e-50) and count are
+    // unchanged. count is limited to 0 .. MaxPoints. A range that is not
+    // positive and increasing puts every point at low (or at 0 when low is not
+    // positive) and gives 0 points per decade, so no caller ever sees a NaN or
+    // a division by zero.
     void SetRange(double low, double high, int32_t count);
 
     const float* Frequencies() const { return frequencies; }

@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 #include "core/KEncoding.h"
 #include "core/KException.h"
@@ -56,7 +55,7 @@ void LoadEmbeddedResources(KModule& module)
 
 void ReportFatal() noexcept
 {
-    KGuarded("KLibraryDllMain", [] { KShowSystemWarning(KString("Fatal exception occured. Please contact the developer.")); });
+    KGuarded(KHere(), [] { KShowSystemWarning(KString("Fatal exception occured. Please contact the developer.")); });
 }
 }  // namespace
 
@@ -163,8 +162,8 @@ bool KModule::LoadBuiltInPack(const KString& packName, KResourcePack& pack)
 {
     // The module's resources, and the read positions of their streams, are shared by
     // every instance; instances are created on any host thread.
-    static std::mutex readLock;
-    std::lock_guard<std::mutex> hold(readLock);
+    static KLock readLock;
+    KScopedLock hold(readLock);
     KResource* entry = resources.FindResource(packName);
     if (entry == nullptr)
         return false;
@@ -316,8 +315,8 @@ const KProcessorFeatures& KGetProcessorFeatures()
 
 void KDetectCPUFeatures()
 {
-    static std::mutex detectLock;
-    std::lock_guard<std::mutex> hold(detectLock);
+    static KLock detectLock;
+    KScopedLock hold(detectLock);
     if (gFeaturesDetected.load(std::memory_order_relaxed))
         return;
     const KOS::CpuFeatures f = KOS::DetectCpuFeatures();

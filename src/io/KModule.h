@@ -37,18 +37,20 @@ public:
     static constexpr int32_t MaxServices = 64;
     static constexpr int32_t MaxServiceNameLength = 63;
 
-    // Empty name, data-folder name and resources; documentation folder "Doc".
+    // [host set-up] Under the module lock. Empty name, data-folder name and resources;
+    // documentation folder "Doc".
     KModule();
-    // Empties the codec indexes, deletes the translation dictionary.
+    // [any thread] Under the module lock, or at unload. Empties the codec indexes, deletes the
+    // translation dictionary.
     ~KModule() override;
     KModule(const KModule&) = delete;
     KModule& operator=(const KModule&) = delete;
 
-    // A framework library was loaded: calls its "KLibraryDLLInitialize" with
+    // [host set-up] A framework library was loaded: calls its "KLibraryDLLInitialize" with
     // this library's memory functions, global lock and the library's name,
     // and keeps the module it returns in the handle. Guarded.
     virtual void DLLLoaded(KLibraryHandle& library);
-    // Called once after construction: name (the library's normalised path,
+    // [host set-up] Called once after construction: name (the library's normalised path,
     // unless already set), built-in resources, data-folder name (the file
     // title), and a "krf" file next to the library when no resources came. Guarded.
     virtual void Initialize();
@@ -75,7 +77,7 @@ public:
     // True when the resources hold the built-in style pack "kstyle" and presets "kpresets".
     bool HasRequiredResources();
 
-    // Loads a pack stored in the module's resources (the style "kstyle") from
+    // [any thread] Loads a pack stored in the module's resources (the style "kstyle") from
     // memory into pack. False when there is no such entry.
     bool LoadBuiltInPack(const KString& packName, KResourcePack& pack);
 
@@ -98,20 +100,23 @@ protected:
 
 // ---------------------------------------------------------------- the global module
 
-// The module, or null while there is none.
+// [any thread] The module, or null while there is none.
 KModule* KGetModule();
-// Creates and initialises the module unless it exists (under the module lock).
+// [host set-up] Creates and initialises the module unless it exists (under the module lock).
 void KEnsureModule();
-// Creates the module (through the factory), stores it and sets its instance. Guarded.
+// [host set-up] Under the module lock: creates the module (through the factory), stores it and
+// sets its instance. Guarded.
 void KCreateModuleInstance();
-// Deletes the module and clears the global; nothing when there is none.
+// [any thread] Under the module lock, or at unload: deletes the module and clears the global;
+// nothing when there is none.
 void KReleaseModuleInstance();
-// Loads the module's resources from the embedded resource block, when one is registered. Guarded.
+// [host set-up] Under the module lock: loads the module's resources from the embedded resource
+// block, when one is registered. Guarded.
 void KLoadGlobalResources();
 // Tells the user that the built-in resources are missing (a system warning:
 // standard error when no editor can show it).
 void KReportMissingResources();
-// The core of the exported "KLibraryDLLInitialize": takes the host's memory
+// [any thread] The core of the exported "KLibraryDLLInitialize": takes the host's memory
 // functions and global lock, creates the module unless it exists (named after
 // the record), and returns it; null on failure. A record whose allocate, free
 // or reallocate entry is missing changes nothing and answers null.
@@ -119,10 +124,10 @@ KModule* KLibraryDLLInitializeCore(const KLibraryInitRecord* record);
 // The signature of that export.
 using KLibraryDLLInitializeFunction = KModule* (*)(const KLibraryInitRecord* record);
 
-// The lock of KEnsureModule; the adapters' instance counters change under it.
+// [any thread] The lock of KEnsureModule; the adapters' instance counters change under it.
 KLock& KGetModuleLock();
 
-// What KCreateModuleInstance creates: the product installs its module class
+// [host set-up] What KCreateModuleInstance creates: the product installs its module class
 // before the first instance (null puts the plain KModule back). Returns the previous one.
 using KModuleFactory = KModule* (*)();
 KModuleFactory KSetModuleFactory(KModuleFactory factory);
@@ -136,11 +141,12 @@ enum KModuleRoad : int32_t
     KModuleRoadVST3 = 1,
     KModuleRoadCount = 2,
 };
-// Under the module lock: ensures the module, then counts one instance of the road.
+// [host set-up] Under the module lock: ensures the module, then counts one instance of the road.
 void KAddModuleInstance(int32_t road);
-// Under the module lock: one instance fewer; when no road has any left, the module is released.
+// [any thread] Under the module lock: one instance fewer (the host's last reference to an instance
+// may go on any thread); when no road has any left, the module is released.
 void KRemoveModuleInstance(int32_t road);
-int32_t KGetModuleInstanceCount(int32_t road);
+int32_t KGetModuleInstanceCount(int32_t road);  // [any thread] under the module lock
 
 // ---------------------------------------------------------------- process attach and detach
 
@@ -154,20 +160,20 @@ struct KProcessorFeatures
     bool sse41 = false;
     bool sse42 = false;
 };
-const KProcessorFeatures& KGetProcessorFeatures();
-// Reads the processor's features into the flags.
+const KProcessorFeatures& KGetProcessorFeatures();  // [any thread]
+// [any thread] Reads the processor's features into the flags, once, under a lock of its own.
 void KDetectCPUFeatures();
 
-// The library's instance (an address inside the loaded library), set at process attach.
+// [any thread] The library's instance (an address inside the loaded library), set at process attach.
 const void* KGetLibraryInstance();
 
-// Set once when the library is being unloaded; never cleared.
+// [any thread] Set once when the library is being unloaded; never cleared.
 bool KIsDetaching();
 
-// The process attach step: processor features, library instance. Never raises;
+// [host set-up] The process attach step: processor features, library instance. Never raises;
 // a failure is reported as "Fatal exception occured. Please contact the
 // developer." and answers false.
 bool KLibraryAttach();
-// The process detach step: sets the detaching flag, releases the module.
+// [host set-up] The process detach step: sets the detaching flag, releases the module.
 void KLibraryDetach();
 

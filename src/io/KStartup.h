@@ -11,7 +11,8 @@
 #include "core/KObjectList.h"
 #include "core/KStringList.h"
 
-// Runs the load sequence unless it ran (the load-time hook calls it; so does every accessor).
+// [any thread] Runs the load sequence unless it ran (the load-time hook calls it; so does every
+// accessor).
 void KRunStartup();
 
 // The names of the load steps in the order they ran, for tests and diagnostics.
@@ -40,13 +41,13 @@ struct KClockSeedPair
 };
 KClockSeedPair KComputeClockSeedPair(int64_t microseconds);
 KClockSeedPair KGetClockSeedPair();
-// Advances word A with x = x * 214013 + 2531011 (one atomic step) and
+// [any thread] Advances word A with x = x * 214013 + 2531011 (one atomic step) and
 // returns the new value: the seed of a new signal generator.
 uint64_t KNextClockSeed();
 
 // ---------------------------------------------------------------- static objects
 
-// The multiparameter lock of the effect shell.
+// [any thread] The multiparameter lock of the effect shell.
 KLock& KGetMultiParameterLock();
 // The global object list (owned polymorphic objects, deleted at unload).
 KObjectList& KGetGlobalObjectList();

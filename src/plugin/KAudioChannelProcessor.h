@@ -6,9 +6,10 @@
 // signal by exactly GetLatency() host samples. Normal quality: a 20th-order
 // Butterworth low-pass (ten biquad sections) with no reported latency.
 //
-// Threads: construction, Update, Configure and Reserve are set-up work (they design
-// and allocate); Upsample and Downsample run on the audio thread under the plug-in's
-// processing lock and allocate nothing for blocks up to the reserved length.
+// Threads: construction, Update, Configure and Reserve are set-up work (they design and
+// allocate) that InitProcessing and its kin run under the plug-in's processing lock
+// ([any thread & processing lock held]); Upsample and Downsample run in the block ([audio])
+// under the same lock and allocate nothing for blocks up to the reserved length.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ public:
     // Zeroes the overlap, empties both queues and puts B zeros into the output queue,
     // so that the filter's output runs exactly B samples behind its input.
     void Reset();
-    // [set-up] Room for blocks of up to n samples without growing.
+    // [any thread & processing lock held] Room for blocks of up to n samples without growing.
     void Reserve(int32_t n);
 
     int32_t BlockSize() const { return blockSize; }
@@ -59,9 +60,9 @@ public:
     // I0(β · sqrt(1 − 4 (i − n/2)² / n²)) / I0(β).
     static void KaiserWindow(float* w, int32_t n, double beta);
 
-    // [set-up] A windowed-sinc low-pass at cutoff (Hz) for sample rate rate: taps is
-    // made odd and at most B + 1 (further limited for a positive transition width,
-    // Hz); the taps are multiplied by the Kaiser window when window is set, and the
+    // [any thread & processing lock held] A windowed-sinc low-pass at cutoff (Hz) for sample
+    // rate rate: taps is made odd and at most B + 1 (further limited for a positive transition
+    // width, Hz); the taps are multiplied by the Kaiser window when window is set, and the
     // kernel's spectrum (2B points, packed) is rebuilt. A rate or cutoff that is not
     // usable gives a unit impulse at the centre (the same delay, no filtering).
     void Design(float cutoff, double rate, int32_t taps, double width, bool window);
@@ -112,17 +113,17 @@ public:
     KAudioChannelProcessor(const KAudioChannelProcessor&) = delete;
     KAudioChannelProcessor& operator=(const KAudioChannelProcessor&) = delete;
 
-    // [set-up] Takes over the factor, the quality switch and the host rate; when any
-    // of them differs, Configure runs. Returns true when it reconfigured.
+    // [any thread & processing lock held] Takes over the factor, the quality switch and the
+    // host rate; when any of them differs, Configure runs. Returns true when it reconfigured.
     bool Update(int32_t factor, bool highQuality, double hostSampleRate);
-    // [set-up] Switches the IIR low-pass of the way down on or off; reconfigures when
-    // it changes. Returns true when it reconfigured.
+    // [any thread & processing lock held] Switches the IIR low-pass of the way down on or off;
+    // reconfigures when it changes. Returns true when it reconfigured.
     bool SetNormalResampling(bool on);
-    // [set-up] Designs the filters for the current factor and rate and resets the
-    // queues and states. Does nothing at factor 1.
+    // [any thread & processing lock held] Designs the filters for the current factor and rate
+    // and resets the queues and states. Does nothing at factor 1.
     void Configure();
-    // [set-up] Grows the buffers and queues for host blocks of up to n samples; later
-    // configurations keep that room for the filter they select.
+    // [any thread & processing lock held] Grows the buffers and queues for host blocks of up to
+    // n samples; later configurations keep that room for the filter they select.
     void Reserve(int32_t n);
 
     // [audio] Fills the upsampled buffer with n · F filtered samples and zeroes the

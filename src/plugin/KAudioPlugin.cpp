@@ -227,7 +227,7 @@ void KAudioPlugin::SendAutomationToHost(int32_t index, double value)
 
 void KAudioPlugin::SendAllParametersToHost()
 {
-    KGuarded("KAudioPlugin::SendAllParametersToHost", [&] {
+    KGuarded(KHere(), [&] {
         if (hostAdapter == nullptr)
             return;
         const int32_t count = GetParameterCount();
@@ -374,7 +374,9 @@ void KAudioPlugin::SaveState(KStream& stream)
 
 bool KAudioPlugin::LoadState(KStream& stream)
 {
-    return KGuarded("KAudioPlugin::LoadState", false, [&] {
+    // The restoring guard below runs inside the outer lambda: both report this function.
+    const KGuardLabel here = KHere();
+    return KGuarded(here, false, [&] {
         // Parsed apart first: data that cannot be read leaves the state as it is. Only a whole
         // document counts: a state cut short would otherwise load as the part that arrived.
         KXMLItem settings;
@@ -394,7 +396,7 @@ bool KAudioPlugin::LoadState(KStream& stream)
         }
         catch (...)
         {
-            KGuarded("KAudioPlugin::LoadState", [&] { LoadStateFrom(previous); });
+            KGuarded(here, [&] { LoadStateFrom(previous); });
             throw;
         }
         return true;

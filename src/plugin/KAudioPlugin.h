@@ -7,9 +7,9 @@
 // The product shell derives from it and fills the empty virtual operations
 // (processing, editor contents, state nodes).
 //
-// Threads: the host's audio thread (ProcessBlock, automation), the host's
-// user-interface thread (editor, texts, state), any host thread (parameters, state),
-// and the automation-update thread. Lock order, without exception:
+// Threads (core/KThreadMarks.h): [audio] for blocks and automation, [user-interface] for the
+// editor and texts, [host set-up] for rate, block size and channel layout, [any thread] for
+// parameters and state, [worker] for the automation-update thread. Lock order, without exception:
 //   settingsLock -> editorLock -> processingLock
 // The update-list lock (in the registry) and the look-up cache lock are taken alone.
 #pragma once
@@ -60,13 +60,14 @@ public:
     virtual ~KAudioPluginAdapter();
     // [any thread] A value the user changed in the editor, for the host to record.
     virtual void SendAutomation(int32_t index, double value) = 0;
-    // [any thread]
+    // [any thread] The bypass switch, for the host to record.
     virtual void SendBypassAutomation(bool on) = 0;
-    // [audio-thread] A MIDI event the plug-in generated; sent after the block.
+    // [any thread] A MIDI event the plug-in generated (usually inside a block); sent after the
+    // block.
     virtual void GenerateMIDIEvent(int32_t deltaFrames, const uint8_t bytes[4]) = 0;
     // [any thread] Tell the host the plug-in's current latency (KAudioPlugin::GetLatency).
     virtual void ReportLatency() = 0;
-    // [user-interface thread] Ask the host to resize the editor's window; true when granted.
+    // [user-interface] Ask the host to resize the editor's window; true when granted.
     virtual bool ChangeEditorSize(const KEditorSize& size) = 0;
 };
 
@@ -114,8 +115,8 @@ public:
     static int32_t ParseChannelModeName(const KString& name);
 
     // ------------------------------------------------------------ the editor root
-    // The root control of the editor. Until the window system's controls exist it
-    // carries the few control operations the plug-in, the configuration and the
+    // [user-interface] The root control of the editor. Until the window system's controls
+    // exist it carries the few control operations the plug-in, the configuration and the
     // adapters use; the window itself lives behind KAudioPluginEditorHost.
     class KEditor : public KObject
     {
@@ -127,14 +128,15 @@ public:
         KEditor& operator=(const KEditor&) = delete;
 
         // ---- overrides of the control (in slot order)
-        // Lays the children out, then starts the 50 ms timer.
+        // [user-interface] Lays the children out, then starts the 50 ms timer.
         virtual void Layout();
-        // The window layer resized the root window to its content: tell the host.
+        // [user-interface] The window layer resized the root window to its content: tell the host.
         virtual void WindowSizeChanged(int32_t width, int32_t height);
-        // While the editor is open: the plug-in's ProcessUpdate.
+        // [user-interface] While the editor is open: the plug-in's ProcessUpdate.
         virtual void OnTimer();
 
         // ---- control operations used by the plug-in, configuration and adapters
+        // [user-interface] Each of them, like every operation of the root control.
         virtual void UpdateLayout();
         virtual void RemoveAllChildren();
         virtual void FindInitialFocus();
@@ -200,8 +202,9 @@ public:
         // Stops and joins the body.
         ~AutomationUpdateRequestThread() override;
 
+        // [worker] The body: PostIfNeeded every 100 ms until a stop is requested.
         int32_t Thread() override;
-        // One pass of the body's loop without the wait: posts the event when the
+        // [worker] One pass of the body's loop without the wait: posts the event when the
         // owner's list holds entries and the window system exists. True when posted.
         bool PostIfNeeded();
 
@@ -211,6 +214,7 @@ public:
         KEvent<KOnNotifyParams> editorUpdateEvent;
 
     private:
+        // [user-interface] The posted event: the owner's UpdateEditorParameters.
         void OnEditorUpdate(KOnNotifyParams* params);
     };
 
@@ -223,21 +227,25 @@ public:
     void Delete() { delete this; }
 
     // ------------------------------------------------------------ virtual operations (slot order)
-    // [audio-thread] Forwards to the host adapter.
+    // [any thread] Forwards to the host adapter (usually from a block's MIDI processing).
     void GenerateMIDIEvent(int32_t deltaFrames, const uint8_t bytes[4]) override;
 
-    // The shared automation interface, by host index. Every per-index operation is
-    // guarded; an index no adapter covers is refused without effect and the getters
-    // answer their neutral result.
+    // [any thread] The shared automation interface, by host index. Every per-index operation
+    // is guarded; an index no adapter covers is refused without effect and the getters
+    // answer their neutral result. None takes a lock: the adapters lock where they need to.
     virtual int32_t GetParameterCount();                       // visible count
+    // [any thread] Parameters moved (interpolation inside a block, the shell's own changes).
     virtual void ParametersChanged() {}
+    // [any thread]
     void SetParameter(int32_t index, double value, bool silent) override;
-    // Sets only when |current - value| > 1e-7.
+    // [any thread] Sets only when |current - value| > 1e-7.
     void SetParameterIfChanged(int32_t index, double value, bool silent) override;
+    // [any thread] The getters below answer the neutral result noted beside them.
     double GetParameter(int32_t index) override;               // 0
     KString GetParameterName(int32_t index) override;          // ""
-    // Adapter prefix + identifier + name; "" on failure.
+    // [any thread] Adapter prefix + identifier + name; "" on failure.
     virtual KString GetParameterID(int32_t index);
+    // [any thread]
     virtual KString GetParameterExtraText(int32_t index);      // ""
     KString GetParameterValueName(int32_t index) override;
     KString GetParameterValueNameFrom01(int32_t index, double value) override;
@@ -248,62 +256,76 @@ public:
     int32_t GetParameterType(int32_t index) override;          // 1
     double GetParameterDefaultValue(int32_t index) override;   // 0.5
 
-    // Load mode: updates the editor's layout. Writes nothing; the shell's override
-    // stores the plug-in's nodes and calls this base.
+    // [any thread] Both directions of the host state; the shell's override takes the settings
+    // lock (and, to load, the editor and processing locks), stores the plug-in's nodes and
+    // calls this base. Load mode: updates the editor's layout (editorLock). Writes nothing.
     virtual void Store(KXMLStorage& context);
 
+    // [any thread] The channel counts; InitProcessing, the adapters and every block read them.
     virtual int32_t GetProcessedInputChannels();
     virtual int32_t GetProcessedOutputChannels();
     virtual int32_t GetInputChannels();
     virtual int32_t GetOutputChannels();
     virtual int32_t GetInputGroupCount();   // input channel count / channels per group
     virtual int32_t GetOutputGroupCount();  // output channel count / channels per group
-    // The editor refresh hook.
+    // [user-interface] The editor refresh hook.
     virtual void RefreshEditor() {}
-    // Prepares everything ProcessBlock reads; takes editorLock, then processingLock.
+    // [any thread] Prepares everything ProcessBlock reads (set-up, the editor, state loads);
+    // takes editorLock, then processingLock (a caller that needs settingsLock takes it first).
     virtual void InitProcessing();
-    // Samples at the processing rate.
+    // [any thread] Samples at the processing rate.
     virtual int32_t GetProcessingLatency() { return 0; }
+    // [any thread] Samples at the processing rate; negative: unknown or endless.
     virtual int32_t GetTailLength() { return -1; }
-    // Tells the host adapter when the latency changed since it was last reported.
+    // [any thread] Tells the host adapter when the latency changed since it was last reported
+    // (after InitProcessing).
     virtual void UpdateReportedLatency();
-    // -1: no clipping.
+    // [audio & processing lock held] -1: no clipping.
     virtual double GetOutputClipLevel() { return -1.0; }
+    // [audio & processing lock held] A channel the channel mode leaves unprocessed.
     virtual void ProcessPassThroughChannel(float* /*channel*/, int32_t /*sampleCount*/, int32_t /*flag*/) {}
-    // [audio-thread] The shell runs the effect here.
+    // [audio & processing lock held] The shell runs the effect here.
     virtual void Process(float** /*inputs*/, float** /*outputs*/, int32_t /*sampleCount*/) {}
-    // [user-interface thread] Idle-time work of the shell.
+    // [user-interface] Idle-time work of the shell.
     virtual void ProcessUpdate() {}
+    // [audio & processing lock held] Around the block processing.
     virtual void BeforeProcessBlock(float** /*inputs*/, float** /*outputs*/, int32_t /*sampleCount*/,
                                     bool /*replacing*/) {}
+    // [audio & processing lock held]
     virtual void AfterProcessBlock(float** /*inputs*/, float** /*outputs*/, int32_t /*sampleCount*/,
                                    bool /*replacing*/) {}
-    // Once per host block, at the host or the oversampled rate.
+    // [audio & processing lock held] Once per host block, at the host or the oversampled rate.
     virtual void PrepareForProcessingOnce(float** /*inputs*/, float** /*outputs*/, int32_t /*sampleCount*/) {}
+    // [user-interface] Applies a measured gain to the output-gain parameter.
     virtual bool ApplyOutputGainCompensation(double* /*gain*/) { return false; }
-    // Creates the window system (through the editor host); true on success.
+    // [user-interface & editor lock held] Creates the window system (through the editor host);
+    // true on success.
     virtual bool InitializeKWindows();
-    // Allocates the editor root; the shell makes its own editor class.
+    // [user-interface & editor lock held] Allocates the editor root; the shell makes its own
+    // editor class.
     virtual KEditor* CreateEditorControl(KControl* parent, const KString& name);
+    // [user-interface & editor lock held] The shell fills the editor.
     virtual void CreateEditorContents() {}
+    // [user-interface & editor lock held] The shell clears it.
     virtual void DestroyEditorContents() {}
-    // [user-interface thread] Makes the editor (false when one exists or the window
-    // system cannot be made) and starts the automation-update thread once.
+    // [user-interface] Makes the editor (false when one exists or the window system cannot be
+    // made) and starts the automation-update thread once. Takes editorLock.
     virtual bool CreateEditor();
-    // [user-interface thread] Asks the host for the size; sets it when granted.
+    // [user-interface] Asks the host for the size; sets it when granted.
     virtual bool ResizeEditor(const KEditorSize& size);
-    // [user-interface thread] The host opened or closed the editor window.
+    // [user-interface] The host opened or closed the editor window.
     virtual void SetEditorOpen(bool open);
     // [any thread] Forwards to the host adapter.
     void SendAutomationToHost(int32_t index, double value) override;
+    // [any thread]
     virtual bool IsParameterUsable(int32_t /*index*/) { return true; }
 
     // ------------------------------------------------------------ look-ups
-    // The host index of an identifier, else of "Band 1 " + identifier; -1 when
-    // neither is known; 0 for an empty text.
+    // [any thread] The host index of an identifier, else of "Band 1 " + identifier; -1 when
+    // neither is known; 0 for an empty text. The caches are built under their own lock.
     int32_t FindParameterByID(const KString& identifier);
-    // The host index of a (display) name: by identifier, by normalized name, with the
-    // "Band 1 " prefix, and last by word overlap (0 when nothing overlaps). foundID
+    // [any thread] The host index of a (display) name: by identifier, by normalized name, with
+    // the "Band 1 " prefix, and last by word overlap (0 when nothing overlaps). foundID
     // receives the identifier of the answer (not for an identifier match).
     int32_t FindParameterByName(const KString& name, KString* foundID = nullptr);
     // Moves each parenthesized part in front of the word before it: "Gain (Band 1)"
@@ -313,7 +335,8 @@ public:
     static KString NormalizeParameterID(const KString& identifier);
 
     // ------------------------------------------------------------ others
-    // Sends every visible parameter's value through the host adapter, in index order.
+    // [any thread] Sends every visible parameter's value through the host adapter, in index
+    // order (after a preset or state load).
     void SendAllParametersToHost();
     // The product name without characters at or below ' '.
     KString GetCompactName() const;
@@ -326,28 +349,30 @@ public:
     static constexpr int32_t DefaultMaximumBlockSize = 4096;
     static constexpr int32_t LargestBlockSize = 1 << 20;
 
-    // When the factor changes: under settingsLock, editorLock, processingLock stores
-    // it and runs InitProcessing.
+    // [any thread] When the factor changes: under settingsLock, editorLock, processingLock
+    // stores it and runs InitProcessing (the editor's choice, a state load).
     void SetOversamplingFactor(int32_t factor);
-    // Stores both widths; when the larger changes, keeps it and runs InitProcessing.
+    // [host set-up] Bus arrangements: stores both widths under editorLock and processingLock;
+    // when the larger changes, keeps it and runs InitProcessing.
     void SetChannelLayout(int32_t inputWidth, int32_t outputWidth);
-    // The channel mode the editor chose: stored as requested, then InitProcessing.
+    // [user-interface] The channel mode the editor chose: stored as requested (editorLock,
+    // processingLock), then InitProcessing.
     void SetChannelMode(int32_t mode);
-    // Names the channels as the product shell does at start-up (it passes the
+    // [host set-up] Names the channels as the product shell does at start-up (it passes the
     // maker-wide surround choice): "In L", "In R", "Out L", "Out R" and the
     // side-chain pairs, or eight channels per group "In 0".."In 7", ... in surround.
     // Sets the channels per group (2 or 8). At most 16 input buses.
     void MakeChannelNames(int32_t inputBusCount, bool surround);
-    // The latency the host is told: processing latency / factor, plus the resampler's
-    // latency when oversampling.
+    // [any thread] The latency the host is told: processing latency / factor, plus the
+    // resampler's latency when oversampling.
     int32_t GetLatency();
     // The channel processor of a slot, made when missing; with update it takes over
     // the plug-in's factor, quality switch and host rate (under processingLock).
     // Null for an index outside 0..127.
     KAudioChannelProcessor* CreateChannelProcessor(int32_t index, bool update);
     KAudioChannelProcessor* GetChannelProcessor(int32_t index) const;
-    // Gives every existing processor the normal-resampling switch (reconfiguring those
-    // that change), under processingLock.
+    // [user-interface] Gives every existing processor the normal-resampling switch
+    // (reconfiguring those that change), under processingLock.
     void SetChannelProcessorsNormalResampling(bool on);
     // The interpolation block size for an automation-protection choice (0..4:
     // 2048, 256, 32, 8, 1); another index keeps the current size.
@@ -355,43 +380,45 @@ public:
     static int32_t AutomationProtectionBlockSize(int32_t choice);  // -1 outside 0..4
 
     // ------------------------------------------------------------ host state
-    // The "settings" document of the plug-in's Store, as compact "utf-8" XML through a
-    // zlib compressing stream. [any host thread]
+    // [any thread] The "settings" document of the plug-in's Store, as compact "utf-8" XML
+    // through a zlib compressing stream.
     void SaveState(KStream& stream);
-    // Reads a compressed or plain document (any root name) into a temporary tree; only
-    // when that succeeded, loads it through Store under settingsLock. False (state
-    // unchanged) for data that cannot be read. [any host thread]
+    // [any thread] Reads a compressed or plain document (any root name) into a temporary tree;
+    // only when that succeeded, loads it through Store under settingsLock. False (state
+    // unchanged) for data that cannot be read.
     bool LoadState(KStream& stream);
-    // The same over a tree the caller parsed.
+    // [any thread] The same over a tree the caller parsed.
     void LoadStateFrom(KXMLItem& settings);
 
     // ------------------------------------------------------------ editor lifecycle
-    // [user-interface thread] Under editorLock: the contents go, then the editor.
+    // [user-interface] Under editorLock: the contents go, then the editor.
     void DestroyEditor();
-    // [user-interface thread] Rebuilds the contents (or creates the editor).
+    // [user-interface] Rebuilds the contents (or creates the editor), under editorLock.
     bool RebuildEditor();
-    // The window system the plug-in uses: its own, else the installed one.
+    // [any thread] The window system the plug-in uses: its own, else the installed one.
     KAudioPluginEditorHost* GetEditorHost() const;
+    // [any thread]
     bool IsWindowSystemAvailable() const;
     // [any thread] Whether an editor can be shown: a window system is there, can serve editors
     // now (a display, for instance) and did not fail to start. The host adapters claim an editor
     // (VST 2.4 effFlagsHasEditor, VST3 createView) only while this holds, so that hosts show their
     // own controls instead of an empty or unsizeable window.
     bool CanOpenEditor() const;
-    // [user-interface thread] The smallest editor hosts may size: the product's floor
+    // [user-interface] The smallest editor hosts may size: the product's floor
     // (minimalEditorSize), raised to the editor's own minimal size once it has one.
     KEditorSize GetMinimalEditorSize() const;
-    // [user-interface thread] The editor's size as hosts are told it: the editor's current size,
+    // [user-interface] The editor's size as hosts are told it: the editor's current size,
     // never below the minimal size (before the editor is made, the minimal size).
     KEditorSize GetHostEditorSize() const;
-    // Stops and joins the automation-update thread (the shell calls it before the
-    // adapters go).
+    // [host set-up] Stops and joins the automation-update thread (the shell and the VST3
+    // adapter call it before the adapters go).
     void StopAutomationUpdates();
-    // Cancels a posted editor-update event that has not run yet.
+    // [any thread] Cancels a posted editor-update event that has not run yet.
     void CancelEditorUpdate();
 
     // ------------------------------------------------------------ configuration
-    // Implemented with KPluginConfiguration.
+    // [host set-up | user-interface] Implemented with KPluginConfiguration: the product host
+    // reads the configuration as it is made, the editor changes it.
     void LoadProductConfiguration(KXMLItem& element);
     void SaveProductConfiguration(KXMLItem& element);
     void LoadPluginConfiguration(KXMLItem& element);
@@ -410,19 +437,21 @@ public:
     void SetEditorMode(int32_t mode);
     void SetDefaultSettingsToCurrent();
     bool LoadDefaultSettings();
-    // [user-interface thread] Positions and sizes a new editor (editorLock).
+    // [user-interface] Positions and sizes a new editor (editorLock).
     void PrepareEditorWindow();
     void LoadPresetList(const KString& path);
 
     // ------------------------------------------------------------ block processing
-    // [audio-thread] inputs and outputs: 128 channel pointers in groups of 8.
+    // [audio] inputs and outputs: 128 channel pointers in groups of 8. Only tries settingsLock
+    // (a block that finds it taken plays silence), then waits for processingLock.
     void ProcessBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing);
-    // [audio-thread] What the host adapters call for a block: work that must not run inside the
+    // [audio] What the host adapters call for a block: work that must not run inside the
     // block's locks comes first, then ProcessBlock.
     virtual void ProcessHostBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing)
     {
         ProcessBlock(inputs, outputs, sampleCount, replacing);
     }
+    // [audio & processing lock held] The block in sub-blocks with parameter interpolation.
     void ProcessSubBlocks(float** inputs, float** outputs, int32_t sampleCount);
     bool InterpolationPrepare(int32_t sampleCount);
     void InterpolationProcess(int32_t sampleCount);
@@ -524,8 +553,8 @@ public:
     KLock editorLock;
 
 protected:
-    // Cancels the posted editor update and drops both look-up caches before the
-    // registry removes the temporary adapters.
+    // [any thread & settings lock held] Cancels the posted editor update and drops both
+    // look-up caches before the registry removes the temporary adapters.
     void PrepareDestroyTemporaryAdapters() override;
 
     // The larger host width, or the channels per group while the host reported none.
@@ -586,30 +615,33 @@ class KAudioPluginEditorHost
 public:
     virtual ~KAudioPluginEditorHost();
 
-    // Whether the window system exists (any thread).
+    // [any thread] Whether the window system exists.
     virtual bool IsAvailable() const = 0;
     // [any thread] Whether it can show editors now (for instance: a display can be reached).
     virtual bool CanOpenEditors() const { return true; }
-    // Creates the window system; false when it cannot be made.
+    // [user-interface] Creates the window system; false when it cannot be made.
     virtual bool Initialize() = 0;
 
-    // Makes the editor's root window: no parent, empty caption, at (0, 0), 1 x 1;
-    // answers its handle. Raises KException when the window cannot be made.
+    // [user-interface] Makes the editor's root window: no parent, empty caption, at (0, 0),
+    // 1 x 1; answers its handle. Raises KException when the window cannot be made.
     virtual void* CreateWindow(KAudioPlugin::KEditor& editor) = 0;
-    // Embeds the root window into the host's window (null detaches it).
+    // [user-interface] Embeds the root window into the host's window (null detaches it).
     virtual void AttachWindow(void* window, void* hostParent) = 0;
+    // [user-interface]
     virtual void ShowWindow(void* window, bool show) = 0;
+    // [user-interface]
     virtual void ResizeWindow(void* window, int32_t width, int32_t height) = 0;
+    // [user-interface]
     virtual void DestroyWindow(void* window) noexcept = 0;
 
     // [any thread] Wakes the user-interface thread so that it runs the queued events
     // (the window system's force-execute flag).
     virtual void RequestUpdate() = 0;
 
-    // The desktop's width in pixels; 0 when unknown.
+    // [user-interface] The desktop's width in pixels; 0 when unknown.
     virtual int32_t GetDesktopWidth() const { return 0; }
-    // The window system's exclusive lock (adapters hold it around window operations
-    // from the host); null when it has none.
+    // [user-interface] The window system's exclusive lock (adapters hold it around window
+    // operations from the host); null when it has none.
     virtual KSynchronizer* GetWindowLock() { return nullptr; }
 };
 

@@ -233,7 +233,7 @@ int32_t KAudioPlugin::AutomationUpdateRequestThread::Thread()
         return 0;
     for (;;)
     {
-        KGuarded("KAudioPlugin::AutomationUpdateRequestThread", [&] { PostIfNeeded(); });
+        KGuarded(KHere(), [&] { PostIfNeeded(); });
         WaitForWakeUp(IntervalMs);
         if (IsStopRequested())
             return 0;
@@ -391,7 +391,7 @@ bool KAudioPlugin::RebuildEditor()
 
 bool KAudioPlugin::ResizeEditor(const KEditorSize& size)
 {
-    return KGuarded("KAudioPlugin::ResizeEditor", false, [&] {
+    return KGuarded(KHere(), false, [&] {
         KScopedLock hold(editorLock);
         if (hostAdapter == nullptr || editor == nullptr)
             return false;

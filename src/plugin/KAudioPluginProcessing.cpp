@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -100,11 +99,11 @@ KArrayQueue<float>& KAudioPlugin::PassThroughQueue(int32_t group)
 
 // ---------------------------------------------------------------- set-up
 
-// [host or user-interface thread]
+// [any thread] Takes editorLock, then processingLock.
 void KAudioPlugin::InitProcessing()
 {
-    std::lock_guard<KLock> editorHold(editorLock);
-    std::lock_guard<KLock> processingHold(processingLock);
+    KScopedLock editorHold(editorLock);
+    KScopedLock processingHold(processingLock);
     KGuarded("KAudioPlugin::InitProcessing", [this] { InitProcessingLocked(); });
 }
 
@@ -197,10 +196,10 @@ void KAudioPlugin::InitProcessingLocked()
 // [host set-up]
 void KAudioPlugin::SetMaximumBlockSize(int32_t frames)
 {
-    std::lock_guard<KLock> editorHold(editorLock);
-    std::lock_guard<KLock> processingHold(processingLock);
+    KScopedLock editorHold(editorLock);
+    KScopedLock processingHold(processingLock);
     maximumBlockSize = std::clamp(frames, 1, LargestBlockSize);
-    KGuarded("KAudioPlugin::SetMaximumBlockSize", [this] { ReserveBlockBuffersLocked(); });
+    KGuarded(KHere(), [this] { ReserveBlockBuffersLocked(); });
 }
 
 void KAudioPlugin::ReserveBlockBuffersLocked()
@@ -241,7 +240,7 @@ void KAudioPlugin::ReserveBlockBuffersLocked()
 
 // ---------------------------------------------------------------- the host block
 
-// [audio-thread]
+// [audio]
 void KAudioPlugin::ProcessBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing)
 {
     if (outputs == nullptr || sampleCount <= 0)
@@ -252,8 +251,8 @@ void KAudioPlugin::ProcessBlock(float** inputs, float** outputs, int32_t sampleC
         SilenceFirstGroup(outputs, sampleCount);
         return;
     }
-    std::lock_guard<KLock> settingsHold(settingsLock, std::adopt_lock);
-    std::lock_guard<KLock> processingHold(processingLock);
+    KScopedLock settingsHold(settingsLock, KScopedLock::Adopt);
+    KScopedLock processingHold(processingLock);
     try
     {
         ProcessBlockLocked(inputs, outputs, sampleCount, replacing);

@@ -224,7 +224,7 @@ void KAutomationRegistry::UpdateEditorParameters()
         updates_.clear();  // keeps its capacity
     }
     for (KAutomationAdapter* adapter : taken)
-        KGuarded("KAudioPlugin::UpdateEditorParameters", [&] { adapter->UpdateEditor(); });
+        KGuarded(KHere(), [&] { adapter->UpdateEditor(); });
 }
 
 void KAutomationRegistry::RemoveAt(int32_t position)

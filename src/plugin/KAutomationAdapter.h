@@ -49,42 +49,53 @@ public:
     KAutomationAdapter& operator=(const KAutomationAdapter&) = delete;
     ~KAutomationAdapter() override;
 
-    // The first two operations of the shared interface have no behaviour in adapters.
+    // [any thread] The first two operations of the shared interface have no behaviour in
+    // adapters.
     virtual int32_t GetAutomationCount() const { return 0; }
     virtual void AutomationChanged() {}
 
+    // [any thread] The per-index operations, by local index (the host's parameter calls, the
+    // block's automation and interpolation, the editor). Adapters take no lock of their own:
+    // the data behind them is locked where it is reached (the effect's lock).
     virtual void SetValue(int32_t index, double value, bool silent);
-    // SetValue only when |value - GetValue(index)| >= 1e-50.
+    // [any thread] SetValue only when |value - GetValue(index)| >= 1e-50.
     virtual void SetValueIfChanged(int32_t index, double value, bool silent);
+    // [any thread]
     virtual double GetValue(int32_t index) const;
     virtual KString GetName(int32_t index) const;
     virtual KString GetShortName(int32_t index) const;     // GetName
     virtual KString GetIdentifier(int32_t index) const;    // the identifier field
     virtual KString GetValueName(int32_t index) const;
     virtual KString GetValueNameFrom01(int32_t index, double value) const;
-    // The text read as a double.
+    // [any thread] The text read as a double.
     virtual double ParseValueName(int32_t index, const KString& text) const;
+    // [any thread]
     virtual KString GetUnitsName(int32_t index) const;
     virtual bool IsInterpolated(int32_t index) const;
+    // [audio & processing lock held] The block's interpolation starts or ends for the index.
     virtual void SetInterpolating(int32_t index, bool on);
-    // 1 Float, 2 Int, 3 Enum, 4 Bool/switch.
+    // [any thread] 1 Float, 2 Int, 3 Enum, 4 Bool/switch.
     virtual int32_t GetType(int32_t index) const;
+    // [any thread]
     virtual double GetDefaultValue(int32_t index) const;   // 0.5
-    // [editor builder] Binds the editor's change events so edits reach the host.
+    // [user-interface & editor lock held] Binds the editor's change events so edits reach the
+    // host; runs where the editor is built.
     virtual void AttachEditor();
-    // [user-interface thread]
+    // [user-interface] Refreshes the editor's controls (from the editor-update event).
     virtual void UpdateEditor();
+    // [any thread]
     virtual bool IsRandomizable() const;
-    // Moves every value by up to +-amount (amount < 1) or draws it anew; silent.
+    // [any thread] Moves every value by up to +-amount (amount < 1) or draws it anew; silent.
     virtual void Randomize(double amount);
 
-    // Sending to the host through the plug-in; nothing without a plug-in. [any thread]
+    // [any thread] Sending to the host through the plug-in; nothing without a plug-in.
     void SendAutomation(int32_t index);
+    // [any thread]
     void SendAutomationValue(int32_t index, double value);
-    // Sends value -+ 1e-10 first, so that the host sees a change even when the
+    // [any thread] Sends value -+ 1e-10 first, so that the host sees a change even when the
     // value equals what it last recorded.
     void SendAutomationValueWithChange(int32_t index, double value);
-    // Sends every parameter's current value; the number sent (0 after a failure).
+    // [any thread] Sends every parameter's current value; the number sent (0 after a failure).
     int32_t SendAllAutomation();
 
     int32_t GetCount() const { return count; }
@@ -123,32 +134,35 @@ public:
     // Removes every adapter, deleting the owned ones.
     virtual ~KAutomationRegistry();
 
-    // Appends the adapter; its first index is valid from the next rebuild on.
+    // [host set-up] Appends the adapter; its first index is valid from the next rebuild on.
     void RegisterAutomationAdapter(KAutomationAdapter* adapter);
-    // Sorts (with the sort switch), assigns first indices, counts, and builds
-    // the interpolation table.
+    // [host set-up] Sorts (with the sort switch), assigns first indices, counts, and builds
+    // the interpolation table. The adapter list must not change while hosts call.
     void RebuildAutomationIndex();
     // The adapter covering a host index and the local index in it; null (and
     // nothing changed) for an index no adapter covers.
     KAutomationAdapter* FindAutomationAdapter(int32_t hostIndex, int32_t* local = nullptr,
                                               int32_t* position = nullptr) const;
 
-    // [any thread] Queues the adapter's UpdateEditor once.
+    // [any thread] Queues the adapter's UpdateEditor once (update-list lock only).
     void NeedUpdateEditor(KAutomationAdapter* adapter);
-    // [user-interface thread] Takes the queued adapters and updates each, in order.
+    // [user-interface] Takes the queued adapters and updates each, in order.
     void UpdateEditorParameters();
-    // Removes the temporary adapters, last first, deleting the owned ones.
+    // [any thread & settings lock held] Removes the temporary adapters, last first, deleting
+    // the owned ones (a state load replaces them).
     void DestroyTemporaryAutomationAdapters();
-    // Removes every adapter, last first, deleting the owned ones.
+    // [host set-up] Removes every adapter, last first, deleting the owned ones.
     void ClearAutomationAdapters();
 
-    // The plug-in's hooks. SendAutomationToHost hands a value to the active host
-    // adapter; the preparatory step runs first in DestroyTemporaryAutomationAdapters.
+    // The plug-in's hooks.
+    // [any thread] Hands a value to the active host adapter.
     virtual void SendAutomationToHost(int32_t hostIndex, double value);
+    // [any thread & settings lock held] The first step of DestroyTemporaryAutomationAdapters.
     virtual void PrepareDestroyTemporaryAdapters() {}
+    // [any thread & settings lock held] The same, under the update-list lock.
     virtual void ClearEditorUpdateFlags() {}
 
-    // Routing of the shared automation interface by host index. Each runs
+    // [any thread] Routing of the shared automation interface by host index. Each runs
     // guarded; a host index no adapter covers is refused without effect and
     // the getters answer their neutral result.
     virtual void SetParameter(int32_t hostIndex, double value, bool silent);
@@ -166,6 +180,7 @@ public:
     KAutomationAdapter* GetAdapter(int32_t position) const { return adapters_[position]; }
     int32_t GetTotalParameterCount() const { return totalCount_; }
     int32_t GetVisibleParameterCount() const { return visibleCount_; }
+    // [any thread] Read by the automation-update thread.
     int32_t GetEditorUpdateCount();
     const std::vector<InterpolationRecord>& GetInterpolationTable() const { return interpolation_; }
     std::vector<InterpolationRecord>& GetInterpolationTable() { return interpolation_; }

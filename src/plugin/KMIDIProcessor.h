@@ -3,7 +3,8 @@
 // hold pedal is down, and forwards every message to the child processors that listen on its
 // channel. It also carries the transport state that the host adapters fill before each block.
 //
-// [audio-thread] every operation runs on the thread that delivers the events; there is no lock.
+// Threads: every operation runs on the thread that delivers the events, the host's audio thread
+// inside or just before a block ([audio]); there is no lock.
 #pragma once
 
 #include <cstdint>
@@ -81,36 +82,40 @@ public:
     // The message operations, in slot order. Arguments: sample offset, time in quarter
     // notes, channel, then the message's own. The defaults forward to listening children and
     // answer the last child's answer (false without children) unless said otherwise.
+    // [audio]
     virtual bool ProcessNote(const KMIDINote& note);
-    // Forwards to every child, then sends a note off for every sounding note of every row.
+    // [audio] Forwards to every child, then sends a note off for every sounding note of every row.
     virtual void ProcessAllNotesOff(int32_t sampleOffset, double time);
-    // Forwards to listening children, then ProcessAllNotesOff.
+    // [audio] Forwards to listening children, then ProcessAllNotesOff.
     virtual void ProcessMonoModeOn(int32_t sampleOffset, double time, int32_t channel);
-    // note -1 is channel pressure; value 0..1.
+    // [audio] note -1 is channel pressure; value 0..1.
     virtual bool ProcessAftertouch(int32_t sampleOffset, double time, int32_t channel, int32_t note, double value);
+    // [audio]
     virtual bool ProcessProgramChange(int32_t sampleOffset, double time, int32_t channel, int32_t program);
-    // Stores the volume (0..1), forwards.
+    // [audio] Stores the volume (0..1), forwards.
     virtual bool ProcessVolume(int32_t sampleOffset, double time, int32_t channel, double value);
-    // Stores the pan (-1..1), forwards.
+    // [audio] Stores the pan (-1..1), forwards.
     virtual bool ProcessPan(int32_t sampleOffset, double time, int32_t channel, double value);
-    // Stores the pitch bend (-1..1), forwards.
+    // [audio] Stores the pitch bend (-1..1), forwards. The VST3 adapter's pitch-bend parameter
+    // arrives here too, under the plug-in's settings and processing locks.
     virtual bool ProcessPitchBend(int32_t sampleOffset, double time, int32_t channel, double value);
-    // Forwards, then handles 7 volume, 10 pan, 64 hold, 123 all notes off, 126 mono mode
-    // (true); any other controller answers false.
+    // [audio] Forwards, then handles 7 volume, 10 pan, 64 hold, 123 all notes off, 126 mono
+    // mode (true); any other controller answers false. The VST3 adapter's controller
+    // parameters arrive here too, under the plug-in's settings and processing locks.
     virtual bool ProcessMIDIController(int32_t sampleOffset, double time, int32_t channel, int32_t controller,
                                        double value);
-    // Decodes one channel message of length bytes (host events carry 4). Answers false for
-    // system messages, a data byte in the status position, a message too short for its
+    // [audio] Decodes one channel message of length bytes (host events carry 4). Answers false
+    // for system messages, a data byte in the status position, a message too short for its
     // status, and whatever raises inside.
     virtual bool ProcessMIDIEvent(int32_t deltaFrames, const uint8_t* bytes, int32_t length);
-    // Builds status 0x90/0x80 | channel, note, velocity x 127 (truncated) and 1, and hands
-    // them to GenerateMIDIEvent.
+    // [audio] Builds status 0x90/0x80 | channel, note, velocity x 127 (truncated) and 1, and
+    // hands them to GenerateMIDIEvent.
     virtual void GenerateNoteEvent(int32_t sampleOffset, int32_t channel, int32_t note, double velocity, bool on);
-    // Nothing here; the plug-in passes it to its host adapter.
+    // [audio] Nothing here; the plug-in passes it to its host adapter.
     virtual void GenerateMIDIEvent(int32_t sampleOffset, const uint8_t bytes[4]);
 
-    // Counts the note (deferring a release while the channel's pedal is down), fills the
-    // record's counts and passes it to ProcessNote; its answer. A note off for a note that
+    // [audio] Counts the note (deferring a release while the channel's pedal is down), fills
+    // the record's counts and passes it to ProcessNote; its answer. A note off for a note that
     // has no unreleased sounding instance is ignored (false). Raises nothing.
     bool ProcessNotePerform(KMIDINote note);
 

@@ -24,17 +24,18 @@ public:
     KParameterEffect& operator=(const KParameterEffect&) = delete;
     virtual ~KParameterEffect();
 
-    // A parameter changed (-1: the whole effect). May take the effect's lock.
+    // [any thread] A parameter changed (-1: the whole effect). May take the effect's lock.
     virtual void ParameterChanged(int32_t index);
-    // Marks the effect for its deferred full update.
+    // [any thread] Marks the effect for its deferred full update.
     virtual void RequestFullUpdate();
-    // The lock through which the effect and its special parameters lock; the
+    // [any thread] The lock through which the effect and its special parameters lock; the
     // parameter factory points it at the plug-in's processing lock.
     virtual KSynchronizer* GetParameterLock();
+    // [host set-up] The parameter factory, as it makes the parameters.
     virtual void SetParameterLock(KSynchronizer* lock);
-    // [user-interface thread] Refreshes the editor's controls bound to a
-    // descriptor index, or the whole editor window.
+    // [user-interface] Refreshes the editor's controls bound to a descriptor index.
     virtual void RefreshParameterControls(int32_t descriptorIndex);
+    // [user-interface] Refreshes the whole editor window.
     virtual void RefreshEditorWindow();
 
 private:
@@ -61,7 +62,7 @@ public:
     bool IsRandomizable() const override;
     void Randomize(double amount) override;
 
-    // Tells the effect and the editor after a value was stored (nothing when silent).
+    // [any thread] Tells the effect and the editor after a value was stored (nothing when silent).
     void ValueStored(bool silent);
     bool EditorExists() const { return editorAddress != nullptr && *editorAddress != nullptr; }
 
@@ -78,7 +79,7 @@ public:
     void UpdateEditor() override;
     bool IsRandomizable() const override;
 
-    // Requests the editor update (not when silent, and only when the change
+    // [any thread] Requests the editor update (not when silent, and only when the change
     // event has a handler), then calls every callback, silent or not.
     void ValueStored(bool silent);
 

@@ -1,8 +1,14 @@
-// KPlugin and KAudioEffectPlugin: the host-independent effect interface. An effect never
-// meets its host directly: every request travels as an operation code with a four-slot
-// argument record through the effect's interface function to Dispatch, and the effect
-// answers back through the host callback. The same interface stores the effect's
-// parameters as XML attributes, loads them back and randomises them.
+// KPlugin and KAudioEffectPlugin: the host-independent effect interface. Requests reach an
+// effect two ways. Its host (KPluginHost) makes, attaches and releases it through the effect's
+// interface function, as operation codes with a four-slot argument record that end in Dispatch:
+// 0 makes the effect and hands it the host callback, 2 answers its parameter list, 3 tells it it
+// is attached, 7 answers the effect object itself and 1 deletes it. In between, the product
+// shell works on the object that operation 7 answered: it calls the virtual operations below
+// directly (block size and rate, Process, ProcessUpdate, settings, latency, tail, updates,
+// randomising) and Dispatch itself only for operation 4, and the effect's parameters reach it
+// through KParameterEffect. Dispatch still serves every code for callers that hold only the
+// interface function. The effect answers back through the host callback (CallHost). The same
+// interface stores the effect's parameters as XML attributes, loads them back and randomises them.
 #pragma once
 
 #include <atomic>
@@ -78,9 +84,9 @@ class KRandomPresetSource
 {
 public:
     virtual ~KRandomPresetSource();
-    // Loads a random preset of the owner.
+    // [user-interface] Loads a random preset of the owner.
     virtual void Randomize(void* presetOwner) = 0;
-    // The random preset of the manager's own owner.
+    // [user-interface] The random preset of the manager's own owner.
     virtual void RandomizeOwner() = 0;
 };
 
@@ -125,52 +131,72 @@ public:
         RequestNotify7 = 7,
     };
 
+    // [host set-up] Made by the interface function on operation 0.
     KPlugin();
+    // [host set-up] Operation 1 (the effect deletes itself once no block is inside its lock).
     ~KPlugin() override;
     KPlugin(const KPlugin&) = delete;
     KPlugin& operator=(const KPlugin&) = delete;
 
     // ---- the virtual operations, in slot order
-    // Answers the operation's result; unknown operations answer -1. A missing record reads
-    // as an empty one.
+    // [any thread] Answers the operation's result; unknown operations answer -1. A missing
+    // record reads as an empty one. Each operation runs on its caller's thread, as marked below.
     virtual intptr_t Dispatch(int32_t operation, KPluginCallArgs* args);
-    // Keeps both and answers the plug-in's own address, which the host keeps as its plug-in.
+    // [host set-up] Operation 0: keeps both and answers the plug-in's own address, which the
+    // host keeps as its plug-in.
     virtual intptr_t SetHost(void* hostObject, KPluginHostCallback callback);
-    // Operation 3: the host has finished loading the plug-in.
+    // [host set-up] Operation 3: the host has finished loading the plug-in.
     virtual void OnAttached() {}
-    // For every Float descriptor the committed value becomes its current value.
+    // [any thread & processing lock held] For every Float descriptor the committed value
+    // becomes its current value (the shell calls it from InitProcessing).
     virtual void CommitParameters();
+    // [any thread] Operation 4, and every parameter whose value was stored not silently.
     void ParameterChanged(int32_t /*index*/) override {}
+    // [any thread] Rebuilds what the processing derives from the parameters: after a change,
+    // a load, a randomisation, from InitProcessing, and before a block (ApplyPendingUpdate).
     virtual void UpdateProcessing() {}
+    // [user-interface] Operation 5.
     virtual void CreateEditor(void* /*parent*/) {}
+    // [user-interface] Operation 6.
     virtual void DestroyEditor(void* /*editor*/) {}
-    // Every descriptor as one attribute, then StorePluginSettings in store mode. Answers false.
+    // [any thread & settings lock held] Operation 11: every descriptor as one attribute, then
+    // StorePluginSettings in store mode. Answers false.
     virtual bool SaveSettings(KXMLItem* element);
-    // Every descriptor read back and clamped; then, under the lock, StorePluginSettings in
-    // load mode; then SettingsLoaded, UpdateProcessing, CommitParameters. Answers false.
+    // [any thread & settings lock held] Operation 12: every descriptor read back and clamped;
+    // then, under the lock, StorePluginSettings in load mode; then SettingsLoaded,
+    // UpdateProcessing, CommitParameters. Answers false.
     virtual bool LoadSettings(KXMLItem* element);
-    // The effect stores its own nodes here (both directions).
+    // [any thread & settings lock held] The effect stores its own nodes here (both directions).
     virtual void StorePluginSettings(KXMLStorage& /*context*/) {}
-    // Descriptors from first up to (not including) the next group descriptor after it, under
-    // names stripped of leading and trailing digits so a band's group fits any other band.
+    // [user-interface] Descriptors from first up to (not including) the next group descriptor
+    // after it, under names stripped of leading and trailing digits so a band's group fits any
+    // other band.
     virtual void SaveParameterGroup(int32_t first, KXMLItem* element);
-    // The same range read back; then SettingsLoaded, UpdateProcessing, CommitParameters and
-    // request 2 to the host.
+    // [user-interface] The same range read back; then SettingsLoaded, UpdateProcessing,
+    // CommitParameters and request 2 to the host.
     virtual void LoadParameterGroup(int32_t first, KXMLItem* element);
+    // [any thread] After a load of settings or of a parameter group.
     virtual void SettingsLoaded() {}
+    // [any thread] Operation 13.
     virtual void OnHook13() {}
+    // [any thread] Operation 14.
     virtual intptr_t OnHook14(intptr_t /*argument*/) { return -1; }
-    // Every descriptor randomised (not forced); amount 1 also randomises the sub-presets;
-    // then UpdateProcessing. Answers 0.
+    // [user-interface] Operation 15: every descriptor randomised (not forced); amount 1 also
+    // randomises the sub-presets; then UpdateProcessing. Answers 0.
     virtual intptr_t Randomize(double amount);
+    // [user-interface & settings, editor and processing locks held]
     virtual void RandomizeSubPresets();
-    // The random preset of every descriptor that carries a preset manager.
+    // [user-interface] The random preset of every descriptor that carries a preset manager.
     virtual void RandomizeParameterPresets();
+    // [any thread] Operation 20.
     virtual intptr_t OnHook20(intptr_t /*first*/, intptr_t /*second*/) { return -1; }
 
     // ---- the parameters' view of the effect
+    // [any thread] Marks the deferred full update (taken before the next block).
     void RequestFullUpdate() override { MarkPendingUpdate(); }
+    // [any thread]
     KSynchronizer* GetParameterLock() override { return lockPointer; }
+    // [host set-up] The parameter factory points it at the plug-in's processing lock.
     void SetParameterLock(KSynchronizer* lock) override { lockPointer = lock ? lock : &lock_; }
 
     // ---- descriptors: the array, then the further list while it is in use
@@ -183,14 +209,16 @@ public:
     static void SaveDescriptor(const KParameterInfo& info, KXMLItem& element, bool group);
     static void LoadDescriptor(KParameterInfo& info, const KXMLItem& element, bool group);
 
-    // ---- the pending full update (set from any thread; kept apart from the parameter list's
-    // flag byte, which other threads read without atomics)
+    // ---- the pending full update (kept apart from the parameter list's flag byte, which other
+    // threads read without atomics)
+    // [any thread]
     void MarkPendingUpdate();
+    // [any thread]
     bool IsUpdatePending() const;
-    // Clears the mark and answers whether it was set.
+    // [any thread] Clears the mark and answers whether it was set.
     bool TakePendingUpdate();
 
-    // Sends a request to the host; -1 without a host callback.
+    // [any thread] Sends a request to the host; -1 without a host callback.
     intptr_t CallHost(int32_t request, KPluginCallArgs* args = nullptr);
 
     KPluginHostCallback hostCallback = nullptr;
@@ -227,24 +255,33 @@ public:
     };
 
     KAudioEffectPlugin() = default;
+    // [host set-up] Operation 1.
     ~KAudioEffectPlugin() override;
 
-    // Operations 100 to 107; every other goes to KPlugin::Dispatch.
+    // [any thread] Operations 100 to 107; every other goes to KPlugin::Dispatch.
     intptr_t Dispatch(int32_t operation, KPluginCallArgs* args) override;
 
     // ---- the added virtual operations, in slot order
+    // [any thread & processing lock held] Operation 100; the shell calls it from
+    // InitProcessing.
     virtual int32_t SetBlockSizeAndRate(int32_t blockSize, double sampleRate) = 0;
+    // [any thread] Operation 107.
     virtual void OnHook107() {}
-    // [audio-thread]
+    // [audio & processing lock held] Operation 101: one (sub-)block.
     virtual void Process(float** inputs, float** outputs, int32_t sampleCount, intptr_t fourth) = 0;
-    // [user-interface thread] idle-time work
+    // [user-interface] Operation 106: idle-time work.
     virtual void ProcessUpdate() {}
+    // [any thread] Operation 102.
     virtual int32_t GetProperty() { return 0; }
+    // [any thread] Operation 103: samples at the processing rate.
     virtual int32_t GetLatency() { return 0; }
+    // [any thread] Operation 105.
     virtual int32_t GetTail() { return 0; }
+    // [any thread] Operation 104.
     virtual void SetOption(int32_t /*value*/) {}
 
-    // When the pending-update mark is set: clears it and runs UpdateProcessing. The product
-    // host calls it before each block; a change made meanwhile marks it again.
+    // [audio & processing lock held] When the pending-update mark is set: clears it and runs
+    // UpdateProcessing. The product host calls it before each block; a change made meanwhile
+    // marks it again.
     void ApplyPendingUpdate();
 };

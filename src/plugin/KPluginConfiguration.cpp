@@ -432,7 +432,7 @@ void KAudioPlugin::PrepareEditorWindow()
 
 void KAudioPlugin::LoadPresetList(const KString& path)
 {
-    KGuarded("KAudioPlugin::LoadPresetList", [&] {
+    KGuarded(KHere(), [&] {
         if (path.IsEmpty() || !KOS::FileExists(path.ToUTF8()) || KOS::IsDirectory(path.ToUTF8()))
             return;
         // Read apart first: a file that cannot be read keeps the list as it was.

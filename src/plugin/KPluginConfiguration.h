@@ -13,8 +13,8 @@
 // failure goes to the system-exception report hook. Writes go through a
 // temporary file that is renamed over the old one.
 //
-// Threads: any thread but the audio thread; no lock is taken (the caller is the
-// user-interface thread, or the host's thread while an instance is created).
+// Threads: [host set-up | user-interface], never [audio]: the host's thread while an instance
+// is made, or the editor. No lock is taken.
 #pragma once
 
 #include <cstdint>

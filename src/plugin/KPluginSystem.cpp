@@ -13,7 +13,7 @@ KPluginHost::KPluginHost(KPluginInterfaceFunction function) : interfaceFunction(
 
 KPluginHost::~KPluginHost()
 {
-    KGuarded("KPluginHost::~KPluginHost", [&] { ReleasePlugin(); });
+    KGuarded(KHere(), [&] { ReleasePlugin(); });
     delete library;
     library = nullptr;
 }
@@ -117,18 +117,18 @@ int32_t KPluginSystem::Load(KPluginInterfaceFunction interfaceFunction, const KS
         return LoadNoInterface;
 
     auto made = std::make_unique<KAudioEffectPluginHost>(interfaceFunction);
-    bool failed = KGuarded("KPluginSystem::Load", true, [&] { return made->Attach(); });
+    bool failed = KGuarded(KHere(), true, [&] { return made->Attach(); });
     if (failed)
         return LoadAttachFailed;
 
-    const intptr_t list = KGuarded("KPluginSystem::Load", intptr_t(0), [&] {
+    const intptr_t list = KGuarded(KHere(), intptr_t(0), [&] {
         return made->CallHost(KPlugin::OpGetParameters);
     });
     if (list == 0 || list == -1)
         return LoadNoParameters;
     made->parameters = reinterpret_cast<KParameterList*>(list);
 
-    failed = KGuarded("KPluginSystem::Load", true, [&] {
+    failed = KGuarded(KHere(), true, [&] {
         made->Prepare();
         made->CallHost(KPlugin::OpAttached);
         return false;

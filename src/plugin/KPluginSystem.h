@@ -24,34 +24,36 @@ public:
     // for the others.
     using Notification = std::function<void(KPluginHost& host, intptr_t argument)>;
 
+    // [host set-up]
     explicit KPluginHost(KPluginInterfaceFunction interfaceFunction = nullptr);
-    // Releases the plug-in (operation 1), then frees the library the host loaded.
+    // [host set-up] Releases the plug-in (operation 1), then frees the library the host loaded.
     ~KPluginHost() override;
     KPluginHost(const KPluginHost&) = delete;
     KPluginHost& operator=(const KPluginHost&) = delete;
 
     // ---- the virtual operations, in slot order
-    // Creates the plug-in; true on failure (no plug-in came back).
+    // [host set-up] Creates the plug-in; true on failure (no plug-in came back).
     virtual bool Attach();
-    // Runs once the plug-in is attached and its parameters are known.
+    // [host set-up] Runs once the plug-in is attached and its parameters are known.
     virtual void Prepare() {}
-    // [any thread] A request of the plug-in through its callback.
+    // [any thread] A request of the plug-in through its callback (the effect may ask from
+    // inside a block).
     virtual intptr_t HostDispatch(int32_t request, KPluginCallArgs* args);
-    // Request 0.
+    // [any thread] Request 0.
     virtual intptr_t OnRequest0(intptr_t /*value*/) { return -1; }
 
-    // The interface function called with the plug-in, the operation and the record; -1
-    // without an interface function or before a plug-in is attached.
+    // [any thread] The interface function called with the plug-in, the operation and the
+    // record; -1 without an interface function or before a plug-in is attached.
     intptr_t CallHost(int32_t operation, KPluginCallArgs* args = nullptr);
-    // Operation 0 with no plug-in; the host object in slot 0, the callback in slot 1. Keeps
-    // the answer as the plug-in; true when none came back.
+    // [host set-up] Operation 0 with no plug-in; the host object in slot 0, the callback in
+    // slot 1. Keeps the answer as the plug-in; true when none came back.
     bool AttachPlugin(KPluginHostCallback callback);
-    // Operation 1 with an empty record; the plug-in is gone afterwards.
+    // [host set-up] Operation 1 with an empty record; the plug-in is gone afterwards.
     void ReleasePlugin();
-    // Operation 7: the effect object itself.
+    // [host set-up] Operation 7: the effect object itself.
     KPlugin* GetEffect();
 
-    // The callback handed to the plug-in: forwards to the host's HostDispatch.
+    // [any thread] The callback handed to the plug-in: forwards to the host's HostDispatch.
     static intptr_t Callback(void* hostObject, int32_t request, KPluginCallArgs* args);
 
     KPluginInterfaceFunction interfaceFunction = nullptr;
@@ -70,11 +72,11 @@ public:
     using KPluginHost::KPluginHost;
     ~KAudioEffectPluginHost() override;
 
-    // AttachPlugin with the host's own dispatcher as the callback.
+    // [host set-up] AttachPlugin with the host's own dispatcher as the callback.
     bool Attach() override;
-    // Operation 105; -1 when it cannot be asked.
+    // [any thread] Operation 105; -1 when it cannot be asked.
     virtual intptr_t GetTail();
-    // Operation 106.
+    // [user-interface] Operation 106.
     virtual void ProcessUpdate();
 };
 
@@ -94,10 +96,10 @@ public:
     KPluginSystem(const KPluginSystem&) = delete;
     KPluginSystem& operator=(const KPluginSystem&) = delete;
 
-    // Loads an effect through its interface function into a new host, handed out in host (the
-    // caller owns it) on LoadOk; host is null on every other result. An effect that raises
-    // while it is attached or asked for its parameters fails the load like one that answers
-    // nothing.
+    // [host set-up] Loads an effect through its interface function into a new host, handed out
+    // in host (the caller owns it) on LoadOk; host is null on every other result. An effect
+    // that raises while it is attached or asked for its parameters fails the load like one
+    // that answers nothing.
     int32_t Load(KPluginInterfaceFunction interfaceFunction, const KString& name, KAudioEffectPluginHost*& host);
 
     KString path;

@@ -33,7 +33,7 @@ KString KNoteNameOfSemitone(int64_t semitone);
 // index outside 0..15 always gives the empty text.
 constexpr int KSignalGeneratorShapeCount = 16;
 KString KSignalGeneratorShapeName(int index);
-// Idempotent and safe from any thread.
+// [any thread] Idempotent.
 void KFillSignalGeneratorShapeNames();
 bool KSignalGeneratorShapeNamesFilled();
 

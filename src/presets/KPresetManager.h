@@ -31,10 +31,10 @@ public:
     KPresetManagerBase(const KPresetManagerBase&) = delete;
     KPresetManagerBase& operator=(const KPresetManagerBase&) = delete;
 
-    // Loads a random preset of the owner (presets of the "Randomizer" directory are crossed
-    // in). Nothing here: a manager without presets changes nothing.
+    // [user-interface] Loads a random preset of the owner (presets of the "Randomizer"
+    // directory are crossed in). Nothing here: a manager without presets changes nothing.
     void Randomize(void* presetOwner) override;
-    // The random preset of the manager's own owner.
+    // [user-interface] The random preset of the manager's own owner.
     void RandomizeOwner() override { Randomize(owner); }
 
     KString name;                   // the product name; also the presets file's base name

@@ -19,7 +19,7 @@ KORVANTA_EXPORT intptr_t KEqualizerAudioEffectPluginInterface(KPlugin* effect, i
 namespace
 {
 
-// Builds the VST 2.4 adapter over a new product host; none when it cannot be made.
+// [host set-up] Builds the VST 2.4 adapter over a new product host; none when it cannot be made.
 KVst2::AEffect* KCreateVst2Plugin(KVst2::audioMasterCallback host)
 {
     KVst2::AEffect* result = nullptr;
@@ -46,6 +46,7 @@ KVst2::AEffect* KCreateVst2Plugin(KVst2::audioMasterCallback host)
     return result;
 }
 
+// [host set-up] Both VST 2.4 entries: asks the host's version first.
 KVst2::AEffect* EnterVst2(KVst2::audioMasterCallback host) noexcept
 {
     if (host == nullptr)
@@ -67,15 +68,15 @@ KVst2::AEffect* EnterVst2(KVst2::audioMasterCallback host) noexcept
 
 }  // namespace
 
-// [main-thread] The VST 2.4 entry.
+// [host set-up] The VST 2.4 entry.
 KORVANTA_EXPORT KVst2::AEffect* VSTPluginMain(KVst2::audioMasterCallback host) { return EnterVst2(host); }
 
-// The same entry under the legacy name that some Linux hosts ask for first. C++ cannot define a
-// function called main with this signature, so the symbol name is given to the assembler.
+// [host set-up] The same entry under the legacy name that some Linux hosts ask for first. C++ cannot
+// define a function called main with this signature, so the symbol name is given to the assembler.
 KORVANTA_EXPORT KVst2::AEffect* KVst2LegacyMain(KVst2::audioMasterCallback host) __asm__("main");
 KVst2::AEffect* KVst2LegacyMain(KVst2::audioMasterCallback host) { return EnterVst2(host); }
 
-// Kept for hosts that look for them; there is nothing to do.
+// [host set-up] Kept for hosts that look for them; there is nothing to do.
 KORVANTA_EXPORT bool InitDll() { return true; }
 KORVANTA_EXPORT bool ExitDll() { return true; }
 
@@ -86,8 +87,8 @@ KORVANTA_EXPORT KModule* KLibraryDLLInitialize(const KLibraryInitRecord* record)
                     [&] { return KLibraryDLLInitializeCore(record); });
 }
 
-// The equalizer effect's interface function: creates the effect when none is given, answers it for
-// operation 7 and hands every other operation to its dispatcher.
+// [any thread] The equalizer effect's interface function: creates the effect when none is given,
+// answers it for operation 7 and hands every other operation to its dispatcher.
 KORVANTA_EXPORT intptr_t KEqualizerAudioEffectPluginInterface(KPlugin* effect, int32_t operation,
                                                               KPluginCallArgs* args)
 {

@@ -1,8 +1,7 @@
 // The VST3 module's exported functions: GetPluginFactory with the process's one factory and its one
 // class, and the Linux module entry and exit that hosts call around it.
-#include <mutex>
-
 #include "core/KException.h"
+#include "core/KLock.h"
 #include "io/KModule.h"
 #include "plugin/vst3/KAudioPluginVST3Adapter.h"
 #include "platform/vst3/PluginFactory.h"
@@ -13,18 +12,19 @@ using namespace KVst3;
 namespace
 {
 
-std::mutex factoryMutex;
+KLock factoryLock;
 PluginFactory* processFactory = nullptr;  // no reference of its own: it goes with the host's last one
 int moduleEntries = 0;
 
+// [any thread] The host's last reference to the factory may go on any thread.
 void FactoryDestroyed(PluginFactory* factory)
 {
-    std::lock_guard<std::mutex> hold(factoryMutex);
+    KScopedLock hold(factoryLock);
     if (processFactory == factory)
         processFactory = nullptr;
 }
 
-// The create function of the class. [main-thread]
+// [host set-up] The create function of the class.
 FUnknown* KCreateVst3Instance(void*)
 {
     return KGuarded("VST3 Plugin main", static_cast<FUnknown*>(nullptr), []() -> FUnknown* {
@@ -51,11 +51,11 @@ FUnknown* KCreateVst3Instance(void*)
 
 extern "C" {
 
-// [main-thread] One factory per process while the host holds it; each call hands out one reference.
+// [host set-up] One factory per process while the host holds it; each call hands out one reference.
 __attribute__((visibility("default"))) IPluginFactory* GetPluginFactory()
 {
-    return KGuarded("GetPluginFactory", static_cast<IPluginFactory*>(nullptr), []() -> IPluginFactory* {
-        std::lock_guard<std::mutex> hold(factoryMutex);
+    return KGuarded(KHere(), static_cast<IPluginFactory*>(nullptr), []() -> IPluginFactory* {
+        KScopedLock hold(factoryLock);
         if (processFactory != nullptr)
         {
             // A count that comes back as 1 belongs to a factory another thread is destroying.
@@ -70,18 +70,18 @@ __attribute__((visibility("default"))) IPluginFactory* GetPluginFactory()
     });
 }
 
-// [main-thread] Called by Linux hosts right after loading; nested calls are counted.
+// [host set-up] Called by Linux hosts right after loading; nested calls are counted.
 __attribute__((visibility("default"))) bool ModuleEntry(void*)
 {
-    std::lock_guard<std::mutex> hold(factoryMutex);
+    KScopedLock hold(factoryLock);
     ++moduleEntries;
     return true;
 }
 
-// [main-thread] Called before unloading. The module itself goes with its last instance.
+// [host set-up] Called before unloading. The module itself goes with its last instance.
 __attribute__((visibility("default"))) bool ModuleExit()
 {
-    std::lock_guard<std::mutex> hold(factoryMutex);
+    KScopedLock hold(factoryLock);
     if (moduleEntries <= 0)
         return false;
     --moduleEntries;

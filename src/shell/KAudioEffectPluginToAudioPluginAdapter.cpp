@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
+#include <optional>
 
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
+#include "core/KLock.h"
 #include "io/KFile.h"
 #include "io/KXMLItem.h"
 #include "plugin/KStoreContext.h"
@@ -21,29 +22,24 @@ constexpr double TriggerThreshold = 2.0 / 3.0;
 constexpr double ControllerLow = 1.0 / 3.0;
 constexpr double ControllerHigh = 2.0 / 3.0;
 
-// Locks in the fixed order for a scope; the settings lock only when LockSettingsForInit took it.
+// Locks in the fixed order for a scope; the settings lock only when LockSettingsForInit took it,
+// and then this scope gives it back. Members go in reverse order: processing, editor, settings.
 class ThreeLocks
 {
 public:
     ThreeLocks(KAudioPlugin& plugin, bool settingsTaken)
-        : plugin_(plugin), settings_(settingsTaken)
+        : editing_(plugin.editorLock), processing_(plugin.processingLock)
     {
-        plugin_.editorLock.lock();
-        plugin_.processingLock.lock();
-    }
-    ~ThreeLocks()
-    {
-        plugin_.processingLock.unlock();
-        plugin_.editorLock.unlock();
-        if (settings_)
-            plugin_.settingsLock.unlock();
+        if (settingsTaken)
+            settings_.emplace(plugin.settingsLock, KScopedLock::Adopt);
     }
     ThreeLocks(const ThreeLocks&) = delete;
     ThreeLocks& operator=(const ThreeLocks&) = delete;
 
 private:
-    KAudioPlugin& plugin_;
-    bool settings_;
+    std::optional<KScopedLock> settings_;
+    KScopedLock editing_;
+    KScopedLock processing_;
 };
 
 float PeakOf(const float* samples, int32_t count)
@@ -298,7 +294,7 @@ void KAudioEffectPluginToAudioPluginAdapter::BindMeterPanel(KAdapterMeterPanel* 
 {
     // The audio thread reads the panel once per sub-block under the processing lock: after this
     // returns no block uses the old one.
-    std::lock_guard<KLock> processing(processingLock);
+    KScopedLock hold(processingLock);
     meterPanel_.store(panel, std::memory_order_release);
 }
 
@@ -355,8 +351,7 @@ int32_t KAudioEffectPluginToAudioPluginAdapter::GetTailLength()
 
 void KAudioEffectPluginToAudioPluginAdapter::BeforeProcessBlock(float**, float**, int32_t, bool)
 {
-    switchingMultiParameter = KGuarded("KAudioEffectPluginToAudioPluginAdapter::Process", false,
-                                       [&] { return SyncSwitchingMultiParameters(); });
+    switchingMultiParameter = KGuarded(KHere(), false, [&] { return SyncSwitchingMultiParameters(); });
     const int32_t lfo = std::max(maxLFOBlockSize, 1);
     const int32_t whole = std::max(effectMaxBlockLength, 1);
     subBlockLimit = switchingMultiParameter ? std::min(whole, lfo) : whole;
@@ -536,7 +531,7 @@ void KAudioEffectPluginToAudioPluginAdapter::OnPresetStep(KPresetStepParams* par
 {
     if (params == nullptr || params->step == 0)
         return;
-    KGuarded("KAudioEffectPluginToAudioPluginAdapter::OnPresetStep", [&] { StepPreset(params->step); });
+    KGuarded(KHere(), [&] { StepPreset(params->step); });
 }
 
 bool KAudioEffectPluginToAudioPluginAdapter::StepPreset(int32_t step)
@@ -592,15 +587,15 @@ void KAudioEffectPluginToAudioPluginAdapter::StoreSettings(KXMLStorage& context)
         }
     };
     {
-        std::lock_guard<KLock> settings(settingsLock);
+        KScopedLock settings(settingsLock);
         if (!loading)
         {
             Finish finish{*this, context, false};
             effect->SaveSettings(item);
             return;
         }
-        std::lock_guard<KLock> editing(editorLock);
-        std::lock_guard<KLock> processing(processingLock);
+        KScopedLock editing(editorLock);
+        KScopedLock processing(processingLock);
         Finish finish{*this, context, true};
         effect->LoadSettings(item);
     }
@@ -660,7 +655,7 @@ bool KAudioEffectPluginToAudioPluginAdapter::ApplyOutputGain(double factor)
     if (!std::isfinite(factor) || factor <= 0.0)
         return false;
     {
-        std::lock_guard<KLock> processing(processingLock);
+        KScopedLock hold(processingLock);
         info->floatValue.current += 20.0 * std::log10(factor);
         info->ClampValue();
         const int32_t count = effect->GetDescriptorCount();
@@ -693,9 +688,9 @@ bool KAudioEffectPluginToAudioPluginAdapter::ApplyOutputGainCompensation(double*
 void KAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettings(double amount)
 {
     KGuarded("KAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettings", [&] {
-        std::lock_guard<KLock> settings(settingsLock);
-        std::lock_guard<KLock> editing(editorLock);
-        std::lock_guard<KLock> processing(processingLock);
+        KScopedLock settings(settingsLock);
+        KScopedLock editing(editorLock);
+        KScopedLock processing(processingLock);
         const int32_t count = GetAdapterCount();
         for (int32_t i = 0; i < count; ++i)
             if (KAutomationAdapter* adapter = GetAdapter(i))
@@ -708,9 +703,9 @@ void KAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettings(double amoun
 int32_t KAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsSmart()
 {
     return KGuarded("KAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsSmart", int32_t(0), [&] {
-        std::lock_guard<KLock> settings(settingsLock);
-        std::lock_guard<KLock> editing(editorLock);
-        std::lock_guard<KLock> processing(processingLock);
+        KScopedLock settings(settingsLock);
+        KScopedLock editing(editorLock);
+        KScopedLock processing(processingLock);
         const int32_t used = RandomizeFromPresets();
         if (used > 0 && effect != nullptr)
         {

@@ -30,17 +30,18 @@ class KXMLItem;
 
 // One level meter of the editor's meter group (input, sidechain, output, gain reduction). The
 // meter controls keep their own values; these calls come from the audio thread while the group
-// is bound and from the GUI thread for set-up.
+// is bound, from InitProcessing for set-up and from the user-interface thread for the layout.
 class KAdapterMeter
 {
 public:
     virtual ~KAdapterMeter();
+    // [any thread & editor and processing locks held] Set-up from InitProcessing.
     virtual void SetVisibleChannels(int32_t count) = 0;
     virtual void SetSampleRate(double rate) = 0;
     virtual void ResetHeldValues() = 0;
-    // [user-interface thread] Shows the bars of the channels in use, hides the others.
+    // [user-interface] Shows the bars of the channels in use, hides the others.
     virtual void ShowChannels(int32_t used) = 0;
-    // [audio-thread]
+    // [audio & processing lock held] The block's levels.
     virtual void TakePeak(int32_t position, double value, int32_t sampleCount) = 0;
     virtual void TakeSamples(int32_t position, const float* samples, int32_t sampleCount) = 0;
     virtual void RefreshValues() = 0;
@@ -59,9 +60,11 @@ public:
         MeterCount = 4,
     };
     virtual ~KAdapterMeterPanel();
+    // [any thread] Null for a meter the panel does not show.
     virtual KAdapterMeter* GetMeter(int32_t which) = 0;
+    // [any thread] Asks for a repaint; blocks call it too, so it must not wait.
     virtual void Invalidate() {}
-    // [user-interface thread]
+    // [user-interface]
     virtual void Relayout() {}
 };
 
@@ -86,7 +89,7 @@ public:
     KAudioEffectPluginToAudioPluginAdapter(const KAudioEffectPluginToAudioPluginAdapter&) = delete;
     KAudioEffectPluginToAudioPluginAdapter& operator=(const KAudioEffectPluginToAudioPluginAdapter&) = delete;
 
-    // [main-thread] Loads the effect and builds the plug-in around it. Raises KException "Error
+    // [host set-up] Loads the effect and builds the plug-in around it. Raises KException "Error
     // creating plugin." when the effect cannot be made (nothing of it is kept then); every later
     // failure of the set-up is swallowed and leaves a working instance.
     void Initialize(const KString& productName, const KString& makerName, KPluginInterfaceFunction interfaceFunction,
@@ -94,73 +97,92 @@ public:
 
     // ------------------------------------------------------------ own operations
     virtual void CreateParameters();
+    // [any thread & editor and processing locks held] The part of InitProcessing under its locks.
     virtual void InitProcessing_LockedPart();
+    // [any thread] The part of InitProcessing after its locks are given back.
     virtual void InitProcessing_UnlockedPart() {}
-    // [user-interface thread]
+    // [user-interface]
     virtual void InitProcessingGUI(KOnNotifyParams* params = nullptr);
     virtual void UpdateMaximalBlockSize();
-    // [audio-thread] The output side of a sub-block: output and gain-reduction meters.
+    // [audio & processing lock held] The output side of a sub-block: output and gain-reduction
+    // meters.
     virtual void FinishProcessing(float** outputs, int32_t sampleCount);
-    // Store mode writes the effect's settings, then the standard settings, into the context's
-    // item under the settings lock. Load mode reads them under all three locks, also the
+    // [any thread] Store mode writes the effect's settings, then the standard settings, into the
+    // context's item under the settings lock. Load mode reads them under all three locks, also the
     // standard settings when the effect's part raised, then re-initialises the processing
     // whatever happened (the effect's failure still reaches the caller) and updates the editor.
     virtual void StoreSettings(KXMLStorage& context);
     // The preset's name: "name", "Unnamed preset" when empty; false without the attribute.
     virtual bool GetPresetName(const KXMLItem& preset, KString& name);
-    // The settings into the element (the window layer asks for the name first).
+    // [any thread] The settings into the element (the window layer asks for the name first).
     virtual bool StorePreset(KXMLItem& preset);
+    // [any thread] StoreSettings in load mode, then every parameter to the host.
     virtual bool LoadPreset(KXMLItem& preset);
+    // [any thread & editor and processing locks held] The meters follow the processed channels.
     virtual void InitProcessingActivePresets_LockedPart();
-    // [user-interface thread]
+    // [user-interface]
     virtual void InitProcessingActivePresets();
-    // Randomises every host parameter by amount under the three locks.
+    // [any thread] Randomises every host parameter by amount under the three locks.
     virtual void GenerateRandomSettings(double amount);
-    // A random preset from the randomiser presets; the number of presets used.
+    // [any thread] A random preset from the randomiser presets, under the three locks; the number
+    // of presets used.
     virtual int32_t GenerateRandomSettingsSmart();
 
     // ------------------------------------------------------------ KAudioPlugin overrides
+    // [audio & processing lock held | user-interface] The effect recomputes from its parameters.
     void ParametersChanged() override;
+    // [any thread] The whole state; StoreSettings takes the locks.
     void Store(KXMLStorage& context) override;
+    // [any thread] The channel counts, at least 1 each.
     int32_t GetProcessedInputChannels() override;
     int32_t GetProcessedOutputChannels() override;
     int32_t GetInputChannels() override;
     int32_t GetOutputChannels() override;
-    // Capped by the effect's maximal bus count.
+    // [any thread] Capped by the effect's maximal bus count.
     int32_t GetInputGroupCount() override;
     void RefreshEditor() override;
+    // [any thread] Takes the settings lock (unless that would invert the order), the editor lock
+    // and the processing lock.
     void InitProcessing() override;
+    // [any thread] The effect's latency and tail.
     int32_t GetProcessingLatency() override;
     int32_t GetTailLength() override;
-    // [audio-thread]
+    // [audio & processing lock held] One sub-block through the effect, meters around it.
     void Process(float** inputs, float** outputs, int32_t sampleCount) override;
-    // [user-interface thread]
+    // [user-interface]
     void ProcessUpdate() override;
-    // [audio-thread] The sub-block limits for this block.
+    // [audio & processing lock held] The sub-block limits for this block.
     void BeforeProcessBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing) override;
-    // [audio-thread] Meters refresh.
+    // [audio & processing lock held] Meters refresh.
     void AfterProcessBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing) override;
-    // [audio-thread] The trigger parameters.
+    // [audio & processing lock held] The trigger parameters.
     void PrepareForProcessingOnce(float** inputs, float** outputs, int32_t sampleCount) override;
+    // [user-interface] ApplyOutputGain with *gain.
     bool ApplyOutputGainCompensation(double* gain) override;
+    // [user-interface & editor lock held] The meters are unbound before the controls go.
     void DestroyEditorContents() override;
+    // [user-interface]
     void SetEditorOpen(bool open) override;
+    // [any thread] To the host, then to the multiparameters that learn.
     void SendAutomationToHost(int32_t index, double value) override;
 
     // ------------------------------------------------------------ used by other parts
-    // Adds 20 log10(factor) dB to the effect's main output gain; false when the effect has none
-    // or the factor is not a finite number above 0.
+    // [user-interface] Adds 20 log10(factor) dB to the effect's main output gain under the
+    // processing lock; false when the effect has none or the factor is not a finite number above 0.
     bool ApplyOutputGain(double factor);
-    // [audio-thread] The input side of a sub-block: transport, multiparameters, input meters.
+    // [audio & processing lock held] The input side of a sub-block: transport, multiparameters,
+    // input meters.
     void PrepareForProcessing(float** inputs, int32_t sampleCount);
-    // [audio-thread] channel counted from 1; value 0..1.
+    // [audio] channel counted from 1; value 0..1.
     void ProcessPresetTriggerController(int32_t channel, int32_t controller, double value);
-    // [any thread] Posts the step to the GUI thread, or keeps it for the next non-audio call.
+    // [any thread] Posts the step to the user-interface thread, or keeps it for the next
+    // ProcessUpdate or host block.
     void RequestPresetStep(int32_t step);
-    // [not audio-thread] Applies a step kept while no window system existed; true when one ran.
+    // [user-interface | audio & no lock of the block held] Applies a step kept while no window
+    // system existed; true when one ran.
     bool ApplyPendingPresetStep();
-    // [audio-thread] Runs the block like ProcessBlock, applying a kept preset step first, before
-    // any lock of the block is taken.
+    // [audio] Runs the block like ProcessBlock, applying a kept preset step first, before any
+    // lock of the block is taken.
     void ProcessHostBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing) override;
     void CreateAdditionalParameters();
     // The automation protection (0..4: 2048, 256, 32, 8, 1 samples) sets the maximal LFO block
@@ -171,31 +193,36 @@ public:
     // Stops the update thread, then deletes the host parameters, last first.
     void ClearAutomationAdapters();
 
-    // [user-interface thread] Binds or (null) unbinds the editor's meters panel. Unbinding waits
-    // for a running block, so the panel can be deleted right after.
+    // [user-interface] Binds or (null) unbinds the editor's meters panel. Unbinding waits for a
+    // running block, so the panel can be deleted right after.
     void BindMeterPanel(KAdapterMeterPanel* panel);
+    // [any thread]
     KAdapterMeterPanel* GetMeterPanel() const { return meterPanel_.load(std::memory_order_acquire); }
 
     // ------------------------------------------------------------ seams for the product host
     // The effect host's notifications (parameter set changed and the like).
     virtual void AttachToEffectHost() {}
-    // The parts of a settings element that follow the effect's nodes (MIDI controllers,
-    // multiparameters, active presets, preset index), both directions. Runs under the locks
-    // StoreSettings holds, before a load re-initialises the processing.
+    // [any thread & settings lock held] The parts of a settings element that follow the effect's
+    // nodes (MIDI controllers, multiparameters, active presets, preset index), both directions.
+    // Runs under the locks StoreSettings holds, before a load re-initialises the processing.
     virtual void StoreStandardSettings(KXMLStorage& /*context*/) {}
     virtual void CreateMultiParameterParameters() {}
     virtual void CreateMIDIControllerParameters() {}
     // The active-presets file; applyFirst when no default settings were loaded.
     virtual void LoadActivePresets(bool /*applyFirst*/) {}
-    // Synchronises the switching multiparameters; true when one of them switches.
+    // [audio & processing lock held] Synchronises the switching multiparameters; true when one
+    // of them switches.
     virtual bool SyncSwitchingMultiParameters() { return false; }
-    // [audio-thread]
+    // [audio & processing lock held] The moving multiparameters by one sub-block.
     virtual void AdvanceMultiParameters(int32_t /*sampleCount*/) {}
+    // [any thread & editor and processing locks held]
     virtual void SetMultiParametersSampleRate(double /*rate*/) {}
+    // [any thread] A value sent to the host, offered to the multiparameters that learn.
     virtual void LearnParameter(int32_t /*index*/, double /*value*/) {}
-    // Closing the editor: the multiparameter and MIDI settings windows go.
+    // [user-interface] Closing the editor: the multiparameter and MIDI settings windows go.
     virtual void CloseEditorWindows() {}
-    // Applies the preset at current + step of the presets file, wrapping; true when one loaded.
+    // [user-interface | audio & no lock of the block held] Applies the preset at current + step
+    // of the presets file, wrapping; true when one loaded.
     virtual bool StepPreset(int32_t step);
     // The number of presets crossed into a random preset (0: none).
     virtual int32_t RandomizeFromPresets() { return 0; }
@@ -250,14 +277,16 @@ public:
     std::atomic<bool> parametersChangedFlag{false};
 
 protected:
+    // [user-interface] The handlers of the posted preset step and GUI initialisation.
     void OnPresetStep(KPresetStepParams* params);
     void OnGuiInitialisation(KOnNotifyParams* params) { InitProcessingGUI(params); }
 
 private:
     KParameterInfo* FindOutputGainDescriptor();
     void CheckTrigger(KParameterInfo& trigger, int32_t step);
-    // Takes settingsLock unless the thread would invert the order doing so (a runtime path that
-    // holds the editor and processing locks already and another thread holds settings).
+    // [any thread] Takes settingsLock unless the thread would invert the order doing so (a
+    // runtime path that holds the editor and processing locks already and another thread holds
+    // settings). True when it took it: the caller gives it back.
     bool LockSettingsForInit();
 
     std::atomic<KAdapterMeterPanel*> meterPanel_{nullptr};

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "core/KException.h"
+#include "core/KLock.h"
 #include "io/KModule.h"
 #include "equalizer/KEqualizerAudioEffectPlugin.h"
 #include "plugin/KParameter.h"
@@ -45,7 +45,7 @@ KKelvaneAudioEffectPlugin::KKelvaneAudioEffectPlugin()
 // a switch still queued), then the shell.
 KKelvaneAudioEffectPlugin::~KKelvaneAudioEffectPlugin()
 {
-    KGuarded("KKelvaneAudioEffectPlugin::~KKelvaneAudioEffectPlugin", [&] {
+    KGuarded(KHere(), [&] {
         if (effectHost != nullptr)
             DestroyEditor();
         ClearAutomationAdapters();
@@ -116,9 +116,9 @@ void KKelvaneAudioEffectPlugin::StoreStandardSettings(KXMLStorage& context)
 
 void KKelvaneAudioEffectPlugin::UpdateUpsamplingFactor()
 {
-    std::lock_guard<KLock> settings(settingsLock);
-    std::lock_guard<KLock> editing(editorLock);
-    std::lock_guard<KLock> processing(processingLock);
+    KScopedLock settings(settingsLock);
+    KScopedLock editing(editorLock);
+    KScopedLock processing(processingLock);
     const int32_t factor = std::clamp(upsampling.GetValue(), MinUpsampling, MaxUpsampling);
     if (factor != oversamplingFactor)
         SetOversamplingFactor(factor);
@@ -237,8 +237,7 @@ void KKelvaneAudioEffectPlugin::SetMultiParametersSampleRate(double rate) { mult
 
 void KKelvaneAudioEffectPlugin::LearnParameter(int32_t index, double value)
 {
-    KGuarded("KAudioEffectPluginToAudioPluginAdapter::LearnParameter",
-             [&] { multiParameters.LearnParameter(index, value); });
+    KGuarded(KHere(), [&] { multiParameters.LearnParameter(index, value); });
 }
 
 void KKelvaneAudioEffectPlugin::InitProcessing_LockedPart()
@@ -251,8 +250,8 @@ void KKelvaneAudioEffectPlugin::OnMultiParameterAutomation(int32_t index)
 {
     if (index < 0 || index >= KMultiParameterSet::Count)
         return;
-    KGuarded("KAudioEffectPluginToAudioPluginAdapter::OnMultiParameterAutomation", [&] {
-        std::lock_guard<KLock> processing(processingLock);
+    KGuarded(KHere(), [&] {
+        KScopedLock hold(processingLock);
         multiParameters[index].Apply(false);
     });
 }
@@ -260,9 +259,9 @@ void KKelvaneAudioEffectPlugin::OnMultiParameterAutomation(int32_t index)
 void KKelvaneAudioEffectPlugin::GenerateRandomSettingsForMultiParameters(double amount)
 {
     KGuarded("KAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsForMultiParameters", [&] {
-        std::lock_guard<KLock> settings(settingsLock);
-        std::lock_guard<KLock> editing(editorLock);
-        std::lock_guard<KLock> processing(processingLock);
+        KScopedLock settings(settingsLock);
+        KScopedLock editing(editorLock);
+        KScopedLock processing(processingLock);
         for (int32_t i = 0; i < KMultiParameterSet::Count; ++i)
         {
             KMultiParameter& m = multiParameters[i];
@@ -315,8 +314,8 @@ KAudioPlugin* KCreateProductHost(KPluginInterfaceFunction interfaceFunction)
     // Hosts may create instances on several threads at once; building a plug-in reads the module's
     // shared resource streams, which are not made for concurrent readers. Never taken under the
     // module lock.
-    static std::mutex creation;
-    std::lock_guard<std::mutex> serial(creation);
+    static KLock creation;
+    KScopedLock serial(creation);
     KEnsureModule();
     auto host = std::make_unique<KKelvaneAudioEffectPlugin>();
     host->Initialize(KString(KProductName), KString(KMakerName), interfaceFunction, KDefaultEditorWidth,

@@ -56,52 +56,61 @@ public:
     KKelvaneAudioEffectPlugin(const KKelvaneAudioEffectPlugin&) = delete;
     KKelvaneAudioEffectPlugin& operator=(const KKelvaneAudioEffectPlugin&) = delete;
 
-    // The shell's set-up, then every settings slot holds the state it starts with (after the
-    // user's default settings). Raises KException "Error creating plugin." when the effect
-    // cannot be made. [main-thread]
+    // [host set-up] The shell's set-up, then every settings slot holds the state it starts with
+    // (after the user's default settings). Raises KException "Error creating plugin." when the
+    // effect cannot be made.
     void Initialize(const KString& productName, const KString& makerName, KPluginInterfaceFunction interfaceFunction,
                     int32_t editorWidth, int32_t editorHeight);
 
-    // The whole state: oversampling, AGC and the slots, then the shell's nodes and the settings.
+    // [any thread] The whole state: oversampling, AGC and the slots, then the shell's nodes and
+    // the settings; the settings part takes the locks.
     void Store(KXMLStorage& context) override;
-    // The shell's part of every settings element (preset, slot, state) after the effect's nodes:
-    // MIDI controllers, multiparameters, active-preset state, current preset index.
+    // [any thread & settings lock held] The shell's part of every settings element (preset, slot,
+    // state) after the effect's nodes: MIDI controllers, multiparameters, active-preset state,
+    // current preset index.
     void StoreStandardSettings(KXMLStorage& context) override;
 
-    // Applies the upsampling value and the high-quality switch to the runtime.
+    // [any thread] Applies the upsampling value and the high-quality switch to the runtime, under
+    // the settings, editor and processing locks.
     void UpdateUpsamplingFactor();
 
-    // Switches to the requested slot (nothing when it is current) and tells the host.
+    // [user-interface] Switches to the requested slot (nothing when it is current) and tells the
+    // host.
     void OnChangePreset();
-    // A MIDI program selects slot program modulo 8 while the editor exists; the switch itself
-    // runs on the user-interface thread.
+    // [audio] A MIDI program selects slot program modulo 8 while the editor exists; the switch
+    // itself is posted to the user-interface thread.
     bool ProcessProgramChange(int32_t sampleOffset, double time, int32_t channel, int32_t program) override;
 
-    // Sizes the new editor to the default editor size; a stored size applies after it.
+    // [user-interface & editor lock held] Sizes the new editor to the default editor size; a
+    // stored size applies after it.
     void CreateEditorContents() override;
 
-    // ---- MIDI: the base processing first, then the controller tables. [audio-thread]
+    // ---- MIDI: the base processing first, then the controller tables.
+    // [audio]
     bool ProcessMIDIController(int32_t sampleOffset, double time, int32_t channel, int32_t controller,
                                double value) override;
     bool ProcessAftertouch(int32_t sampleOffset, double time, int32_t channel, int32_t note, double value) override;
     bool ProcessPitchBend(int32_t sampleOffset, double time, int32_t channel, double value) override;
     bool ProcessNote(const KMIDINote& note) override;
     // ---- KMIDIControllerHost
+    // [audio] From the controller tables' handlers.
     void PresetTriggerController(int32_t channel, int32_t number, double value) override;
     void PresetTriggerVelocity(int32_t channel, bool noteOn) override;
+    // [any thread]
     bool HasWindowSystem() override { return IsWindowSystemAvailable(); }
-    // [user-interface thread] Prepares controller rows for the named multiparameters; run after an
+    // [user-interface] Prepares controller rows for the named multiparameters; run after an
     // active preset was loaded.
     void AssignMultiParameterControllers();
     // After the plug-in's parameter set changed: the multiparameter targets and the controller
     // records find their parameters again by name.
     void ValidateParameterReferences();
 
-    // Randomises the value of every named multiparameter by amount (0..1) and applies it, under
-    // the settings, editor and processing locks; then processing starts again from the new values.
+    // [any thread] Randomises the value of every named multiparameter by amount (0..1) and
+    // applies it, under the settings, editor and processing locks; then processing starts again
+    // from the new values.
     void GenerateRandomSettingsForMultiParameters(double amount);
 
-    // ---- seams of the shell
+    // ---- seams of the shell (each marked where the shell declares it)
     void CreateMultiParameterParameters() override;
     void CreateMIDIControllerParameters() override;
     bool SyncSwitchingMultiParameters() override;
@@ -110,9 +119,12 @@ public:
     void LearnParameter(int32_t index, double value) override;
     void InitProcessing_LockedPart() override;
     // ---- KStandardSettingsHooks
+    // [any thread & settings lock held]
     void StoreControllers(KXMLStorage& context) override;
     void StoreMultiParameters(KXMLStorage& context, KXMLItem& multiParameters) override;
-    // ---- KMultiParameterAutomationSink: the host set a multiparameter's value.
+    // ---- KMultiParameterAutomationSink
+    // [any thread] The host set a multiparameter's value: its targets follow under the
+    // processing lock.
     void OnMultiParameterAutomation(int32_t index) override;
 
     // The loaded effect (null before Initialize).
@@ -121,7 +133,9 @@ public:
     KEditorSize GetInitialEditorSize() const { return defaultEditorSize; }
 
     // ---- KSettingsSlotsOwner
+    // [host set-up | user-interface] StoreSettings takes the locks.
     void StoreSlotSettings(KXMLItem& element, bool storing) override;
+    // [user-interface]
     void SlotLoaded() override;
     // The shell's fields the state document keeps.
     KShellStateFields StateFields();
@@ -147,11 +161,11 @@ inline constexpr const char* KMakerName = "Kelvane";
 inline constexpr int32_t KDefaultEditorWidth = 560;
 inline constexpr int32_t KDefaultEditorHeight = 560;
 
-// Builds one product host: makes sure the module exists, creates a KKelvaneAudioEffectPlugin and
-// runs its Initialize with "KOrvanta", "Kelvane", the interface function and 560 x 560. Answers its
-// KAudioPlugin part (the caller owns it: delete it, or hand it to an adapter that owns it). Raises
-// KException when the host cannot be made; nothing is left behind then. [any host thread: one
-// creation runs at a time]
+// [any thread] Builds one product host: makes sure the module exists, creates a
+// KKelvaneAudioEffectPlugin and runs its Initialize with "KOrvanta", "Kelvane", the interface
+// function and 560 x 560. One creation runs at a time. Answers its KAudioPlugin part (the caller
+// owns it: delete it, or hand it to an adapter that owns it). Raises KException when the host
+// cannot be made; nothing is left behind then.
 KAudioPlugin* KCreateProductHost(KPluginInterfaceFunction interfaceFunction);
 // The same with the equalizer effect's interface function.
 KAudioPlugin* KCreateProductHost();

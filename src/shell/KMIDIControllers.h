@@ -5,9 +5,10 @@
 // The product host owns one instance and forwards its four MIDI handlers to it after the base
 // MIDI processing ran (see OnController, OnAftertouch, OnPitchBend, OnNote).
 //
-// [audio-thread] the On... handlers; they allocate nothing (posting an arrival event queues one
-// record, and only while a handler is bound). The tables have no lock of their own: the GUI
-// writes whole fields, and a handler may see a record between two field updates.
+// The On... handlers run on the audio thread and allocate nothing (posting an arrival event
+// queues one record, and only while a handler is bound). The tables have no lock of their own:
+// the user-interface thread writes whole fields, and a handler may see a record between two
+// field updates.
 #pragma once
 
 #include <cstdint>
@@ -121,9 +122,10 @@ class KMIDIControllerHost
 {
 public:
     virtual ~KMIDIControllerHost() = default;
-    // The preset-switch trigger on a controller value (channel 1..16).
+    // [audio] The preset-switch trigger on a controller value (channel 1..16).
     virtual void PresetTriggerController(int32_t /*channel*/, int32_t /*number*/, double /*value*/) {}
-    // A velocity source reached the trigger: whether the trigger listens to it is the host's.
+    // [audio] A velocity source reached the trigger: whether the trigger listens to it is the
+    // host's.
     virtual void PresetTriggerVelocity(int32_t /*channel*/, bool /*noteOn*/) {}
     // The rule for PresetTriggerVelocity: a trigger set to 130 steps on every note-on and
     // note-off, one set to 131 on note-ons only; channel 0 listens to all.
@@ -133,7 +135,7 @@ public:
         return triggerEnabled && (triggerChannel == 0 || triggerChannel == channel) &&
                (triggerController == 130 || (noteOn && triggerController == 131));
     }
-    // Whether a window system exists (arrival events are posted only then).
+    // [any thread] Whether a window system exists (arrival events are posted only then).
     virtual bool HasWindowSystem() { return false; }
 };
 
@@ -147,28 +149,30 @@ public:
     KMIDIControllers(const KMIDIControllers&) = delete;
     KMIDIControllers& operator=(const KMIDIControllers&) = delete;
 
-    // ------------------------------------------------------------ [audio-thread] handlers
-    // channel 0..15 as decoded; number 0..128 (128 from a host's aftertouch parameter).
+    // ------------------------------------------------------------ handlers
+    // [audio] channel 0..15 as decoded; number 0..128 (128 from a host's aftertouch parameter).
     void OnController(int32_t channel, int32_t number, double value);
     void OnAftertouch(int32_t channel, double pressure);
     void OnPitchBend(int32_t channel, double bend);
     void OnNote(const KMIDINote& note);
-    // Every enabled record of the source on the channel (1..16) sets its target.
+    // [audio] Every enabled record of the source on the channel (1..16) sets its target.
     void ApplyControllers(int32_t channel, int32_t number, double value);
 
     // ------------------------------------------------------------ state
-    // "Controllers" and "NoteControllers" below the context's item. Swallows KException. A
-    // record the document does not hold loads as a new (disabled) record, so that a loaded
-    // state never depends on what the tables held before.
+    // [any thread & settings lock held] "Controllers" and "NoteControllers" below the context's
+    // item. Swallows KException. A record the document does not hold loads as a new (disabled)
+    // record, so that a loaded state never depends on what the tables held before.
     void StoreControllers(KXMLStorage& context);
 
-    // ------------------------------------------------------------ [user-interface thread]
-    // Binds a free record to the parameter (or finds the one bound already) and answers its
-    // row; raises KException "Sorry, all controllers are already in use.".
+    // ------------------------------------------------------------ editing
+    // [user-interface] Binds a free record to the parameter (or finds the one bound already) and
+    // answers its row; raises KException "Sorry, all controllers are already in use.".
     int32_t AttachMIDIController(const KString& parameterName);
-    // Prepares rows for the named multiparameters (names[i] empty: unnamed); enables nothing.
+    // [user-interface] Prepares rows for the named multiparameters (names[i] empty: unnamed);
+    // enables nothing.
     void AssignMultiParameterControllers(const KString* const multiParameterNames, int32_t count);
-    // Learning: while armed, the next controller that arrives becomes the row's source.
+    // [user-interface] Learning: while armed, the next controller that arrives (on the audio
+    // thread) becomes the row's source.
     void StartLearning(int32_t row);
     void StopLearning() { learnRow = -1; }
     bool IsLearning() const { return learnRow >= 0; }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <mutex>
 
 #include "core/KException.h"
+#include "core/KLock.h"
 #include "io/KStartup.h"
 #include "core/KStringUtils.h"
 #include "equalizer/KAnalyzerSettings.h"
@@ -17,8 +17,6 @@ namespace
 {
 
 constexpr double Tiny = 1e-50;
-
-using LockGuard = std::lock_guard<KLock>;
 
 double Clamp01(double v)
 {
@@ -393,7 +391,7 @@ KMultiParameter::~KMultiParameter() = default;
 void KMultiParameter::Reset()
 {
     {
-        LockGuard lock(KGetMultiParameterLock());
+        KScopedLock hold(KGetMultiParameterLock());
         if (targets.size() > 1)
             targets.resize(1);
         targets[0]->parameterEnabled = false;
@@ -417,7 +415,7 @@ void KMultiParameter::ResetAll()
 {
     Reset();
     {
-        LockGuard lock(KGetMultiParameterLock());
+        KScopedLock hold(KGetMultiParameterLock());
         const KMultiParameterParameter fresh;
         targets[0]->AssignAll(fresh);
         targets[0]->parameterEnabled = false;
@@ -429,7 +427,7 @@ void KMultiParameter::ResetAll()
 void KMultiParameter::SyncEditValues()
 {
     static const double defaults[3] = {0.5, 0.5, 1.0};
-    LockGuard lock(KGetMultiParameterLock());
+    KScopedLock hold(KGetMultiParameterLock());
     for (int32_t j = 0; j < EditSlots; ++j)
     {
         const KMultiParameterParameter* target = GetTargetCount() > j + 1 ? targets[j + 1].get() : nullptr;
@@ -451,7 +449,7 @@ void KMultiParameter::AddTarget(std::unique_ptr<KMultiParameterParameter> target
 
 void KMultiParameter::InsertTarget(std::unique_ptr<KMultiParameterParameter> target, int32_t at)
 {
-    LockGuard lock(KGetMultiParameterLock());
+    KScopedLock hold(KGetMultiParameterLock());
     if (at < 0 || at > GetTargetCount())
         throw KException("Index out of range.");
     target->owner = this;
@@ -460,7 +458,7 @@ void KMultiParameter::InsertTarget(std::unique_ptr<KMultiParameterParameter> tar
 
 void KMultiParameter::RemoveTarget(int32_t at)
 {
-    LockGuard lock(KGetMultiParameterLock());
+    KScopedLock hold(KGetMultiParameterLock());
     if (at < 0 || at >= GetTargetCount())
         throw KException("Index out of range.");
     RemoveTargetLocked(at);
@@ -505,7 +503,7 @@ double KMultiParameter::GetEditValue(int32_t slot, int32_t component) const
 
 void KMultiParameter::UpdateTargets()
 {
-    LockGuard lock(KGetMultiParameterLock());
+    KScopedLock hold(KGetMultiParameterLock());
     for (int32_t j = 0; j < EditSlots; ++j)
     {
         if (GetTargetCount() <= j + 1)
@@ -552,7 +550,7 @@ void KMultiParameter::Apply(bool notify)
         return;
     FlagScope guard(applying);
     const double v = Clamp01((mode == SwitchMode || mode == TriggerMode) ? position : GetValue());
-    LockGuard lock(KGetMultiParameterLock());
+    KScopedLock hold(KGetMultiParameterLock());
     if (mode == BanksMode)
     {
         for (auto& target : targets)
@@ -577,7 +575,7 @@ double KMultiParameter::FirstTargetValue(double x)
 {
     if (mode == BanksMode)
         return x;
-    LockGuard lock(KGetMultiParameterLock());
+    KScopedLock hold(KGetMultiParameterLock());
     UpdateTargets();
     return TargetValue(*targets[0], 0, x);
 }
@@ -586,7 +584,7 @@ bool KMultiParameter::SwitchOn() const { return switching ? direction > 0.0 : po
 
 void KMultiParameter::Trigger()
 {
-    LockGuard lock(KGetMultiParameterLock());
+    KScopedLock hold(KGetMultiParameterLock());
     if (!switching)
     {
         switching = true;
@@ -613,7 +611,7 @@ void KMultiParameter::Advance(int32_t sampleCount)
 {
     if (learning)
         return;
-    LockGuard lock(KGetMultiParameterLock());
+    KScopedLock hold(KGetMultiParameterLock());
     UpdateTargets();
     if (switching && sampleCount > 0)
     {
@@ -657,7 +655,7 @@ KString KMultiParameter::FormatValue(double x)
     FlagScope guard(byFirstBusy);
     double value = 0.0;
     {
-        LockGuard lock(KGetMultiParameterLock());
+        KScopedLock hold(KGetMultiParameterLock());
         value = mode == BanksMode ? BankValue(*targets[0], x) : FirstTargetValue(x);
     }
     return host->GetParameterValueNameFrom01(first, value);
@@ -711,7 +709,7 @@ KMultiParameter::TextResult KMultiParameter::ValueFromText(const KString& text, 
         const double b = host->ParseParameterValueName(first, text);
         bool found = false;
         {
-            LockGuard lock(KGetMultiParameterLock());
+            KScopedLock hold(KGetMultiParameterLock());
             const auto& banks = targets[0]->banks;
             for (int32_t i = 1; i < count && !found; ++i)
             {
@@ -766,7 +764,7 @@ void KMultiParameter::SaveBank(int32_t bank)
 {
     if (bank < 0 || bank >= KMultiParameterParameter::BankSlots)
         throw KException("Index out of range.");
-    LockGuard lock(KGetMultiParameterLock());
+    KScopedLock hold(KGetMultiParameterLock());
     for (auto& target : targets)
         if (ValidIndex(host, target->parameterIndex))
             target->banks[bank] = static_cast<float>(host->GetParameter(target->parameterIndex));
@@ -778,7 +776,7 @@ void KMultiParameter::StartLearning(bool clear)
 {
     CloseEditor();
     {
-        LockGuard lock(KGetMultiParameterLock());
+        KScopedLock hold(KGetMultiParameterLock());
         learning = true;
         fromScratch = clear;
         if (clear)
@@ -801,7 +799,7 @@ void KMultiParameter::LearnParameter(int32_t parameterIndex, double value)
 {
     if (!learning)
         return;
-    LockGuard lock(KGetMultiParameterLock());
+    KScopedLock hold(KGetMultiParameterLock());
     KMultiParameterParameter* found = nullptr;
     for (auto& target : targets)
         if (target->parameterIndex == parameterIndex)
@@ -829,7 +827,7 @@ void KMultiParameter::LearnParameter(int32_t parameterIndex, double value)
 void KMultiParameter::StopLearning()
 {
     {
-        LockGuard lock(KGetMultiParameterLock());
+        KScopedLock hold(KGetMultiParameterLock());
         learning = false;
         int32_t i = 0;
         while (i < GetTargetCount())
@@ -858,7 +856,7 @@ void KMultiParameter::ValidateTargets()
 {
     if (host == nullptr)
         return;
-    LockGuard lock(KGetMultiParameterLock());
+    KScopedLock hold(KGetMultiParameterLock());
     int32_t i = 0;
     while (i < GetTargetCount())
     {
@@ -904,7 +902,7 @@ void KMultiParameter::Store(KXMLStorage& context)
             else
                 item->SetAttributeInt("BankCount", bankCount);
         }
-        LockGuard lock(KGetMultiParameterLock());
+        KScopedLock hold(KGetMultiParameterLock());
         for (auto& target : targets)
         {
             KXMLStorage child(item->AddSubItem("Parameter"), 1);
@@ -930,7 +928,7 @@ void KMultiParameter::Store(KXMLStorage& context)
         bankCount = static_cast<int32_t>(std::clamp<int64_t>(count, MinBankCount, MaxBankCount));
     }
     {
-        LockGuard lock(KGetMultiParameterLock());
+        KScopedLock hold(KGetMultiParameterLock());
         targets.resize(1);
         if (item->FindSubItem("Parameter") != nullptr)
         {
@@ -969,7 +967,7 @@ void KMultiParameter::Assign(const KMultiParameter& other)
     if (&other == this)
         return;
     {
-        LockGuard lock(KGetMultiParameterLock());
+        KScopedLock hold(KGetMultiParameterLock());
         while (GetTargetCount() > other.GetTargetCount() && GetTargetCount() > 1)
             targets.pop_back();
         while (GetTargetCount() < other.GetTargetCount())
@@ -1000,14 +998,14 @@ void KMultiParameter::Assign(const KMultiParameter& other)
 std::unique_ptr<KXMLStorage> KMultiParameter::CopyToClipboardDocument()
 {
     auto document = std::make_unique<KXMLStorage>(KString("MultiParameter"));
-    LockGuard lock(KGetMultiParameterLock());
+    KScopedLock hold(KGetMultiParameterLock());
     Store(*document);
     return document;
 }
 
 void KMultiParameter::PasteFromClipboardElement(KXMLItem& root)
 {
-    LockGuard lock(KGetMultiParameterLock());
+    KScopedLock hold(KGetMultiParameterLock());
     KXMLStorage context(&root, 0);
     Store(context);
 }

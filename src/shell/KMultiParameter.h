@@ -97,7 +97,8 @@ public:
     bool HasLearnedRange() const;
     // The shape's evaluator after the shape changed.
     void RebuildShape();
-    // [audio-thread] The shape at x (stepping back first when x moved back).
+    // [any thread & multiparameter lock held] The shape at x (stepping back first when x moved
+    // back); Apply reads it, also from a block.
     double ShapeAt(double x);
 
     // The attributes of a "Parameter" element up to the shape (host: the name look-up, may be null).
@@ -178,16 +179,18 @@ public:
     int32_t GetTargetCount() const { return static_cast<int32_t>(targets.size()); }
     KMultiParameterParameter& GetTarget(int32_t position);
 
-    // Sets every enabled target's parameter from the value (or the ramp position).
+    // [any thread] Sets every enabled target's parameter from the value (or the ramp position),
+    // under the multiparameter lock; from a block too, so it allocates nothing.
     void Apply(bool notify);
     // Host-visible copies of targets 2 to 4 into the targets.
     void UpdateTargets();
     double FirstTargetValue(double x);
 
-    // [audio-thread] Switch and Trigger modes; returns switching.
+    // [audio & processing lock held] Switch and Trigger modes; returns switching.
     bool SyncSwitchState();
+    // [any thread] Starts or turns the ramp, under the multiparameter lock.
     void Trigger();
-    // [audio-thread] Moves the ramp by sampleCount samples.
+    // [audio & processing lock held] Moves the ramp by sampleCount samples.
     void Advance(int32_t sampleCount);
 
     KString FormatValue(double x);
@@ -207,7 +210,8 @@ public:
     void SaveBank(int32_t bank);
 
     void StartLearning(bool fromScratch);
-    // [user-interface thread] A parameter the editor changed.
+    // [any thread] A parameter change sent to the host (mostly the editor's); under the
+    // multiparameter lock.
     void LearnParameter(int32_t parameterIndex, double value);
     void StopLearning();
     void ValidateTargets();
@@ -273,12 +277,14 @@ public:
     // Replaces a multiparameter (derived kinds of the editor layer); the index is kept.
     void Replace(int32_t i, std::unique_ptr<KMultiParameter> item);
 
-    // [audio-thread] Once per block: syncs every switch; true when one moves and is not learning.
+    // [audio & processing lock held] Once per block: syncs every switch; true when one moves and
+    // is not learning.
     bool SyncSwitching();
-    // [audio-thread] Per sub-block: advances the moving ones.
+    // [audio & processing lock held] Per sub-block: advances the moving ones.
     void Advance(int32_t sampleCount);
+    // [any thread & editor and processing locks held] From InitProcessing.
     void SetSampleRate(double rate);
-    // [user-interface thread] Offers an editor change to all four, in order.
+    // [any thread] Offers a change sent to the host to all four, in order.
     void LearnParameter(int32_t parameterIndex, double value);
     void ValidateTargets();
     // The numbered children "MultiParameter" + (first + i) of the context's element.

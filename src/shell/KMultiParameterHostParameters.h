@@ -20,7 +20,7 @@ class KMultiParameterAutomationSink
 {
 public:
     virtual ~KMultiParameterAutomationSink() = default;
-    // [any host thread] The value is stored already.
+    // [any thread] The value is stored already.
     virtual void OnMultiParameterAutomation(int32_t index) = 0;
 };
 
@@ -33,7 +33,9 @@ public:
     {
     }
 
+    // [any thread] The host's value; the sink applies it.
     void SetValue(int32_t local, double x, bool silent) override;
+    // [any thread] The host's queries.
     KString GetValueName(int32_t local) const override;
     KString GetValueNameFrom01(int32_t local, double x) const override;
     // Reads the text as the strip would, without applying it.

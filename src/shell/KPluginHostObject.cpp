@@ -56,7 +56,7 @@ int32_t KLoadEffectHost(KPluginSystem& system, KPluginInterfaceFunction function
         information.flags0 = host->parameters->flags;
     if (auto* source = dynamic_cast<KEffectInformationSource*>(host->GetEffect()))
     {
-        KGuarded("KLoadEffectHost", [&] {
+        KGuarded(KHere(), [&] {
             KEffectInformation offered;
             offered.flags0 = information.flags0;
             source->GetEffectInformation(offered);

@@ -59,8 +59,8 @@ struct KTransportInfo
     int32_t denominator = -1;
 };
 
-// The tempo always; position, bar position and time signature only while the host reports a
-// running transport, else -1.
+// [audio & processing lock held] The tempo always; position, bar position and time signature
+// only while the host reports a running transport, else -1.
 void KGetTransport(const KAudioPlugin& plugin, KTransportInfo& transport);
 
 // The tail in host samples: tail / factor for a positive tail, plus 16384 while oversampling;

@@ -47,9 +47,10 @@ class KStandardSettingsHooks
 {
 public:
     virtual ~KStandardSettingsHooks() = default;
-    // "Controllers" and "NoteControllers".
+    // [any thread & settings lock held] "Controllers" and "NoteControllers".
     virtual void StoreControllers(KXMLStorage& /*context*/) {}
-    // The "MultiParameters" child (created in both directions before this is called).
+    // [any thread & settings lock held] The "MultiParameters" child (created in both directions
+    // before this is called).
     virtual void StoreMultiParameters(KXMLStorage& /*context*/, KXMLItem& /*multiParameters*/) {}
 };
 
@@ -67,7 +68,8 @@ public:
     // Nodes 6 to 14 of the root element.
     static void StoreAdapterNodes(const KShellStateFields& plugin, KShellStateSwitches& switches,
                                   KXMLStorage& context);
-    // Controllers, multiparameters, active presets, current preset index, in that order.
+    // [any thread & settings lock held] Controllers, multiparameters, active presets, current
+    // preset index, in that order.
     static void StoreStandardSettings(const KShellStateFields& plugin, KShellStateSwitches& switches,
                                       KStandardSettingsHooks& hooks, KXMLStorage& context);
     static void StoreActivePresets(KShellStateSwitches& switches, KXMLStorage& context);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "core/KException.h"
+#include "core/KLock.h"
 #include "core/KStringUtils.h"
 #include "plugin/KAudioPlugin.h"
 #include "shell/KPluginStateDocument.h"
@@ -88,7 +88,7 @@ bool KSettingsSlots::Switch(KSettingsSlotsOwner& owner)
     {
         // The slot that stays current gets back the state it had.
         requested_ = current_;
-        KGuarded("KSettingsSlots::Switch", [&] { owner.StoreSlotSettings(slots_[current_], false); });
+        KGuarded(KHere(), [&] { owner.StoreSlotSettings(slots_[current_], false); });
         throw;
     }
     previous_ = current_;
@@ -173,7 +173,7 @@ void KSettingsMorph::Open()
     }
     catch (...)
     {
-        KGuarded("KSettingsMorph::Open", [&] { owner_.StoreSlotSettings(backup_, false); });
+        KGuarded(KHere(), [&] { owner_.StoreSlotSettings(backup_, false); });
         throw;
     }
     owner_.StoreSlotSettings(backup_, false);
@@ -186,7 +186,7 @@ int32_t KSettingsMorph::MoveTo(double x, double y)
     y_ = std::isnan(y) ? y_ : std::clamp(y, 0.0, 1.0);
     int32_t set = 0;
     {
-        std::lock_guard<KLock> processing(plugin_.processingLock);
+        KScopedLock hold(plugin_.processingLock);
         // The parameter count may have changed since Open: only those with corners move.
         const int32_t count = std::min(GetParameterCount(), plugin_.GetParameterCount());
         for (int32_t i = 0; i < count; ++i)
@@ -203,7 +203,7 @@ int32_t KSettingsMorph::MoveTo(double x, double y)
     }
     plugin_.ParametersChanged();
     {
-        std::lock_guard<KLock> editing(plugin_.editorLock);
+        KScopedLock hold(plugin_.editorLock);
         if (plugin_.editor != nullptr)
             plugin_.editor->UpdateLayout();
     }

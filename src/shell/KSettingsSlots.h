@@ -35,19 +35,19 @@ public:
     // 'A' + index.
     static KString SlotLetter(int32_t index);
 
-    // Every slot becomes the live state; current and requested 0, no previous slot.
+    // [host set-up] Every slot becomes the live state; current and requested 0, no previous slot.
     void Fill(KSettingsSlotsOwner& owner);
 
-    // "PresetIndex" and the "Preset<i>" children of the other seven slots. On load a child that is
-    // missing keeps that slot; an index outside 0..7 keeps the current slot. The requested slot
-    // follows the current one in both directions.
+    // [any thread] "PresetIndex" and the "Preset<i>" children of the other seven slots. On load a
+    // child that is missing keeps that slot; an index outside 0..7 keeps the current slot. The
+    // requested slot follows the current one in both directions.
     void Store(KXMLStorage& context);
 
     // Clamped to 0..7.
     void SetRequested(int32_t index);
-    // Switches to the requested slot: the live state into the current slot, then the requested
-    // slot loaded. Nothing when it is the current one. When the load fails the indices stay and
-    // the previous live state is loaded back. True when it switched.
+    // [user-interface] Switches to the requested slot: the live state into the current slot, then
+    // the requested slot loaded. Nothing when it is the current one. When the load fails the
+    // indices stay and the previous live state is loaded back. True when it switched.
     bool Switch(KSettingsSlotsOwner& owner);
     // Requests the slot of a MIDI program (modulo 8) and switches.
     bool SelectProgram(KSettingsSlotsOwner& owner, int32_t program);
@@ -74,7 +74,8 @@ private:
 
 // The model of the A/B/C/D morph: every host parameter mixed between the settings of the slots
 // A to D by a position (x, y) in 0..1 (x from the A/C side to the B/D side, y from the A/B side
-// to the C/D side). One instance serves one run of the morph editor. [user-interface thread]
+// to the C/D side). One instance serves one run of the morph editor, on the user-interface
+// thread.
 class KSettingsMorph
 {
 public:
@@ -90,15 +91,15 @@ public:
     // ((1 - y)·A + y·C)·(1 - x) + x·((1 - y)·B + y·D).
     static double Mix(double a, double b, double c, double d, double x, double y);
 
-    // The current slot and the backup take the live state; the normalised value of every host
-    // parameter is read in each of the slots A to D; then the live state is loaded back. When a
-    // corner cannot be loaded, the live state is loaded back and the failure raised.
+    // [user-interface] The current slot and the backup take the live state; the normalised value
+    // of every host parameter is read in each of the slots A to D; then the live state is loaded
+    // back. When a corner cannot be loaded, the live state is loaded back and the failure raised.
     void Open();
-    // Every parameter whose mixed value at (x, y) (each clamped to 0..1) differs from its live
-    // value is set and sent to the host, under the processing lock; then the processing follows
-    // and the editor is laid out again. Answers the number of parameters set.
+    // [user-interface] Every parameter whose mixed value at (x, y) (each clamped to 0..1) differs
+    // from its live value is set and sent to the host, under the processing lock; then the
+    // processing follows and the editor is laid out again. Answers the number of parameters set.
     int32_t MoveTo(double x, double y);
-    // Any result but OK: the settings from before the morph come back.
+    // [user-interface] Any result but OK: the settings from before the morph come back.
     void Cancel();
 
     double GetX() const { return x_; }

@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestText.h"
 #include "core/KException.h"
 
 namespace {
 
-std::string U8(const KString& s)
-{
-    return s.ToUTF8();
-}
+using KTestText::U8;
 
 std::string Show(const KDateTime& d)
 {

@@ -10,14 +10,12 @@
 #include <variant>
 #include <vector>
 
+#include "common/KTestText.h"
 #include "core/KException.h"
 
 namespace {
 
-std::string U8(const KString& s)
-{
-    return s.ToUTF8();
-}
+using KTestText::U8;
 
 using Argument = std::variant<const char*, int64_t, uint64_t, double>;
 
@@ -274,6 +272,5 @@ TEST(KFormatter, CommaDecimalLocaleStillWritesPoint)
 // The message is the system's own text, letter for letter.
 TEST(KFormatterTest, UnterminatedFormatMessageIsTheSystemsText)
 {
-    EXPECT_EQ(std::string(KUnterminatedFormatMessage),
-              std::string("Formatting string ends in an argument spec") + "ification.");
+    EXPECT_STREQ(KUnterminatedFormatMessage, "Formatting string ends in an argument specification.");
 }

@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestText.h"
 #include "core/KObjectList.h"
 
 namespace
 {
-std::string Text(const KString& s)
-{
-    return s.ToUTF8();
-}
+using KTestText::U8;
 
 template <class L>
 std::string Joined(const L& list)
@@ -23,7 +21,7 @@ std::string Joined(const L& list)
         if (i > 0)
             out += ' ';
         if constexpr (std::is_same_v<typename L::Element, KString>)
-            out += Text(list[i]);
+            out += U8(list[i]);
         else
             out += static_cast<char>(list[i]);
     }
@@ -57,7 +55,7 @@ void ExpectIndexOutOfRange(F&& f)
     }
     catch (const KException& e)
     {
-        EXPECT_EQ(Text(e.GetMessage()), "Index out of range.");
+        EXPECT_EQ(U8(e.GetMessage()), "Index out of range.");
         EXPECT_TRUE(e.GetContext().IsEmpty());
         EXPECT_EQ(e.GetCode(), 0);
     }
@@ -273,7 +271,7 @@ TEST(KListValues, StringsAreSharedAndReleased)
         EXPECT_EQ(heap.ShareCount(), 3);
         KString taken = list.Take(0);
         EXPECT_EQ(heap.ShareCount(), 3);
-        EXPECT_EQ(Text(taken), "shared text");
+        EXPECT_EQ(U8(taken), "shared text");
     }
     EXPECT_EQ(heap.ShareCount(), 1);
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/KTestGate.h"
 #include "core/KException.h"
 #include "core/KLock.h"
 #include "platform/os/KOSThread.h"
@@ -18,28 +19,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A gate one thread opens and others wait at.
-class Gate
-{
-public:
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
 
 // Polls a condition that another thread makes true; false when it stays false far longer
 // than any correct run needs.
@@ -85,7 +64,7 @@ public:
 
 private:
     std::latch held_{1};
-    Gate release_;
+    KTestGate release_;
     int32_t result_ = -1;
     std::thread thread_;
 };
@@ -425,7 +404,7 @@ TEST(KERWLockTest, WaitingWriterKeepsNewReadersOutButNotNestedOnes)
     ASSERT_EQ(lock.Acquire(S, -1), 0);  // A is this thread
 
     std::atomic<bool> writerIn{false};
-    Gate writerRelease;
+    KTestGate writerRelease;
     std::thread writer([&] {
         EXPECT_EQ(lock.Acquire(X, -1), 0);
         writerIn = true;
@@ -468,7 +447,7 @@ TEST(KERWLockTest, WaitingWriterKeepsNewReadersOutButNotNestedOnes)
 TEST(KERWLockTest, FailedTryLeavesThePendingCountsAsTheyWere)
 {
     KERWLock lock;
-    Gate ownerRelease;
+    KTestGate ownerRelease;
     std::latch owned(1);
     std::thread owner([&] {
         ASSERT_EQ(lock.Acquire(X, -1), 0);
@@ -477,7 +456,7 @@ TEST(KERWLockTest, FailedTryLeavesThePendingCountsAsTheyWere)
         lock.Release(X);
     });
     owned.wait();
-    Gate waiterRelease;
+    KTestGate waiterRelease;
     std::thread waiter([&] {
         ASSERT_EQ(lock.Acquire(S, -1), 0);  // waits behind the owner, holds nothing meanwhile
         lock.Release(S);
@@ -514,7 +493,7 @@ TEST(KERWLockTest, OfTwoUpgradingReadersOneWinsAndTheOtherWaits)
     ASSERT_EQ(lock.Acquire(S, -1), 0);
     std::latch otherReads(1);
     std::atomic<bool> otherWrites{false};
-    Gate otherRelease;
+    KTestGate otherRelease;
     std::thread other([&] {
         ASSERT_EQ(lock.Acquire(S, -1), 0);
         otherReads.count_down();
@@ -638,7 +617,7 @@ TEST(KScopedSynchronizationLockTest, FailureRaisesAndReleasesNothing)
 {
     KERWLock lock;
     std::latch owned(1);
-    Gate release;
+    KTestGate release;
     std::thread owner([&] {
         ASSERT_EQ(lock.Acquire(X, -1), 0);
         owned.count_down();
@@ -713,7 +692,7 @@ TEST(MessageLoopCounterTest, CheckFromAnotherThreadRaisesWhileACountedCallRuns)
 {
     MessageLoopCounter counter;
     std::latch inside(1);
-    Gate leave;
+    KTestGate leave;
     std::thread ui([&] {
         MessageLoopCounter::Guard outer(counter, false);
         MessageLoopCounter::Guard nested(counter, false);

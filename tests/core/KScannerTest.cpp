@@ -12,15 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestText.h"
 #include "core/KException.h"
 #include "core/KFormatter.h"
 
 namespace {
 
-std::string U8(const KString& s)
-{
-    return s.ToUTF8();
-}
+using KTestText::U8;
 
 const int32_t kUnset = -777;
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestText.h"
 #include "core/KList.h"
 #include "core/KStringList.h"
 
@@ -60,10 +61,7 @@ std::vector<std::vector<int>> Shapes(int n, std::mt19937& rng)
     return shapes;
 }
 
-std::string Text(const KString& s)
-{
-    return s.ToUTF8();
-}
+using KTestText::U8;
 }  // namespace
 
 // ---------------------------------------------------------------- quicksort
@@ -178,17 +176,17 @@ TEST(KQuickSortTest, StringListSortsWithoutRegardToCase)
         list.Add(KString::FromAscii(s));
     list.Sort();
     ASSERT_EQ(list.Count(), 4);
-    EXPECT_EQ(Text(list[0]), "A");
+    EXPECT_EQ(U8(list[0]), "A");
     EXPECT_EQ(KStringUtils::CompareNoCase(list[1], KString("b")), 0);
     EXPECT_EQ(KStringUtils::CompareNoCase(list[2], KString("b")), 0);
-    EXPECT_NE(Text(list[1]), Text(list[2]));
-    EXPECT_EQ(Text(list[3]), "c");
+    EXPECT_NE(U8(list[1]), U8(list[2]));
+    EXPECT_EQ(U8(list[3]), "c");
 
     // With a comparison of its own: the exact order of the characters.
     list.Sort([](const KString& a, const KString& b) { return KStringUtils::Compare(a, b); });
-    EXPECT_EQ(Text(list[0]), "A");
-    EXPECT_EQ(Text(list[1]), "B");
-    EXPECT_EQ(Text(list[2]), "b");
+    EXPECT_EQ(U8(list[0]), "A");
+    EXPECT_EQ(U8(list[1]), "B");
+    EXPECT_EQ(U8(list[2]), "b");
 }
 
 TEST(KQuickSortTest, StringListSortMatchesStdSortOnRandomNames)

@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+#include "common/KTestText.h"
+
 namespace
 {
 std::u16string S(const KString& s)
@@ -15,10 +17,7 @@ std::u16string S(const KString& s)
     return s.ToU16String();
 }
 
-std::string A(const KString& s)
-{
-    return s.ToUTF8();
-}
+using KTestText::U8;
 
 // Puts the process locale back whatever a test does.
 struct LocaleRestorer
@@ -53,13 +52,13 @@ TEST(KStringUtils, IntToText)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(A(KStringUtils::IntToText(c.value, c.radix, c.minDigits, c.pad)), c.text) << c.value;
-        EXPECT_EQ(A(KIntegerToString(c.value, c.radix, c.minDigits, c.pad)), c.text);
+        EXPECT_EQ(U8(KStringUtils::IntToText(c.value, c.radix, c.minDigits, c.pad)), c.text) << c.value;
+        EXPECT_EQ(U8(KIntegerToString(c.value, c.radix, c.minDigits, c.pad)), c.text);
     }
-    EXPECT_EQ(A(KInt32ToString(-2147483647 - 1)), "-2147483648");
-    EXPECT_EQ(A(KUnsignedToString(std::numeric_limits<uint64_t>::max())), "18446744073709551615");
-    EXPECT_EQ(A(KStringUtils::UIntToText(0xABCDEFull, 16, 8, u'0')), "00ABCDEF");
-    EXPECT_EQ(A(KStringUtils::UIntToText(std::numeric_limits<uint64_t>::max(), 2)), std::string(64, '1'));
+    EXPECT_EQ(U8(KInt32ToString(-2147483647 - 1)), "-2147483648");
+    EXPECT_EQ(U8(KUnsignedToString(std::numeric_limits<uint64_t>::max())), "18446744073709551615");
+    EXPECT_EQ(U8(KStringUtils::UIntToText(0xABCDEFull, 16, 8, u'0')), "00ABCDEF");
+    EXPECT_EQ(U8(KStringUtils::UIntToText(std::numeric_limits<uint64_t>::max(), 2)), std::string(64, '1'));
 }
 
 TEST(KStringUtils, PaddingNeverExceedsTheConversionBuffer)
@@ -72,10 +71,10 @@ TEST(KStringUtils, PaddingNeverExceedsTheConversionBuffer)
 
 TEST(KStringUtils, Hex8)
 {
-    EXPECT_EQ(A(KHex8ToString(6699)), "00001A2B");
-    EXPECT_EQ(A(KHex8ToString(2147487744u)), "80001000");
-    EXPECT_EQ(A(KHex8ToString(4294967295u)), "FFFFFFFF");
-    EXPECT_EQ(A(KHex8ToString(0)), "00000000");
+    EXPECT_EQ(U8(KHex8ToString(6699)), "00001A2B");
+    EXPECT_EQ(U8(KHex8ToString(2147487744u)), "80001000");
+    EXPECT_EQ(U8(KHex8ToString(4294967295u)), "FFFFFFFF");
+    EXPECT_EQ(U8(KHex8ToString(0)), "00000000");
 }
 
 TEST(KStringUtils, DoubleToText)
@@ -110,12 +109,12 @@ TEST(KStringUtils, DoubleToText)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(A(KStringUtils::DoubleToText(c.value, c.precision)), c.text) << c.value << " " << c.precision;
-        EXPECT_EQ(A(KDoubleToString(c.value, c.precision)), c.text);
+        EXPECT_EQ(U8(KStringUtils::DoubleToText(c.value, c.precision)), c.text) << c.value << " " << c.precision;
+        EXPECT_EQ(U8(KDoubleToString(c.value, c.precision)), c.text);
     }
     EXPECT_EQ(KStringUtils::DoubleToText(1e308, 9).Length(), 309 + 1 + 9);
     // 99 significant digits show the double's exact decimal expansion.
-    EXPECT_EQ(A(KStringUtils::DoubleToText(-1e308, 99)),
+    EXPECT_EQ(U8(KStringUtils::DoubleToText(-1e308, 99)),
               "-1.00000000000000001097906362944045541740492309677311846336810682903157585404911491537163328978494689e+308");
 }
 
@@ -132,7 +131,7 @@ TEST(KStringUtils, DoubleToTextMatchesTheCRuntimeFormatsInTheCLocale)
             std::snprintf(format, sizeof format, p < 10 ? "%%.0%df" : "%%.0%dg", p);
             char expected[512];
             std::snprintf(expected, sizeof expected, format, v);
-            EXPECT_EQ(A(KStringUtils::DoubleToText(v, p)), expected) << v << " " << format;
+            EXPECT_EQ(U8(KStringUtils::DoubleToText(v, p)), expected) << v << " " << format;
         }
 }
 
@@ -145,13 +144,13 @@ TEST(KStringUtils, NumbersIgnoreTheProcessLocale)
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     ASSERT_STREQ(probe, "1,5");  // the C run-time would write a comma now
 
-    EXPECT_EQ(A(KStringUtils::DoubleToText(1.5, 1)), "1.5");
-    EXPECT_EQ(A(KStringUtils::DoubleToText(1234.5678, 12)), "1234.5678");
-    EXPECT_EQ(A(KStringUtils::DoubleToText(0.5, 4)), "0.5000");
+    EXPECT_EQ(U8(KStringUtils::DoubleToText(1.5, 1)), "1.5");
+    EXPECT_EQ(U8(KStringUtils::DoubleToText(1234.5678, 12)), "1234.5678");
+    EXPECT_EQ(U8(KStringUtils::DoubleToText(0.5, 4)), "0.5000");
     EXPECT_EQ(KStringUtils::TextToDouble(KString("1.5")), 1.5);
     EXPECT_EQ(KStringUtils::TextToDouble(KStringUtils::DoubleToText(0.1, 17)), 0.1);
     EXPECT_EQ(KStringUtils::TextToDouble(KString("1,5")), 1.0);
-    EXPECT_EQ(A(KStringUtils::IntToText(-1234567, 10, 0, u'0')), "-1234567");
+    EXPECT_EQ(U8(KStringUtils::IntToText(-1234567, 10, 0, u'0')), "-1234567");
 }
 
 TEST(KStringUtils, TextToInt64)

@@ -6,12 +6,15 @@
 #include <functional>
 #include <future>
 #include <latch>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/KTestGate.h"
 #include "core/KEvent.h"
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
@@ -21,27 +24,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-class Gate
-{
-public:
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
 
 // A thread whose body is a function; joins in its own destructor, as derived threads must.
 class FunctionThread : public KThread
@@ -296,7 +278,7 @@ public:
         joined = worker->Wait(10000);
     }
     void OnWorkerPost(KOnNotifyParams*) { ++workerPosts; }
-    Gate* go = nullptr;
+    KTestGate* go = nullptr;
     KThread* worker = nullptr;
     bool joined = false;
     int workerPosts = 0;
@@ -307,7 +289,7 @@ TEST(KThreadTest, JoiningFromAHandlerNeverDeadlocksWithTheEventQueue)
     KEventProcessor processor;
     KEvent<KOnNotifyParams> trigger;
     KEvent<KOnNotifyParams> fromWorker;
-    Gate go;
+    KTestGate go;
     JoiningHandler handler;
     CompletionListener listener;
     trigger.AddHandler(&handler, &JoiningHandler::OnValue);
@@ -352,7 +334,7 @@ TEST(KThreadTest, WaitFromTheBodyItselfReturnsFalse)
 class SelfDeleting : public KThread
 {
 public:
-    SelfDeleting(std::promise<void>* gone, Gate* go) : gone_(gone), go_(go) {}
+    SelfDeleting(std::promise<void>* gone, KTestGate* go) : gone_(gone), go_(go) {}
     ~SelfDeleting() override { gone_->set_value(); }
     int32_t Thread() override
     {
@@ -363,7 +345,7 @@ public:
 
 private:
     std::promise<void>* gone_;
-    Gate* go_;
+    KTestGate* go_;
 };
 
 TEST(KThreadTest, SelfDeletingThreadDeletesItselfWhenTheBodyEnds)
@@ -468,11 +450,21 @@ TEST(KThreadTest, StartClearsAnEarlierStopRequest)
     EXPECT_TRUE(thread.Wait(10000));
 }
 
+// A time of zero or below sleeps not at all: taken as an unsigned count of milliseconds, -5 would
+// sleep for some fifty days. The sleeps run on a thread of their own, so that a sleeper that does
+// not come back fails the test instead of hanging it.
 TEST(KSleepTest, NonPositiveTimesReturn)
 {
-    KSleep(0);
-    KSleep(-5);
-    KSleep(1);
+    auto returned = std::make_shared<std::promise<void>>();
+    std::future<void> done = returned->get_future();
+    std::thread([returned] {
+        KSleep(0);
+        KSleep(-5);
+        KSleep(std::numeric_limits<int32_t>::min());
+        KSleep(1);
+        returned->set_value();
+    }).detach();
+    EXPECT_TRUE(done.wait_for(30s) == std::future_status::ready) << "a sleep of zero or less did not return";
 }
 
 }  // namespace

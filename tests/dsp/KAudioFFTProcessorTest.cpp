@@ -7,21 +7,14 @@
 #include <vector>
 
 #include "common/KAllocationCounter.h"
+#include "common/KTestRandom.h"
 #include "core/KException.h"
 #include "dsp/KAudioFFTProcessor.h"
 
 namespace
 {
 
-std::vector<float> Random(int n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (float& x : v)
-        x = dist(rng);
-    return v;
-}
+using KTestRandom::Random;
 
 // Feeds the signal in blocks whose sizes cycle through `blocks`, in place when asked.
 std::vector<float> Stream(KAudioFFTProcessor& p, const std::vector<float>& x, const std::vector<int>& blocks,

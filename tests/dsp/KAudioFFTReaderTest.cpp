@@ -4,21 +4,14 @@
 #include <vector>
 
 #include "common/KAllocationCounter.h"
+#include "common/KTestRandom.h"
 #include "core/KException.h"
 #include "dsp/KAudioFFTReader.h"
 
 namespace
 {
 
-std::vector<float> Random(int n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (float& x : v)
-        x = dist(rng);
-    return v;
-}
+using KTestRandom::Random;
 
 class Recorder : public KAudioFFTReader
 {

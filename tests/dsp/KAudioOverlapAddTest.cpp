@@ -5,21 +5,14 @@
 #include <vector>
 
 #include "common/KAllocationCounter.h"
+#include "common/KTestRandom.h"
 #include "dsp/KAudioOverlapAdd.h"
 #include "dsp/KSignalWindow.h"
 
 namespace
 {
 
-std::vector<float> Random(int n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (float& x : v)
-        x = dist(rng);
-    return v;
-}
+using KTestRandom::Random;
 
 // Runs a function over the padded buffer and records what it was handed.
 class Hooked : public KAudioOverlapAdd

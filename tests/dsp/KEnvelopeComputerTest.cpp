@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/KAllocationCounter.h"
+#include "common/KTestText.h"
 #include "core/KException.h"
 #include "dsp/KEnvelopeComputer.h"
 #include "dsp/KEnvelopeItems.h"
@@ -54,13 +55,7 @@ KEnvelope Make(std::initializer_list<P> points, double yMin = 0.0, double yMax =
     return e;
 }
 
-std::string Text(const KString& s)
-{
-    std::string out;
-    for (int i = 0; i < s.Length(); ++i)
-        out += static_cast<char>(s[i]);
-    return out;
-}
+using KTestText::U8;
 
 // Runs each test with known processor features and restores the detected ones.
 class KEnvelopeComputerTest : public ::testing::Test
@@ -235,17 +230,17 @@ TEST_F(KEnvelopeComputerTest, PointTypeTable)
     const uint32_t flags[] = {6, 6, 6, 3, 6, 4, 4, 2, 2, 2, 2, 2};
     for (int t = 0; t < C::PointTypeCount; ++t)
     {
-        EXPECT_EQ(Text(C::GetPointTypeName(t)), names[t]);
+        EXPECT_EQ(U8(C::GetPointTypeName(t)), names[t]);
         EXPECT_EQ(C::GetPointTypeFlags(t), flags[t]);
         EXPECT_FALSE(C::GetPointTypeDescription(t).IsEmpty());
     }
-    EXPECT_EQ(Text(C::GetPointTypeDescription(3)), "Normal speed, curvature adjustable in both axes.");
-    EXPECT_EQ(Text(C::GetPointTypeDescription(5)), Text(C::GetPointTypeDescription(6)));
-    EXPECT_EQ(Text(C::GetPointTypeDescription(9)), "Saw, curvature controls number of saw teeth.");
+    EXPECT_EQ(U8(C::GetPointTypeDescription(3)), "Normal speed, curvature adjustable in both axes.");
+    EXPECT_EQ(U8(C::GetPointTypeDescription(5)), U8(C::GetPointTypeDescription(6)));
+    EXPECT_EQ(U8(C::GetPointTypeDescription(9)), "Saw, curvature controls number of saw teeth.");
     EXPECT_TRUE(C::GetPointTypeName(12).IsEmpty());
     EXPECT_TRUE(C::GetPointTypeDescription(-1).IsEmpty());
     EXPECT_EQ(C::GetPointTypeFlags(12), 0u);
-    EXPECT_EQ(Text(C::GetSmoothingTypeDescription(1)), "Faster, but can give unnecessary curving.");
+    EXPECT_EQ(U8(C::GetSmoothingTypeDescription(1)), "Faster, but can give unnecessary curving.");
     EXPECT_TRUE(C::GetSmoothingTypeDescription(2).IsEmpty());
 }
 
@@ -450,7 +445,7 @@ TEST_F(KEnvelopeComputerTest, InvalidTypeRaises)
         }
         catch (const KException& e)
         {
-            EXPECT_EQ(Text(e.GetMessage()), "Invalid control point type.");
+            EXPECT_EQ(U8(e.GetMessage()), "Invalid control point type.");
             EXPECT_EQ(e.GetCode(), 0);
             EXPECT_TRUE(e.GetContext().IsEmpty());
         }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/KTestText.h"
 #include "dsp/KEnvelopeShapes.h"
 
 namespace
@@ -14,13 +15,7 @@ namespace
 
 using S = KEnvelopeShapes;
 
-std::string Text(const KString& s)
-{
-    std::string out;
-    for (int i = 0; i < s.Length(); ++i)
-        out += static_cast<char>(s[i]);
-    return out;
-}
+using KTestText::U8;
 
 TEST(KEnvelopeShapes, SplitIndexFraction)
 {
@@ -52,17 +47,17 @@ TEST(KEnvelopeShapes, NamesAppearWithTheBuild)
     }
     S::Build();
     ASSERT_TRUE(S::IsBuilt());
-    EXPECT_EQ(Text(S::GetWaveformName(0)), "Exponencial");
-    EXPECT_EQ(Text(S::GetWaveformName(5)), "Sine");
-    EXPECT_EQ(Text(S::GetWaveformName(10)), "Sine 4-root");
-    EXPECT_EQ(Text(S::GetWaveformName(15)), "Mess");
+    EXPECT_EQ(U8(S::GetWaveformName(0)), "Exponencial");
+    EXPECT_EQ(U8(S::GetWaveformName(5)), "Sine");
+    EXPECT_EQ(U8(S::GetWaveformName(10)), "Sine 4-root");
+    EXPECT_EQ(U8(S::GetWaveformName(15)), "Mess");
     EXPECT_TRUE(S::GetWaveformName(16).IsEmpty());
     EXPECT_TRUE(S::GetWaveformName(-1).IsEmpty());
-    EXPECT_EQ(Text(S::GetCurveName(0)), "Default");
-    EXPECT_EQ(Text(S::GetCurveName(21)), "Wobble 1");
-    EXPECT_EQ(Text(S::GetCurveName(25)), "Wobble 1");
-    EXPECT_EQ(Text(S::GetCurveName(32)), "Wobble 4 mirror");
-    EXPECT_EQ(Text(S::GetCurveName(36)), "Wobble 4 mirror");
+    EXPECT_EQ(U8(S::GetCurveName(0)), "Default");
+    EXPECT_EQ(U8(S::GetCurveName(21)), "Wobble 1");
+    EXPECT_EQ(U8(S::GetCurveName(25)), "Wobble 1");
+    EXPECT_EQ(U8(S::GetCurveName(32)), "Wobble 4 mirror");
+    EXPECT_EQ(U8(S::GetCurveName(36)), "Wobble 4 mirror");
     EXPECT_TRUE(S::GetCurveName(37).IsEmpty());
 }
 

@@ -7,20 +7,13 @@
 #include <random>
 #include <vector>
 
+#include "common/KTestRandom.h"
 #include "dsp/KFFT.h"
 
 namespace
 {
 
-std::vector<float> Noise(int n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (float& x : v)
-        x = dist(rng);
-    return v;
-}
+using KTestRandom::Random;
 
 // ‖y - k·x‖ / ‖k·x‖ in double.
 double RelativeError(const std::vector<float>& y, const std::vector<float>& x, double k)
@@ -54,13 +47,13 @@ TEST(KFFTGain, RoundTripAt32768IsTheInput)
 {
     const int n = 32768;
     std::vector<std::vector<float>> signals;
-    signals.push_back(Noise(n, 1));
+    signals.push_back(Random(n, 1));
     std::vector<float> impulses(n, 0.0f);
     impulses[0] = 1.0f;
     impulses[12345] = -0.25f;
     impulses[n - 1] = 0.5f;
     signals.push_back(impulses);
-    std::vector<float> offset = Noise(n, 2);
+    std::vector<float> offset = Random(n, 2);
     for (float& v : offset)
         v = 4.0f + 0.01f * v;
     signals.push_back(offset);
@@ -91,7 +84,7 @@ TEST(KFFTGain, GainScalesTheInverseOnly)
 {
     for (int n : {8, 1024, 32768})
     {
-        const std::vector<float> x = Noise(n, static_cast<uint32_t>(n));
+        const std::vector<float> x = Random(n, static_cast<uint32_t>(n));
         for (bool divide : {true, false})
         {
             SCOPED_TRACE(testing::Message() << "n " << n << " divide " << divide);
@@ -132,7 +125,7 @@ TEST(KFFTGain, GainScalesTheInverseOnly)
 TEST(KFFTGain, GainAndFlagChangesTakeEffectWithoutANewSize)
 {
     const int n = 32768;
-    const std::vector<float> x = Noise(n, 7);
+    const std::vector<float> x = Random(n, 7);
     KFFT fft;
     fft.SetSize(n);
     for (float gain : {1.0f, 0.5f, 2.0f, 0.0f, -1.0f, 1.0f / (3.0f * 16.0f)})

@@ -6,21 +6,14 @@
 #include <random>
 #include <vector>
 
+#include "common/KTestRandom.h"
 #include "core/KException.h"
 #include "dsp/KFFT.h"
 
 namespace
 {
 
-std::vector<float> Random(int n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (float& x : v)
-        x = dist(rng);
-    return v;
-}
+using KTestRandom::Random;
 
 // The packed spectrum by the direct sum, in double.
 std::vector<double> DirectPacked(const std::vector<float>& x)

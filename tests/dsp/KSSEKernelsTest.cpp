@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "common/KTestRandom.h"
 #include "dsp/KSSEKernels.h"
 
 namespace
@@ -34,15 +35,7 @@ protected:
     KOS::CpuFeatures saved;
 };
 
-std::vector<float> Random(int n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-3.0f, 3.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (float& x : v)
-        x = dist(rng);
-    return v;
-}
+using KTestRandom::Random;
 
 // One operation's result on a buffer region, by either path.
 struct Region
@@ -75,11 +68,11 @@ void CompareAllOffsets(Op op, float tolerance)
                 float* base = dstBlock.get();
                 while ((reinterpret_cast<uintptr_t>(base) & 15u) != 0)
                     ++base;
-                std::vector<float> init = Random(total, 7u + static_cast<uint32_t>(n));
+                std::vector<float> init = Random(total, 7u + static_cast<uint32_t>(n), -3.0f, 3.0f);
                 for (int i = 0; i < total; ++i)
                     base[i] = init[static_cast<size_t>(i)];
-                std::vector<float> a = Random(total, 100u + static_cast<uint32_t>(n));
-                std::vector<float> b = Random(total, 200u + static_cast<uint32_t>(n));
+                std::vector<float> a = Random(total, 100u + static_cast<uint32_t>(n), -3.0f, 3.0f);
+                std::vector<float> b = Random(total, 200u + static_cast<uint32_t>(n), -3.0f, 3.0f);
                 // Sources misaligned differently from the destination.
                 scalar[path] = op(base + offset, a.data() + (offset + 1) % 4, b.data() + (offset + 2) % 4, n);
                 results[path].assign(base, base + total);
@@ -207,7 +200,7 @@ TEST_F(KSSEKernelsTest, MultiplyAddOnItselfScalesByOnePlusK)
             UsePortable();
         else if (!UseSSE())
             continue;
-        std::vector<float> x = Random(37, 5);
+        std::vector<float> x = Random(37, 5, -3.0f, 3.0f);
         const std::vector<float> original = x;
         KFloatArrayMultiplyAdd(x.data() + 1, x.data() + 1, 35, 0.5f);
         EXPECT_EQ(x[0], original[0]);
@@ -219,7 +212,7 @@ TEST_F(KSSEKernelsTest, MultiplyAddOnItselfScalesByOnePlusK)
 
 TEST_F(KSSEKernelsTest, KernelEntriesMatchTheirFormulas)
 {
-    const std::vector<float> a = Random(53, 11), b = Random(53, 12);
+    const std::vector<float> a = Random(53, 11, -3.0f, 3.0f), b = Random(53, 12, -3.0f, 3.0f);
     std::vector<float> d(53), expect(53);
     KSSEFloatWeightedSum(d.data(), a.data(), 2.0f, b.data(), -0.5f, 53);
     for (int i = 0; i < 53; ++i)

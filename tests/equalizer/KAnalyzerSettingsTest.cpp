@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestText.h"
+#include "common/KTestXML.h"
 #include "core/KStringUtils.h"
 #include "equalizer/KAnalyzerSettings.h"
 #include "io/KXMLItem.h"
@@ -14,10 +16,7 @@
 namespace
 {
 
-std::string U8(const KString& s)
-{
-    return s.ToUTF8();
-}
+using KTestText::U8;
 
 std::set<std::string> AttributeNames(const KXMLItem& item)
 {
@@ -35,10 +34,7 @@ std::vector<std::string> ChildNames(const KXMLItem& item)
     return names;
 }
 
-std::string Attr(KXMLItem& item, const char* name)
-{
-    return item.HasAttribute(name) ? U8(item.GetAttribute()) : std::string("<absent>");
-}
+using KTestXML::Attr;
 
 void ExpectCurveEq(const KAnalyzerCurveSettings& a, const KAnalyzerCurveSettings& b, bool withEnabled)
 {

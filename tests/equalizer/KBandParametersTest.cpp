@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/KTestText.h"
 #include "equalizer/KBandParameters.h"
 #include "plugin/KParameterInfo.h"
 
@@ -17,10 +18,7 @@ using Band = KEqualizerBase::Band;
 constexpr double L = 1.3010299956639813;
 constexpr double H = 4.301029995663981;
 
-std::string Text(const KString& s)
-{
-    return s.ToUTF8();
-}
+using KTestText::U8;
 
 // The equalizer as the adapter sees it, counting the updates it is asked for.
 class CountingEqualizer : public KEqualizerBase
@@ -61,17 +59,17 @@ TEST(KBandParameters, ReportsSevenNamedParametersPerBand)
 {
     Rig rig;
     EXPECT_EQ(rig.adapter.GetCount(), 56);
-    EXPECT_EQ(Text(rig.adapter.GetName(0)), "Equalizer band 1 - Enable 1");
-    EXPECT_EQ(Text(rig.adapter.GetName(8)), "Equalizer band 2 - Frequency 2");
-    EXPECT_EQ(Text(rig.adapter.GetName(16)), "Equalizer band 3 - Gain 3");
-    EXPECT_EQ(Text(rig.adapter.GetName(24)), "Equalizer band 4 - Q 4");
-    EXPECT_EQ(Text(rig.adapter.GetName(32)), "Equalizer band 5 - Type 5");
-    EXPECT_EQ(Text(rig.adapter.GetName(40)), "Equalizer band 6 - Harmonics 6");
-    EXPECT_EQ(Text(rig.adapter.GetName(55)), "Equalizer band 8 - Harmonics semitones 8");
-    EXPECT_EQ(Text(rig.adapter.GetShortName(55)), "Equalizer band 8 - Harmonics semitones 8");
+    EXPECT_EQ(U8(rig.adapter.GetName(0)), "Equalizer band 1 - Enable 1");
+    EXPECT_EQ(U8(rig.adapter.GetName(8)), "Equalizer band 2 - Frequency 2");
+    EXPECT_EQ(U8(rig.adapter.GetName(16)), "Equalizer band 3 - Gain 3");
+    EXPECT_EQ(U8(rig.adapter.GetName(24)), "Equalizer band 4 - Q 4");
+    EXPECT_EQ(U8(rig.adapter.GetName(32)), "Equalizer band 5 - Type 5");
+    EXPECT_EQ(U8(rig.adapter.GetName(40)), "Equalizer band 6 - Harmonics 6");
+    EXPECT_EQ(U8(rig.adapter.GetName(55)), "Equalizer band 8 - Harmonics semitones 8");
+    EXPECT_EQ(U8(rig.adapter.GetShortName(55)), "Equalizer band 8 - Harmonics semitones 8");
     std::set<std::string> names;
     for (int32_t i = 0; i < 56; ++i)
-        names.insert(Text(rig.adapter.GetName(i)));
+        names.insert(U8(rig.adapter.GetName(i)));
     EXPECT_EQ(names.size(), 56u);
     EXPECT_TRUE(rig.adapter.GetName(-1).IsEmpty());
     EXPECT_TRUE(rig.adapter.GetName(56).IsEmpty());
@@ -189,13 +187,13 @@ TEST(KBandParameters, ValueTexts)
         b.harmonicsDepth = 0.5;
         b.harmonicsSemitones = 7.0;
     });
-    EXPECT_EQ(Text(rig.adapter.GetValueName(0)), "On");
-    EXPECT_EQ(Text(rig.adapter.GetValueName(1)), "1000 Hz");
-    EXPECT_EQ(Text(rig.adapter.GetValueName(2)), "+6.00 dB");
-    EXPECT_EQ(Text(rig.adapter.GetValueName(3)), "2.000000");
-    EXPECT_EQ(Text(rig.adapter.GetValueName(4)), "Low-pass (48 dB/oct)");
-    EXPECT_EQ(Text(rig.adapter.GetValueName(5)), "50.0%");
-    EXPECT_EQ(Text(rig.adapter.GetValueName(6)), "7.00");
+    EXPECT_EQ(U8(rig.adapter.GetValueName(0)), "On");
+    EXPECT_EQ(U8(rig.adapter.GetValueName(1)), "1000 Hz");
+    EXPECT_EQ(U8(rig.adapter.GetValueName(2)), "+6.00 dB");
+    EXPECT_EQ(U8(rig.adapter.GetValueName(3)), "2.000000");
+    EXPECT_EQ(U8(rig.adapter.GetValueName(4)), "Low-pass (48 dB/oct)");
+    EXPECT_EQ(U8(rig.adapter.GetValueName(5)), "50.0%");
+    EXPECT_EQ(U8(rig.adapter.GetValueName(6)), "7.00");
 
     rig.eq.EditBand(0, [](Band& b) {
         b.enabled = false;
@@ -203,20 +201,20 @@ TEST(KBandParameters, ValueTexts)
         b.gainDb = -3.5;
         b.logFrequency = std::log10(15000.0);
     });
-    EXPECT_EQ(Text(rig.adapter.GetValueName(0)), "Off");
-    EXPECT_EQ(Text(rig.adapter.GetValueName(1)), "15.0 kHz");
-    EXPECT_EQ(Text(rig.adapter.GetValueName(2)), "-3.50 dB");
-    EXPECT_EQ(Text(rig.adapter.GetValueName(4)), "Peak");
+    EXPECT_EQ(U8(rig.adapter.GetValueName(0)), "Off");
+    EXPECT_EQ(U8(rig.adapter.GetValueName(1)), "15.0 kHz");
+    EXPECT_EQ(U8(rig.adapter.GetValueName(2)), "-3.50 dB");
+    EXPECT_EQ(U8(rig.adapter.GetValueName(4)), "Peak");
 }
 
 TEST(KBandParameters, TextOfAGivenValueLeavesTheBandAlone)
 {
     Rig rig;
     const Band before = rig.eq.GetBand(2);
-    EXPECT_EQ(Text(rig.adapter.GetValueNameFrom01(14 + 2, 0.625)), "+6.00 dB");
-    EXPECT_EQ(Text(rig.adapter.GetValueNameFrom01(14 + 0, 0.7)), "On");
-    EXPECT_EQ(Text(rig.adapter.GetValueNameFrom01(14 + 1, 0.0)), "20.0 Hz");
-    EXPECT_EQ(Text(rig.adapter.GetValueNameFrom01(14 + 4, 0.375)), "Low-pass (24 dB/oct)");
+    EXPECT_EQ(U8(rig.adapter.GetValueNameFrom01(14 + 2, 0.625)), "+6.00 dB");
+    EXPECT_EQ(U8(rig.adapter.GetValueNameFrom01(14 + 0, 0.7)), "On");
+    EXPECT_EQ(U8(rig.adapter.GetValueNameFrom01(14 + 1, 0.0)), "20.0 Hz");
+    EXPECT_EQ(U8(rig.adapter.GetValueNameFrom01(14 + 4, 0.375)), "Low-pass (24 dB/oct)");
     const Band after = rig.eq.GetBand(2);
     EXPECT_EQ(after.gainDb, before.gainDb);
     EXPECT_EQ(after.enabled, before.enabled);
@@ -324,42 +322,42 @@ TEST(KEqualizerGlobalParameters, DescriptorsAsTheHostSeesThem)
     KEqualizerAddGlobalParameters(d, KString("X"));
     using F = KParameterInfo;
 
-    EXPECT_EQ(Text(d[0].name), "Mode");
-    EXPECT_EQ(Text(d[0].key), "modeX");
+    EXPECT_EQ(U8(d[0].name), "Mode");
+    EXPECT_EQ(U8(d[0].key), "modeX");
     EXPECT_EQ(d[0].type, F::TypeEnum);
     EXPECT_EQ(d[0].enumValue.count, 3);
     EXPECT_EQ(d[0].enumValue.defaultIndex, 1);
     EXPECT_EQ(d[0].enumValue.current, 1);
-    EXPECT_EQ(Text(d[0].EnumName(0)), "Normal");
-    EXPECT_EQ(Text(d[0].EnumName(1)), "Linear-phase");
-    EXPECT_EQ(Text(d[0].EnumName(2)), "Linear-phase FFT based");
-    EXPECT_EQ(Text(d[0].help), "<name>Mode</name> defines equalizer type.");
+    EXPECT_EQ(U8(d[0].EnumName(0)), "Normal");
+    EXPECT_EQ(U8(d[0].EnumName(1)), "Linear-phase");
+    EXPECT_EQ(U8(d[0].EnumName(2)), "Linear-phase FFT based");
+    EXPECT_EQ(U8(d[0].help), "<name>Mode</name> defines equalizer type.");
 
-    EXPECT_EQ(Text(d[1].name), "Dry/wet");
-    EXPECT_EQ(Text(d[1].key), "depthX");
+    EXPECT_EQ(U8(d[1].name), "Dry/wet");
+    EXPECT_EQ(U8(d[1].key), "depthX");
     EXPECT_EQ(d[1].type, F::TypeFloat);
     EXPECT_EQ(d[1].floatValue.minimum, 0.0);
     EXPECT_EQ(d[1].floatValue.maximum, 1.0);
     EXPECT_EQ(d[1].floatValue.defaultValue, 1.0);
-    EXPECT_EQ(Text(d[1].help),
+    EXPECT_EQ(U8(d[1].help),
               "<name>Dry/wet</name> defines ratio between dry and wet signals. 100% means fully processed, 0% means "
               "no processing at all. In normal mode only peak and shelf filters are affected correctly, other filters "
               "are left at 100% unless the ratio is set to 0%, in which case the equalizer is bypassed.");
 
-    EXPECT_EQ(Text(d[2].name), "Gain");
-    EXPECT_EQ(Text(d[2].key), "gainX");
+    EXPECT_EQ(U8(d[2].name), "Gain");
+    EXPECT_EQ(U8(d[2].key), "gainX");
     EXPECT_EQ(d[2].floatValue.minimum, -24.0);
     EXPECT_EQ(d[2].floatValue.maximum, 24.0);
     EXPECT_EQ(d[2].floatValue.defaultValue, 0.0);
-    EXPECT_EQ(Text(d[2].format), "{+0.2} dB");
-    EXPECT_EQ(Text(d[2].help), "<name>Gain</name> defines output gain applied after the equalization.");
+    EXPECT_EQ(U8(d[2].format), "{+0.2} dB");
+    EXPECT_EQ(U8(d[2].help), "<name>Gain</name> defines output gain applied after the equalization.");
 
-    EXPECT_EQ(Text(d[3].name), "Soft saturation");
-    EXPECT_EQ(Text(d[3].key), "SoftSaturationX");
+    EXPECT_EQ(U8(d[3].name), "Soft saturation");
+    EXPECT_EQ(U8(d[3].key), "SoftSaturationX");
     EXPECT_EQ(d[3].floatValue.minimum, 0.0);
     EXPECT_EQ(d[3].floatValue.maximum, 1.0);
     EXPECT_EQ(d[3].floatValue.defaultValue, 0.0);
-    EXPECT_EQ(Text(d[3].help),
+    EXPECT_EQ(U8(d[3].help),
               "<name>Soft saturation</name> defines amount of saturation simulating analog equalizers.");
 }
 
@@ -368,7 +366,7 @@ TEST(KEqualizerGlobalParameters, FlagsDecideWhatRedesignsAndWhatTheHostSees)
     KParameterInfo d[KEqualizerGlobalParameterCount];
     KEqualizerAddGlobalParameters(d, KString());
     using F = KParameterInfo;
-    EXPECT_EQ(Text(d[0].key), "mode");
+    EXPECT_EQ(U8(d[0].key), "mode");
     // Only Gain skips the processing update.
     EXPECT_FALSE(d[2].HasFlag(F::FlagDeferredUpdate));
     for (int i : {0, 1, 3})
@@ -392,9 +390,9 @@ TEST(KEqualizerGlobalParameters, PercentTextsBothWays)
     KParameterInfo d[KEqualizerGlobalParameterCount];
     KEqualizerAddGlobalParameters(d, KString());
     ASSERT_NE(d[1].conversion, nullptr);
-    EXPECT_EQ(Text(d[1].conversion(d[1], KString())), "100.0%");
+    EXPECT_EQ(U8(d[1].conversion(d[1], KString())), "100.0%");
     d[3].floatValue.current = 0.005;
-    EXPECT_EQ(Text(d[3].conversion(d[3], KString())), "0.50%");
+    EXPECT_EQ(U8(d[3].conversion(d[3], KString())), "0.50%");
     KParameterInfo copy(d[1]);
     copy.conversion(copy, KString("40"));
     EXPECT_DOUBLE_EQ(copy.floatValue.current, 0.4);

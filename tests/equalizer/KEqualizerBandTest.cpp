@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestXML.h"
 #include "dsp/KAudioFilters.h"
 #include "equalizer/KEqualizerBase.h"
 #include "io/KXMLItem.h"
@@ -32,17 +33,7 @@ Band LoadPoint(KXMLItem& point, const Band& start)
     return band;
 }
 
-std::string Attr(KXMLItem& item, const char* name)
-{
-    const int i = item.FindAttribute(name);
-    if (i < 0)
-        return "<absent>";
-    std::string s;
-    const KString& v = item.GetAttributeAt(i).value;
-    for (int k = 0; k < v.Length(); ++k)
-        s.push_back(char(v.CharAt(k)));
-    return s;
-}
+using KTestXML::Attr;
 
 void ExpectSameBand(const Band& a, const Band& b)
 {

@@ -10,20 +10,13 @@
 #include <random>
 #include <vector>
 
+#include "common/KTestRandom.h"
 #include "equalizer/KEqualizerOutputStage.h"
 
 namespace
 {
 
-std::vector<float> Noise(size_t length, uint32_t seed, float amplitude)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-amplitude, amplitude);
-    std::vector<float> v(length);
-    for (float& x : v)
-        x = dist(rng);
-    return v;
-}
+using KTestRandom::Noise;
 
 double FromDb(double dB)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/KAllocationCounter.h"
+#include "common/KTestRandom.h"
 #include "equalizer/KEqualizerOutputStage.h"
 #include "equalizer/KEqualizerProcessing.h"
 
@@ -101,15 +102,7 @@ std::vector<float> Impulse(size_t length, size_t at, float value = 1.0f)
     return v;
 }
 
-std::vector<float> Noise(size_t length, uint32_t seed = 7, float amplitude = 0.5f)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-amplitude, amplitude);
-    std::vector<float> v(length);
-    for (float& x : v)
-        x = dist(rng);
-    return v;
-}
+using KTestRandom::Noise;
 
 double MaxAbs(const std::vector<float>& v, size_t from, size_t to)
 {
@@ -189,7 +182,7 @@ TEST(KEqualizerProcessing, SwitchingModesSilencesTheLatencyInModesZeroAndOne)
                     rig.PeakBand(9.0);
                     rig.Redesign();
                 }
-                const std::vector<float> noise = Noise(3 * size_t(Latency), 11);
+                const std::vector<float> noise = Noise(3 * size_t(Latency), 11, 0.5f);
                 const std::vector<float> before(noise.begin(), noise.begin() + 40000);
                 const std::vector<float> after(noise.begin() + 40000, noise.end());
                 rig.Run(before, 777);
@@ -208,7 +201,7 @@ TEST(KEqualizerProcessing, SwitchingModesSilencesTheLatencyInModesZeroAndOne)
 TEST(KEqualizerProcessing, ReturningToTheTransformModeReplaysNothingStale)
 {
     Rig rig(KEqualizerModeLinearPhaseFFT);
-    rig.Run(Noise(50000, 3), 1024);
+    rig.Run(Noise(50000, 3, 0.5f), 1024);
     rig.SetMode(KEqualizerModeNormal);
     rig.Run(std::vector<float>(10000, 0.0f), 1024);
     rig.SetMode(KEqualizerModeLinearPhaseFFT);
@@ -338,7 +331,7 @@ TEST(KEqualizerProcessing, LinearPhaseDryWetMixesAlignedPaths)
     {
         Rig rig(KEqualizerModeLinearPhase, wet);
         ASSERT_EQ(rig.eq.GetActiveSet().wet, wet);
-        const std::vector<float> in = Noise(3 * size_t(Latency), 5);
+        const std::vector<float> in = Noise(3 * size_t(Latency), 5, 0.5f);
         const std::vector<float> out = rig.Run(in, 3000);
         double err = 0.0;
         for (size_t i = size_t(Latency); i < in.size(); ++i)
@@ -372,7 +365,7 @@ TEST(KEqualizerProcessing, DryWetWorksInPlace)
             r->PeakBand(6.0);
             r->Redesign();
         }
-        const std::vector<float> in = Noise(3 * size_t(Latency), 9);
+        const std::vector<float> in = Noise(3 * size_t(Latency), 9, 0.5f);
         const size_t change = 2 * size_t(Latency);
         std::vector<float> expected(in.size()), buffer = in;
         for (size_t pos = 0; pos < in.size(); pos += 1500)
@@ -394,7 +387,7 @@ TEST(KEqualizerProcessing, DryWetWorksInPlace)
 
 TEST(KEqualizerProcessing, HostBlockLengthDoesNotChangeTheStream)
 {
-    const std::vector<float> in = Noise(size_t(Latency) + 7000, 21);
+    const std::vector<float> in = Noise(size_t(Latency) + 7000, 21, 0.5f);
     for (int32_t mode : Modes)
         for (float wet : {1.0f, 0.6f})
         {
@@ -443,7 +436,7 @@ TEST(KEqualizerProcessing, NothingAllocatesPerBlockAfterPreparation)
             rig.PeakBand(6.0);
             rig.Redesign();
             KEqualizerOutputStage stage;
-            const std::vector<float> in = Noise(200000, 1);
+            const std::vector<float> in = Noise(200000, 1, 0.5f);
             std::vector<float> left(in.size()), right(in.size());
             const double gain[] = {0.0, 3.0, 3.0, -2.0};
             const double amount = 0.5;
@@ -528,7 +521,7 @@ TEST(KEqualizerProcessing, ChannelsAreIndependent)
     Rig rig(KEqualizerModeLinearPhase);
     rig.PeakBand(6.0);
     rig.Redesign();
-    const std::vector<float> a = Noise(size_t(Latency) + 5000, 1), b = Noise(size_t(Latency) + 5000, 2);
+    const std::vector<float> a = Noise(size_t(Latency) + 5000, 1, 0.5f), b = Noise(size_t(Latency) + 5000, 2, 0.5f);
     std::vector<float> oa(a.size()), ob(b.size());
     for (size_t pos = 0; pos < a.size(); pos += 1000)
     {
@@ -548,7 +541,7 @@ TEST(KEqualizerProcessing, ResetChannelTurnsTheQueuedLatencyIntoSilence)
     for (int32_t mode : Modes)
     {
         Rig rig(mode);
-        rig.Run(Noise(50000, 4), 512);
+        rig.Run(Noise(50000, 4, 0.5f), 512);
         for (auto& c : rig.channels)
             rig.eq.ResetChannel(c);
         const std::vector<float> out = rig.Run(std::vector<float>(size_t(Latency), 0.0f), 512);

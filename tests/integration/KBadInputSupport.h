@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
 
+#include "common/KTestHome.h"
 #include "testhost/KTestHostPlugin.h"
 #include "testhost/KTestHostWave.h"
 
@@ -30,32 +29,10 @@ constexpr int kFuzzRounds = 1000;
 constexpr int kFuzzRounds = 5000;
 #endif
 
-// Every test suite runs with configuration folders of its own, never the user's.
-class PrivateHome : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        const auto base =
-            std::filesystem::temp_directory_path() / ("korvanta-bad-input-" + std::to_string(std::random_device{}()));
-        for (const char* sub : {"config", "data", "home"})
-            std::filesystem::create_directories(base / sub);
-        ::setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
-        ::setenv("HOME", (base / "home").c_str(), 1);
-        folder() = base;
-    }
-    static void TearDownTestSuite()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder(), ec);
-    }
-    static std::filesystem::path& folder()
-    {
-        static std::filesystem::path f;
-        return f;
-    }
-};
+// Every test suite runs with configuration folders of its own, never the user's; a home for the
+// whole program covers whatever runs outside such a suite.
+using PrivateHome = KTestHome::Suite;
+inline ::testing::Environment* const kProgramHome = ::testing::AddGlobalTestEnvironment(new KTestHome::Environment);
 
 // Two channels of tones with a step and a burst, so that every part of a block matters.
 inline std::vector<std::vector<float>> Signal(size_t frames, uint32_t seed = 3)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestFiles.h"
 #include "integration/KProductSupport.h"
 #include "testhost/KTestHostCommand.h"
 #include "testhost/KTestHostText.h"
@@ -93,17 +94,17 @@ TEST_P(ProductAudio, OutputGainInDecibelsReachesTheAudio)
 
 TEST_P(ProductAudio, PeakBandOfAWavFileInEveryMode)
 {
-    TemporaryFolder files;
+    KTestFiles::TestFolder files;
     const std::vector<double> tones = {100.0, 1000.0, 10000.0};
     for (double hz : tones)
     {
         const auto tone = Sine(hz, kRate, kToneFrames, 0.25);
-        KTestHost::WriteWaveFile(files.file(std::to_string(static_cast<int>(hz)) + ".wav"), Stereo(tone, tone));
+        KTestHost::WriteWaveFile(files / (std::to_string(static_cast<int>(hz)) + ".wav"), Stereo(tone, tone));
     }
     // A click shows where the output starts.
     std::vector<float> click(kLatency + 8192, 0.0f);
     click[2000] = 0.5f;
-    KTestHost::WriteWaveFile(files.file("click.wav"), Stereo(click, click));
+    KTestHost::WriteWaveFile(files / "click.wav", Stereo(click, click));
 
     const int b = 2;  // band 3 is off by default: give it the Peak
     const auto set = [&](BandField field, double v) {
@@ -114,15 +115,15 @@ TEST_P(ProductAudio, PeakBandOfAWavFileInEveryMode)
         SCOPED_TRACE(kModeNames[mode]);
         {
             auto host = Open(kind());
-            KTestHost::WriteFileBytes(files.file("mode.bin"), StateWithMode(*host, mode));
+            KTestHost::WriteFileBytes(files / "mode.bin", StateWithMode(*host, mode));
         }
-        std::string commands = "load-state " + files.file("mode.bin") + " " + set(FieldType, TypeValue(TypePeak)) +
+        std::string commands = "load-state " + files / "mode.bin" + " " + set(FieldType, TypeValue(TypePeak)) +
                                " " + set(FieldFrequency, FrequencyValue(1000.0)) + " " +
                                set(FieldGain, BandGainValue(6.0)) + " " + set(FieldQ, QValue(2.0)) + " " +
                                set(FieldEnable, 1.0) + " list-params";
         for (const char* name : {"100", "1000", "10000", "click"})
-            commands += std::string(" process ") + files.file(std::string(name) + ".wav") + " " +
-                        files.file(std::string(name) + "-out.wav");
+            commands += std::string(" process ") + files / (std::string(name) + ".wav") + " " +
+                        files / (std::string(name) + "-out.wav");
         std::vector<std::string> args = {kind() == PluginKind::Vst2 ? "--vst2" : "--vst3", kPlugin};
         std::istringstream words(commands);
         for (std::string w; words >> w;)
@@ -138,8 +139,8 @@ TEST_P(ProductAudio, PeakBandOfAWavFileInEveryMode)
         {
             SCOPED_TRACE(hz);
             const std::string name = std::to_string(static_cast<int>(hz));
-            const WaveData in = KTestHost::ReadWaveFile(files.file(name + ".wav"));
-            const WaveData result = KTestHost::ReadWaveFile(files.file(name + "-out.wav"));
+            const WaveData in = KTestHost::ReadWaveFile(files / (name + ".wav"));
+            const WaveData result = KTestHost::ReadWaveFile(files / (name + "-out.wav"));
             ASSERT_EQ(result.channels.size(), 2u);
             ASSERT_EQ(result.frames(), in.frames());
             const double expected = hz == 1000.0 ? 6.0 : 0.0;
@@ -152,7 +153,7 @@ TEST_P(ProductAudio, PeakBandOfAWavFileInEveryMode)
                 EXPECT_LE(Rms(result.channels[c], 0, kLatency - 2048), 1e-6) << "channel " << c;
             }
         }
-        const WaveData clicked = KTestHost::ReadWaveFile(files.file("click-out.wav"));
+        const WaveData clicked = KTestHost::ReadWaveFile(files / "click-out.wav");
         for (size_t c = 0; c < 2; ++c)
         {
             size_t loudest = 0;

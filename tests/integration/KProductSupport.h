@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
@@ -173,6 +172,20 @@ inline KTestHost::WaveData Stereo(std::vector<float> left, std::vector<float> ri
     wave.sampleRate = rate;
     wave.format = KTestHost::SampleFormat::Float32;
     wave.channels = {std::move(left), std::move(right)};
+    return wave;
+}
+
+// Two tones at 44.1 kHz, the right one off centre.
+inline KTestHost::WaveData StereoSignal(size_t frames)
+{
+    KTestHost::WaveData wave;
+    wave.sampleRate = 44100;
+    wave.channels.assign(2, std::vector<float>(frames));
+    for (size_t i = 0; i < frames; ++i)
+    {
+        wave.channels[0][i] = 0.5f * static_cast<float>(std::sin(0.031 * static_cast<double>(i)));
+        wave.channels[1][i] = 0.25f * static_cast<float>(std::cos(0.017 * static_cast<double>(i))) - 0.1f;
+    }
     return wave;
 }
 
@@ -447,29 +460,5 @@ inline std::vector<uint8_t> StateWithMode(PluginHost& host, int mode)
 }
 
 inline bool SetMode(PluginHost& host, int mode) { return host.loadState(StateWithMode(host, mode)); }
-
-// A folder of its own for files a test writes, removed with it.
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        static int serial = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("korvanta-product-" + std::to_string(std::random_device{}()) + "-" + std::to_string(++serial));
-        std::filesystem::create_directories(path_);
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 }  // namespace KProduct

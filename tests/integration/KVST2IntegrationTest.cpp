@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestHome.h"
 #include "integration/KProductSupport.h"
 #include "platform/os/KOSLibrary.h"
 #include "platform/vst2/KVST2Abi.h"
@@ -31,44 +32,11 @@ const std::string kPlugin = KORVANTA_PLUGIN;
 using KProduct::kLatency;
 
 // Every test runs with a configuration folder of its own, never the user's.
-class Vst2Integration : public ::testing::Test
+class Vst2Integration : public KTestHome::Suite
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        const auto base = std::filesystem::temp_directory_path() / ("korvanta-vst2-it-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(base / "config");
-        std::filesystem::create_directories(base / "data");
-        std::filesystem::create_directories(base / "home");
-        ::setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
-        ::setenv("HOME", (base / "home").c_str(), 1);
-        folder() = base;
-    }
-    static void TearDownTestSuite()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder(), ec);
-    }
-    static std::filesystem::path& folder()
-    {
-        static std::filesystem::path f;
-        return f;
-    }
 };
 
-KTestHost::WaveData StereoSignal(size_t frames)
-{
-    KTestHost::WaveData wave;
-    wave.sampleRate = 44100;
-    wave.channels.assign(2, std::vector<float>(frames));
-    for (size_t i = 0; i < frames; ++i)
-    {
-        wave.channels[0][i] = 0.5f * static_cast<float>(std::sin(0.031 * static_cast<double>(i)));
-        wave.channels[1][i] = 0.25f * static_cast<float>(std::cos(0.017 * static_cast<double>(i))) - 0.1f;
-    }
-    return wave;
-}
+using KProduct::StereoSignal;
 
 std::string Text(Vst2Host& host, VstInt32 opcode, VstInt32 index = 0)
 {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestHome.h"
+#include "common/KTestText.h"
 #include "integration/KProductSupport.h"
 #include "platform/os/KOSLibrary.h"
 #include "platform/vst3/KVST3Abi.h"
@@ -30,41 +32,12 @@ using KTestHost::Vst3Host;
 
 const std::string kPlugin = KORVANTA_PLUGIN;
 using KProduct::kLatency;
-
-std::string Utf8(const char16_t* text)
-{
-    char buffer[512] = {};
-    Utf16ToUtf8(buffer, sizeof buffer, text);
-    return buffer;
-}
+using KTestText::U8;
 
 // Every test runs with a configuration folder of its own, never the user's.
-class Vst3Integration : public ::testing::Test
+class Vst3Integration : public KTestHome::Suite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const auto base =
-            std::filesystem::temp_directory_path() / ("korvanta-vst3-it-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(base / "config");
-        std::filesystem::create_directories(base / "data");
-        std::filesystem::create_directories(base / "home");
-        ::setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
-        ::setenv("HOME", (base / "home").c_str(), 1);
-        folder() = base;
-    }
-    static void TearDownTestSuite()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder(), ec);
-    }
-    static std::filesystem::path& folder()
-    {
-        static std::filesystem::path f;
-        return f;
-    }
-
     static std::unique_ptr<Vst3Host> Open()
     {
         auto host = KTestHost::OpenPlugin(PluginKind::Vst3, kPlugin);
@@ -76,18 +49,7 @@ protected:
     }
 };
 
-KTestHost::WaveData StereoSignal(size_t frames)
-{
-    KTestHost::WaveData wave;
-    wave.sampleRate = 44100;
-    wave.channels.assign(2, std::vector<float>(frames));
-    for (size_t i = 0; i < frames; ++i)
-    {
-        wave.channels[0][i] = 0.5f * static_cast<float>(std::sin(0.031 * static_cast<double>(i)));
-        wave.channels[1][i] = 0.25f * static_cast<float>(std::cos(0.017 * static_cast<double>(i))) - 0.1f;
-    }
-    return wave;
-}
+using KProduct::StereoSignal;
 
 // ---------------------------------------------------------------- the module and its factory
 
@@ -134,8 +96,8 @@ TEST_F(Vst3Integration, FactoryDescribesOneClassAndIsSharedWhileHeld)
         ASSERT_TRUE(factory3);
         PClassInfoW w{};
         ASSERT_EQ(factory3->getClassInfoUnicode(0, &w), kResultOk);
-        EXPECT_EQ(Utf8(w.name), "KOrvanta");
-        EXPECT_EQ(Utf8(w.version), "7.10");
+        EXPECT_EQ(U8(w.name), "KOrvanta");
+        EXPECT_EQ(U8(w.version), "7.10");
 
         // An unknown class is refused and gives nothing.
         TUID other = {};
@@ -164,21 +126,21 @@ TEST_F(Vst3Integration, OneObjectWithTheProductBusesAndParameters)
 
     ASSERT_FALSE(host->audioInputBuses().empty());
     ASSERT_FALSE(host->audioOutputBuses().empty());
-    EXPECT_EQ(Utf8(host->audioInputBuses()[0].name), "Stereo In");
+    EXPECT_EQ(U8(host->audioInputBuses()[0].name), "Stereo In");
     EXPECT_EQ(host->audioInputBuses()[0].channelCount, 2);
     if (host->audioInputBuses().size() > 1)
     {
-        EXPECT_EQ(Utf8(host->audioInputBuses()[1].name), "Sidechain");
+        EXPECT_EQ(U8(host->audioInputBuses()[1].name), "Sidechain");
         EXPECT_EQ(host->audioInputBuses()[1].busType, kAux);
     }
-    EXPECT_EQ(Utf8(host->audioOutputBuses()[0].name),
+    EXPECT_EQ(U8(host->audioOutputBuses()[0].name),
               host->audioOutputBuses().size() == 1 ? "Stereo Out" : "Stereo Out 1");
     for (BusDirection dir : {kInput, kOutput})
         for (int32 i = 0; i < host->getComponent()->getBusCount(kEvent, dir); ++i)
         {
             BusInfo bus{};
             ASSERT_EQ(host->getComponent()->getBusInfo(kEvent, dir, i, bus), kResultOk);
-            EXPECT_EQ(Utf8(bus.name), dir == kInput ? "Midi In" : "Midi Out");
+            EXPECT_EQ(U8(bus.name), dir == kInput ? "Midi In" : "Midi Out");
             EXPECT_EQ(bus.channelCount, 16);
         }
 

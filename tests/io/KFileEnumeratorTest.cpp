@@ -4,19 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestFiles.h"
+#include "common/KTestText.h"
 #include "core/KException.h"
 #include "core/KStringList.h"
 #include "io/KFile.h"
 #include "io/KFileEnumerator.h"
 #include "platform/os/KOSFiles.h"
-#include "platform/os/KOSTestFolder.h"
 
-using KOSTest::TestFolder;
-using KOSTest::WriteText;
+using KTestFiles::TestFolder;
+using KTestFiles::WriteText;
 
 namespace {
 
-KString K(const std::string& utf8) { return KString::FromUTF8(utf8); }
+using KTestText::K;
 
 // "name" for files and "name/" for folders, in the order listed.
 std::vector<std::string> List(const std::string& path, bool folders, bool files,

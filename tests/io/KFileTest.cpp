@@ -6,23 +6,25 @@
 #include <utility>
 #include <vector>
 
+#include "common/KTestFiles.h"
+#include "common/KTestHome.h"
+#include "common/KTestText.h"
 #include "core/KException.h"
 #include "core/KStringList.h"
 #include "io/KFile.h"
 #include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFiles.h"
-#include "platform/os/KOSTestFolder.h"
 #include "platform/os/KOSTime.h"
 
 using KOS::ScopedEnvironmentVariable;
-using KOSTest::ReadText;
-using KOSTest::TestFolder;
-using KOSTest::WriteText;
+using KTestFiles::ReadText;
+using KTestFiles::TestFolder;
+using KTestFiles::WriteText;
 
 namespace {
 
-KString K(const std::string& utf8) { return KString::FromUTF8(utf8); }
-std::string S(const KString& text) { return text.ToUTF8(); }
+using KTestText::K;
+using KTestText::U8;
 
 // The message of the KException that body raises; "(nothing raised)" otherwise.
 template <class F>
@@ -36,7 +38,7 @@ std::string MessageOf(F&& body)
     {
         EXPECT_EQ(e.GetCode(), 0);
         EXPECT_TRUE(e.GetContext().IsEmpty());
-        return S(e.GetMessage());
+        return U8(e.GetMessage());
     }
     return "(nothing raised)";
 }
@@ -50,22 +52,11 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(root_.Path().empty());
-        ASSERT_TRUE(KOS::CreateDirectory(root_ / "home"));
-        home_ = std::make_unique<ScopedEnvironmentVariable>("HOME", root_ / "home");
-        config_ = std::make_unique<ScopedEnvironmentVariable>("XDG_CONFIG_HOME", root_ / "config");
-        data_ = std::make_unique<ScopedEnvironmentVariable>("XDG_DATA_HOME", root_ / "data");
-    }
-    void TearDown() override
-    {
-        data_.reset();
-        config_.reset();
-        home_.reset();
     }
 
     std::string Path(const std::string& name) const { return root_ / name; }
 
-    TestFolder root_;
-    std::unique_ptr<ScopedEnvironmentVariable> home_, config_, data_;
+    KTestHome::PrivateHome root_;
 };
 
 // A program that writes its argument count and arguments, one per line in brackets, to record
@@ -130,7 +121,7 @@ TEST(KFilePath, JoinPathResolvesLeadingClimbsOfTheRelativePart)
         {"/a", "b\\..\\c", "/a/b\\..\\c"},  // a backslash is part of a name
     };
     for (const Case& c : cases)
-        EXPECT_EQ(S(KFile::JoinPath(c.base, c.relative)), c.joined) << c.base << " + " << c.relative;
+        EXPECT_EQ(U8(KFile::JoinPath(c.base, c.relative)), c.joined) << c.base << " + " << c.relative;
 }
 
 TEST(KFilePath, NormalizePathGivesOneFormForAbsolutePaths)
@@ -156,25 +147,25 @@ TEST(KFilePath, NormalizePathGivesOneFormForAbsolutePaths)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(S(KFile::NormalizePath(c.path)), c.normal) << c.path;
-        EXPECT_EQ(S(KFile::NormalizePath(KFile::NormalizePath(c.path))), c.normal) << c.path;
+        EXPECT_EQ(U8(KFile::NormalizePath(c.path)), c.normal) << c.path;
+        EXPECT_EQ(U8(KFile::NormalizePath(KFile::NormalizePath(c.path))), c.normal) << c.path;
     }
 }
 
 TEST(KFilePath, NormalizePathCountsRelativePathsFromTheCurrentFolder)
 {
-    const std::string current = S(KFile::GetCurrentDirectory());
+    const std::string current = U8(KFile::GetCurrentDirectory());
     ASSERT_FALSE(current.empty());
     EXPECT_EQ(current.front(), '/');
-    EXPECT_EQ(current, S(KFile::NormalizePath(K(current))));   // already in normal form
+    EXPECT_EQ(current, U8(KFile::NormalizePath(K(current))));   // already in normal form
     EXPECT_EQ(KOS::RealPath(current), KOS::RealPath(KOS::CurrentDirectory()));
 
     const std::string prefix = current == "/" ? "" : current;
-    EXPECT_EQ(S(KFile::NormalizePath("sub/file")), prefix + "/sub/file");
-    EXPECT_EQ(S(KFile::NormalizePath("./sub//file/")), prefix + "/sub/file");
-    EXPECT_EQ(S(KFile::NormalizePath(".")), current);
-    const std::string parent = S(KExtractFilePath(K(current)));
-    EXPECT_EQ(S(KFile::NormalizePath("../x")), S(KFile::JoinPath(K(parent), "x")));
+    EXPECT_EQ(U8(KFile::NormalizePath("sub/file")), prefix + "/sub/file");
+    EXPECT_EQ(U8(KFile::NormalizePath("./sub//file/")), prefix + "/sub/file");
+    EXPECT_EQ(U8(KFile::NormalizePath(".")), current);
+    const std::string parent = U8(KExtractFilePath(K(current)));
+    EXPECT_EQ(U8(KFile::NormalizePath("../x")), U8(KFile::JoinPath(K(parent), "x")));
 }
 
 TEST(KFilePath, NamesTitlesExtensionsAndFolders)
@@ -201,16 +192,16 @@ TEST(KFilePath, NamesTitlesExtensionsAndFolders)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(S(KFile::GetFileName(c.path)), c.name) << c.path;
-        EXPECT_EQ(S(KFile::GetFileTitle(c.path)), c.title) << c.path;
-        EXPECT_EQ(S(KFile::GetExtension(c.path)), c.extension) << c.path;
-        EXPECT_EQ(S(KFile::RemoveExtension(c.path)), c.withoutExtension) << c.path;
-        EXPECT_EQ(S(KExtractFilePath(c.path)), c.folder) << c.path;
+        EXPECT_EQ(U8(KFile::GetFileName(c.path)), c.name) << c.path;
+        EXPECT_EQ(U8(KFile::GetFileTitle(c.path)), c.title) << c.path;
+        EXPECT_EQ(U8(KFile::GetExtension(c.path)), c.extension) << c.path;
+        EXPECT_EQ(U8(KFile::RemoveExtension(c.path)), c.withoutExtension) << c.path;
+        EXPECT_EQ(U8(KExtractFilePath(c.path)), c.folder) << c.path;
     }
-    EXPECT_EQ(S(KFile::MakeExtension("wav")), ".wav");
-    EXPECT_EQ(S(KFile::ReplaceFileName("/a/b.txt", "c.xml")), "/a/c.xml");
-    EXPECT_EQ(S(KFile::ReplaceFileName("/b.txt", "c")), "/c");
-    EXPECT_EQ(S(KFile::ReplaceFileName("b.txt", "c")), "c");
+    EXPECT_EQ(U8(KFile::MakeExtension("wav")), ".wav");
+    EXPECT_EQ(U8(KFile::ReplaceFileName("/a/b.txt", "c.xml")), "/a/c.xml");
+    EXPECT_EQ(U8(KFile::ReplaceFileName("/b.txt", "c")), "/c");
+    EXPECT_EQ(U8(KFile::ReplaceFileName("b.txt", "c")), "c");
 }
 
 // ---------------------------------------------------------------- system folders
@@ -233,16 +224,16 @@ TEST_F(KFileTest, SystemFoldersFollowTheXDGFoldersAndCreateNothing)
         {KFile::Fonts, Path("data/fonts")},
         {KFile::UserStartMenu, Path("data/applications")},
         {KFile::UserStartMenuPrograms, Path("data/applications")},
-        {KFile::Temp, S(KFile::NormalizePath(K(KOS::TempDirectory())))},
+        {KFile::Temp, U8(KFile::NormalizePath(K(KOS::TempDirectory())))},
     };
     for (const auto& [kind, path] : expected)
-        EXPECT_EQ(S(KFile::GetSystemPath(kind)), path) << S(KFile::GetSystemPathName(kind));
+        EXPECT_EQ(U8(KFile::GetSystemPath(kind)), path) << U8(KFile::GetSystemPathName(kind));
     for (int kind = 0; kind < KFile::SystemPathKindCount; ++kind)
     {
         const KString path = KFile::GetSystemPath(kind);
         EXPECT_EQ(path, KFile::NormalizePath(path)) << kind;
     }
-    EXPECT_EQ(S(KFile::GetConfigurationFile()), Path("config/Kelvane/KPluginConfiguration.xml"));
+    EXPECT_EQ(U8(KFile::GetConfigurationFile()), Path("config/Kelvane/KPluginConfiguration.xml"));
 
     EXPECT_FALSE(KOS::FileExists(Path("config/Kelvane")));
     EXPECT_FALSE(KOS::FileExists(Path("data")));
@@ -253,14 +244,14 @@ TEST_F(KFileTest, UserDataFallsBackToTheHomeConfigFolder)
 {
     {
         ScopedEnvironmentVariable unset("XDG_CONFIG_HOME", std::nullopt);
-        EXPECT_EQ(S(KFile::GetSystemPath(KFile::UserData)), Path("home/.config/Kelvane"));
+        EXPECT_EQ(U8(KFile::GetSystemPath(KFile::UserData)), Path("home/.config/Kelvane"));
     }
     {
         ScopedEnvironmentVariable relative("XDG_CONFIG_HOME", std::string("relative/config"));
-        EXPECT_EQ(S(KFile::GetSystemPath(KFile::UserData)), Path("home/.config/Kelvane"));
+        EXPECT_EQ(U8(KFile::GetSystemPath(KFile::UserData)), Path("home/.config/Kelvane"));
     }
     ScopedEnvironmentVariable unset("XDG_DATA_HOME", std::nullopt);
-    EXPECT_EQ(S(KFile::GetSystemPath(KFile::Data)), Path("home/.local/share/Kelvane"));
+    EXPECT_EQ(U8(KFile::GetSystemPath(KFile::Data)), Path("home/.local/share/Kelvane"));
 }
 
 TEST(KFileSystemPath, NamesAndUnknownKinds)
@@ -272,7 +263,7 @@ TEST(KFileSystemPath, NamesAndUnknownKinds)
                            "temp"};
     for (int kind = 0; kind < KFile::SystemPathKindCount; ++kind)
     {
-        EXPECT_EQ(S(KFile::GetSystemPathName(kind)), names[kind]);
+        EXPECT_EQ(U8(KFile::GetSystemPathName(kind)), names[kind]);
         EXPECT_EQ(KFile::FindSystemPathKind(names[kind]), kind);
     }
     EXPECT_EQ(KFile::FindSystemPathKind("Data"), -1);
@@ -605,7 +596,7 @@ TEST(KFileShell, WebAddressesAreHttpOnlyAndOneToken)
         {"-http://x", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(S(KFile::MakeWebAddress(K(c.address))), c.opened) << c.address;
+        EXPECT_EQ(U8(KFile::MakeWebAddress(K(c.address))), c.opened) << c.address;
 }
 
 TEST(KFileShell, MailAddressesArePercentEncoded)
@@ -628,7 +619,7 @@ TEST(KFileShell, MailAddressesArePercentEncoded)
         {"", "", "mailto:"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(S(KFile::MakeMailAddress(K(c.address), K(c.subject))), c.opened) << c.address;
+        EXPECT_EQ(U8(KFile::MakeMailAddress(K(c.address), K(c.subject))), c.opened) << c.address;
 }
 
 TEST_F(KFileTest, ExecuteWWWHandsTheAddressToTheOpenerAndRunsNothingElse)
@@ -650,7 +641,7 @@ TEST_F(KFileTest, ExecuteWWWHandsTheAddressToTheOpenerAndRunsNothingElse)
     const std::string hostile = "https://example.com/a b;touch " + Path("semi") + " $(touch " + Path("dollar") + ")";
     EXPECT_TRUE(KFile::ExecuteWWW(K(hostile)));
     ASSERT_TRUE(WaitForFile(record));
-    EXPECT_EQ(ReadText(record), "1\n[" + S(KFile::MakeWebAddress(K(hostile))) + "]\n");
+    EXPECT_EQ(ReadText(record), "1\n[" + U8(KFile::MakeWebAddress(K(hostile))) + "]\n");
     EXPECT_FALSE(KOS::FileExists(Path("semi")));
     EXPECT_FALSE(KOS::FileExists(Path("dollar")));
     ASSERT_TRUE(KOS::DeleteFile(record));
@@ -678,7 +669,7 @@ TEST_F(KFileTest, ShellActionsNeverRaise)
 TEST(KFileTexts, LastErrorTextAndWarning)
 {
     KOS::SetLastErrorCode(ENOENT);
-    EXPECT_EQ(S(KGetLastErrorText()), KOS::ErrorText(ENOENT));
+    EXPECT_EQ(U8(KGetLastErrorText()), KOS::ErrorText(ENOENT));
     EXPECT_FALSE(KGetLastErrorText().IsEmpty());
 
     ::testing::internal::CaptureStderr();

@@ -5,20 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestHome.h"
+#include "common/KTestText.h"
 #include "core/KException.h"
 #include "io/KMemoryStream.h"
 #include "io/KResourcePack.h"
 #include "io/KResourcePackWriter.h"
 #include "io/KStdFileStream.h"
-#include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFiles.h"
-#include "platform/os/KOSTestFolder.h"
 
 namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-KString K(const std::string& text) { return KString::FromUTF8(text); }
+using KTestText::K;
 
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -242,9 +242,7 @@ TEST(KResourcePack, LoadsAPlainTableAndIgnoresTheFirstWord)
 
 TEST(KResourcePack, LoadFileReadsAPackFile)
 {
-    KOSTest::TestFolder folder;
-    KOS::ScopedEnvironmentVariable home("HOME", folder.Path());
-    KOS::ScopedEnvironmentVariable config("XDG_CONFIG_HOME", folder / "config");
+    KTestHome::PrivateHome folder;
 
     KResourcePackWriter writer;
     FillWriter(writer);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestFiles.h"
 #include "core/KException.h"
 #include "platform/os/KOSFiles.h"
 
@@ -16,18 +17,9 @@ namespace
 class KStdFileStreamTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        folder = KOS::CreateTemporaryDirectory(KOS::TempDirectory(), "kstream-");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override
-    {
-        if (!folder.empty())
-            KOS::RemoveTree(folder);
-    }
+    void SetUp() override { ASSERT_FALSE(folder.Path().empty()); }
 
-    std::string PathOf(const std::string& name) const { return folder + "/" + name; }
+    std::string PathOf(const std::string& name) const { return folder / name; }
     KString KPathOf(const std::string& name) const { return KString::FromUTF8(PathOf(name)); }
 
     void Put(const std::string& name, const std::string& text) const
@@ -54,14 +46,14 @@ protected:
     std::vector<std::string> Names() const
     {
         std::vector<KOS::DirEntry> entries;
-        KOS::ListDirectory(folder, entries);
+        KOS::ListDirectory(folder.Path(), entries);
         std::vector<std::string> names;
         for (const auto& e : entries)
             names.push_back(e.name);
         return names;
     }
 
-    std::string folder;
+    KTestFiles::TestFolder folder;
 };
 
 void ExpectException(const std::function<void()>& f, const std::string& message, int32_t code)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestText.h"
 #include "core/KException.h"
 #include "io/KConsoleStream.h"
 #include "io/KMemoryStream.h"
@@ -17,10 +18,7 @@
 
 namespace
 {
-std::string Utf8(const KString& s)
-{
-    return s.ToUTF8();
-}
+using KTestText::U8;
 
 // Only Write: records each call.
 class RecordingStream : public KStream
@@ -81,7 +79,7 @@ void ExpectException(const std::function<void()>& f, const std::string& message,
     }
     catch (const KException& e)
     {
-        EXPECT_EQ(Utf8(e.GetMessage()), message);
+        EXPECT_EQ(U8(e.GetMessage()), message);
         EXPECT_EQ(e.GetCode(), code);
     }
 }
@@ -242,7 +240,7 @@ TEST(KStreamTest, CopyToStopsAfterTheFirstShortRead)
 TEST(KStreamTest, ReadHexAndWriteHex)
 {
     SourceStream s(std::vector<uint8_t>{0x00, 0xAB, 0xFF});
-    EXPECT_EQ(Utf8(s.ReadHex(false)), "00ABFF");
+    EXPECT_EQ(U8(s.ReadHex(false)), "00ABFF");
 
     RecordingStream out;
     out.WriteHex("00abF");
@@ -259,7 +257,7 @@ TEST(KStreamTest, ReadHexAndWriteHex)
         hex += pair;
     }
     SourceStream many(bytes);
-    EXPECT_EQ(Utf8(many.ReadHex(false)), hex);
+    EXPECT_EQ(U8(many.ReadHex(false)), hex);
     RecordingStream back;
     back.WriteHex(KString::FromUTF8(hex));
     EXPECT_EQ(back.data, bytes);
@@ -270,8 +268,8 @@ TEST(KStreamTest, ReadHexFromStartRewinds)
     KMemoryStream m;
     const uint8_t bytes[] = {1, 2, 0xEF};
     m.Write(bytes, 3);
-    EXPECT_EQ(Utf8(m.ReadHex(false)), "");
-    EXPECT_EQ(Utf8(m.ReadHex(true)), "0102EF");
+    EXPECT_EQ(U8(m.ReadHex(false)), "");
+    EXPECT_EQ(U8(m.ReadHex(true)), "0102EF");
 }
 
 TEST(KStreamTest, WriteHexRaisesOnNonDigit)
@@ -397,11 +395,11 @@ TEST(KTextReaderTest, ReadsLinesThroughTheCodec)
     KTextReader r(s, "utf-8", 4);  // a small buffer: lines cross refills
     KString line;
     ASSERT_TRUE(r.ReadLine(line));
-    EXPECT_EQ(Utf8(line), "first");
+    EXPECT_EQ(U8(line), "first");
     ASSERT_TRUE(r.ReadLine(line));
-    EXPECT_EQ(Utf8(line), "zw\xC3\xA9i");
+    EXPECT_EQ(U8(line), "zw\xC3\xA9i");
     ASSERT_TRUE(r.ReadLine(line));
-    EXPECT_EQ(Utf8(line), "last");
+    EXPECT_EQ(U8(line), "last");
     EXPECT_FALSE(r.ReadLine(line));
 }
 
@@ -411,7 +409,7 @@ TEST(KTextReaderTest, Utf16NeedsItsByteOrderMark)
     KTextReader r(good, "utf-16");
     KString line;
     ASSERT_TRUE(r.ReadLine(line));
-    EXPECT_EQ(Utf8(line), "hi");
+    EXPECT_EQ(U8(line), "hi");
 
     SourceStream bad(std::vector<uint8_t>{'h', 0, 'i', 0});
     EXPECT_THROW(KTextReader(bad, "utf-16"), KException);
@@ -430,7 +428,7 @@ TEST(KConsoleStreamTest, WritesAndReadsItsHandlesAndNeverClosesThem)
     {
         KConsoleStream c(in, out);
         EXPECT_TRUE(c.IsOpen());
-        EXPECT_EQ(Utf8(c.GetPath()), "");
+        EXPECT_EQ(U8(c.GetPath()), "");
         char b[64];
         EXPECT_EQ(c.ReadLine(b, sizeof b), 0);
         EXPECT_STREQ(b, "line one");

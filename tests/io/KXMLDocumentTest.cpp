@@ -7,30 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestFiles.h"
+#include "common/KTestText.h"
+#include "common/KTestXML.h"
 #include "core/KException.h"
 #include "io/KMemoryStream.h"
 #include "io/KStdFileStream.h"
-#include "io/KZLibStream.h"
 #include "io/KXMLItem.h"
+#include "io/KZLibStream.h"
 #include "platform/os/KOSFiles.h"
 
 namespace
 {
-std::string U8(const KString& s)
-{
-    return s.ToUTF8();
-}
-
-std::string Dump(const KXMLItem& item)
-{
-    std::string out = "<" + U8(item.GetName());
-    for (const KAttribute* a : item.GetAttributes())
-        out += " " + U8(a->name) + "=\"" + U8(a->value) + "\"";
-    out += ">" + U8(item.GetText());
-    for (const KXMLItem* child : item.GetSubItems())
-        out += Dump(*child);
-    return out + "</" + U8(item.GetName()) + ">";
-}
+using KTestText::U8;
+using KTestXML::Dump;
 
 std::vector<uint8_t> TestBytes(size_t n, uint32_t seed)
 {
@@ -97,18 +87,8 @@ KMemoryStream* Fill(KMemoryStream& stream, const std::vector<uint8_t>& bytes)
     return &stream;
 }
 
-class TempFolder
-{
-public:
-    TempFolder() : path(KOS::CreateTemporaryDirectory(KOS::TempDirectory(), "kxmltest-")) {}
-    ~TempFolder()
-    {
-        if (!path.empty())
-            KOS::RemoveTree(path);
-    }
-    KString File(const char* name) const { return KString::FromUTF8(path + "/" + name); }
-    std::string path;
-};
+using KTestFiles::TestFolder;
+using KTestText::K;
 
 struct Outcome
 {
@@ -165,30 +145,30 @@ TEST(KXmlDocumentTest, RoundTripsThroughMemoryStreams)
 
 TEST(KXmlDocumentTest, RoundTripsThroughFiles)
 {
-    TempFolder folder;
-    ASSERT_FALSE(folder.path.empty());
+    TestFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
     KXMLItem settings;
     BuildSettings(settings);
-    settings.SaveToFile(folder.File("compact.xml"), true, "utf-8");
-    settings.SaveToFile(folder.File("indented.xml"), false, "utf-8");
-    settings.SaveCompressedFile(folder.File("packed.bin"), "utf-8");
+    settings.SaveToFile(K(folder / "compact.xml"), true, "utf-8");
+    settings.SaveToFile(K(folder / "indented.xml"), false, "utf-8");
+    settings.SaveCompressedFile(K(folder / "packed.bin"), "utf-8");
 
     for (const char* name : {"compact.xml", "indented.xml"})
     {
         KXMLItem loaded;
-        ASSERT_TRUE(loaded.LoadFromFile(folder.File(name))) << name;
+        ASSERT_TRUE(loaded.LoadFromFile(K(folder / name))) << name;
         ExpectSettings(loaded);
     }
     for (const char* name : {"compact.xml", "indented.xml", "packed.bin"})
     {
-        KStdFileStream file(folder.File(name), KStdFileStream::FlagRead);
+        KStdFileStream file(K(folder / name), KStdFileStream::FlagRead);
         KXMLItem loaded;
         ASSERT_TRUE(loaded.LoadFromStream(file)) << name;
         ExpectSettings(loaded);
     }
 
     // The compact file starts with the exact declaration line.
-    KStdFileStream file(folder.File("compact.xml"), KStdFileStream::FlagRead);
+    KStdFileStream file(K(folder / "compact.xml"), KStdFileStream::FlagRead);
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings ";
     std::string head(declaration.size(), '\0');
     ASSERT_EQ(file.Read(head.data(), static_cast<int32_t>(head.size())), static_cast<int32_t>(head.size()));
@@ -347,9 +327,9 @@ TEST(KXmlDocumentTest, DamagedCompressedDataGivesDataOrAnError)
 
 TEST(KXmlDocumentTest, AFailedSaveKeepsTheOldFile)
 {
-    TempFolder folder;
-    ASSERT_FALSE(folder.path.empty());
-    const KString path = folder.File("config.xml");
+    TestFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const KString path = K(folder / "config.xml");
     KXMLItem good("Configuration");
     good.SetAttribute("TabletMode", "1");
     good.SaveToFile(path, false, "utf-8");
@@ -364,7 +344,7 @@ TEST(KXmlDocumentTest, AFailedSaveKeepsTheOldFile)
     EXPECT_EQ(Dump(loaded), Dump(good));
     // No temporary files are left behind.
     std::vector<KOS::DirEntry> entries;
-    ASSERT_TRUE(KOS::ListDirectory(folder.path, entries));
+    ASSERT_TRUE(KOS::ListDirectory(folder.Path(), entries));
     size_t files = 0;
     for (const KOS::DirEntry& entry : entries)
         if (entry.name != "." && entry.name != "..")
@@ -374,11 +354,11 @@ TEST(KXmlDocumentTest, AFailedSaveKeepsTheOldFile)
 
 TEST(KXmlDocumentTest, MissingFilesRaiseTheOpenError)
 {
-    TempFolder folder;
+    TestFolder folder;
     KXMLItem item;
     try
     {
-        item.LoadFromFile(folder.File("absent.xml"));
+        item.LoadFromFile(K(folder / "absent.xml"));
         ADD_FAILURE() << "no exception";
     }
     catch (const KException& e)

@@ -1,13 +1,16 @@
-// Seeded random mutations of XML documents, plain and compressed: the reader
-// must give a tree or a KException, never a crash, a hang or another exception.
+// Seeded random mutations of XML documents, plain and compressed: the reader must give a tree that
+// survives writing and reading again, or a KException in its own words; never a crash, a hang or
+// another exception.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "common/KTestXML.h"
 #include "core/KException.h"
 #include "io/KMemoryStream.h"
 #include "io/KXMLDocument.h"
@@ -100,14 +103,71 @@ private:
     std::mt19937 random;
 };
 
+// What the readers say of data they cannot read: the parser's content errors (after
+// "Invalid file contents. ") and its two plain ones, an unknown encoding, the inflater's, the hex
+// digits' and ReadBinaryInto's.
+bool IsReaderMessage(const std::string& message)
+{
+    static const std::set<std::string> contentErrors = {
+        "No ending delimiter found.",
+        "Invalid closing element syntax.",
+        "No element name found.",
+        "Invalid element finishing sequence.",
+        "Special character found where attribute expected.",
+        "Invalid special element sequence.",
+        "Invalid character found where attribute expected.",
+        "Elements are nested too deeply.",
+        "Invalid closing element name.",
+        "There is content after the root element.",
+        "The document is incomplete.",
+    };
+    static const std::set<std::string> others = {
+        "Text outside of any element.",
+        "The XML does not contain any elements.",
+        "Source compressed stream has invalid content.",
+        "Value doesn't have correct format.",
+        "Invalid character to be converted to a number.",
+    };
+    const std::string prefix = "Invalid file contents. ";
+    if (message.compare(0, prefix.size(), prefix) == 0)
+        return contentErrors.count(message.substr(prefix.size())) > 0;
+    const std::string codec = "No codec found for encoding ";
+    if (message.compare(0, codec.size(), codec) == 0)
+        return message.size() > codec.size() && message.back() == '.';
+    return others.count(message) > 0;
+}
+
 struct Tally
 {
     int loaded = 0;
     int empty = 0;
     int raised = 0;
+    std::set<std::string> messages;
 };
 
-// Loads, and when a tree came out writes it in both forms and reads that back.
+// Whether an element's name begins with "?": the reader takes such a tag for a declaration when
+// it comes back, so a tree holding one (made of a tag like "<?x/>") cannot be written and read.
+bool HoldsDeclarationName(const KXMLItem& item)
+{
+    if (item.GetName().Length() > 0 && item.GetName().CharAt(0) == '?')
+        return true;
+    for (const KXMLItem* child : item.GetSubItems())
+        if (HoldsDeclarationName(*child))
+            return true;
+    return false;
+}
+
+// Writes a tree in one form and reads it back, which must succeed.
+void RoundTrip(const KXMLItem& item, bool compact, KXMLItem& again)
+{
+    KMemoryStream out;
+    item.Write(out, compact, "utf-8");
+    out.Seek(0, KStream::FromStart);
+    EXPECT_TRUE(again.LoadFromStream(out));
+}
+
+// Loads; a tree that came out must be written and read back in both forms. The reader puts a
+// repeated attribute name before its equals, so one trip reverses their order: two give the tree.
 void Exercise(const Bytes& bytes, Tally& tally)
 {
     KMemoryStream stream;
@@ -124,9 +184,10 @@ void Exercise(const Bytes& bytes, Tally& tally)
         }
         ++tally.loaded;
     }
-    catch (const KException&)
+    catch (const KException& e)
     {
         ++tally.raised;
+        tally.messages.insert(e.GetMessage().ToUTF8());
         return;
     }
     catch (...)
@@ -134,24 +195,35 @@ void Exercise(const Bytes& bytes, Tally& tally)
         ADD_FAILURE() << "an exception other than KException";
         return;
     }
+    if (HoldsDeclarationName(item))
+        return;
     for (bool compact : {true, false})
     {
+        SCOPED_TRACE(compact ? "compact" : "indented");
         try
         {
-            KMemoryStream out;
-            item.Write(out, compact, "utf-8");
-            out.Seek(0, KStream::FromStart);
-            KXMLItem again;
-            again.LoadFromStream(out);
+            KXMLItem once;
+            KXMLItem twice;
+            RoundTrip(item, compact, once);
+            RoundTrip(once, compact, twice);
+            EXPECT_TRUE(KTestXML::SameTree(item, twice)) << std::string(bytes.begin(), bytes.end());
         }
-        catch (const KException&)
+        catch (const KException& e)
         {
+            ADD_FAILURE() << "a tree that was read could not be read again: " << e.GetMessage().ToUTF8();
         }
         catch (...)
         {
             ADD_FAILURE() << "an exception other than KException on rewriting";
         }
     }
+}
+
+// Every message raised was one of the readers' own.
+void ExpectReaderMessages(const Tally& tally)
+{
+    for (const std::string& message : tally.messages)
+        EXPECT_TRUE(IsReaderMessage(message)) << message;
 }
 
 std::vector<Bytes> Seeds()
@@ -208,6 +280,7 @@ TEST(KXmlFuzzTest, MutatedPlainDocuments)
     // The mutations reach both outcomes, so the run says something.
     EXPECT_GT(tally.loaded, 1000);
     EXPECT_GT(tally.raised, 1000);
+    ExpectReaderMessages(tally);
 }
 
 TEST(KXmlFuzzTest, MutatedCompressedDocuments)
@@ -226,36 +299,102 @@ TEST(KXmlFuzzTest, MutatedCompressedDocuments)
     }
     EXPECT_GT(tally.loaded, 200);
     EXPECT_GT(tally.raised, 400);
+    ExpectReaderMessages(tally);
 }
 
+// The bytes ReadBinary gives, or the message it raised.
+struct Decoded
+{
+    bool raised = false;
+    std::string message;
+    Bytes bytes;
+};
+
+template <class F>
+Decoded Decode(F&& read)
+{
+    Decoded d;
+    try
+    {
+        KMemoryStream stream;
+        read(stream);
+        d.bytes.assign(stream.GetData(), stream.GetData() + stream.Size());
+    }
+    catch (const KException& e)
+    {
+        d.raised = true;
+        d.message = e.GetMessage().ToUTF8();
+    }
+    return d;
+}
+
+// Damaged hex text of packed bytes: the readers either decode it, and then agree with each other,
+// or raise a KException of their own.
 TEST(KXmlFuzzTest, MutatedBinaryContent)
 {
-    uint8_t bytes[300];
-    for (int i = 0; i < 300; ++i)
+    constexpr int Count = 300;
+    uint8_t bytes[Count];
+    for (int i = 0; i < Count; ++i)
         bytes[i] = static_cast<uint8_t>(i * 7);
     KXMLItem packed("p");
-    packed.WriteBinary(bytes, 300, true);
+    packed.WriteBinary(bytes, Count, true);
     const std::string hex = packed.GetText().ToUTF8();
+    KXMLItem shorter("s");
+    shorter.WriteBinary(bytes, Count - 100, true);
+    const std::string shortHex = shorter.GetText().ToUTF8();
     Mutator mutator(5);
+    int decoded = 0;
+    int raised = 0;
+    std::set<std::string> messages;
     for (int i = 0; i < 600; ++i)
     {
-        const Bytes damaged = mutator.Mutate(Bytes(hex.begin(), hex.end()));
+        // The first rounds are whole: the text itself, which must give the bytes back, and one packed
+        // from fewer bytes than are asked for.
+        const Bytes damaged = i == 0   ? Bytes(hex.begin(), hex.end())
+                              : i == 1 ? Bytes(shortHex.begin(), shortHex.end())
+                                       : mutator.Mutate(Bytes(hex.begin(), hex.end()));
         KXMLItem item("d");
         item.SetText(KString::FromUTF8(reinterpret_cast<const char*>(damaged.data()), static_cast<int>(damaged.size())));
-        uint8_t out[300];
         for (bool compressed : {true, false})
         {
-            try
+            SCOPED_TRACE(testing::Message() << "round " << i << (compressed ? ", compressed" : ", plain"));
+            const Decoded whole = Decode([&](KStream& s) { item.ReadBinary(s, compressed); });
+            uint8_t out[Count] = {};
+            const Decoded into = Decode([&](KStream&) { item.ReadBinaryInto(out, Count, compressed); });
+            const Decoded extracted = Decode([&](KStream&) {
+                KXMLItem target;
+                item.ExtractItem(target, compressed);
+            });
+            for (const Decoded* d : {&whole, &into, &extracted})
+                if (d->raised)
+                    messages.insert(d->message);
+            if (i == 0 && compressed)
             {
-                item.ReadBinaryInto(out, 300, compressed);
-                KMemoryStream stream;
-                item.ReadBinary(stream, compressed);
-                KXMLItem extracted;
-                item.ExtractItem(extracted, compressed);
+                ASSERT_FALSE(whole.raised) << whole.message;
+                EXPECT_EQ(whole.bytes, Bytes(bytes, bytes + Count));
             }
-            catch (const KException&)
+            if (whole.raised)
             {
+                ++raised;
+                // ExtractItem reads through ReadBinary first.
+                EXPECT_TRUE(extracted.raised);
+                EXPECT_EQ(extracted.message, whole.message);
+                continue;
             }
+            ++decoded;
+            const size_t n = std::min<size_t>(whole.bytes.size(), Count);
+            if (compressed && whole.bytes.size() < Count)
+            {
+                EXPECT_TRUE(into.raised) << "fewer bytes than asked for";
+                continue;
+            }
+            ASSERT_FALSE(into.raised) << into.message;
+            EXPECT_TRUE(std::equal(out, out + n, whole.bytes.begin())) << "the two readers disagree";
         }
     }
+    // The mutations reach both outcomes, so the run says something.
+    EXPECT_GT(decoded, 50);
+    EXPECT_GT(raised, 50);
+    for (const std::string& message : messages)
+        EXPECT_TRUE(IsReaderMessage(message)) << message;
 }

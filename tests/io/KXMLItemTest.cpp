@@ -10,27 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "common/KTestText.h"
+#include "common/KTestXML.h"
 #include "core/KException.h"
 #include "io/KMemoryStream.h"
 
 namespace
 {
-std::string U8(const KString& s)
-{
-    return s.ToUTF8();
-}
-
-// <name a="v">text{children}</name>, independent of the writers.
-std::string Dump(const KXMLItem& item)
-{
-    std::string out = "<" + U8(item.GetName());
-    for (const KAttribute* a : item.GetAttributes())
-        out += " " + U8(a->name) + "=\"" + U8(a->value) + "\"";
-    out += ">" + U8(item.GetText());
-    for (const KXMLItem* child : item.GetSubItems())
-        out += Dump(*child);
-    return out + "</" + U8(item.GetName()) + ">";
-}
+using KTestText::U8;
+using KTestXML::Dump;
 
 std::vector<std::string> AttributeNames(const KXMLItem& item)
 {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestText.h"
+#include "common/KTestXML.h"
 #include "core/KException.h"
 #include "core/KStringUtils.h"
 #include "io/KMemoryStream.h"
@@ -13,29 +15,9 @@
 
 namespace
 {
-std::string U8(const KString& s)
-{
-    return s.ToUTF8();
-}
-
-std::string Dump(const KXMLItem& item)
-{
-    std::string out = "<" + U8(item.GetName());
-    for (const KAttribute* a : item.GetAttributes())
-        out += " " + U8(a->name) + "=\"" + U8(a->value) + "\"";
-    out += ">" + U8(item.GetText());
-    for (const KXMLItem* child : item.GetSubItems())
-        out += Dump(*child);
-    return out + "</" + U8(item.GetName()) + ">";
-}
-
-bool ParseText(KXMLItem& item, const std::string& text)
-{
-    KMemoryStream stream;
-    stream.Write(text.data(), static_cast<int32_t>(text.size()));
-    stream.Seek(0, KStream::FromStart);
-    return item.Parse(stream);
-}
+using KTestText::U8;
+using KTestXML::Dump;
+using KTestXML::ParseText;
 
 std::string Parsed(const std::string& text)
 {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestFiles.h"
+#include "common/KTestHome.h"
 #include "core/KException.h"
+#include "io/KLibraryHandle.h"
 #include "io/KModule.h"
 #include "io/KStartup.h"
-#include "io/KLibraryHandle.h"
-#include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFiles.h"
 #include "platform/os/KOSLibrary.h"
-#include "platform/os/KOSTestFolder.h"
 
 extern const std::vector<std::string> kExpectedStartupOrder;
 
@@ -91,17 +91,11 @@ class KModuleLibraryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        home_ = std::make_unique<KOS::ScopedEnvironmentVariable>("HOME", folder_.Path());
-        config_ = std::make_unique<KOS::ScopedEnvironmentVariable>("XDG_CONFIG_HOME", folder_ / "config");
-        data_ = std::make_unique<KOS::ScopedEnvironmentVariable>("XDG_DATA_HOME", folder_ / "data");
         std::lock_guard<std::mutex> guard(gTraceLock);
         gTrace.clear();
     }
     void TearDown() override
     {
-        data_.reset();
-        config_.reset();
-        home_.reset();
     }
 
     std::vector<std::string> TakeTrace()
@@ -112,8 +106,7 @@ protected:
         return trace;
     }
 
-    KOSTest::TestFolder folder_;
-    std::unique_ptr<KOS::ScopedEnvironmentVariable> home_, config_, data_;
+    KTestHome::PrivateHome folder_;
 };
 
 // What the library reports as it unloads: the detach step (which releases the
@@ -182,9 +175,9 @@ TEST_F(KModuleLibraryTest, TwoCopiesKeepTheirOwnStaticObjectsAndModules)
 {
     const std::string copy = folder_ / "Eq.so";
     {
-        const std::string bytes = KOSTest::ReadText(kLibrary);
+        const std::string bytes = KTestFiles::ReadText(kLibrary);
         ASSERT_FALSE(bytes.empty());
-        KOSTest::WriteText(copy, bytes);
+        KTestFiles::WriteText(copy, bytes);
     }
     void* first = KOS::LoadLibrary(kLibrary);
     ASSERT_NE(first, nullptr) << KOS::LastLibraryError();

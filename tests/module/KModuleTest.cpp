@@ -7,16 +7,16 @@
 #include <thread>
 #include <vector>
 
+#include "common/KTestFiles.h"
+#include "common/KTestHome.h"
 #include "core/KException.h"
-#include "io/KModule.h"
-#include "io/KStartup.h"
 #include "io/KFile.h"
+#include "io/KModule.h"
 #include "io/KResourcePack.h"
+#include "io/KStartup.h"
 #include "platform/os/KOSCpu.h"
-#include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFiles.h"
 #include "platform/os/KOSLibrary.h"
-#include "platform/os/KOSTestFolder.h"
 
 namespace
 {
@@ -47,9 +47,6 @@ class KModuleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        home_ = std::make_unique<KOS::ScopedEnvironmentVariable>("HOME", folder_.Path());
-        config_ = std::make_unique<KOS::ScopedEnvironmentVariable>("XDG_CONFIG_HOME", folder_ / "config");
-        data_ = std::make_unique<KOS::ScopedEnvironmentVariable>("XDG_DATA_HOME", folder_ / "data");
         KReleaseModuleInstance();
         previous_ = KSetModuleFactory(&CreateCountingModule);
         gCreated = gInitialized = gDestroyed = 0;
@@ -62,13 +59,9 @@ protected:
             KRemoveModuleInstance(KModuleRoadVST3);
         KReleaseModuleInstance();
         KSetModuleFactory(previous_);
-        data_.reset();
-        config_.reset();
-        home_.reset();
     }
 
-    KOSTest::TestFolder folder_;
-    std::unique_ptr<KOS::ScopedEnvironmentVariable> home_, config_, data_;
+    KTestHome::PrivateHome folder_;
     KModuleFactory previous_ = nullptr;
 };
 
@@ -297,7 +290,7 @@ TEST_F(KModuleTest, EmbeddedPacksHoldEveryResourceFileUnchanged)
     const std::string resourceRoot = fixtures.substr(0, fixtures.rfind("/tests/fixtures")) + "/resources/";
     const KByteBufferRef presets = module->GetResources().GetResource("kpresets")->ReadAll();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(presets.Data()), static_cast<size_t>(presets.Size())),
-              KOSTest::ReadText(resourceRoot + "kpresets.xml"));
+              KTestFiles::ReadText(resourceRoot + "kpresets.xml"));
     for (const std::string name : {"kstyle"})
     {
         SCOPED_TRACE(name);
@@ -318,7 +311,7 @@ TEST_F(KModuleTest, EmbeddedPacksHoldEveryResourceFileUnchanged)
             ASSERT_NE(r, nullptr) << file;
             EXPECT_EQ(r->GetElement()->GetAttributeOrDefault("filename", "").ToUTF8(), file);
             const KByteBufferRef content = r->ReadAll();
-            const std::string bytes = KOSTest::ReadText(root + "/" + file);
+            const std::string bytes = KTestFiles::ReadText(root + "/" + file);
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(content.Data()), static_cast<size_t>(content.Size())), bytes)
                 << file;
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/KAllocationCounter.h"
+#include "common/KTestRandom.h"
 
 namespace
 {
@@ -36,15 +37,7 @@ std::vector<float> BandLimited(int n, double rate, unsigned seed)
     return x;
 }
 
-std::vector<float> Noise(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    std::vector<float> x(static_cast<size_t>(n));
-    for (float& v : x)
-        v = d(rng);
-    return x;
-}
+using KTestRandom::Noise;
 
 // Runs x through Upsample, an identity effect (the high-rate input copied to the
 // high-rate output) and Downsample, in blocks of the given sizes (cycled).
@@ -210,7 +203,7 @@ TEST(KAudioChannelProcessor, BlockSizeDoesNotChangeTheStream)
         {2, 44100.0, true, true}, {8, 48000.0, true, true}, {3, 44100.0, true, true},
         {4, 44100.0, false, true}, {4, 44100.0, false, false},
     };
-    const std::vector<float> x = Noise(40000, 3);
+    const std::vector<float> x = Noise(40000, 3, 0.5f);
     for (const Path& path : paths)
     {
         SCOPED_TRACE(testing::Message() << "factor " << path.factor << " hq " << path.highQuality);
@@ -237,7 +230,7 @@ TEST(KAudioChannelProcessor, ReconfiguringClearsTheHistory)
 {
     KAudioChannelProcessor p;
     p.Update(2, true, 44100.0);
-    const std::vector<float> loud = Noise(3000, 9);
+    const std::vector<float> loud = Noise(3000, 9, 0.5f);
     RoundTrip(p, loud, {512});
     p.Update(2, true, 48000.0);
     p.Update(2, true, 44100.0);
@@ -450,7 +443,7 @@ TEST(KFFTFilter, UnusableRatePassesTheSignalWithTheSameDelay)
     KFFTFilter filter(512);
     filter.Design(1000.0f, 0.0, 513, -1.0, true);
     KSampleBlockQueue q(512);
-    std::vector<float> x = Noise(4096, 5), y(4096);
+    std::vector<float> x = Noise(4096, 5, 0.5f), y(4096);
     filter.Process(q, x.data(), y.data(), 4096);
     for (int k = filter.Delay(); k < 4096; ++k)
         ASSERT_NEAR(y[size_t(k)], x[size_t(k - filter.Delay())], 1e-5f);
@@ -463,7 +456,7 @@ TEST(KFFTFilter, ProcessMatchesDirectConvolution)
     KFFTFilter filter(512);
     filter.Design(5000.0f, 48000.0, 513, -1.0, true);
     KSampleBlockQueue q(512);
-    const std::vector<float> x = Noise(3000, 11);
+    const std::vector<float> x = Noise(3000, 11, 0.5f);
     std::vector<float> y(x);
     filter.Process(q, y.data(), y.data(), 3000);  // in place
     const float* h = filter.Kernel();
@@ -511,7 +504,7 @@ TEST(KAudioChannelProcessor, AudioPathAllocatesNothing)
         p.Update(path.factor, path.highQuality, path.rate);
         if (!path.reserveFirst)
             p.Reserve(4096);
-        const std::vector<float> x = Noise(4096, 1);
+        const std::vector<float> x = Noise(4096, 1, 0.5f);
         std::vector<float> y(4096);
         KTestAllocations::Scope scope;
         for (int n : {4096, 1, 17, 512, 4096, 2000, 3})
@@ -525,7 +518,7 @@ TEST(KAudioChannelProcessor, AudioPathAllocatesNothing)
     // Without Reserve, only a block longer than any before may grow the buffers.
     KAudioChannelProcessor p;
     p.Update(4, true, 44100.0);
-    const std::vector<float> x = Noise(1024, 2);
+    const std::vector<float> x = Noise(1024, 2, 0.5f);
     std::vector<float> y(1024);
     p.Upsample(x.data(), 1024);
     p.Downsample(y.data(), 1024, false);

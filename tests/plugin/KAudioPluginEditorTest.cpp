@@ -6,13 +6,13 @@
 #include <string>
 #include <thread>
 
+#include "common/KTestFiles.h"
+#include "common/KTestHome.h"
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
 #include "io/KMemoryStream.h"
 #include "io/KXMLItem.h"
-#include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFiles.h"
-#include "platform/os/KOSTestFolder.h"
 #include "plugin/KAudioPlugin.h"
 #include "plugin/KAudioPluginTestDoubles.h"
 
@@ -28,9 +28,6 @@ class EditorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(KOS::CreateDirectory(root_ / "home"));
-        home_ = std::make_unique<KOS::ScopedEnvironmentVariable>("HOME", root_ / "home");
-        config_ = std::make_unique<KOS::ScopedEnvironmentVariable>("XDG_CONFIG_HOME", root_ / "config");
         shell = std::make_unique<TestShell>(&windows);
         // Whatever other tests left queued must not run into ours.
         KGetEventProcessor()->ProcessEvents();
@@ -39,16 +36,12 @@ protected:
     {
         shell.reset();
         KGetEventProcessor()->ProcessEvents();
-        config_.reset();
-        home_.reset();
     }
 
     // Runs the events queued for the user-interface thread.
     static void RunUserInterface() { KGetEventProcessor()->ProcessEvents(); }
 
-    KOSTest::TestFolder root_;
-    std::unique_ptr<KOS::ScopedEnvironmentVariable> home_;
-    std::unique_ptr<KOS::ScopedEnvironmentVariable> config_;
+    KTestHome::PrivateHome root_;
     FakeWindowSystem windows;
     std::unique_ptr<TestShell> shell;
 };
@@ -84,7 +77,7 @@ TEST_F(EditorTest, CreatingReadsTheTabletModeFirst)
     KSetTabletMode(false);
     ASSERT_TRUE(KOS::CreateDirectory(root_ / "config"));
     ASSERT_TRUE(KOS::CreateDirectory(root_ / "config/Kelvane"));
-    KOSTest::WriteText(root_ / "config/Kelvane/KPluginConfiguration.xml",
+    KTestFiles::WriteText(root_ / "config/Kelvane/KPluginConfiguration.xml",
                        "<?xml version=\"1.0\" encoding=\"utf-8\"?><Configuration TabletMode=\"1\"/>");
     ASSERT_TRUE(shell->CreateEditor());
     EXPECT_TRUE(KGetTabletMode());
@@ -450,8 +443,8 @@ TEST(KEditorSize, TextsReadWithCommaOrSemicolon)
         else
             EXPECT_EQ(size, (KEditorSize{-7, -7})) << "untouched";
     }
-    EXPECT_EQ(S(KEditorSize{800, 600}.ToText()), "800,600");
-    EXPECT_EQ(S(KEditorSize{0, 0}.ToText()), "0,0");
+    EXPECT_EQ(U8(KEditorSize{800, 600}.ToText()), "800,600");
+    EXPECT_EQ(U8(KEditorSize{0, 0}.ToText()), "0,0");
     KEditorSize back;
     ASSERT_TRUE(KEditorSize::FromText(KEditorSize{1234, 56}.ToText(), back));
     EXPECT_EQ(back, (KEditorSize{1234, 56}));

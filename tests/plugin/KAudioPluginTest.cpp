@@ -123,7 +123,7 @@ protected:
 TEST(KAudioPluginConstruction, DefaultsAreThoseAHostExpects)
 {
     KAudioPlugin plugin;
-    EXPECT_EQ(S(plugin.makerName), "Kelvane");
+    EXPECT_EQ(U8(plugin.makerName), "Kelvane");
     EXPECT_TRUE(plugin.productName.IsEmpty());
     EXPECT_EQ(plugin.GetParameterCount(), 0);
     EXPECT_EQ(plugin.GetTotalParameterCount(), 0);
@@ -183,8 +183,8 @@ TEST(KAudioPluginConstruction, ChannelModeTableAndNames)
     for (const Row& r : rows)
     {
         SCOPED_TRACE(r.mode);
-        EXPECT_EQ(S(KAudioPlugin::ChannelModeDisplayName(r.mode)), r.shown);
-        EXPECT_EQ(S(KAudioPlugin::ChannelModeStoredName(r.mode)), r.stored);
+        EXPECT_EQ(U8(KAudioPlugin::ChannelModeDisplayName(r.mode)), r.shown);
+        EXPECT_EQ(U8(KAudioPlugin::ChannelModeStoredName(r.mode)), r.stored);
         EXPECT_EQ(KAudioPlugin::ChannelModes[r.mode].processedChannels, r.processed);
         EXPECT_EQ(KAudioPlugin::ChannelModes[r.mode].ioChannels, r.io);
         EXPECT_EQ(KAudioPlugin::ChannelModes[r.mode].matrixed, r.matrixed);
@@ -245,9 +245,9 @@ TEST_F(BuiltInPresetTest, PresetChildrenAreListedInDocumentOrder)
         Install(PresetXML, compressed);
         KAudioPlugin plugin;
         ASSERT_EQ(plugin.presetList.Count(), 3);
-        EXPECT_EQ(S(plugin.presetList[0]->GetAttributeOrDefault(KString("name"), KString())), "One");
-        EXPECT_EQ(S(plugin.presetList[1]->GetAttributeOrDefault(KString("name"), KString())), "Two");
-        EXPECT_EQ(S(plugin.presetList[2]->GetAttributeOrDefault(KString("name"), KString())), "Three");
+        EXPECT_EQ(U8(plugin.presetList[0]->GetAttributeOrDefault(KString("name"), KString())), "One");
+        EXPECT_EQ(U8(plugin.presetList[1]->GetAttributeOrDefault(KString("name"), KString())), "Two");
+        EXPECT_EQ(U8(plugin.presetList[2]->GetAttributeOrDefault(KString("name"), KString())), "Three");
         EXPECT_EQ(plugin.presetList[0]->GetParent(), &plugin.presetDocument);
     }
 }
@@ -300,11 +300,11 @@ TEST_F(RoutingTest, EveryGroupBoundaryReachesItsAdapterAndLocalIndex)
         EXPECT_DOUBLE_EQ(target->sets.back().value, 0.125);
         EXPECT_TRUE(target->sets.back().silent);
         EXPECT_DOUBLE_EQ(plugin.GetParameter(k.host), 0.125);
-        EXPECT_EQ(S(plugin.GetParameterName(k.host)), target->names[static_cast<size_t>(k.local)]);
-        EXPECT_EQ(S(plugin.GetParameterValueName(k.host)), "text " + target->names[static_cast<size_t>(k.local)]);
-        EXPECT_EQ(S(plugin.GetParameterValueNameFrom01(k.host, 0.3)), "from01");
+        EXPECT_EQ(U8(plugin.GetParameterName(k.host)), target->names[static_cast<size_t>(k.local)]);
+        EXPECT_EQ(U8(plugin.GetParameterValueName(k.host)), "text " + target->names[static_cast<size_t>(k.local)]);
+        EXPECT_EQ(U8(plugin.GetParameterValueNameFrom01(k.host, 0.3)), "from01");
         EXPECT_DOUBLE_EQ(plugin.ParseParameterValueName(k.host, KString("x")), 0.75);
-        EXPECT_EQ(S(plugin.GetParameterUnitsName(k.host)), "dB");
+        EXPECT_EQ(U8(plugin.GetParameterUnitsName(k.host)), "dB");
         EXPECT_EQ(plugin.GetParameterType(k.host), 2);
         EXPECT_DOUBLE_EQ(plugin.GetParameterDefaultValue(k.host), 0.25);
     }
@@ -316,9 +316,9 @@ TEST_F(RoutingTest, EveryGroupBoundaryReachesItsAdapterAndLocalIndex)
 
 TEST_F(RoutingTest, IdentifierIsPrefixIdentifierAndNameJoined)
 {
-    EXPECT_EQ(S(plugin.GetParameterID(8)), "P:id:C 0");
-    EXPECT_EQ(S(plugin.GetParameterID(27)), "P:id:C 19");
-    EXPECT_EQ(S(plugin.GetParameterID(1)), "B 0");
+    EXPECT_EQ(U8(plugin.GetParameterID(8)), "P:id:C 0");
+    EXPECT_EQ(U8(plugin.GetParameterID(27)), "P:id:C 19");
+    EXPECT_EQ(U8(plugin.GetParameterID(1)), "B 0");
 }
 
 TEST_F(RoutingTest, IndexNoAdapterCoversIsRefusedWithoutEffect)
@@ -494,7 +494,7 @@ TEST(KAudioPluginNames, CompactNameDropsBlanksAndControls)
 {
     KAudioPlugin plugin;
     plugin.productName = KString("K Orvanta\t EQ\x01!");
-    EXPECT_EQ(S(plugin.GetCompactName()), "KOrvantaEQ!");
+    EXPECT_EQ(U8(plugin.GetCompactName()), "KOrvantaEQ!");
     plugin.productName = KString();
     EXPECT_TRUE(plugin.GetCompactName().IsEmpty());
 }
@@ -535,17 +535,17 @@ TEST_F(LookUpTest, ByNameNormalizesBracketsAndShapes)
 {
     KString id;
     EXPECT_EQ(plugin.FindParameterByName(KString("Gain (Band 1)"), &id), 1);
-    EXPECT_EQ(S(id), "Band 1 Gain");
+    EXPECT_EQ(U8(id), "Band 1 Gain");
     id = KString("untouched");
     EXPECT_EQ(plugin.FindParameterByName(KString("Band 2 Gain"), &id), 5);
-    EXPECT_EQ(S(id), "untouched") << "an identifier match leaves the out-text alone";
+    EXPECT_EQ(U8(id), "untouched") << "an identifier match leaves the out-text alone";
     // "- Shape - Shape" is cached as "Shape", " - " as a blank.
     EXPECT_EQ(plugin.FindParameterByName(KString("Band 1 LFO Shape"), &id), 3);
-    EXPECT_EQ(S(id), "Band 1 LFO - Shape - Shape");
+    EXPECT_EQ(U8(id), "Band 1 LFO - Shape - Shape");
     EXPECT_EQ(plugin.FindParameterByName(KString("Band 1 Q Width")), 4);
     // Only through the prefix.
     EXPECT_EQ(plugin.FindParameterByName(KString("Q Width"), &id), 4);
-    EXPECT_EQ(S(id), "Band 1 Q - Width");
+    EXPECT_EQ(U8(id), "Band 1 Q - Width");
     EXPECT_EQ(plugin.FindParameterByName(KString("LFO Shape")), 3);
 }
 
@@ -553,10 +553,10 @@ TEST_F(LookUpTest, ByNameFallsBackToWordOverlap)
 {
     KString id;
     EXPECT_EQ(plugin.FindParameterByName(KString("Level of Output"), &id), 6);
-    EXPECT_EQ(S(id), "Output Level");
+    EXPECT_EQ(U8(id), "Output Level");
     // No shared word: index 0, and -1 from the identifier look-up.
     EXPECT_EQ(plugin.FindParameterByName(KString("Zebra"), &id), 0);
-    EXPECT_EQ(S(id), "Master Gain");
+    EXPECT_EQ(U8(id), "Master Gain");
     EXPECT_EQ(plugin.FindParameterByID(KString("Zebra")), -1);
 }
 
@@ -579,9 +579,9 @@ TEST(KAudioPluginNames, NormalizedNamesMoveTheBracketInFront)
         {"A ((b) c)", "(b A c)"},
     };
     for (const auto& k : cases)
-        EXPECT_EQ(S(KAudioPlugin::NormalizeParameterName(KString(k.in))), k.out) << k.in;
-    EXPECT_EQ(S(KAudioPlugin::NormalizeParameterID(KString("LFO - Shape - Shape"))), "LFO Shape");
-    EXPECT_EQ(S(KAudioPlugin::NormalizeParameterID(KString("Band 1 - shape - SHAPE - Gain"))), "Band 1 Shape Gain");
+        EXPECT_EQ(U8(KAudioPlugin::NormalizeParameterName(KString(k.in))), k.out) << k.in;
+    EXPECT_EQ(U8(KAudioPlugin::NormalizeParameterID(KString("LFO - Shape - Shape"))), "LFO Shape");
+    EXPECT_EQ(U8(KAudioPlugin::NormalizeParameterID(KString("Band 1 - shape - SHAPE - Gain"))), "Band 1 Shape Gain");
 }
 
 TEST_F(LookUpTest, CachesAreRebuiltAfterTheTemporaryAdaptersGo)
@@ -957,7 +957,7 @@ TEST(KAudioPluginChannels, ChannelNamesForStereoAndSurround)
     auto names = [](const KList<KString>& list) {
         std::vector<std::string> out;
         for (const KString& n : list)
-            out.push_back(S(n));
+            out.push_back(U8(n));
         return out;
     };
     KAudioPlugin plugin;
@@ -977,16 +977,16 @@ TEST(KAudioPluginChannels, ChannelNamesForStereoAndSurround)
     plugin.MakeChannelNames(2, true);
     EXPECT_EQ(plugin.channelsPerGroup, 8);
     ASSERT_EQ(plugin.inputChannelNames.Count(), 16);
-    EXPECT_EQ(S(plugin.inputChannelNames[0]), "In 0");
-    EXPECT_EQ(S(plugin.inputChannelNames[7]), "In 7");
-    EXPECT_EQ(S(plugin.inputChannelNames[8]), "Sidechain 0");
-    EXPECT_EQ(S(plugin.inputChannelNames[15]), "Sidechain 7");
+    EXPECT_EQ(U8(plugin.inputChannelNames[0]), "In 0");
+    EXPECT_EQ(U8(plugin.inputChannelNames[7]), "In 7");
+    EXPECT_EQ(U8(plugin.inputChannelNames[8]), "Sidechain 0");
+    EXPECT_EQ(U8(plugin.inputChannelNames[15]), "Sidechain 7");
     ASSERT_EQ(plugin.outputChannelNames.Count(), 8);
-    EXPECT_EQ(S(plugin.outputChannelNames[7]), "Out 7");
+    EXPECT_EQ(U8(plugin.outputChannelNames[7]), "Out 7");
     plugin.MakeChannelNames(3, true);
     ASSERT_EQ(plugin.inputChannelNames.Count(), 24);
-    EXPECT_EQ(S(plugin.inputChannelNames[8]), "Sidechain 1 0");
-    EXPECT_EQ(S(plugin.inputChannelNames[23]), "Sidechain 2 7");
+    EXPECT_EQ(U8(plugin.inputChannelNames[8]), "Sidechain 1 0");
+    EXPECT_EQ(U8(plugin.inputChannelNames[23]), "Sidechain 2 7");
     EXPECT_EQ(plugin.GetInputGroupCount(), 3);
 
     // Never more groups than the 128 channel slots hold.

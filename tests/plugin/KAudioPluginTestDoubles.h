@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/KTestText.h"
 #include "core/KException.h"
 #include "io/KXMLItem.h"
 #include "plugin/KAudioPlugin.h"
@@ -24,7 +25,7 @@
 namespace KAudioPluginTest
 {
 
-inline std::string S(const KString& text) { return text.ToUTF8(); }
+using KTestText::U8;
 
 // Collects the texts of the system-exception report hook while it lives.
 class ReportCollector
@@ -279,7 +280,7 @@ public:
     {
         auto* made = new TestEditor(parent, name, this);
         made->destroyed = &editorsDestroyed;
-        editorNames.push_back(S(name));
+        editorNames.push_back(U8(name));
         return made;
     }
     void CreateEditorContents() override

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/KTestText.h"
 #include "core/KException.h"
 #include "io/KXMLItem.h"
 #include "plugin/KEnumValues.h"
@@ -16,7 +17,7 @@
 
 namespace
 {
-std::string U8(const KString& s) { return s.ToUTF8(); }
+using KTestText::U8;
 
 template <class E>
 KValueEnum<E> At(int index)

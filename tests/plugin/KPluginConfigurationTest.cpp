@@ -4,24 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestFiles.h"
+#include "common/KTestHome.h"
+#include "common/KTestText.h"
 #include "core/KException.h"
 #include "io/KXMLItem.h"
 #include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFiles.h"
-#include "platform/os/KOSTestFolder.h"
 #include "plugin/KAudioPlugin.h"
 #include "plugin/KPluginConfiguration.h"
 
 using KOS::ScopedEnvironmentVariable;
-using KOSTest::ReadText;
-using KOSTest::TestFolder;
-using KOSTest::WriteText;
+using KTestFiles::ReadText;
+using KTestFiles::WriteText;
 using Config = KPluginConfiguration;
 
 namespace
 {
 
-std::string S(const KString& text) { return text.ToUTF8(); }
+using KTestText::U8;
 
 std::vector<std::string>& Reports()
 {
@@ -29,7 +30,7 @@ std::vector<std::string>& Reports()
     return reports;
 }
 
-void CollectReport(const KString& text) { Reports().push_back(S(text)); }
+void CollectReport(const KString& text) { Reports().push_back(U8(text)); }
 
 // Every test runs with a private home and configuration folder.
 class KPluginConfigurationTest : public ::testing::Test
@@ -38,17 +39,12 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(root_.Path().empty());
-        ASSERT_TRUE(KOS::CreateDirectory(root_ / "home"));
-        home_ = std::make_unique<ScopedEnvironmentVariable>("HOME", root_ / "home");
-        config_ = std::make_unique<ScopedEnvironmentVariable>("XDG_CONFIG_HOME", root_ / "config");
         Reports().clear();
         previousSink_ = KSetSystemExceptionSink(CollectReport);
     }
     void TearDown() override
     {
         KSetSystemExceptionSink(previousSink_);
-        config_.reset();
-        home_.reset();
     }
 
     std::string MakerFolder() const { return root_ / "config/Kelvane"; }
@@ -76,22 +72,20 @@ protected:
         ASSERT_TRUE(item.LoadFromFile(KString::FromUTF8(path))) << path;
     }
 
-    TestFolder root_;
-    std::unique_ptr<ScopedEnvironmentVariable> home_;
-    std::unique_ptr<ScopedEnvironmentVariable> config_;
+    KTestHome::PrivateHome root_;
     KSystemExceptionSink previousSink_ = nullptr;
 };
 
 TEST_F(KPluginConfigurationTest, FilesLieInTheMakerAndProductFolders)
 {
-    EXPECT_EQ(S(Config::GetPluginFile()), PluginFile());
-    EXPECT_EQ(S(Config::GetProductFile()), ProductFile());
+    EXPECT_EQ(U8(Config::GetPluginFile()), PluginFile());
+    EXPECT_EQ(U8(Config::GetProductFile()), ProductFile());
 }
 
 TEST_F(KPluginConfigurationTest, WithoutXdgConfigHomeTheHomeConfigFolderServes)
 {
     ScopedEnvironmentVariable noConfig("XDG_CONFIG_HOME", std::nullopt);
-    EXPECT_EQ(S(Config::GetPluginFile()), root_ / "home/.config/Kelvane/KPluginConfiguration.xml");
+    EXPECT_EQ(U8(Config::GetPluginFile()), root_ / "home/.config/Kelvane/KPluginConfiguration.xml");
     ASSERT_TRUE(Config::SetSurround(true));
     EXPECT_TRUE(KOS::FileExists(root_ / "home/.config/Kelvane/KPluginConfiguration.xml"));
     EXPECT_TRUE(Config::GetSurround());
@@ -110,7 +104,7 @@ TEST_F(KPluginConfigurationTest, WithoutFilesTheDefaultsApplyAndNothingIsCreated
     EXPECT_EQ(Config::GetEditorMode(2), 2);
     KXMLItem settings("Untouched");
     EXPECT_FALSE(Config::GetDefaultSettings(settings));
-    EXPECT_EQ(S(settings.GetName()), "Untouched");
+    EXPECT_EQ(U8(settings.GetName()), "Untouched");
 
     EXPECT_FALSE(KOS::FileExists(root_ / "config"));
     EXPECT_TRUE(Reports().empty()) << "a missing file is not a failure";
@@ -121,8 +115,8 @@ TEST_F(KPluginConfigurationTest, SetSurroundCreatesTheSharedFileWithRootConfigur
     ASSERT_TRUE(Config::SetSurround(true));
     KXMLItem written;
     Parse(PluginFile(), written);
-    EXPECT_EQ(S(written.GetName()), "Configuration");
-    EXPECT_EQ(S(written.GetAttributeOrDefault("Surround", "")), "1");
+    EXPECT_EQ(U8(written.GetName()), "Configuration");
+    EXPECT_EQ(U8(written.GetAttributeOrDefault("Surround", "")), "1");
     EXPECT_NE(ReadText(PluginFile()).find("utf-8"), std::string::npos);
     EXPECT_TRUE(Config::GetSurround());
 
@@ -130,7 +124,7 @@ TEST_F(KPluginConfigurationTest, SetSurroundCreatesTheSharedFileWithRootConfigur
     EXPECT_FALSE(Config::GetSurround());
     KXMLItem rewritten;
     Parse(PluginFile(), rewritten);
-    EXPECT_EQ(S(rewritten.GetAttributeOrDefault("Surround", "")), "0");
+    EXPECT_EQ(U8(rewritten.GetAttributeOrDefault("Surround", "")), "0");
 }
 
 TEST_F(KPluginConfigurationTest, SharedEntriesRoundTrip)
@@ -156,12 +150,12 @@ TEST_F(KPluginConfigurationTest, OtherEntriesOfADocumentSurviveARewrite)
     ASSERT_TRUE(Config::SetSurround(true));
     KXMLItem written;
     Parse(PluginFile(), written);
-    EXPECT_EQ(S(written.GetAttributeOrDefault("Server", "")), "https://example.invalid");
-    EXPECT_EQ(S(written.GetAttributeOrDefault("ConfirmationEnabled", "")), "0");
-    EXPECT_EQ(S(written.GetAttributeOrDefault("Surround", "")), "1");
+    EXPECT_EQ(U8(written.GetAttributeOrDefault("Server", "")), "https://example.invalid");
+    EXPECT_EQ(U8(written.GetAttributeOrDefault("ConfirmationEnabled", "")), "0");
+    EXPECT_EQ(U8(written.GetAttributeOrDefault("Surround", "")), "1");
     const KXMLItem* other = written.FindSubItem("Other");
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(S(other->GetAttributeOrDefault("Name", "")), "kept");
+    EXPECT_EQ(U8(other->GetAttributeOrDefault("Name", "")), "kept");
 }
 
 TEST_F(KPluginConfigurationTest, AFileWithAnotherRootIsReadAndWrittenBackAsConfiguration)
@@ -171,8 +165,8 @@ TEST_F(KPluginConfigurationTest, AFileWithAnotherRootIsReadAndWrittenBackAsConfi
     ASSERT_TRUE(Config::SetConfirmationEnabled(false));
     KXMLItem written;
     Parse(PluginFile(), written);
-    EXPECT_EQ(S(written.GetName()), "Configuration");
-    EXPECT_EQ(S(written.GetAttributeOrDefault("Surround", "")), "1");
+    EXPECT_EQ(U8(written.GetName()), "Configuration");
+    EXPECT_EQ(U8(written.GetAttributeOrDefault("Surround", "")), "1");
 }
 
 TEST_F(KPluginConfigurationTest, DefaultSizeIsKeyedByTheCompactName)
@@ -180,8 +174,8 @@ TEST_F(KPluginConfigurationTest, DefaultSizeIsKeyedByTheCompactName)
     ASSERT_TRUE(Config::SetDefaultSize("KOrvanta", 820, 560));
     KXMLItem written;
     Parse(ProductFile(), written);
-    EXPECT_EQ(S(written.GetName()), "Configuration");
-    EXPECT_EQ(S(written.GetAttributeOrDefault("DefaultSizeKOrvanta", "")), "820,560");
+    EXPECT_EQ(U8(written.GetName()), "Configuration");
+    EXPECT_EQ(U8(written.GetAttributeOrDefault("DefaultSizeKOrvanta", "")), "820,560");
 
     KEditorSize size = Config::GetDefaultSize("KOrvanta");
     EXPECT_EQ(size.width, 820);
@@ -232,7 +226,7 @@ TEST_F(KPluginConfigurationTest, EditorModeByName)
     ASSERT_TRUE(Config::SetEditorMode(2));
     KXMLItem written;
     Parse(ProductFile(), written);
-    EXPECT_EQ(S(written.GetAttributeOrDefault("EditorMode", "")), "Buttons");
+    EXPECT_EQ(U8(written.GetAttributeOrDefault("EditorMode", "")), "Buttons");
     EXPECT_EQ(Config::GetEditorMode(0), 2);
     EXPECT_FALSE(Config::SetEditorMode(3)) << "there is no fourth mode";
     EXPECT_EQ(Config::GetEditorMode(0), 2);
@@ -253,20 +247,20 @@ TEST_F(KPluginConfigurationTest, DefaultSettingsAreEmbeddedCompressedAndReadBack
     Parse(ProductFile(), written);
     const KXMLItem* stored = written.FindSubItem("DefaultSettings");
     ASSERT_NE(stored, nullptr);
-    const std::string hex = S(stored->GetText());
+    const std::string hex = U8(stored->GetText());
     ASSERT_GE(hex.size(), 4u);
     EXPECT_EQ(hex.substr(0, 2), "78") << "a zlib stream in hexadecimal";
     EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    EXPECT_EQ(S(written.GetAttributeOrDefault("DefaultSizeKOrvanta", "")), "700,500") << "the size survives";
+    EXPECT_EQ(U8(written.GetAttributeOrDefault("DefaultSizeKOrvanta", "")), "700,500") << "the size survives";
 
     KXMLItem loaded("Other");
     ASSERT_TRUE(Config::GetDefaultSettings(loaded));
-    EXPECT_EQ(S(loaded.GetName()), "Settings");
-    EXPECT_EQ(S(loaded.GetAttributeOrDefault("Version", "")), "3");
+    EXPECT_EQ(U8(loaded.GetName()), "Settings");
+    EXPECT_EQ(U8(loaded.GetAttributeOrDefault("Version", "")), "3");
     const KXMLItem* loadedBand = loaded.FindSubItem("Band");
     ASSERT_NE(loadedBand, nullptr);
     EXPECT_EQ(loadedBand->GetAttributeDoubleOrDefault("Gain", 0), -3.5);
-    EXPECT_EQ(S(loadedBand->GetText()), "text & <markup>");
+    EXPECT_EQ(U8(loadedBand->GetText()), "text & <markup>");
 
     // Saving again replaces the stored settings instead of adding a second copy.
     settings.SetAttribute("Version", "4");
@@ -275,10 +269,10 @@ TEST_F(KPluginConfigurationTest, DefaultSettingsAreEmbeddedCompressedAndReadBack
     Parse(ProductFile(), rewritten);
     int count = 0;
     for (const KXMLItem* child : rewritten.GetSubItems())
-        count += S(child->GetName()) == "DefaultSettings";
+        count += U8(child->GetName()) == "DefaultSettings";
     EXPECT_EQ(count, 1);
     ASSERT_TRUE(Config::GetDefaultSettings(loaded));
-    EXPECT_EQ(S(loaded.GetAttributeOrDefault("Version", "")), "4");
+    EXPECT_EQ(U8(loaded.GetAttributeOrDefault("Version", "")), "4");
 }
 
 TEST_F(KPluginConfigurationTest, DamagedDefaultSettingsLeaveTheTargetAlone)
@@ -294,8 +288,8 @@ TEST_F(KPluginConfigurationTest, DamagedDefaultSettingsLeaveTheTargetAlone)
         KXMLItem target("Untouched");
         target.SetAttribute("Keep", "yes");
         EXPECT_FALSE(Config::GetDefaultSettings(target)) << text;
-        EXPECT_EQ(S(target.GetName()), "Untouched") << text;
-        EXPECT_EQ(S(target.GetAttributeOrDefault("Keep", "")), "yes") << text;
+        EXPECT_EQ(U8(target.GetName()), "Untouched") << text;
+        EXPECT_EQ(U8(target.GetAttributeOrDefault("Keep", "")), "yes") << text;
     }
 }
 
@@ -304,16 +298,16 @@ TEST_F(KPluginConfigurationTest, LoadKeepsTheElementAndNamesItConfigurationOnFai
     KXMLItem element("Anything");
     element.SetAttribute("Before", "1");
     EXPECT_EQ(Config::Load(KString::FromUTF8(PluginFile()), element), Config::Status::Missing);
-    EXPECT_EQ(S(element.GetName()), "Configuration");
-    EXPECT_EQ(S(element.GetAttributeOrDefault("Before", "")), "1");
+    EXPECT_EQ(U8(element.GetName()), "Configuration");
+    EXPECT_EQ(U8(element.GetAttributeOrDefault("Before", "")), "1");
 
     WritePluginFile("<Configuration Surround=\"1\"><Half");
     KXMLItem damaged("Anything");
     damaged.SetAttribute("Before", "1");
     KString reason;
     EXPECT_EQ(Config::Load(KString::FromUTF8(PluginFile()), damaged, &reason), Config::Status::Unreadable);
-    EXPECT_EQ(S(damaged.GetName()), "Configuration");
-    EXPECT_EQ(S(damaged.GetAttributeOrDefault("Before", "")), "1");
+    EXPECT_EQ(U8(damaged.GetName()), "Configuration");
+    EXPECT_EQ(U8(damaged.GetAttributeOrDefault("Before", "")), "1");
     EXPECT_LT(damaged.FindAttribute("Surround"), 0) << "nothing of the half-read file is taken";
     EXPECT_FALSE(reason.IsEmpty());
 }
@@ -361,7 +355,7 @@ TEST_F(KPluginConfigurationTest, UnreadableProductFileNeverCostsTheSharedFile)
     EXPECT_EQ(Config::GetEditorMode(2), 2);
     KXMLItem settings("Untouched");
     EXPECT_FALSE(Config::GetDefaultSettings(settings)) << "start-up goes on without default settings";
-    EXPECT_EQ(S(settings.GetName()), "Untouched");
+    EXPECT_EQ(U8(settings.GetName()), "Untouched");
     EXPECT_EQ(Config::GetDefaultSize("KOrvanta").width, 0);
     EXPECT_FALSE(Reports().empty());
 
@@ -401,7 +395,7 @@ TEST_F(KPluginConfigurationTest, SaveRefusesToReplaceAnUnreadableFileWhateverThe
     }
     catch (const KException& e)
     {
-        EXPECT_NE(S(e.GetMessage()).find("kept unchanged"), std::string::npos) << S(e.GetMessage());
+        EXPECT_NE(U8(e.GetMessage()).find("kept unchanged"), std::string::npos) << U8(e.GetMessage());
     }
     EXPECT_EQ(ReadText(PluginFile()), "<Configuration");
 }
@@ -539,7 +533,7 @@ TEST_F(KPluginConfigurationTest, DefaultSettingsOfThePluginRoundTrip)
     plugin.SetDefaultSettingsToCurrent();
     KXMLItem stored;
     ASSERT_TRUE(Config::GetDefaultSettings(stored));
-    EXPECT_EQ(S(stored.GetName()), "Settings");
+    EXPECT_EQ(U8(stored.GetName()), "Settings");
 
     StatePlugin fresh;
     EXPECT_TRUE(fresh.LoadDefaultSettings());
@@ -567,13 +561,13 @@ TEST_F(KPluginConfigurationTest, LoadAndSaveTheDocumentsThroughThePlugin)
     KXMLItem element("Whatever");
     element.SetAttribute("Surround", "1");
     plugin.SavePluginConfiguration(element);
-    EXPECT_EQ(S(element.GetName()), "Configuration");
+    EXPECT_EQ(U8(element.GetName()), "Configuration");
     EXPECT_TRUE(plugin.GetSurround());
     plugin.SetConfirmationEnabled(false);
 
     KXMLItem loaded("Other");
     plugin.LoadPluginConfiguration(loaded);
-    EXPECT_EQ(S(loaded.GetAttributeOrDefault("ConfirmationEnabled", "")), "0");
+    EXPECT_EQ(U8(loaded.GetAttributeOrDefault("ConfirmationEnabled", "")), "0");
     EXPECT_FALSE(plugin.GetConfirmationEnabled());
 
     KXMLItem product("Configuration");
@@ -582,7 +576,7 @@ TEST_F(KPluginConfigurationTest, LoadAndSaveTheDocumentsThroughThePlugin)
     EXPECT_EQ(plugin.GetEditorMode(), 1);
     KXMLItem back;
     plugin.LoadProductConfiguration(back);
-    EXPECT_EQ(S(back.GetAttributeOrDefault("EditorMode", "")), "Knobs");
+    EXPECT_EQ(U8(back.GetAttributeOrDefault("EditorMode", "")), "Knobs");
 }
 
 TEST_F(KPluginConfigurationTest, APresetListReplacesTheBuiltInOneOnlyWhenReadable)
@@ -593,15 +587,15 @@ TEST_F(KPluginConfigurationTest, APresetListReplacesTheBuiltInOneOnlyWhenReadabl
     WriteText(good, "<presets><preset name=\"A\"/><other/><preset name=\"B\"/></presets>");
     plugin.LoadPresetList(KString::FromUTF8(good));
     ASSERT_EQ(plugin.presetList.Count(), 2);
-    EXPECT_EQ(S(plugin.presetList[0]->GetAttributeOrDefault("name", "")), "A");
-    EXPECT_EQ(S(plugin.presetList[1]->GetAttributeOrDefault("name", "")), "B");
+    EXPECT_EQ(U8(plugin.presetList[0]->GetAttributeOrDefault("name", "")), "A");
+    EXPECT_EQ(U8(plugin.presetList[1]->GetAttributeOrDefault("name", "")), "B");
 
     const std::string bad = root_ / "presets/bad.xml";
     WriteText(bad, "<presets><preset name=");
     plugin.LoadPresetList(KString::FromUTF8(bad));
     plugin.LoadPresetList(KString::FromUTF8(root_ / "presets/missing.xml"));
     ASSERT_EQ(plugin.presetList.Count(), 2) << "the list stays as it was";
-    EXPECT_EQ(S(plugin.presetList[1]->GetAttributeOrDefault("name", "")), "B");
+    EXPECT_EQ(U8(plugin.presetList[1]->GetAttributeOrDefault("name", "")), "B");
 }
 
 }  // namespace

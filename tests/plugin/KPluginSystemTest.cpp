@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/KTestText.h"
 #include "core/KException.h"
 #include "core/KStringUtils.h"
 #include "io/KLibraryHandle.h"
@@ -17,10 +18,7 @@
 
 namespace {
 
-std::string U(const KString& s)
-{
-    return s.ToUTF8();
-}
+using KTestText::U8;
 
 const char* const kModes[] = {"Linear", "Minimum", "Natural"};
 const char* const kShapes[] = {"Bell", "Low shelf", "High shelf", "Notch"};
@@ -384,17 +382,17 @@ TEST(KPluginStorage, SaveWritesOneAttributePerDescriptor)
     args.SetPointer(0, &element);
     EXPECT_EQ(e.Dispatch(KPlugin::OpSaveSettings, &args), 0);
 
-    EXPECT_EQ(U(element.GetAttributeOrDefault("parametergain", "?")), "-3.25");
-    EXPECT_EQ(U(element.GetAttributeOrDefault("parametersteps", "?")), "7");
-    EXPECT_EQ(U(element.GetAttributeOrDefault("parametermodeEnum", "?")), "Natural");
+    EXPECT_EQ(U8(element.GetAttributeOrDefault("parametergain", "?")), "-3.25");
+    EXPECT_EQ(U8(element.GetAttributeOrDefault("parametersteps", "?")), "7");
+    EXPECT_EQ(U8(element.GetAttributeOrDefault("parametermodeEnum", "?")), "Natural");
     EXPECT_EQ(element.FindAttribute("parametermode"), -1);  // an enumeration is stored by name only
-    EXPECT_EQ(U(element.GetAttributeOrDefault("parameterbypass", "?")), "1");
-    EXPECT_EQ(U(element.GetAttributeOrDefault("parametertitle", "?")), "My <setting>");
-    EXPECT_EQ(U(element.GetAttributeOrDefault("parameterband 1", "?")), "1");
-    EXPECT_EQ(U(element.GetAttributeOrDefault("parameterband 2", "?")), "0");
-    EXPECT_EQ(U(element.GetAttributeOrDefault("parameterfrequency 2", "?")), "1234.56789012");  // 12 digits
-    EXPECT_EQ(U(element.GetAttributeOrDefault("parametershape 1Enum", "?")), "Bell");
-    EXPECT_EQ(U(element.GetAttributeOrDefault("extra", "?")), "kept");
+    EXPECT_EQ(U8(element.GetAttributeOrDefault("parameterbypass", "?")), "1");
+    EXPECT_EQ(U8(element.GetAttributeOrDefault("parametertitle", "?")), "My <setting>");
+    EXPECT_EQ(U8(element.GetAttributeOrDefault("parameterband 1", "?")), "1");
+    EXPECT_EQ(U8(element.GetAttributeOrDefault("parameterband 2", "?")), "0");
+    EXPECT_EQ(U8(element.GetAttributeOrDefault("parameterfrequency 2", "?")), "1234.56789012");  // 12 digits
+    EXPECT_EQ(U8(element.GetAttributeOrDefault("parametershape 1Enum", "?")), "Bell");
+    EXPECT_EQ(U8(element.GetAttributeOrDefault("extra", "?")), "kept");
     EXPECT_EQ(element.GetAttributeCount(), TestEffect::Count + 1);
 }
 
@@ -428,7 +426,7 @@ TEST(KPluginStorage, RoundTripThroughTheXMLTree)
     }
     EXPECT_EQ(target.band1On, 0);
     EXPECT_EQ(target.band2On, 1);
-    EXPECT_EQ(U(target.extra), "node");
+    EXPECT_EQ(U8(target.extra), "node");
     EXPECT_TRUE(target.lockTakenElsewhere);
     EXPECT_EQ(target.loaded, 1);
     EXPECT_EQ(target.updates, 1);
@@ -523,9 +521,9 @@ TEST(KPluginStorage, GroupIsStoredUnderNamesWithoutTheBandNumber)
     e.d[TestEffect::Frequency2].floatValue.current = 8000.0;
     KXMLItem group("group");
     e.SaveParameterGroup(TestEffect::Band1, &group);
-    EXPECT_EQ(U(group.GetAttributeOrDefault("parameterband", "?")), "1");
-    EXPECT_EQ(U(group.GetAttributeOrDefault("parameterfrequency", "?")), "250");
-    EXPECT_EQ(U(group.GetAttributeOrDefault("parametershapeEnum", "?")), "High shelf");
+    EXPECT_EQ(U8(group.GetAttributeOrDefault("parameterband", "?")), "1");
+    EXPECT_EQ(U8(group.GetAttributeOrDefault("parameterfrequency", "?")), "250");
+    EXPECT_EQ(U8(group.GetAttributeOrDefault("parametershapeEnum", "?")), "High shelf");
     EXPECT_EQ(group.GetAttributeCount(), 3);  // stops before the next group
 
     RequestLog log;
@@ -561,8 +559,8 @@ TEST(KPluginStorage, AttributeNamesStripDigitsOnBothEndsForGroups)
     {
         KParameterInfo info;
         info.key = KString(c.key);
-        EXPECT_EQ(U(KPlugin::AttributeName(info, false)), c.plain) << c.key;
-        EXPECT_EQ(U(KPlugin::AttributeName(info, true)), c.group) << c.key;
+        EXPECT_EQ(U8(KPlugin::AttributeName(info, false)), c.plain) << c.key;
+        EXPECT_EQ(U8(KPlugin::AttributeName(info, true)), c.group) << c.key;
     }
 }
 
@@ -589,7 +587,7 @@ TEST(KPluginStorage, FurtherDescriptorsTakePartWhileInUse)
     EXPECT_EQ(element.FindAttribute("parameterextra"), -1);  // the list is not in use
     e.parameters.flags |= KParameterList::FlagFurtherLists;
     e.SaveSettings(&element);
-    EXPECT_EQ(U(element.GetAttributeOrDefault("parameterextra", "?")), "50");
+    EXPECT_EQ(U8(element.GetAttributeOrDefault("parameterextra", "?")), "50");
     EXPECT_EQ(e.GetDescriptor(TestEffect::Count), &extra);
     EXPECT_EQ(e.GetDescriptor(TestEffect::Count + 1), nullptr);
 }
@@ -734,7 +732,7 @@ TEST(KPluginSystem, LoadsAnEffectThroughItsInterfaceFunction)
     EXPECT_EQ(host->parameters, &effect->parameters);
     EXPECT_EQ(effect->attached, 1);
     EXPECT_EQ(host->system, &system);
-    EXPECT_EQ(U(host->pluginName), "Test");
+    EXPECT_EQ(U8(host->pluginName), "Test");
     EXPECT_EQ(effect->hostObject, host);
 
     // Effect to host: a group load sends request 2 to notification 2.

@@ -5,11 +5,12 @@
 #include <limits>
 #include <string>
 
+#include "common/KTestText.h"
 #include "plugin/KUnitText.h"
 
 namespace
 {
-std::string U8(const KString& s) { return s.ToUTF8(); }
+using KTestText::U8;
 
 struct TextCase
 {

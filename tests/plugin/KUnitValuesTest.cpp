@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestText.h"
 #include "io/KXMLItem.h"
 #include "plugin/KUnitText.h"
 #include "plugin/KUnitValues.h"
 
 namespace
 {
-std::string U8(const KString& s) { return s.ToUTF8(); }
+using KTestText::U8;
 
 template <class V>
 V Make(double value, double minimum, double maximum)

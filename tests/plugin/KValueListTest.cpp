@@ -4,21 +4,19 @@
 #include <limits>
 #include <string>
 
+#include "common/KTestText.h"
+#include "common/KTestXML.h"
 #include "core/KStringList.h"
 #include "io/KXMLItem.h"
 #include "plugin/KValueList.h"
 
 namespace
 {
-std::string U8(const KString& s) { return s.ToUTF8(); }
+using KTestText::U8;
 
 const char* const Bands[] = {"Low", "Mid", "High"};
 
-std::string Attr(const KXMLItem& item, const char* name)
-{
-    int index = item.FindAttribute(name);
-    return index < 0 ? std::string("<absent>") : U8(item.GetAttributeAt(index).value);
-}
+using KTestXML::Attr;
 }  // namespace
 
 TEST(KValueList, StoresTheNameAndLoadsItWithoutRegardToCase)

@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "common/KTestText.h"
+#include "common/KTestXML.h"
 #include "io/KXMLItem.h"
 #include "plugin/KValueNumber.h"
 
 namespace
 {
-std::string U8(const KString& s) { return s.ToUTF8(); }
+using KTestText::U8;
 
 using DoubleValue = KValueNumber<double, double, 0, 0>;
 using FloatValue = KValueNumber<float, double, 0, 0>;
@@ -26,11 +28,7 @@ std::unique_ptr<KXMLItem> ElementWith(const char* name, const char* text)
     return element;
 }
 
-std::string Attr(const KXMLItem& item, const char* name)
-{
-    int index = item.FindAttribute(name);
-    return index < 0 ? std::string("<absent>") : U8(item.GetAttributeAt(index).value);
-}
+using KTestXML::Attr;
 
 // A value that records its destruction.
 class TrackedValue : public DoubleValue

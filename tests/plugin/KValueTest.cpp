@@ -5,23 +5,20 @@
 #include <cstring>
 #include <string>
 
+#include "common/KTestText.h"
+#include "common/KTestXML.h"
 #include "core/KException.h"
 #include "io/KXMLItem.h"
-#include "plugin/KValueNumber.h"
 #include "plugin/KStoreContext.h"
 #include "plugin/KUnitValues.h"
 #include "plugin/KValue.h"
 #include "plugin/KValueList.h"
+#include "plugin/KValueNumber.h"
 
 namespace
 {
-std::string U8(const KString& s) { return s.ToUTF8(); }
-
-std::string Attr(const KXMLItem& item, const char* name)
-{
-    int index = item.FindAttribute(name);
-    return index < 0 ? std::string("<absent>") : U8(item.GetAttributeAt(index).value);
-}
+using KTestText::U8;
+using KTestXML::Attr;
 
 // A storable that counts how often its default is set.
 class CountingStorable : public KStorable

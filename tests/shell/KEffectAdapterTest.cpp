@@ -9,18 +9,17 @@
 #include <thread>
 #include <vector>
 
+#include "common/KPassThroughEffect.h"
+#include "common/KTestHome.h"
 #include "common/KTestWindowSystem.h"
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
 #include "io/KMemoryStream.h"
 #include "io/KXMLItem.h"
-#include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFiles.h"
-#include "platform/os/KOSTestFolder.h"
 #include "plugin/KPluginSystem.h"
 #include "shell/KAudioEffectPluginToAudioPluginAdapter.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
-#include "common/KPassThroughEffect.h"
 #include "shell/KShellTestSupport.h"
 
 namespace
@@ -236,10 +235,6 @@ class AdapterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(KOS::CreateDirectory(root_ / "home"));
-        ASSERT_TRUE(KOS::CreateDirectory(root_ / "config"));
-        home_ = std::make_unique<KOS::ScopedEnvironmentVariable>("HOME", root_ / "home");
-        config_ = std::make_unique<KOS::ScopedEnvironmentVariable>("XDG_CONFIG_HOME", root_ / "config");
         previousWindows_ = KSetAudioPluginEditorHost(nullptr);
         Log() = EffectLog();
         Options() = EffectOptions();
@@ -250,8 +245,6 @@ protected:
         adapter.reset();
         KGetEventProcessor()->ProcessEvents();
         KSetAudioPluginEditorHost(previousWindows_);
-        config_.reset();
-        home_.reset();
     }
 
     void Make(KPluginInterfaceFunction function = &TestEffectInterface)
@@ -291,9 +284,7 @@ protected:
         adapter->ProcessBlock(inputs, outputs, n, true);
     }
 
-    KOSTest::TestFolder root_;
-    std::unique_ptr<KOS::ScopedEnvironmentVariable> home_;
-    std::unique_ptr<KOS::ScopedEnvironmentVariable> config_;
+    KTestHome::PrivateHome root_{KTestHome::MadeHome | KTestHome::MadeConfig};
     KAudioPluginEditorHost* previousWindows_ = nullptr;
     KShellTest::RecordingHostAdapter host;
     std::unique_ptr<TestAdapter> adapter;
@@ -924,11 +915,63 @@ TEST_F(AdapterTest, DestroyingEditorContentsUnbindsTheMeters)
     EXPECT_EQ(adapter->GetMeterPanel(), nullptr);
 }
 
+// A meter panel that counts the calls it gets from the audio thread, and those that come after
+// the test has unbound it.
+class WatchedPanel : public KAdapterMeterPanel
+{
+public:
+    WatchedPanel()
+    {
+        for (Meter& meter : meters_)
+            meter.owner = this;
+    }
+    KAdapterMeter* GetMeter(int32_t which) override
+    {
+        Note();
+        return which >= 0 && which < MeterCount ? &meters_[which] : nullptr;
+    }
+    void Invalidate() override { Note(); }
+
+    void Unbound() { unbound_.store(true); }
+    int Calls() const { return calls_.load(); }
+    int Late() const { return late_.load(); }
+
+private:
+    struct Meter : KAdapterMeter
+    {
+        void SetVisibleChannels(int32_t) override {}
+        void SetSampleRate(double) override {}
+        void ResetHeldValues() override {}
+        void ShowChannels(int32_t) override {}
+        void TakePeak(int32_t, double, int32_t) override { owner->Note(); }
+        void TakeSamples(int32_t, const float*, int32_t) override { owner->Note(); }
+        void RefreshValues() override { owner->Note(); }
+        WatchedPanel* owner = nullptr;
+    };
+
+    void Note()
+    {
+        if (unbound_.load())
+            late_.fetch_add(1);
+        // The first call comes from a running block: it lingers there, so that an unbind that did
+        // not wait for the block would return meanwhile and the block's later calls be late.
+        if (calls_.fetch_add(1) == 0)
+            for (int i = 0; i < 2000 && !unbound_.load(); ++i)
+                std::this_thread::yield();
+    }
+
+    Meter meters_[MeterCount];
+    std::atomic<int> calls_{0};
+    std::atomic<int> late_{0};
+    std::atomic<bool> unbound_{false};
+};
+
 TEST_F(AdapterTest, MeterUnbindWaitsForARunningBlock)
 {
     Make();
-    auto panel = std::make_unique<FakePanel>();
-    adapter->BindMeterPanel(panel.get());
+    std::vector<std::unique_ptr<WatchedPanel>> panels;
+    panels.push_back(std::make_unique<WatchedPanel>());
+    adapter->BindMeterPanel(panels.back().get());
     std::atomic<bool> stop{false};
     std::thread audio([&] {
         std::vector<float> a(64, 0.1f), b(64);
@@ -939,14 +982,20 @@ TEST_F(AdapterTest, MeterUnbindWaitsForARunningBlock)
     });
     for (int i = 0; i < 50; ++i)
     {
-        auto fresh = std::make_unique<FakePanel>();
+        // Rebind while a block is using the panel; once the bind returns, that panel gets no call.
+        while (panels.back()->Calls() == 0)
+            std::this_thread::yield();
+        auto fresh = std::make_unique<WatchedPanel>();
         adapter->BindMeterPanel(fresh.get());
-        panel = std::move(fresh);  // the old one is deleted right after unbinding
+        panels.back()->Unbound();
+        panels.push_back(std::move(fresh));
     }
     adapter->BindMeterPanel(nullptr);
-    panel.reset();
+    panels.back()->Unbound();
     stop.store(true);
     audio.join();
+    for (size_t i = 0; i < panels.size(); ++i)
+        EXPECT_EQ(panels[i]->Late(), 0) << "panel " << i;
 }
 
 TEST_F(AdapterTest, InitProcessingFromRuntimePathsNeverInvertsTheLockOrder)

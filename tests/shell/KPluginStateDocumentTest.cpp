@@ -35,10 +35,10 @@ TEST_F(StateDocumentTest, FreshInstanceWritesTheShellNodes)
     EXPECT_EQ(Attr(*doc, "PresetIndex"), "0");
     EXPECT_EQ(Attr(*doc, "CurrentPresetIndex"), "0");
     // Defaults are not written.
-    EXPECT_EQ(Attr(*doc, "ControllersEnabled"), "<none>");
-    EXPECT_EQ(Attr(*doc, "NoteControllersEnabled"), "<none>");
-    EXPECT_EQ(Attr(*doc, "Bypass"), "<none>");
-    EXPECT_EQ(Attr(*doc, "SurroundChannelsEnable"), "<none>");
+    EXPECT_EQ(Attr(*doc, "ControllersEnabled"), "<absent>");
+    EXPECT_EQ(Attr(*doc, "NoteControllersEnabled"), "<absent>");
+    EXPECT_EQ(Attr(*doc, "Bypass"), "<absent>");
+    EXPECT_EQ(Attr(*doc, "SurroundChannelsEnable"), "<absent>");
     const KXMLItem* trigger = doc->FindSubItem(KString("PreviousNextPresetController"));
     ASSERT_NE(trigger, nullptr);
     EXPECT_EQ(trigger->GetAttributeCount(), 0);
@@ -59,7 +59,7 @@ TEST_F(StateDocumentTest, DocumentWithoutVersionOrLfoLimitLoadsTheOlderDefaults)
     EXPECT_EQ(host.channelModeRequested, KAudioPlugin::ModeLeft);
     auto doc = Save(host);
     EXPECT_EQ(Attr(*doc, "Version"), "328448");
-    EXPECT_EQ(Attr(*doc, "MaxLFOBlockSize"), "<none>");
+    EXPECT_EQ(Attr(*doc, "MaxLFOBlockSize"), "<absent>");
 }
 
 TEST_F(StateDocumentTest, ChannelModeNamesAndTheOlderSurroundSwitch)
@@ -245,10 +245,10 @@ TEST_F(StateDocumentTest, APresetLeavesTheWholeStatePartsAlone)
     host.SetParameter(0, 0.9, true);
     auto preset = SaveSettingsOnly(host);
     // A preset carries the settings only.
-    EXPECT_EQ(Attr(*preset, "Bypass"), "<none>");
-    EXPECT_EQ(Attr(*preset, "ChannelMode"), "<none>");
-    EXPECT_EQ(Attr(*preset, "upsampling"), "<none>");
-    EXPECT_EQ(Attr(*preset, "PresetIndex"), "<none>");
+    EXPECT_EQ(Attr(*preset, "Bypass"), "<absent>");
+    EXPECT_EQ(Attr(*preset, "ChannelMode"), "<absent>");
+    EXPECT_EQ(Attr(*preset, "upsampling"), "<absent>");
+    EXPECT_EQ(Attr(*preset, "PresetIndex"), "<absent>");
     EXPECT_EQ(Attr(*preset, "CurrentPresetIndex"), "0");
 
     host.SetParameter(0, 0.1, true);

@@ -8,61 +8,18 @@
 #include <utility>
 #include <vector>
 
+#include "common/KTestHome.h"
 #include "common/KTestWindowSystem.h"
+#include "common/KTestXML.h"
 #include "core/KEventProcessor.h"
-#include "io/KMemoryStream.h"
 #include "io/KXMLItem.h"
-#include "platform/os/KOSEnvironment.h"
-#include "platform/os/KOSTestFolder.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
 
 namespace KShellTest
 {
-// Deep equality: name, text, attributes in order, children in order.
-inline ::testing::AssertionResult SameTree(const KXMLItem& a, const KXMLItem& b, const std::string& path = "")
-{
-    const std::string here = path + "/" + a.GetName().ToUTF8();
-    if (a.GetName().ToUTF8() != b.GetName().ToUTF8())
-        return ::testing::AssertionFailure() << here << ": name " << b.GetName().ToUTF8();
-    if (a.GetText().ToUTF8() != b.GetText().ToUTF8())
-        return ::testing::AssertionFailure() << here << ": text differs";
-    if (a.GetAttributeCount() != b.GetAttributeCount())
-        return ::testing::AssertionFailure() << here << ": " << a.GetAttributeCount() << " vs "
-                                             << b.GetAttributeCount() << " attributes";
-    for (int i = 0; i < a.GetAttributeCount(); ++i)
-    {
-        const KAttribute& x = a.GetAttributeAt(i);
-        const KAttribute& y = b.GetAttributeAt(i);
-        if (x.name.ToUTF8() != y.name.ToUTF8() || x.value.ToUTF8() != y.value.ToUTF8())
-            return ::testing::AssertionFailure() << here << ": " << x.name.ToUTF8() << "=" << x.value.ToUTF8()
-                                                 << " vs " << y.name.ToUTF8() << "=" << y.value.ToUTF8();
-    }
-    if (a.GetSubItemCount() != b.GetSubItemCount())
-        return ::testing::AssertionFailure() << here << ": child count differs";
-    for (int i = 0; i < a.GetSubItemCount(); ++i)
-    {
-        auto r = SameTree(*a.GetSubItemAt(i), *b.GetSubItemAt(i), here);
-        if (!r)
-            return r;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-inline std::unique_ptr<KXMLItem> ParseXml(const std::string& text)
-{
-    KMemoryStream stream;
-    stream.Write(text.data(), static_cast<int32_t>(text.size()));
-    stream.Seek(0, KStream::FromStart);
-    auto item = std::make_unique<KXMLItem>();
-    EXPECT_TRUE(item->Parse(stream)) << text;
-    return item;
-}
-
-inline std::string Attr(const KXMLItem& item, const char* name)
-{
-    const int found = item.FindAttribute(KString::FromUTF8(name));
-    return found < 0 ? std::string("<none>") : item.GetAttributeAt(found).value.ToUTF8();
-}
+using KTestXML::Attr;
+using KTestXML::ParseXml;
+using KTestXML::SameTree;
 
 // The host side of a plug-in that only records the automation it is sent.
 class RecordingHostAdapter : public KAudioPluginAdapter
@@ -76,24 +33,11 @@ public:
     std::vector<std::pair<int32_t, double>> sent;
 };
 
-// A product host over the equalizer with HOME and the configuration in a temporary
-// folder.
+// A product host over the equalizer in a private home.
 class HostFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(KOS::CreateDirectory(root_ / "home"));
-        ASSERT_TRUE(KOS::CreateDirectory(root_ / "config"));
-        home_ = std::make_unique<KOS::ScopedEnvironmentVariable>("HOME", root_ / "home");
-        config_ = std::make_unique<KOS::ScopedEnvironmentVariable>("XDG_CONFIG_HOME", root_ / "config");
-    }
-    void TearDown() override
-    {
-        hosts_.clear();
-        config_.reset();
-        home_.reset();
-    }
+    void TearDown() override { hosts_.clear(); }
 
     KKelvaneAudioEffectPlugin& Make()
     {
@@ -121,9 +65,7 @@ protected:
         return settings;
     }
 
-    KOSTest::TestFolder root_;
-    std::unique_ptr<KOS::ScopedEnvironmentVariable> home_;
-    std::unique_ptr<KOS::ScopedEnvironmentVariable> config_;
+    KTestHome::PrivateHome home_{KTestHome::MadeHome | KTestHome::MadeConfig};
     std::vector<std::unique_ptr<KKelvaneAudioEffectPlugin>> hosts_;
 };
 

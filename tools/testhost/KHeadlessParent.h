@@ -8,7 +8,7 @@
 // - VST 2.4: the host announces the record with effVendorSpecific(index kHeadlessVendorIndex,
 //   value 0, ptr record); an effect that answers 1 takes the ptr of the next effEditOpen as that
 //   record instead of a window id.
-// The editor draws as usual and hands every finished picture to `present` on the GUI thread (from
+// The editor draws as usual and hands every finished picture to `present` on the user-interface thread (from
 // attached/effEditOpen, effEditIdle or a run-loop timer); the host keeps a copy of the last one. The
 // record stays valid until removed/effEditClose returns. Layout: plain C, natural alignment.
 #include <cstdint>

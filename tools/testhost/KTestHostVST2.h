@@ -1,7 +1,9 @@
 #pragma once
 // The test host's VST 2.4 side: loads a plug-in through "VSTPluginMain" (else "main"), answers its
 // host calls like a simple offline host (fixed transport: playing at 120 BPM in 4/4 from sample 0),
-// and drives it. [main-thread] for everything: processing runs on the calling thread too.
+// and drives it.
+// [host set-up | user-interface | audio] All on the calling thread: the test host plays every host
+// role from one thread, processing included.
 #include <string>
 #include <vector>
 

@@ -4,7 +4,8 @@
 // or the component's controller class, connected to it), and drives both like a simple host: parameter
 // changes and events per block, a fixed transport (playing at 120 BPM in 4/4 from sample 0), states
 // through memory streams, and the editor on a headless parent with the run loop fired by hand.
-// [main-thread] for everything: processing runs on the calling thread too.
+// [host set-up | user-interface | audio] All on the calling thread: the test host plays every host
+// role from one thread, processing included.
 #include <memory>
 #include <set>
 #include <string>

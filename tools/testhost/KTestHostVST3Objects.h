@@ -2,7 +2,9 @@
 // The objects a VST3 host hands to a plug-in: the host application (initialize's context), the
 // component handler that records edits, and the plug frame with its Linux run loop. They belong to
 // the host (members of Vst3Host): addRef and release only count, so the host can check at the end
-// that the plug-in gave back every reference it took. [main-thread]
+// that the plug-in gave back every reference it took.
+// [host set-up | user-interface] All on the test host's one thread; the plug-in must not call
+// them from another.
 #include <functional>
 #include <vector>
 

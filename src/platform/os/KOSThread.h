@@ -33,19 +33,19 @@ class Thread {
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
-  // Opens the start gate. Only the first call has an effect. [any thread]
+  // [any thread] Opens the start gate. Only the first call has an effect.
   void Start();
-  // Waits for the body to end: 0xFFFFFFFF waits for ever, 0 only looks. True when the body has ended
-  // (the system thread is then joined and released), and at once before Start (nothing to wait for).
-  // False on time-out, and when called from the thread's own body. [any thread]
+  // [any thread] Waits for the body to end: 0xFFFFFFFF waits for ever, 0 only looks. True when the
+  // body has ended (the system thread is then joined and released), and at once before Start
+  // (nothing to wait for). False on time-out, and when called from the thread's own body.
   bool Join(uint32_t timeoutMs);
-  bool HasStarted() const;
-  bool HasEnded() const;  // the body has returned (joined or not)
-  // Best effort: sets the nice value of this thread (see NiceValueOfPriority). False when the system
+  bool HasStarted() const;  // [any thread]
+  bool HasEnded() const;    // [any thread] the body has returned (joined or not)
+  // [any thread] Best effort: sets the nice value of this thread (see NiceValueOfPriority). False when the system
   // refuses (raising needs a privilege on Linux) or the thread has ended; never throws. May be called
   // before Start: the thread exists already, so the value holds when the body begins.
   bool SetPriority(int priority);
-  // The system thread id (as CurrentThreadId() reports it inside the body); 0 before Start.
+  // [any thread] The system thread id (as CurrentThreadId() reports it inside the body); 0 before Start.
   uint64_t Id() const;
 
   static constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
@@ -57,13 +57,13 @@ class Thread {
   unsigned long handle_ = 0;  // pthread_t
 };
 
-// The calling thread's system id: stable for the thread's life, never 0.
+// [any thread] The calling thread's system id: stable for the thread's life, never 0.
 uint64_t CurrentThreadId();
-// Gives the processor to another ready thread.
+// [any thread] Gives the processor to another ready thread.
 void YieldThread();
-// Like Thread::SetPriority for the calling thread.
+// [any thread] Like Thread::SetPriority for the calling thread.
 bool SetCurrentThreadPriority(int priority);
-// The calling thread's nice value.
+// [any thread] The calling thread's nice value.
 int CurrentThreadNiceValue();
 
 // One pointer per thread, over a system key; every thread starts with null.
@@ -77,8 +77,8 @@ class ThreadLocalSlot {
   ~ThreadLocalSlot();
   ThreadLocalSlot(const ThreadLocalSlot&) = delete;
   ThreadLocalSlot& operator=(const ThreadLocalSlot&) = delete;
-  void* Get() const;
-  void Set(void* value);
+  void* Get() const;       // [any thread] the calling thread's value
+  void Set(void* value);   // [any thread] the calling thread's value
 
  private:
   unsigned int key_ = 0;  // pthread_key_t

@@ -40,7 +40,7 @@ public:
   RealFFT(RealFFT&& other) noexcept;
   RealFFT& operator=(RealFFT&& other) noexcept;
 
-  // [set-up thread] Prepares transforms of n points. Returns at once when n is the
+  // [host set-up] Prepares transforms of n points. Returns at once when n is the
   // current size (only the scaling is taken over). Returns false, leaving the object
   // empty, for an invalid size or when no plan or memory could be had.
   bool SetSize(int n, Scaling scaling = kNoDivision);
@@ -51,12 +51,14 @@ public:
   int Size() const { return size_; }
   Scaling GetScaling() const { return scaling_; }
 
-  // [any one thread] Real samples -> packed spectrum. src and dst may be the same
+  // [any thread] One caller at a time per object (the scratch is its own; plans are shared
+  // read-only). Real samples -> packed spectrum. src and dst may be the same
   // array (in place). Arrays need no particular alignment. Nothing happens while
   // Size() is 0.
   void Forward(const float* src, float* dst);
   void Forward(float* data) { Forward(data, data); }
-  // [any one thread] Packed spectrum -> real samples; src and dst may be the same.
+  // [any thread] One caller at a time per object, as Forward. Packed spectrum -> real samples;
+  // src and dst may be the same.
   void Inverse(const float* src, float* dst);
   void Inverse(float* data) { Inverse(data, data); }
 

@@ -23,43 +23,45 @@ class AEffEditor {
 
   virtual AudioEffect* getEffect() { return effect; }
 
-  // [gui-thread] Store a pointer to a rectangle that stays valid after the call. May come before open.
+  // [user-interface] Store a pointer to a rectangle that stays valid after the call. May come before open.
   virtual bool getRect(ERect** rect) {
     (void)rect;
     return false;
   }
 
-  // [gui-thread] ptr carries the host's X11 Window id (an integer in the pointer), not a pointer to it.
+  // [user-interface] ptr carries the host's X11 Window id (an integer in the pointer), not a pointer to it.
   // The base only records the window; a derived editor calls it and answers whether it opened.
   virtual bool open(void* ptr) {
     systemWindow = ptr;
     return false;
   }
 
-  // [gui-thread]
+  // [user-interface]
   virtual void close() { systemWindow = nullptr; }
 
-  virtual bool isOpen() { return systemWindow != nullptr; }
+  virtual bool isOpen() { return systemWindow != nullptr; }  // [user-interface]
 
-  // [gui-thread & open] Periodic; the only chance to pump our own X connection under VST 2.4.
+  // [user-interface & editor open] Periodic; the only chance to pump our own X connection under VST 2.4.
   virtual void idle() {}
 
-  // [gui-thread & open] True only when the key was used.
+  // [user-interface & editor open] True only when the key was used.
   virtual bool onKeyDown(VstKeyCode& keyCode) {
     (void)keyCode;
     return false;
   }
+  // [user-interface & editor open] As onKeyDown.
   virtual bool onKeyUp(VstKeyCode& keyCode) {
     (void)keyCode;
     return false;
   }
 
-  // [gui-thread]
+  // [user-interface]
   virtual bool setKnobMode(VstInt32 mode) {
     (void)mode;
     return false;
   }
 
+  // [user-interface & editor open] True only when the wheel was used.
   virtual bool onWheel(float distance) {
     (void)distance;
     return false;

@@ -27,7 +27,7 @@ void CopyText(char* destination, const char* source, size_t limit);
 
 class AudioEffect {
  public:
-  // [main-thread] inside the entry point; the host callback may be null (tests).
+  // [host set-up] Inside the entry point; the host callback may be null (tests).
   AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
   virtual ~AudioEffect();
   AudioEffect(const AudioEffect&) = delete;
@@ -36,35 +36,36 @@ class AudioEffect {
   // The record handed to the host.
   AEffect* getAeffect() { return &cEffect; }
 
-  // Default mapping of the opcodes 0..24 to the virtual methods below; unknown opcodes answer 0.
+  // [any thread] Default mapping of the opcodes 0..24 to the virtual methods below, each called on
+  // the thread its mark names; unknown opcodes answer 0.
   virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
   // ---- host-facing virtuals (called through the dispatcher or the record)
-  virtual void open() {}                                      // [main-thread] effOpen
-  virtual void close() {}                                     // [main-thread] effClose, before delete
-  virtual void suspend() {}                                   // [main-thread] effMainsChanged 0
-  virtual void resume() {}                                    // [main-thread] effMainsChanged 1
+  virtual void open() {}                                      // [host set-up] effOpen
+  virtual void close() {}                                     // [host set-up] effClose, before delete
+  virtual void suspend() {}                                   // [host set-up] effMainsChanged 0
+  virtual void resume() {}                                    // [host set-up] effMainsChanged 1
 
-  virtual void setProgram(VstInt32 program) { curProgram = program; }
-  virtual VstInt32 getProgram() { return curProgram; }
-  virtual void setProgramName(char* name) { (void)name; }
-  virtual void getProgramName(char* name) { *name = 0; }      // scratch buffer, see above
+  virtual void setProgram(VstInt32 program) { curProgram = program; }  // [any thread]
+  virtual VstInt32 getProgram() { return curProgram; }                 // [any thread]
+  virtual void setProgramName(char* name) { (void)name; }              // [any thread]
+  virtual void getProgramName(char* name) { *name = 0; }      // [any thread] scratch buffer, see above
 
-  virtual void getParameterLabel(VstInt32 index, char* label) { (void)index; *label = 0; }
-  virtual void getParameterDisplay(VstInt32 index, char* text) { (void)index; *text = 0; }
-  virtual void getParameterName(VstInt32 index, char* text) { (void)index; *text = 0; }
+  virtual void getParameterLabel(VstInt32 index, char* label) { (void)index; *label = 0; }  // [any thread]
+  virtual void getParameterDisplay(VstInt32 index, char* text) { (void)index; *text = 0; }  // [any thread]
+  virtual void getParameterName(VstInt32 index, char* text) { (void)index; *text = 0; }     // [any thread]
 
-  virtual void setSampleRate(float rate) { sampleRate = rate; }        // [main-thread & suspended]
-  virtual void setBlockSize(VstInt32 size) { blockSize = size; }       // [main-thread & suspended]
+  virtual void setSampleRate(float rate) { sampleRate = rate; }        // [host set-up & suspended]
+  virtual void setBlockSize(VstInt32 size) { blockSize = size; }       // [host set-up & suspended]
 
-  // [any host thread] Store a pointer to the plug-in's own chunk memory; it stays valid until the next
+  // [any thread] Store a pointer to the plug-in's own chunk memory; it stays valid until the next
   // getChunk or the effect's end. Returns the size in bytes (0 = none).
   virtual VstInt32 getChunk(void** data, bool isPreset = false) {
     (void)data;
     (void)isPreset;
     return 0;
   }
-  // [any host thread] The host's bytes are valid only during the call.
+  // [any thread] The host's bytes are valid only during the call.
   virtual VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) {
     (void)data;
     (void)byteSize;
@@ -75,23 +76,24 @@ class AudioEffect {
   virtual void setParameter(VstInt32 index, float value) { (void)index; (void)value; }  // [any thread]
   virtual float getParameter(VstInt32 index) { (void)index; return 0.0f; }            // [any thread]
 
-  // [audio-thread & resumed] Deprecated accumulating form: add into the outputs. The default adds
+  // [audio & resumed] Deprecated accumulating form: add into the outputs. The default adds
   // nothing, which is a valid (silent) accumulation.
   virtual void process(float** inputs, float** outputs, VstInt32 sampleFrames) {
     (void)inputs;
     (void)outputs;
     (void)sampleFrames;
   }
-  // [audio-thread & resumed]
+  // [audio & resumed]
   virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
-  // [audio-thread & resumed] only when canDoubleReplacing(true) was set.
+  // [audio & resumed] Only when canDoubleReplacing(true) was set.
   virtual void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames) {
     (void)inputs;
     (void)outputs;
     (void)sampleFrames;
   }
 
-  // ---- set-up of the record (main thread, before or between host calls)
+  // ---- set-up of the record
+  // [host set-up] By the effect itself, at construction or while suspended.
   virtual void setUniqueID(VstInt32 id) { cEffect.uniqueID = id; }
   virtual void setNumInputs(VstInt32 inputs) { cEffect.numInputs = inputs; }
   virtual void setNumOutputs(VstInt32 outputs) { cEffect.numOutputs = outputs; }
@@ -104,7 +106,8 @@ class AudioEffect {
   void noTail(bool state = true) { setFlag(effFlagsNoSoundInStop, state); }
   void setParamTextBound(size_t bound) { paramTextBound = bound < kTextScratchSize ? bound : kTextScratchSize - 1; }
 
-  // Hands the editor to the effect, which deletes it with itself; sets or clears effFlagsHasEditor.
+  // [host set-up] Hands the editor to the effect, which deletes it with itself; sets or clears
+  // effFlagsHasEditor.
   virtual void setEditor(AEffEditor* newEditor);
   AEffEditor* getEditor() { return editor; }
 
@@ -153,13 +156,17 @@ class AudioEffect {
  private:
   // The record's function pointers: each finds the object through `object` and never lets an
   // exception reach the host.
+  // [any thread] each opcode on the thread its virtual's mark names
   static VstIntPtr DispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                   float opt);
+  // [audio & resumed]
   static void ProcessAccumulating(AEffect* e, float** inputs, float** outputs, VstInt32 sampleFrames);
+  // [audio & resumed]
   static void ProcessReplacing(AEffect* e, float** inputs, float** outputs, VstInt32 sampleFrames);
+  // [audio & resumed]
   static void ProcessDoubleReplacing(AEffect* e, double** inputs, double** outputs, VstInt32 sampleFrames);
-  static void SetParameter(AEffect* e, VstInt32 index, float value);
-  static float GetParameter(AEffect* e, VstInt32 index);
+  static void SetParameter(AEffect* e, VstInt32 index, float value);  // [any thread]
+  static float GetParameter(AEffect* e, VstInt32 index);              // [any thread]
 };
 
 }  // namespace KVst2

@@ -10,88 +10,92 @@ class AudioEffectX : public AudioEffect {
   AudioEffectX(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
   ~AudioEffectX() override = default;
 
+  // [any thread] The opcodes 25..79, each called on the thread its virtual's mark names.
   VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
   // ---- host-facing virtuals of 2.x
-  // [audio-thread] The block is valid only during the call; copy what is needed. Returns 1 when taken.
+  // [audio] The block is valid only during the call; copy what is needed. Returns 1 when taken.
   virtual VstInt32 processEvents(VstEvents* events) { (void)events; return 0; }
-  virtual bool canParameterBeAutomated(VstInt32 index) { (void)index; return true; }  // [main-thread]
-  // [main-thread] text may be null: the host only asks whether conversion is supported.
+  virtual bool canParameterBeAutomated(VstInt32 index) { (void)index; return true; }  // [any thread]
+  // [any thread] Text may be null: the host only asks whether conversion is supported.
   virtual bool string2parameter(VstInt32 index, char* text) { (void)index; (void)text; return false; }
-  // [main-thread] scratch buffer, bound 24
+  // [any thread] Scratch buffer, bound 24.
   virtual bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) {
     (void)category; (void)index; (void)text;
     return false;
   }
-  // [main-thread] The pin record handed in is a zeroed copy; the dispatcher terminates its texts before the host
-  // sees them.
+  // [host set-up] The pin record handed in is a zeroed copy; the dispatcher terminates its texts
+  // before the host sees them.
   virtual bool getInputProperties(VstInt32 index, VstPinProperties* properties) {
     (void)index; (void)properties;
     return false;
   }
+  // [host set-up] As getInputProperties.
   virtual bool getOutputProperties(VstInt32 index, VstPinProperties* properties) {
     (void)index; (void)properties;
     return false;
   }
-  // [main-thread] Default: kPlugCategSynth for a synth, else kPlugCategEffect.
+  // [host set-up] Default: kPlugCategSynth for a synth, else kPlugCategEffect.
   virtual VstPlugCategory getPlugCategory();
-  // [main-thread & suspended] Either pointer may be null.
+  // [host set-up & suspended] Either pointer may be null.
   virtual bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) {
     (void)input; (void)output;
     return false;
   }
-  // [main-thread] Store pointers to records the effect owns (they must outlive the call).
+  // [host set-up] Store pointers to records the effect owns (they must outlive the call).
   virtual bool getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output) {
     *input = nullptr;
     *output = nullptr;
     return false;
   }
-  virtual bool setBypass(bool onOff) { (void)onOff; return false; }  // [main-thread or audio-thread]
-  virtual bool getEffectName(char* name) { (void)name; return false; }      // [main-thread] scratch, bound 32
-  virtual bool getVendorString(char* text) { (void)text; return false; }    // [main-thread] scratch, bound 64
-  virtual bool getProductString(char* text) { (void)text; return false; }   // [main-thread] scratch, bound 64
-  virtual VstInt32 getVendorVersion() { return 0; }  // [main-thread]
+  virtual bool setBypass(bool onOff) { (void)onOff; return false; }  // [host set-up | audio]
+  virtual bool getEffectName(char* name) { (void)name; return false; }      // [host set-up] scratch, bound 32
+  virtual bool getVendorString(char* text) { (void)text; return false; }    // [host set-up] scratch, bound 64
+  virtual bool getProductString(char* text) { (void)text; return false; }   // [host set-up] scratch, bound 64
+  virtual VstInt32 getVendorVersion() { return 0; }  // [host set-up]
+  // [any thread] The hosts' own extensions; the VST3 class query goes to getVst3ClassId instead.
   virtual VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     (void)index; (void)value; (void)ptr; (void)opt;
     return 0;
   }
-  // The class id of the VST3 class that replaces this plug-in, for the 'stCA'/'FUID' query; false
-  // when there is none.
+  // [host set-up] The class id of the VST3 class that replaces this plug-in, for the 'stCA'/'FUID'
+  // query; false when there is none.
   virtual bool getVst3ClassId(unsigned char classId[16]) { (void)classId; return false; }
-  // [main-thread] Answers kVstCanDoYes, kVstCanDoNo or kVstCanDoUnknown (0).
+  // [host set-up] Answers kVstCanDoYes, kVstCanDoNo or kVstCanDoUnknown (0).
   virtual VstInt32 canDo(char* text) { (void)text; return kVstCanDoUnknown; }
-  virtual VstInt32 getGetTailSize() { return 0; }  // [main-thread] 0 = unknown, 1 = no tail
-  // [main-thread] The record handed in is a zeroed copy, terminated before the host sees it.
+  virtual VstInt32 getGetTailSize() { return 0; }  // [host set-up] 0 = unknown, 1 = no tail
+  // [any thread] The record handed in is a zeroed copy, terminated before the host sees it.
   virtual bool getParameterProperties(VstInt32 index, VstParameterProperties* p) { (void)index; (void)p; return false; }
-  virtual VstInt32 getVstVersion() { return kVstVersion; }
-  virtual bool beginSetProgram() { return false; }  // [main-thread or gui-thread]
-  virtual bool endSetProgram() { return false; }
-  virtual VstInt32 getNextShellPlugin(char* name) { (void)name; return 0; }  // scratch, bound 64
-  virtual VstInt32 startProcess() { return 0; }  // [main-thread or audio-thread]
-  virtual VstInt32 stopProcess() { return 0; }
-  virtual VstInt32 setTotalSampleToProcess(VstInt32 value) { return value; }
-  virtual bool setPanLaw(VstInt32 type, float value) { (void)type; (void)value; return false; }
-  virtual VstInt32 beginLoadBank(VstPatchChunkInfo* info) { (void)info; return 0; }
-  virtual VstInt32 beginLoadProgram(VstPatchChunkInfo* info) { (void)info; return 0; }
+  virtual VstInt32 getVstVersion() { return kVstVersion; }  // [host set-up]
+  virtual bool beginSetProgram() { return false; }  // [host set-up | user-interface]
+  virtual bool endSetProgram() { return false; }    // [host set-up | user-interface]
+  virtual VstInt32 getNextShellPlugin(char* name) { (void)name; return 0; }  // [host set-up] scratch, bound 64
+  virtual VstInt32 startProcess() { return 0; }  // [host set-up | audio]
+  virtual VstInt32 stopProcess() { return 0; }   // [host set-up | audio]
+  virtual VstInt32 setTotalSampleToProcess(VstInt32 value) { return value; }  // [host set-up | audio]
+  virtual bool setPanLaw(VstInt32 type, float value) { (void)type; (void)value; return false; }  // [host set-up]
+  virtual VstInt32 beginLoadBank(VstPatchChunkInfo* info) { (void)info; return 0; }     // [any thread]
+  virtual VstInt32 beginLoadProgram(VstPatchChunkInfo* info) { (void)info; return 0; }  // [any thread]
+  // [host set-up & suspended]
   virtual bool setProcessPrecision(VstInt32 precision) { return precision == kVstProcessPrecision32; }
-  virtual VstInt32 getNumMidiInputChannels() { return 0; }
-  virtual VstInt32 getNumMidiOutputChannels() { return 0; }
+  virtual VstInt32 getNumMidiInputChannels() { return 0; }   // [host set-up]
+  virtual VstInt32 getNumMidiOutputChannels() { return 0; }  // [host set-up]
 
   // ---- calls to the host of 2.x
-  // [audio-thread] The host's record (valid during the current block), or null.
+  // [audio] The host's record (valid during the current block), or null.
   virtual VstTimeInfo* getTimeInfo(VstInt32 filter);
-  // [audio-thread] True when the host took the events.
+  // [audio] True when the host took the events.
   virtual bool sendVstEventsToHost(VstEvents* events);
-  // [main-thread] Asks the host for MIDI (deprecated call some hosts still need).
+  // [host set-up] Asks the host for MIDI (deprecated call some hosts still need).
   virtual void wantEvents(VstInt32 filter = 1);
-  // [main-thread] inputs, outputs, initialDelay or arrangement changed.
+  // [host set-up] Inputs, outputs, initialDelay or arrangement changed.
   virtual bool ioChanged();
-  // [gui-thread] True when the host resized the editor's parent window.
+  // [user-interface] True when the host resized the editor's parent window.
   virtual bool sizeWindow(VstInt32 width, VstInt32 height);
   virtual bool updateDisplay();
-  // [gui-thread] Gesture around setParameterAutomated.
+  // [user-interface] Gesture around setParameterAutomated.
   virtual bool beginEdit(VstInt32 index);
-  virtual bool endEdit(VstInt32 index);
+  virtual bool endEdit(VstInt32 index);  // [user-interface]
   // kVstCanDoYes / kVstCanDoNo / kVstCanDoUnknown
   virtual VstInt32 canHostDo(const char* text);
   virtual VstInt32 getCurrentProcessLevel();

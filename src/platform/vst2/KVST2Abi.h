@@ -46,8 +46,8 @@ using VSTPluginMainProc = AEffect* (*)(audioMasterCallback host);
 // The effect record: owned by the plug-in, valid from the entry call until effClose returns.
 struct AEffect {
   VstInt32 magic;                                 // kEffectMagic
-  AEffectDispatcherProc dispatcher;               // [any host thread; see the opcode list]
-  AEffectProcessProc process;                     // [audio-thread & resumed] deprecated accumulating
+  AEffectDispatcherProc dispatcher;               // [any thread] each opcode as marked in the list below
+  AEffectProcessProc process;                     // [audio & resumed] deprecated accumulating
                                                   // process; never null, never equal to processReplacing
   AEffectSetParameterProc setParameter;           // [any thread]
   AEffectGetParameterProc getParameter;           // [any thread]
@@ -66,8 +66,8 @@ struct AEffect {
   void* user;                                     // belongs to the host; the plug-in never writes it
   VstInt32 uniqueID;                              // registered four-character id
   VstInt32 version;                               // plug-in version, e.g. 1100
-  AEffectProcessProc processReplacing;            // [audio-thread & resumed]
-  AEffectProcessDoubleProc processDoubleReplacing;// [audio-thread & resumed] only with the double flag
+  AEffectProcessProc processReplacing;            // [audio & resumed]
+  AEffectProcessDoubleProc processDoubleReplacing;// [audio & resumed] only with the double flag
   char future[56];
 };
 
@@ -115,8 +115,8 @@ enum VstAEffectFlags : VstInt32 {
 // Dispatcher opcodes (host to plug-in). Deprecated ones are listed so the numbering stays explicit;
 // they are answered 0.
 enum AEffectOpcodes : VstInt32 {
-  effOpen = 0,                    // [main-thread] once, after the entry
-  effClose = 1,                   // [main-thread] the plug-in deletes itself and its record
+  effOpen = 0,                    // [host set-up] once, after the entry
+  effClose = 1,                   // [host set-up] the plug-in deletes itself and its record
   effSetProgram = 2,              // value: program
   effGetProgram = 3,
   effSetProgramName = 4,          // ptr: char* (<= 24)
@@ -125,22 +125,22 @@ enum AEffectOpcodes : VstInt32 {
   effGetParamDisplay = 7,         // index: parameter, ptr: buf
   effGetParamName = 8,            // index: parameter, ptr: buf
   effGetVu = 9,                   // deprecated
-  effSetSampleRate = 10,          // [main-thread & suspended] opt: rate
-  effSetBlockSize = 11,           // [main-thread & suspended] value: maximum block size
-  effMainsChanged = 12,           // [main-thread] value: 0 suspend, 1 resume
-  effEditGetRect = 13,            // [gui-thread] ptr: ERect** to fill; may come before effEditOpen
-  effEditOpen = 14,               // [gui-thread] ptr: X11 Window id; value: host Display (never used)
-  effEditClose = 15,              // [gui-thread]
+  effSetSampleRate = 10,          // [host set-up & suspended] opt: rate
+  effSetBlockSize = 11,           // [host set-up & suspended] value: maximum block size
+  effMainsChanged = 12,           // [host set-up] value: 0 suspend, 1 resume
+  effEditGetRect = 13,            // [user-interface] ptr: ERect** to fill; may come before effEditOpen
+  effEditOpen = 14,               // [user-interface] ptr: X11 Window id; value: host Display (never used)
+  effEditClose = 15,              // [user-interface]
   effEditDraw = 16,               // deprecated
   effEditMouse = 17,              // deprecated
   effEditKey = 18,                // deprecated
-  effEditIdle = 19,               // [gui-thread] periodic while the editor is open
+  effEditIdle = 19,               // [user-interface & editor open] periodic
   effEditTop = 20,                // deprecated
   effEditSleep = 21,              // deprecated
   effIdentify = 22,               // deprecated
-  effGetChunk = 23,               // [any host thread] index: 0 bank, 1 program; ptr: void** to fill
-  effSetChunk = 24,               // [any host thread] index: 0 bank, 1 program; value: size; ptr: data
-  effProcessEvents = 25,          // [audio-thread] ptr: VstEvents*, valid only during the call
+  effGetChunk = 23,               // [any thread] index: 0 bank, 1 program; ptr: void** to fill
+  effSetChunk = 24,               // [any thread] index: 0 bank, 1 program; value: size; ptr: data
+  effProcessEvents = 25,          // [audio] ptr: VstEvents*, valid only during the call
   effCanBeAutomated = 26,         // index: parameter
   effString2Parameter = 27,       // index: parameter, ptr: char*
   effGetNumProgramCategories = 28,// deprecated
@@ -157,7 +157,7 @@ enum AEffectOpcodes : VstInt32 {
   effOfflinePrepare = 39,         // offline only
   effOfflineRun = 40,             // offline only
   effProcessVarIo = 41,           // variable I/O; unsupported here
-  effSetSpeakerArrangement = 42,  // [main-thread & suspended] value: input arrangement*, ptr: output*
+  effSetSpeakerArrangement = 42,  // [host set-up & suspended] value: input arrangement*, ptr: output*
   effSetBlockSizeAndSampleRate = 43, // deprecated
   effSetBypass = 44,              // value: 1 bypass, 0 run
   effGetEffectName = 45,          // ptr: buf 32
@@ -174,8 +174,8 @@ enum AEffectOpcodes : VstInt32 {
   effGetParameterProperties = 56, // index: parameter, ptr: VstParameterProperties*
   effKeysRequired = 57,           // deprecated
   effGetVstVersion = 58,
-  effEditKeyDown = 59,            // [gui-thread] index: character, value: virtual key, opt: modifiers
-  effEditKeyUp = 60,              // [gui-thread] as effEditKeyDown
+  effEditKeyDown = 59,            // [user-interface & editor open] index: char, value: virtual key, opt: modifiers
+  effEditKeyUp = 60,              // [user-interface & editor open] as effEditKeyDown
   effSetEditKnobMode = 61,        // value: knob mode
   effGetMidiProgramName = 62,
   effGetCurrentMidiProgram = 63,

@@ -15,49 +15,57 @@ class AudioEffect : public IComponent,
                     public IProcessContextRequirements,
                     public IConnectionPoint {
  public:
-  AudioEffect();
+  AudioEffect();  // [host set-up] from the factory's createInstance
   virtual ~AudioEffect();
   AudioEffect(const AudioEffect&) = delete;
   AudioEffect& operator=(const AudioEffect&) = delete;
 
   // ---- IPluginBase
-  // kResultFalse when already initialised (the host may call it on two interfaces of one object).
+  // [host set-up & created] kResultFalse when already initialised (the host may call it on two
+  // interfaces of one object).
   tresult initialize(FUnknown* context) override;
-  tresult terminate() override;
+  tresult terminate() override;  // [host set-up & initialized]
 
   // ---- IComponent
-  // kNotImplemented unless a controller class was set (a single object is found by query instead).
+  // [host set-up & created] kNotImplemented unless a controller class was set (a single object is
+  // found by query instead).
   tresult getControllerClassId(TUID classId) override;
-  tresult setIoMode(IoMode mode) override;
-  int32 getBusCount(MediaType type, BusDirection dir) override;
+  tresult setIoMode(IoMode mode) override;                       // [host set-up & created]
+  int32 getBusCount(MediaType type, BusDirection dir) override;  // [host set-up & initialized]
+  // [host set-up & initialized]
   tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) override;
-  tresult getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) override;
+  tresult getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) override;  // [host set-up]
+  // [host set-up & set up & inactive]
   tresult activateBus(MediaType type, BusDirection dir, int32 index, TBool state) override;
-  tresult setActive(TBool state) override;
-  tresult setState(IBStream* state) override;
-  tresult getState(IBStream* state) override;
+  tresult setActive(TBool state) override;      // [host set-up & set up]
+  tresult setState(IBStream* state) override;   // [any thread & initialized]
+  tresult getState(IBStream* state) override;   // [any thread & initialized]
 
   // ---- IAudioProcessor
-  // Default: takes the arrangements when there is one per audio bus (kResultTrue), else kResultFalse.
+  // [host set-up & initialized & inactive] Default: takes the arrangements when there is one per
+  // audio bus (kResultTrue), else kResultFalse.
   tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                              int32 numOuts) override;
-  tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) override;
-  tresult canProcessSampleSize(int32 symbolicSampleSize) override;  // 32-bit only by default
-  uint32 getLatencySamples() override { return 0; }
-  tresult setupProcessing(ProcessSetup& setup) override;  // keeps the setup when the size is supported
-  tresult setProcessing(TBool state) override;
-  tresult process(ProcessData& data) override = 0;
-  uint32 getTailSamples() override { return kNoTail; }
+  tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) override;  // [host set-up]
+  tresult canProcessSampleSize(int32 symbolicSampleSize) override;  // [host set-up] 32-bit only by default
+  uint32 getLatencySamples() override { return 0; }                 // [host set-up]
+  // [host set-up & inactive] Keeps the setup when the size is supported.
+  tresult setupProcessing(ProcessSetup& setup) override;
+  tresult setProcessing(TBool state) override;      // [host set-up | audio & active]
+  tresult process(ProcessData& data) override = 0;  // [audio & active & processing]
+  uint32 getTailSamples() override { return kNoTail; }  // [host set-up]
 
   // ---- IProcessContextRequirements
+  // [host set-up & initialized & inactive]
   uint32 getProcessContextRequirements() override { return processContextRequirements; }
 
   // ---- IConnectionPoint (holds a reference to the peer until disconnect or terminate)
-  tresult connect(IConnectionPoint* other) override;
-  tresult disconnect(IConnectionPoint* other) override;
-  tresult notify(IMessage* message) override;
+  tresult connect(IConnectionPoint* other) override;     // [host set-up]
+  tresult disconnect(IConnectionPoint* other) override;  // [host set-up]
+  tresult notify(IMessage* message) override;            // [host set-up]
 
-  // ---- buses [main-thread & !active]; each answers the new bus's index
+  // ---- buses
+  // [host set-up & inactive] Each answers the new bus's index.
   int32 addAudioInput(const char16* name, SpeakerArrangement arrangement, BusType busType = kMain,
                       uint32 flags = kDefaultActive);
   int32 addAudioOutput(const char16* name, SpeakerArrangement arrangement, BusType busType = kMain,

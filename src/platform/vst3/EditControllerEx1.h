@@ -1,7 +1,7 @@
 #pragma once
 // Base of a VST3 edit controller: IEditController over a parameter list with a value store,
 // IEditController2 and IUnitInfo answering the root unit only. FUnknown is left to the final class,
-// which answers queries through queryEditController. All methods [main-thread].
+// which answers queries through queryEditController. Each host-facing method carries its thread mark.
 #include <unordered_map>
 #include <vector>
 
@@ -11,38 +11,42 @@ namespace KVst3 {
 
 class EditControllerEx1 : public IEditController, public IEditController2, public IUnitInfo {
  public:
-  EditControllerEx1();
+  EditControllerEx1();  // [host set-up]
   virtual ~EditControllerEx1();
   EditControllerEx1(const EditControllerEx1&) = delete;
   EditControllerEx1& operator=(const EditControllerEx1&) = delete;
 
-  // ---- IPluginBase: kResultFalse when already initialised.
-  tresult initialize(FUnknown* context) override;
-  tresult terminate() override;  // releases the context and the component handler
+  // ---- IPluginBase
+  tresult initialize(FUnknown* context) override;  // [host set-up & created] kResultFalse when already initialised
+  // [host set-up & initialized] Releases the context and the component handler.
+  tresult terminate() override;
 
   // ---- IEditController
-  tresult setComponentState(IBStream* state) override;  // kNotImplemented
-  tresult setState(IBStream* state) override;           // kNotImplemented
-  tresult getState(IBStream* state) override;           // kNotImplemented
-  int32 getParameterCount() override;
-  tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) override;
-  // Default text: the plain value with two decimals (no locale), the step number for stepped ones.
+  tresult setComponentState(IBStream* state) override;  // [any thread] kNotImplemented
+  tresult setState(IBStream* state) override;           // [any thread] kNotImplemented
+  tresult getState(IBStream* state) override;           // [any thread] kNotImplemented
+  int32 getParameterCount() override;                   // [any thread]
+  tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) override;  // [any thread]
+  // [any thread] Default text: the plain value with two decimals (no locale), the step number for
+  // stepped ones.
   tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) override;
+  // [any thread]
   tresult getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) override;
-  // Default mapping: continuous parameters are 0..1; stepped ones 0..stepCount.
+  // [any thread] Default mapping: continuous parameters are 0..1; stepped ones 0..stepCount.
   ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) override;
-  ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) override;
-  ParamValue getParamNormalized(ParamID id) override;
-  tresult setParamNormalized(ParamID id, ParamValue value) override;  // kept in the value store
-  tresult setComponentHandler(IComponentHandler* handler) override;   // holds one reference
-  IPlugView* createView(FIDString name) override;                     // none by default
+  ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) override;  // [any thread]
+  ParamValue getParamNormalized(ParamID id) override;                             // [any thread]
+  tresult setParamNormalized(ParamID id, ParamValue value) override;  // [any thread] kept in the value store
+  tresult setComponentHandler(IComponentHandler* handler) override;   // [host set-up] holds one reference
+  IPlugView* createView(FIDString name) override;                     // [user-interface] none by default
 
   // ---- IEditController2
-  tresult setKnobMode(int32 mode) override;
-  tresult openHelp(TBool onlyCheck) override;
-  tresult openAboutBox(TBool onlyCheck) override;
+  tresult setKnobMode(int32 mode) override;       // [user-interface]
+  tresult openHelp(TBool onlyCheck) override;     // [user-interface]
+  tresult openAboutBox(TBool onlyCheck) override; // [user-interface]
 
-  // ---- IUnitInfo: the root unit (id 0, "Root") and no program lists.
+  // ---- IUnitInfo: the root unit (id 0, "Root") and no program lists
+  // [any thread] All of them.
   int32 getUnitCount() override { return 1; }
   tresult getUnitInfo(int32 unitIndex, UnitInfo& info) override;
   int32 getProgramListCount() override { return 0; }
@@ -57,8 +61,9 @@ class EditControllerEx1 : public IEditController, public IEditController2, publi
   tresult getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32 channel, UnitID& unitId) override;
   tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) override;
 
-  // ---- parameters [main-thread & before the host reads them]
-  // kInvalidArgument for an id above kMaxPluginParamId or one already registered.
+  // ---- parameters
+  // [host set-up] Before the host reads them. kInvalidArgument for an id above kMaxPluginParamId or
+  // one already registered.
   tresult addParameter(const ParameterInfo& info);
   tresult addParameter(ParamID id, const char16* title, int32 stepCount, ParamValue defaultNormalized, int32 flags,
                        UnitID unitId = kRootUnitId, const char16* units = nullptr, const char16* shortTitle = nullptr);
@@ -66,10 +71,10 @@ class EditControllerEx1 : public IEditController, public IEditController2, publi
   const ParameterInfo* findParameter(ParamID id) const;
 
   // ---- calls to the host's component handler (kNotInitialized without one)
-  tresult beginEdit(ParamID id);
-  tresult performEdit(ParamID id, ParamValue valueNormalized);
-  tresult endEdit(ParamID id);
-  tresult restartComponent(int32 flags);
+  tresult beginEdit(ParamID id);                                // [user-interface]
+  tresult performEdit(ParamID id, ParamValue valueNormalized);  // [user-interface]
+  tresult endEdit(ParamID id);                                  // [user-interface]
+  tresult restartComponent(int32 flags);                        // [user-interface]
   IComponentHandler* getComponentHandler() const { return componentHandler; }
   FUnknown* getHostContext() const { return hostContext; }
   bool isInitialized() const { return initialized; }

@@ -1,7 +1,7 @@
 #pragma once
 // The host side of a block's events (IEventList), for our own test host and for tests of the adapter.
 // Capacity is fixed at construction; the list belongs to its creator, and addRef and release only
-// count (one thread at a time), they never delete.
+// count (without atomics: the list serves one block on one thread), they never delete.
 #include <vector>
 
 #include "platform/vst3/KVST3Abi.h"
@@ -14,11 +14,13 @@ class EventList : public IEventList {
 
   void clear() { count = 0; }
 
+  // [audio] During process; the counts are plain, as the object serves one thread.
   tresult queryInterface(const TUID _iid, void** obj) override;
   uint32 addRef() override { return ++references; }
   uint32 release() override { return --references; }
 
-  // ---- IEventList [audio-thread, during process]
+  // ---- IEventList
+  // [audio] All of them, during process.
   int32 getEventCount() override { return count; }
   tresult getEvent(int32 index, Event& e) override;  // kInvalidArgument outside 0..count-1
   tresult addEvent(Event& e) override;               // kResultFalse when full

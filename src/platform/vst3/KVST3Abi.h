@@ -7,8 +7,9 @@
 // - no virtual destructor and no extra virtual in any interface (each slot index is a fact hosts rely on);
 // - derived interfaces list their base's methods first (single inheritance);
 // - text is UTF-16 char16_t (never wchar_t, which is 32-bit here); TBool is one byte.
-// Thread notes follow each method: [main-thread] is the host's UI thread; [audio-thread] the processing
-// thread; the state after "&" is the component's state (initialized, setup done, active, processing).
+// Each method carries the framework's thread mark: the SDK's "main thread" is [host set-up] for set-up
+// calls, [user-interface] for views and [any thread] for state and parameters; [audio] is the processing
+// thread. The state after "&" is the component's (created, initialized, set up, inactive, active, processing).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -612,33 +613,33 @@ class FUnknown {
 
 class IPluginBase : public FUnknown {
  public:
-  // [main-thread & created] context should answer IHostApplication. On failure the host releases at once.
+  // [host set-up & created] context should answer IHostApplication. On failure the host releases at once.
   virtual tresult initialize(FUnknown* context) = 0;
-  // [main-thread & initialized] Release every host interface held.
+  // [host set-up & initialized] Release every host interface held.
   virtual tresult terminate() = 0;
   static constexpr FUID iid = MakeFUID(0x22888DDB, 0x156E45AE, 0x8358B348, 0x08190625);
 };
 
 class IPluginFactory : public FUnknown {
  public:
-  virtual tresult getFactoryInfo(PFactoryInfo* info) = 0;             // [main-thread]
-  virtual int32 countClasses() = 0;                                   // [main-thread]
-  virtual tresult getClassInfo(int32 index, PClassInfo* info) = 0;    // [main-thread]
-  // [main-thread] The new object comes with one reference.
+  virtual tresult getFactoryInfo(PFactoryInfo* info) = 0;             // [host set-up]
+  virtual int32 countClasses() = 0;                                   // [host set-up]
+  virtual tresult getClassInfo(int32 index, PClassInfo* info) = 0;    // [host set-up]
+  // [host set-up] The new object comes with one reference.
   virtual tresult createInstance(FIDString cid, FIDString _iid, void** obj) = 0;
   static constexpr FUID iid = MakeFUID(0x7A4D811C, 0x52114A1F, 0xAED9D2EE, 0x0B43BF9F);
 };
 
 class IPluginFactory2 : public IPluginFactory {
  public:
-  virtual tresult getClassInfo2(int32 index, PClassInfo2* info) = 0;  // [main-thread]
+  virtual tresult getClassInfo2(int32 index, PClassInfo2* info) = 0;  // [host set-up]
   static constexpr FUID iid = MakeFUID(0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
 };
 
 class IPluginFactory3 : public IPluginFactory2 {
  public:
-  virtual tresult getClassInfoUnicode(int32 index, PClassInfoW* info) = 0;  // [main-thread]
-  virtual tresult setHostContext(FUnknown* context) = 0;                    // [main-thread]
+  virtual tresult getClassInfoUnicode(int32 index, PClassInfoW* info) = 0;  // [host set-up]
+  virtual tresult setHostContext(FUnknown* context) = 0;                    // [host set-up]
   static constexpr FUID iid = MakeFUID(0x4555A2AB, 0xC1234E57, 0x9B122910, 0x36878931);
 };
 
@@ -652,16 +653,16 @@ class IAttributeList;
 
 class IComponent : public IPluginBase {
  public:
-  virtual tresult getControllerClassId(TUID classId) = 0;  // [main-thread & created]
-  virtual tresult setIoMode(IoMode mode) = 0;              // [main-thread & created] before initialize
-  virtual int32 getBusCount(MediaType type, BusDirection dir) = 0;  // [main-thread & initialized]
-  virtual tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) = 0;  // [main-thread]
-  virtual tresult getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) = 0;  // [main-thread]
-  // [main-thread & setup done & !active]
+  virtual tresult getControllerClassId(TUID classId) = 0;  // [host set-up & created]
+  virtual tresult setIoMode(IoMode mode) = 0;              // [host set-up & created] before initialize
+  virtual int32 getBusCount(MediaType type, BusDirection dir) = 0;  // [host set-up & initialized]
+  virtual tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) = 0;  // [host set-up]
+  virtual tresult getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) = 0;  // [host set-up]
+  // [host set-up & set up & inactive]
   virtual tresult activateBus(MediaType type, BusDirection dir, int32 index, TBool state) = 0;
-  virtual tresult setActive(TBool state) = 0;  // [main-thread & setup done]
-  virtual tresult setState(IBStream* state) = 0;  // [main-thread & initialized] read the whole state
-  virtual tresult getState(IBStream* state) = 0;  // [main-thread & initialized] write the whole state
+  virtual tresult setActive(TBool state) = 0;  // [host set-up & set up]
+  virtual tresult setState(IBStream* state) = 0;  // [any thread & initialized] read the whole state
+  virtual tresult getState(IBStream* state) = 0;  // [any thread & initialized] write the whole state
   static constexpr FUID iid = MakeFUID(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802);
 };
 
@@ -687,62 +688,65 @@ static_assert(offsetof(ProcessData, numOutputs) == 16 && offsetof(ProcessData, i
 
 class IAudioProcessor : public FUnknown {
  public:
-  // [main-thread & initialized & !active] kResultTrue when taken as given, kResultFalse otherwise.
+  // [host set-up & initialized & inactive] kResultTrue when taken as given, kResultFalse otherwise.
   virtual tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                      int32 numOuts) = 0;
-  virtual tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) = 0;  // [main-thread]
-  virtual tresult canProcessSampleSize(int32 symbolicSampleSize) = 0;  // [main-thread]
-  virtual uint32 getLatencySamples() = 0;  // [main-thread]
-  virtual tresult setupProcessing(ProcessSetup& setup) = 0;  // [main-thread & !active]
-  virtual tresult setProcessing(TBool state) = 0;  // [main-thread or audio-thread & active]
-  virtual tresult process(ProcessData& data) = 0;  // [audio-thread & active & processing]
-  virtual uint32 getTailSamples() = 0;  // [main-thread] kNoTail, kInfiniteTail or samples
+  virtual tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) = 0;  // [host set-up]
+  virtual tresult canProcessSampleSize(int32 symbolicSampleSize) = 0;  // [host set-up]
+  virtual uint32 getLatencySamples() = 0;  // [host set-up]
+  virtual tresult setupProcessing(ProcessSetup& setup) = 0;  // [host set-up & inactive]
+  virtual tresult setProcessing(TBool state) = 0;  // [host set-up | audio & active]
+  virtual tresult process(ProcessData& data) = 0;  // [audio & active & processing]
+  virtual uint32 getTailSamples() = 0;  // [host set-up] kNoTail, kInfiniteTail or samples
   static constexpr FUID iid = MakeFUID(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
 };
 
 class IProcessContextRequirements : public FUnknown {
  public:
-  // [main-thread & initialized & !active] Without it a host may send no process context at all.
+  // [host set-up & initialized & inactive] Without it a host may send no process context at all.
   virtual uint32 getProcessContextRequirements() = 0;
   static constexpr FUID iid = MakeFUID(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
 };
 
 class IAudioPresentationLatency : public FUnknown {
  public:
+  // [host set-up & initialized & inactive]
   virtual tresult setAudioPresentationLatencySamples(BusDirection dir, int32 busIndex, uint32 latency) = 0;
   static constexpr FUID iid = MakeFUID(0x309ECE78, 0xEB7D4FAE, 0x8B2225D9, 0x09FD08B6);
 };
 
 class IEditController : public IPluginBase {
  public:
-  // All [main-thread].
-  virtual tresult setComponentState(IBStream* state) = 0;  // what IComponent::getState wrote
-  virtual tresult setState(IBStream* state) = 0;           // controller-only state
-  virtual tresult getState(IBStream* state) = 0;
-  virtual int32 getParameterCount() = 0;
-  virtual tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) = 0;
+  // [any thread] What IComponent::getState wrote.
+  virtual tresult setComponentState(IBStream* state) = 0;
+  virtual tresult setState(IBStream* state) = 0;  // [any thread] controller-only state
+  virtual tresult getState(IBStream* state) = 0;  // [any thread]
+  virtual int32 getParameterCount() = 0;          // [any thread]
+  virtual tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) = 0;  // [any thread]
+  // [any thread]
   virtual tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) = 0;
+  // [any thread]
   virtual tresult getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) = 0;
-  virtual ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) = 0;
-  virtual ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) = 0;
-  virtual ParamValue getParamNormalized(ParamID id) = 0;
-  virtual tresult setParamNormalized(ParamID id, ParamValue value) = 0;
-  virtual tresult setComponentHandler(IComponentHandler* handler) = 0;
-  virtual IPlugView* createView(FIDString name) = 0;  // with one reference, or null
+  virtual ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) = 0;  // [any thread]
+  virtual ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) = 0;       // [any thread]
+  virtual ParamValue getParamNormalized(ParamID id) = 0;                                  // [any thread]
+  virtual tresult setParamNormalized(ParamID id, ParamValue value) = 0;                   // [any thread]
+  virtual tresult setComponentHandler(IComponentHandler* handler) = 0;  // [host set-up]
+  virtual IPlugView* createView(FIDString name) = 0;  // [user-interface] with one reference, or null
   static constexpr FUID iid = MakeFUID(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
 };
 
 class IEditController2 : public FUnknown {
  public:
-  virtual tresult setKnobMode(int32 mode) = 0;       // [main-thread] KnobModes
-  virtual tresult openHelp(TBool onlyCheck) = 0;     // [main-thread]
-  virtual tresult openAboutBox(TBool onlyCheck) = 0; // [main-thread]
+  virtual tresult setKnobMode(int32 mode) = 0;       // [user-interface] KnobModes
+  virtual tresult openHelp(TBool onlyCheck) = 0;     // [user-interface]
+  virtual tresult openAboutBox(TBool onlyCheck) = 0; // [user-interface]
   static constexpr FUID iid = MakeFUID(0x7F4EFE59, 0xF3204967, 0xAC27A3AE, 0xAFB63038);
 };
 
 class IMidiMapping : public FUnknown {
  public:
-  // [main-thread] kResultTrue when mapped. Announce changes with kMidiCCAssignmentChanged.
+  // [any thread] kResultTrue when mapped. Announce changes with kMidiCCAssignmentChanged.
   virtual tresult getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
                                               ParamID& id) = 0;
   static constexpr FUID iid = MakeFUID(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5);
@@ -750,14 +754,14 @@ class IMidiMapping : public FUnknown {
 
 class IEditControllerHostEditing : public FUnknown {
  public:
-  virtual tresult beginEditFromHost(ParamID paramID) = 0;
-  virtual tresult endEditFromHost(ParamID paramID) = 0;
+  virtual tresult beginEditFromHost(ParamID paramID) = 0;  // [user-interface]
+  virtual tresult endEditFromHost(ParamID paramID) = 0;    // [user-interface]
   static constexpr FUID iid = MakeFUID(0xC1271208, 0x70594098, 0xB9DD34B3, 0x6BB0195E);
 };
 
 class IUnitInfo : public FUnknown {
  public:
-  // All [main-thread].
+  // [any thread] All of them: units and programs are state.
   virtual int32 getUnitCount() = 0;  // at least 1: the root unit
   virtual tresult getUnitInfo(int32 unitIndex, UnitInfo& info) = 0;
   virtual int32 getProgramListCount() = 0;
@@ -776,6 +780,7 @@ class IUnitInfo : public FUnknown {
 
 class IProgramListData : public FUnknown {
  public:
+  // [any thread] All of them.
   virtual tresult programDataSupported(ProgramListID listId) = 0;
   virtual tresult getProgramData(ProgramListID listId, int32 programIndex, IBStream* data) = 0;
   virtual tresult setProgramData(ProgramListID listId, int32 programIndex, IBStream* data) = 0;
@@ -784,7 +789,7 @@ class IProgramListData : public FUnknown {
 
 class IConnectionPoint : public FUnknown {
  public:
-  // [main-thread] The host may connect through proxies of its own.
+  // [host set-up] All of them. The host may connect through proxies of its own.
   virtual tresult connect(IConnectionPoint* other) = 0;
   virtual tresult disconnect(IConnectionPoint* other) = 0;
   virtual tresult notify(IMessage* message) = 0;
@@ -793,6 +798,7 @@ class IConnectionPoint : public FUnknown {
 
 class IMessage : public FUnknown {
  public:
+  // [host set-up] All of them, as the IConnectionPoint::notify that carries the message.
   virtual FIDString getMessageID() = 0;
   virtual void setMessageID(FIDString id) = 0;
   virtual IAttributeList* getAttributes() = 0;  // belongs to the message: do not release
@@ -801,6 +807,7 @@ class IMessage : public FUnknown {
 
 class IAttributeList : public FUnknown {
  public:
+  // [host set-up] All of them, as the message that holds the list.
   virtual tresult setInt(AttrID id, int64 value) = 0;
   virtual tresult getInt(AttrID id, int64& value) = 0;
   virtual tresult setFloat(AttrID id, double value) = 0;
@@ -814,8 +821,8 @@ class IAttributeList : public FUnknown {
 
 class IBStream : public FUnknown {
  public:
-  // [the caller's thread, for the call only] One position serves reading and writing. A read may
-  // return fewer bytes than asked: check the count.
+  // [any thread] Only on the thread of the call that hands the stream over, and only during it. One
+  // position serves reading and writing. A read may return fewer bytes than asked: check the count.
   virtual tresult read(void* buffer, int32 numBytes, int32* numBytesRead = nullptr) = 0;
   virtual tresult write(void* buffer, int32 numBytes, int32* numBytesWritten = nullptr) = 0;
   virtual tresult seek(int64 pos, int32 mode, int64* result = nullptr) = 0;  // IStreamSeekMode
@@ -825,6 +832,7 @@ class IBStream : public FUnknown {
 
 class ISizeableStream : public FUnknown {
  public:
+  // [any thread] All of them, as IBStream.
   virtual tresult getStreamSize(int64& size) = 0;
   virtual tresult setStreamSize(int64 size) = 0;
   static constexpr FUID iid = MakeFUID(0x04F9549E, 0xE02F4E6E, 0x87E86A87, 0x47F4E17F);
@@ -832,6 +840,7 @@ class ISizeableStream : public FUnknown {
 
 class IStreamAttributes : public FUnknown {
  public:
+  // [any thread] All of them, as IBStream.
   virtual tresult getFileName(String128 name) = 0;
   virtual IAttributeList* getAttributes() = 0;
   static constexpr FUID iid = MakeFUID(0xD6CE2FFC, 0xEFAF4B8C, 0x9E74F1BB, 0x12DA44B4);
@@ -839,7 +848,7 @@ class IStreamAttributes : public FUnknown {
 
 class IParamValueQueue : public FUnknown {
  public:
-  // All [audio-thread], valid during process only.
+  // [audio] All of them, valid during process only.
   virtual ParamID getParameterId() = 0;
   virtual int32 getPointCount() = 0;
   virtual tresult getPoint(int32 index, int32& sampleOffset, ParamValue& value) = 0;
@@ -849,7 +858,7 @@ class IParamValueQueue : public FUnknown {
 
 class IParameterChanges : public FUnknown {
  public:
-  // All [audio-thread], valid during process only.
+  // [audio] All of them, valid during process only.
   virtual int32 getParameterCount() = 0;
   virtual IParamValueQueue* getParameterData(int32 index) = 0;
   virtual IParamValueQueue* addParameterData(const ParamID& id, int32& index) = 0;  // output list
@@ -858,7 +867,7 @@ class IParameterChanges : public FUnknown {
 
 class IEventList : public FUnknown {
  public:
-  // All [audio-thread], valid during process only.
+  // [audio] All of them, valid during process only.
   virtual int32 getEventCount() = 0;
   virtual tresult getEvent(int32 index, Event& e) = 0;
   virtual tresult addEvent(Event& e) = 0;
@@ -867,7 +876,7 @@ class IEventList : public FUnknown {
 
 class IComponentHandler : public FUnknown {
  public:
-  // All [main-thread]. performEdit belongs between beginEdit and endEdit.
+  // [user-interface] All of them. performEdit belongs between beginEdit and endEdit.
   virtual tresult beginEdit(ParamID id) = 0;
   virtual tresult performEdit(ParamID id, ParamValue valueNormalized) = 0;
   virtual tresult endEdit(ParamID id) = 0;
@@ -877,6 +886,7 @@ class IComponentHandler : public FUnknown {
 
 class IComponentHandler2 : public FUnknown {
  public:
+  // [user-interface] All of them.
   virtual tresult setDirty(TBool state) = 0;
   virtual tresult requestOpenEditor(FIDString name) = 0;
   virtual tresult startGroupEdit() = 0;
@@ -886,12 +896,14 @@ class IComponentHandler2 : public FUnknown {
 
 class IComponentHandlerBusActivation : public FUnknown {
  public:
+  // [user-interface]
   virtual tresult requestBusActivation(MediaType type, BusDirection dir, int32 index, TBool state) = 0;
   static constexpr FUID iid = MakeFUID(0x067D02C1, 0x5B4E274D, 0xA92D90FD, 0x6EAF7240);
 };
 
 class IUnitHandler : public FUnknown {
  public:
+  // [user-interface] All of them.
   virtual tresult notifyUnitSelection(UnitID unitId) = 0;
   virtual tresult notifyProgramListChange(ProgramListID listId, int32 programIndex) = 0;
   static constexpr FUID iid = MakeFUID(0x4B5147F8, 0x4654486B, 0x8DAB30BA, 0x163A3C56);
@@ -899,15 +911,15 @@ class IUnitHandler : public FUnknown {
 
 class IHostApplication : public FUnknown {
  public:
-  virtual tresult getName(String128 name) = 0;  // [main-thread]
-  // [main-thread] e.g. an IMessage: pass its id as both class and interface id.
+  virtual tresult getName(String128 name) = 0;  // [host set-up]
+  // [host set-up] e.g. an IMessage: pass its id as both class and interface id.
   virtual tresult createInstance(TUID cid, TUID _iid, void** obj) = 0;
   static constexpr FUID iid = MakeFUID(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
 };
 
 class IPlugInterfaceSupport : public FUnknown {
  public:
-  virtual tresult isPlugInterfaceSupported(const TUID _iid) = 0;
+  virtual tresult isPlugInterfaceSupported(const TUID _iid) = 0;  // [host set-up]
   static constexpr FUID iid = MakeFUID(0x4FB58B9E, 0x9EAA4E0F, 0xAB361C1C, 0xCCB56FEA);
 };
 
@@ -915,7 +927,7 @@ class IPlugFrame;
 
 class IPlugView : public FUnknown {
  public:
-  // All [main-thread].
+  // [user-interface] All of them.
   virtual tresult isPlatformTypeSupported(FIDString type) = 0;  // "X11EmbedWindowID" on Linux
   // parent: the X11 Window id as an integer in the pointer. resizeView may be called from inside.
   virtual tresult attached(void* parent, FIDString type) = 0;
@@ -934,19 +946,19 @@ class IPlugView : public FUnknown {
 
 class IPlugViewContentScaleSupport : public FUnknown {
  public:
-  virtual tresult setContentScaleFactor(float factor) = 0;
+  virtual tresult setContentScaleFactor(float factor) = 0;  // [user-interface]
   static constexpr FUID iid = MakeFUID(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
 };
 
 class IParameterFinder : public FUnknown {
  public:
-  virtual tresult findParameter(int32 xPos, int32 yPos, ParamID& resultTag) = 0;
+  virtual tresult findParameter(int32 xPos, int32 yPos, ParamID& resultTag) = 0;  // [user-interface]
   static constexpr FUID iid = MakeFUID(0x0F618302, 0x215D4587, 0xA512073C, 0x77B9D383);
 };
 
 class IPlugFrame : public FUnknown {
  public:
-  // [main-thread] The host calls onSize within this call when the size changes.
+  // [user-interface] The host calls onSize within this call when the size changes.
   virtual tresult resizeView(IPlugView* view, ViewRect* newSize) = 0;
   static constexpr FUID iid = MakeFUID(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
 };
@@ -958,13 +970,13 @@ using TimerInterval = uint64;  // milliseconds
 
 class IEventHandler : public FUnknown {
  public:
-  virtual void onFDIsSet(FileDescriptor fd) = 0;  // [main-thread] the descriptor is readable
+  virtual void onFDIsSet(FileDescriptor fd) = 0;  // [user-interface] the descriptor is readable
   static constexpr FUID iid = MakeFUID(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
 };
 
 class ITimerHandler : public FUnknown {
  public:
-  virtual void onTimer() = 0;  // [main-thread]
+  virtual void onTimer() = 0;  // [user-interface]
   static constexpr FUID iid = MakeFUID(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
 };
 
@@ -972,10 +984,10 @@ class ITimerHandler : public FUnknown {
 // IPluginFactory3::setHostContext). Do not unregister a handler from inside its own callback.
 class IRunLoop : public FUnknown {
  public:
-  virtual tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;  // [main-thread]
-  virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;                   // [main-thread]
-  virtual tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;  // [main-thread]
-  virtual tresult unregisterTimer(ITimerHandler* handler) = 0;                          // [main-thread]
+  virtual tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;  // [user-interface]
+  virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;                   // [user-interface]
+  virtual tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;  // [user-interface]
+  virtual tresult unregisterTimer(ITimerHandler* handler) = 0;                          // [user-interface]
   static constexpr FUID iid = MakeFUID(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
 };
 

@@ -14,7 +14,7 @@ class RefCount {
   uint32 add() { return count.fetch_add(1, std::memory_order_relaxed) + 1; }
   // [any thread] The new count; the owner deletes itself when it is 0.
   uint32 remove() { return count.fetch_sub(1, std::memory_order_acq_rel) - 1; }
-  uint32 get() const { return count.load(std::memory_order_relaxed); }
+  uint32 get() const { return count.load(std::memory_order_relaxed); }  // [any thread]
 
  private:
   std::atomic<uint32> count{1};

@@ -2,7 +2,8 @@
 // The host side of a block's parameter changes (IParameterChanges with its IParamValueQueue list),
 // for our own test host and for tests of the adapter. Capacity is fixed at construction, so filling
 // and reading a block allocates nothing. The objects belong to their creator (members or locals):
-// addRef and release only count (one thread at a time), they never delete.
+// addRef and release only count (without atomics: the lists serve one block on one thread), they
+// never delete.
 #include <vector>
 
 #include "platform/vst3/KVST3Abi.h"
@@ -16,11 +17,13 @@ class ParamValueQueue : public IParamValueQueue {
   void setParameterId(ParamID newId) { id = newId; }
   void clear() { count = 0; }
 
+  // [audio] During process; the counts are plain, as the object serves one thread.
   tresult queryInterface(const TUID _iid, void** obj) override;
   uint32 addRef() override { return ++references; }
   uint32 release() override { return --references; }
 
-  // ---- IParamValueQueue [audio-thread, during process]
+  // ---- IParamValueQueue
+  // [audio] All of them, during process.
   ParamID getParameterId() override { return id; }
   int32 getPointCount() override { return count; }
   tresult getPoint(int32 index, int32& sampleOffset, ParamValue& value) override;
@@ -45,11 +48,13 @@ class ParameterChanges : public IParameterChanges {
 
   void clear() { used = 0; }
 
+  // [audio] During process; the counts are plain, as the object serves one thread.
   tresult queryInterface(const TUID _iid, void** obj) override;
   uint32 addRef() override { return ++references; }
   uint32 release() override { return --references; }
 
-  // ---- IParameterChanges [audio-thread, during process]
+  // ---- IParameterChanges
+  // [audio] All of them, during process.
   int32 getParameterCount() override { return used; }
   IParamValueQueue* getParameterData(int32 index) override;  // null outside 0..count-1
   // The queue of `id`, made when it is new; null when every queue is in use.

@@ -16,22 +16,26 @@ class PluginFactory : public IPluginFactory3 {
   using CreateFunction = FUnknown* (*)(void* context);
   using DestroyHook = void (*)(PluginFactory* factory);
 
+  // [host set-up] Inside GetPluginFactory.
   explicit PluginFactory(const PFactoryInfo& info, DestroyHook onDestroy = nullptr);
   virtual ~PluginFactory();
   PluginFactory(const PluginFactory&) = delete;
   PluginFactory& operator=(const PluginFactory&) = delete;
 
-  // [main-thread] False when the class id is registered already or create is null.
+  // [host set-up] False when the class id is registered already or create is null.
   bool registerClass(const PClassInfo2& info, CreateFunction create, void* context = nullptr);
+  // [host set-up] As above.
   bool registerClass(const PClassInfo& info, CreateFunction create, void* context = nullptr);
   bool isClassRegistered(const FUID& cid) const;
 
   // ---- FUnknown
-  tresult queryInterface(const TUID _iid, void** obj) override;
-  uint32 addRef() override { return refCount.add(); }
+  tresult queryInterface(const TUID _iid, void** obj) override;  // [any thread]
+  uint32 addRef() override { return refCount.add(); }           // [any thread]
+  // [any thread] The last reference deletes the factory, whose destructor calls the destroy hook.
   uint32 release() override;
 
-  // ---- IPluginFactory, IPluginFactory2, IPluginFactory3 (all [main-thread])
+  // ---- IPluginFactory, IPluginFactory2, IPluginFactory3
+  // [host set-up] All of them.
   tresult getFactoryInfo(PFactoryInfo* info) override;
   int32 countClasses() override { return static_cast<int32>(classes.size()); }
   tresult getClassInfo(int32 index, PClassInfo* info) override;

@@ -6,6 +6,11 @@
 // Every method a host calls and every host-adapter operation runs inside a guard: a KException is
 // dropped, any other exception is reported as "SYSTEM EXCEPTION! {0}" with the method's name, and
 // the method answers its neutral result. Nothing escapes to the host.
+//
+// Threads (core/KThreadMarks.h): the host's "main thread" is [host set-up] for the set-up calls
+// (construction, effSetSampleRate, effSetBlockSize, effMainsChanged, the speaker arrangement)
+// and [user-interface] for the editor; state and parameter calls come on [any thread]; blocks
+// and their events on [audio].
 #pragma once
 
 #include <atomic>
@@ -30,23 +35,33 @@ public:
     // the queue).
     static constexpr int32_t MaxQueuedEvents = 512;
 
-    // The editor that shows the plug-in's editor in the host's window. [gui-thread]
+    // [user-interface] The editor that shows the plug-in's editor in the host's window.
     class KEditor : public KVst2::AEffEditor
     {
     public:
+        // [host set-up] Made with the adapter.
         explicit KEditor(KAudioPluginVSTAdapter* adapter);
+        // [host set-up] The SDK base deletes it with the adapter.
         ~KEditor() override;
 
+        // [user-interface] effEditGetRect: makes the editor when needed.
         bool getRect(KVst2::ERect** rect) override;
+        // [user-interface] effEditOpen.
         bool open(void* window) override;
+        // [user-interface] effEditClose: hides the editor, which stays.
         void close() override;
+        // [user-interface] effEditIdle: the plug-in's idle work and the queued events.
         void idle() override;
+        // [user-interface] effEditKeyDown.
         bool onKeyDown(KVst2::VstKeyCode& key) override;
+        // [user-interface] effEditKeyUp.
         bool onKeyUp(KVst2::VstKeyCode& key) override;
+        // [user-interface]
         bool setKnobMode(KVst2::VstInt32) override { return false; }
+        // [user-interface]
         bool onWheel(float) override { return false; }
 
-        // Its own two hooks; idle calls the first after its work.
+        // [user-interface] Its own two hooks; idle calls the first after its work.
         virtual void AfterIdle() {}
         virtual void Reserved() {}
 
@@ -57,60 +72,88 @@ public:
         KVst2::ERect rect_{};  // stays valid after getRect
     };
 
-    // [main-thread] The adapter takes the plug-in (deleted with the adapter). hostCallback may be
+    // [host set-up] The adapter takes the plug-in (deleted with the adapter). hostCallback may be
     // null (tests): the record keeps its defaults then. Raises KException "Error creating Vst plugin
     // object." without a plug-in; when the construction fails the plug-in stays the caller's.
     KAudioPluginVSTAdapter(KVst2::audioMasterCallback hostCallback, KAudioPlugin* plugin);
-    // Deletes the plug-in, counts the instance off (the module goes with the last instance of
-    // either road); the base deletes the editor.
+    // [host set-up] effClose: deletes the plug-in, counts the instance off (the module goes with
+    // the last instance of either road); the base deletes the editor.
     ~KAudioPluginVSTAdapter() override;
 
     KAudioPlugin* GetPlugin() const { return plugin_; }
-    // [user-interface thread] Sets effFlagsHasEditor in the record exactly while the plug-in can
-    // show an editor (KAudioPlugin::CanOpenEditor); answers that.
+    // [host set-up | user-interface] Sets effFlagsHasEditor in the record exactly while the
+    // plug-in can show an editor (KAudioPlugin::CanOpenEditor); answers that.
     bool UpdateEditorFlag();
 
     // ---- the effect's methods
+    // [any thread] Ignored while SendAutomation reports a value (the host's echo).
     void setParameter(KVst2::VstInt32 index, float value) override;
+    // [any thread]
     float getParameter(KVst2::VstInt32 index) override;
+    // [any thread] The parameter's identifier, cut to the host's buffer.
     void getParameterName(KVst2::VstInt32 index, char* text) override;
+    // [any thread]
     void getParameterDisplay(KVst2::VstInt32 index, char* text) override;
+    // [any thread]
     void getParameterLabel(KVst2::VstInt32 index, char* text) override;
+    // [any thread]
     bool getEffectName(char* name) override;
+    // [any thread]
     bool getProductString(char* text) override;
+    // [any thread]
     bool getVendorString(char* text) override;
+    // [any thread]
     KVst2::VstInt32 getVendorVersion() override { return 1; }
-    // The plug-in's tail at the host's rate (as the VST3 side reports it): 1 for none, 0 when
-    // it is unknown or endless.
+    // [any thread] The plug-in's tail at the host's rate (as the VST3 side reports it): 1 for
+    // none, 0 when it is unknown or endless.
     KVst2::VstInt32 getGetTailSize() override;
+    // [host set-up] effSetSampleRate: above 100 Hz the plug-in takes it and InitProcessing runs.
     void setSampleRate(float rate) override;
-    // [host set-up] The largest block to come: the block path is sized for it here.
+    // [host set-up] effSetBlockSize: the largest block to come; the block path is sized for it here.
     void setBlockSize(KVst2::VstInt32 size) override;
+    // [host set-up] effMainsChanged (on): asks for MIDI when it takes it, then InitProcessing.
     void resume() override;
+    // [audio] The events of the coming block.
     KVst2::VstInt32 processEvents(KVst2::VstEvents* events) override;
+    // [audio]
     void processReplacing(float** inputs, float** outputs, KVst2::VstInt32 sampleFrames) override;
+    // [audio] Accumulating.
     void process(float** inputs, float** outputs, KVst2::VstInt32 sampleFrames) override;
+    // [any thread] The state, valid until the next call or the adapter's end.
     KVst2::VstInt32 getChunk(void** data, bool isPreset) override;
+    // [any thread] 0 (state kept) for data that cannot be read.
     KVst2::VstInt32 setChunk(void* data, KVst2::VstInt32 byteSize, bool isPreset) override;
+    // [any thread]
     KVst2::VstInt32 canDo(char* text) override;
+    // [host set-up]
     bool getInputProperties(KVst2::VstInt32 index, KVst2::VstPinProperties* properties) override;
+    // [host set-up]
     bool getOutputProperties(KVst2::VstInt32 index, KVst2::VstPinProperties* properties) override;
+    // [host set-up] Sets the plug-in's channel layout (InitProcessing when it changes).
     bool setSpeakerArrangement(KVst2::VstSpeakerArrangement* input, KVst2::VstSpeakerArrangement* output) override;
+    // [host set-up]
     bool getSpeakerArrangement(KVst2::VstSpeakerArrangement** input, KVst2::VstSpeakerArrangement** output) override;
+    // [any thread]
     bool getVst3ClassId(unsigned char classId[16]) override;
 
     // ---- the host adapter
+    // [any thread] Reported through setParameterAutomated with the echo ignored.
     void SendAutomation(int32_t index, double value) override;
+    // [any thread] Does nothing (canDo "bypass" answers no).
     void SendBypassAutomation(bool on) override;
+    // [any thread] Queued under the queue's lock; sent after the block.
     void GenerateMIDIEvent(int32_t deltaFrames, const uint8_t bytes[4]) override;
+    // [any thread]
     void ReportLatency() override;
+    // [user-interface]
     bool ChangeEditorSize(const KEditorSize& size) override;
 
-    // ---- the block path [audio-thread]
-    // Copies the host's transport into the plug-in before a block.
+    // ---- the block path
+    // [audio] Copies the host's transport into the plug-in before a block.
     void PrepareProcessing();
+    // [audio]
     void PerformProcessing(float** inputs, float** outputs, int32_t frames, bool replacing);
-    // Sends the queued generated events to the host in one block.
+    // [audio] Sends the queued generated events to the host in one block.
     void SendQueuedEvents();
 
     // What a VST key becomes for the controls: the character event (type 15) on key down, then the
@@ -123,11 +166,13 @@ public:
     static KeyTranslation TranslateVSTKey(bool down, int32_t virtualCode, int32_t character, bool shift);
     // The key code of a VST virtual key (0 for keys without one).
     static int32_t VirtualKeyCode(int32_t virtualKey);
-    // Translates the key and hands its events to the control; true when one was used.
+    // [user-interface] Translates the key and hands its events to the control; true when one
+    // was used.
     bool ProcessVSTKeyDown(bool down, int32_t virtualCode, int32_t character, int32_t modifiers,
                            KAudioPlugin::KEditor* control);
 
     // ---- for tests
+    // [any thread]
     int32_t GetQueuedEventCount();
     double GetLastPlayingPosition() const { return lastPlayingPosition_; }
     const KByteBufferRef& GetChunkBuffer() const { return chunk_; }
@@ -136,8 +181,8 @@ public:
     float* const* GetOutputTable() const { return outputTable_; }
 
 protected:
-    // Hands one control event to the editor's controls; true when one handled it. The window
-    // system's controls are reached here; without them nothing takes a key.
+    // [user-interface] Hands one control event to the editor's controls; true when one handled
+    // it. The window system's controls are reached here; without them nothing takes a key.
     virtual bool DeliverKeyEvent(KAudioPlugin::KEditor* control, int32_t type, int32_t code, int32_t modifiers);
 
 private:

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,27 +29,6 @@ int32_t RoundHalfUp(double value)
     const double floor = std::floor(value);
     return static_cast<int32_t>(value - floor >= 0.5 ? floor + 1.0 : floor);
 }
-
-// Holds the window system's exclusive lock, when it has one.
-class WindowLockScope
-{
-public:
-    explicit WindowLockScope(KSynchronizer* lock) : lock_(lock)
-    {
-        if (lock_ != nullptr)
-            lock_->Lock(-1);
-    }
-    ~WindowLockScope()
-    {
-        if (lock_ != nullptr)
-            lock_->Unlock();
-    }
-    WindowLockScope(const WindowLockScope&) = delete;
-    WindowLockScope& operator=(const WindowLockScope&) = delete;
-
-private:
-    KSynchronizer* lock_;
-};
 
 }  // namespace
 
@@ -489,10 +467,10 @@ void KAudioPluginVST3Adapter::ApplyParameterChanges(IParameterChanges* changes)
 void KAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, double value)
 {
     // A state load holds the settings lock for long: the change is dropped rather than waited for.
-    std::unique_lock<KLock> settings(plugin->settingsLock, std::try_to_lock);
-    if (!settings.owns_lock())
+    if (!plugin->settingsLock.try_lock())
         return;
-    std::lock_guard<KLock> processing(plugin->processingLock);
+    KScopedLock settings(plugin->settingsLock, KScopedLock::Adopt);
+    KScopedLock processing(plugin->processingLock);
     if (id == BypassID)
     {
         plugin->bypass = value > 0.5;
@@ -598,7 +576,7 @@ void KAudioPluginVST3Adapter::HandleInputEvents(IEventList* events)
 
 void KAudioPluginVST3Adapter::FlushOutputEvents(IEventList* events)
 {
-    std::lock_guard<KLock> hold(queueLock);
+    KScopedLock hold(queueLock);
     if (events != nullptr)
         for (int32_t i = 0; i < queued; ++i)
             events->addEvent(queue[i]);
@@ -608,7 +586,7 @@ void KAudioPluginVST3Adapter::FlushOutputEvents(IEventList* events)
 
 int32_t KAudioPluginVST3Adapter::GetQueuedEventCount()
 {
-    std::lock_guard<KLock> hold(queueLock);
+    KScopedLock hold(queueLock);
     return queued;
 }
 
@@ -758,7 +736,7 @@ void KAudioPluginVST3Adapter::GenerateMIDIEvent(int32_t deltaFrames, const uint8
             e.noteOff.noteId = -1;
             e.noteOff.tuning = 0.0f;
         }
-        std::lock_guard<KLock> hold(queueLock);
+        KScopedLock hold(queueLock);
         if (queued < EventQueueCapacity)
             queue[queued++] = e;
     });
@@ -857,12 +835,12 @@ tresult KAudioPluginVST3Adapter::KEditor::attached(void* parent, FIDString type)
         KAudioPlugin* plugin = adapter->plugin;
         systemWindow = parent;
         {
-            WindowLockScope hold(adapter->GetWindowLock());
+            KScopedLock hold(adapter->GetWindowLock());
             plugin->editor->SetHostParent(parent);
         }
         plugin->SetEditorOpen(true);
         {
-            WindowLockScope hold(adapter->GetWindowLock());
+            KScopedLock hold(adapter->GetWindowLock());
             plugin->editor->OpenWindow();
         }
         open = true;
@@ -878,7 +856,7 @@ void KAudioPluginVST3Adapter::KEditor::Close()
     if (plugin == nullptr || plugin->editor == nullptr || !plugin->editorReady)
         return;
     plugin->SetEditorOpen(false);
-    WindowLockScope hold(adapter->GetWindowLock());
+    KScopedLock hold(adapter->GetWindowLock());
     plugin->editor->CloseWindow();
     plugin->editor->SetHostParent(nullptr);
 }
@@ -909,7 +887,7 @@ tresult KAudioPluginVST3Adapter::KEditor::getSize(ViewRect* size)
         if (!EnsureEditor())
             return kResultFalse;
         KAudioPlugin* plugin = adapter->plugin;
-        WindowLockScope hold(adapter->GetWindowLock());
+        KScopedLock hold(adapter->GetWindowLock());
         if (plugin->editor->GetWidth() < 4)
             plugin->editor->RelayoutWindow();
         // Never below the editor's minimal size: hosts size their window from this.

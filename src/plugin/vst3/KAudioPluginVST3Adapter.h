@@ -5,8 +5,9 @@
 // Host parameter identifiers: 0..count-1 are the plug-in's parameters, 32767 its bypass switch,
 // 10000..10129 proxies of MIDI controllers 0..129 (129 is pitch bend).
 //
-// Threads: [main-thread] for everything but process ([audio-thread]) and GenerateMIDIEvent
-// ([any thread], usually the audio thread inside process).
+// Threads (core/KThreadMarks.h): the SDK's "main thread" is [host set-up] for the set-up calls
+// (construction, initialize, setupProcessing, setActive, bus arrangements) and [user-interface]
+// for the view; state and parameter calls come on [any thread]; process on [audio].
 #pragma once
 
 #include <atomic>
@@ -44,26 +45,40 @@ public:
     // The largest state a host stream may hand to setState.
     static constexpr int64_t MaxStateSize = int64_t(64) << 20;
 
-    // The editor view a host asks for with createView("editor"). It holds a reference to its
-    // adapter while it lives. [main-thread]
+    // [user-interface] The editor view a host asks for with createView("editor"). It holds a
+    // reference to its adapter while it lives.
     class KEditor : public KVst3::PlugView
     {
     public:
+        // [user-interface] Made by createView.
         explicit KEditor(KAudioPluginVST3Adapter* adapter);
+        // [user-interface] The host's last release; closes an attached window.
         ~KEditor() override;
 
+        // [user-interface] "X11EmbedWindowID" only.
         tresult isPlatformTypeSupported(KVst3::FIDString type) override;
-        // kResultFalse until the plug-in can make an editor (no window system yet, or it failed).
+        // [user-interface] kResultFalse until the plug-in can make an editor (no window system
+        // yet, or it failed).
         tresult attached(void* parent, KVst3::FIDString type) override;
+        // [user-interface] Hides the editor, which stays.
         tresult removed() override;
+        // [user-interface]
         tresult onWheel(float distance) override;
+        // [user-interface]
         tresult onKeyDown(char16_t key, int16_t keyCode, int16_t modifiers) override;
+        // [user-interface]
         tresult onKeyUp(char16_t key, int16_t keyCode, int16_t modifiers) override;
+        // [user-interface] Makes the editor when needed; never below its minimal size.
         tresult getSize(KVst3::ViewRect* size) override;
+        // [user-interface]
         tresult onSize(KVst3::ViewRect* newSize) override;
+        // [user-interface]
         tresult onFocus(KVst3::TBool state) override;
+        // [user-interface]
         tresult setFrame(KVst3::IPlugFrame* frame) override;
+        // [user-interface]
         tresult canResize() override;
+        // [user-interface] Widens the rectangle to the minimal size.
         tresult checkSizeConstraint(KVst3::ViewRect* rect) override;
 
         bool IsOpen() const { return open; }
@@ -83,50 +98,72 @@ public:
     static KVst3::PFactoryInfo FactoryInfo();
     static KVst3::PClassInfo2 ClassInfo();
 
-    // Takes the plug-in (owned). Nothing else happens before initialize.
+    // [host set-up] Takes the plug-in (owned). Nothing else happens before initialize.
     explicit KAudioPluginVST3Adapter(KAudioPlugin* plugin);
+    // [host set-up] The last release: the plug-in goes, then the instance is counted off.
     ~KAudioPluginVST3Adapter() override;
 
     // ---- FUnknown: IMidiMapping, then the component's and the controller's interfaces.
+    // [any thread]
     tresult queryInterface(const KVst3::TUID iid, void** obj) override;
+    // [any thread]
     KVst3::uint32 addRef() override { return SingleComponentEffect::addRef(); }
+    // [any thread]
     KVst3::uint32 release() override { return SingleComponentEffect::release(); }
 
     // ---- IPluginBase (the component and the controller side are one object)
+    // [host set-up] Buses, parameters and the plug-in's first InitProcessing.
     tresult initialize(KVst3::FUnknown* context) override;
 
     // ---- IComponent (setState and getState also serve the controller)
+    // [host set-up] On: InitProcessing (latency reports meanwhile are held back).
     tresult setActive(KVst3::TBool state) override;
-    // kResultFalse (previous state kept) when the data cannot be read.
+    // [any thread] kResultFalse (previous state kept) when the data cannot be read.
     tresult setState(KVst3::IBStream* state) override;
+    // [any thread]
     tresult getState(KVst3::IBStream* state) override;
 
     // ---- IAudioProcessor
-    // kResultTrue only when every bus ends up with the arrangement asked for.
+    // [host set-up] kResultTrue only when every bus ends up with the arrangement asked for.
     tresult setBusArrangements(KVst3::SpeakerArrangement* inputs, KVst3::int32 numIns,
                                KVst3::SpeakerArrangement* outputs, KVst3::int32 numOuts) override;
+    // [any thread]
     KVst3::uint32 getLatencySamples() override;
+    // [host set-up] Block size and rate: the block path is sized here and InitProcessing runs.
     tresult setupProcessing(KVst3::ProcessSetup& setup) override;
+    // [audio] Parameter changes (settings lock tried, processing lock waited for), events,
+    // the block, then the generated events.
     tresult process(KVst3::ProcessData& data) override;
+    // [any thread]
     KVst3::uint32 getTailSamples() override;
 
     // ---- IEditController
-    // The component's state is this object's own: nothing to read again.
+    // [any thread] The component's state is this object's own: nothing to read again.
     tresult setComponentState(KVst3::IBStream* state) override;
+    // [any thread]
     tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, KVst3::String128 string) override;
+    // [any thread]
     tresult getParamValueByString(ParamID id, KVst3::TChar* string, ParamValue& valueNormalized) override;
+    // [any thread]
     ParamValue getParamNormalized(ParamID id) override;
+    // [user-interface] No view while the plug-in cannot show an editor.
     KVst3::IPlugView* createView(KVst3::FIDString name) override;
 
     // ---- IMidiMapping: controller c is parameter 10000 + c on every bus and channel.
+    // [any thread]
     tresult getMidiControllerAssignment(KVst3::int32 busIndex, int16_t channel, KVst3::CtrlNumber controller,
                                         ParamID& id) override;
 
     // ---- KAudioPluginAdapter (each change goes to the host inside beginEdit/endEdit)
+    // [any thread] The host's echo of the value is ignored.
     void SendAutomation(int32_t index, double value) override;
+    // [any thread]
     void SendBypassAutomation(bool on) override;
+    // [any thread] Queued under the queue's lock; handed to the host at the end of process.
     void GenerateMIDIEvent(int32_t deltaFrames, const uint8_t bytes[4]) override;
+    // [any thread] Held back while setActive runs.
     void ReportLatency() override;
+    // [user-interface] Granted at once while the host itself resizes the view.
     bool ChangeEditorSize(const KEditorSize& size) override;
 
     // ---- inspection
@@ -138,20 +175,26 @@ public:
     int32_t GetLastLatency() const { return lastLatency; }
     int32_t GetLastTail() const { return lastTail; }
     KEditor* GetCurrentView() const { return currentView; }
-    // The host's plug frame, as the current view holds it.
+    // [user-interface] The host's plug frame, as the current view holds it.
     KVst3::IPlugFrame* GetPlugFrame() const;
+    // [any thread]
     int32_t GetQueuedEventCount();
 
 private:
     friend class KEditor;
 
+    // [host set-up]
     void BuildAudioBuses();
     void RegisterParameters();
+    // [audio] The last point of each queue; a change finding the settings lock taken (a state
+    // load) is dropped rather than waited for.
     void ApplyParameterChanges(KVst3::IParameterChanges* changes);
     void ApplyParameterChange(ParamID id, double value);
+    // [audio]
     void ReadTransport(const KVst3::ProcessContext& context);
     void HandleInputEvents(KVst3::IEventList* events);
     void FlushOutputEvents(KVst3::IEventList* events);
+    // [user-interface]
     KSynchronizer* GetWindowLock() const;
 
     KAudioPlugin* plugin;

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestFiles.h"
 #include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFiles.h"
-#include "platform/os/KOSTestFolder.h"
 
-using KOSTest::ReadText;
-using KOSTest::TestFolder;
-using KOSTest::WriteText;
+using KTestFiles::ReadText;
+using KTestFiles::TestFolder;
+using KTestFiles::WriteText;
 
 namespace {
 std::vector<std::string> Names(const std::vector<KOS::DirEntry>& entries) {

@@ -3,13 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "common/KTestFiles.h"
 #include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFolders.h"
-#include "platform/os/KOSTestFolder.h"
 
 using KOS::ScopedEnvironmentVariable;
-using KOSTest::TestFolder;
-using KOSTest::WriteText;
+using KTestFiles::TestFolder;
+using KTestFiles::WriteText;
 
 namespace {
 // The variables these folders read, cleared for one test and restored afterwards.

@@ -7,36 +7,16 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/KTestGate.h"
 #include "platform/os/KOSThread.h"
 #include "platform/os/KOSTime.h"
 
 namespace {
 
-// A gate the test opens to let a blocked body finish.
-struct Latch {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool open = false;
-  std::atomic<int> entered{0};
-
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return open; });
-  }
-};
-
 void CountBody(void* arg) { static_cast<std::atomic<int>*>(arg)->fetch_add(1); }
 
-void BlockingBody(void* arg) {
-  auto* latch = static_cast<Latch*>(arg);
-  latch->entered.fetch_add(1);
-  latch->Wait();
-}
+// Held at the gate until the test opens it.
+void BlockingBody(void* arg) { static_cast<KTestGate*>(arg)->Wait(); }
 
 }  // namespace
 
@@ -71,10 +51,10 @@ TEST(KOSThread, ThreadNeverStartedNeverRunsItsBody) {
 }
 
 TEST(KOSThread, JoinTimesOutOnBlockedBodyThenSucceeds) {
-  Latch latch;
+  KTestGate latch;
   KOS::Thread thread(&BlockingBody, &latch);
   thread.Start();
-  while (latch.entered.load() == 0) KOS::YieldThread();
+  while (latch.Arrived() == 0) KOS::YieldThread();
   EXPECT_FALSE(thread.Join(0));
   EXPECT_FALSE(thread.Join(30));
   EXPECT_FALSE(thread.HasEnded());
@@ -85,7 +65,7 @@ TEST(KOSThread, JoinTimesOutOnBlockedBodyThenSucceeds) {
 }
 
 TEST(KOSThread, FiniteJoinSucceedsOnceBodyEnds) {
-  Latch latch;
+  KTestGate latch;
   KOS::Thread thread(&BlockingBody, &latch);
   thread.Start();
   latch.Open();
@@ -95,11 +75,11 @@ TEST(KOSThread, FiniteJoinSucceedsOnceBodyEnds) {
 }
 
 TEST(KOSThread, DestructorJoinsRunningBody) {
-  Latch latch;
+  KTestGate latch;
   std::atomic<bool> destroyed{false};
   auto* thread = new KOS::Thread(&BlockingBody, &latch);
   thread->Start();
-  while (latch.entered.load() == 0) KOS::YieldThread();
+  while (latch.Arrived() == 0) KOS::YieldThread();
   std::thread deleter([&] {
     delete thread;
     destroyed = true;
@@ -112,7 +92,7 @@ TEST(KOSThread, DestructorJoinsRunningBody) {
 }
 
 TEST(KOSThread, TwoJoinersBothSeeTheEnd) {
-  Latch latch;
+  KTestGate latch;
   KOS::Thread thread(&BlockingBody, &latch);
   thread.Start();
   auto a = std::async(std::launch::async, [&] { return thread.Join(KOS::Thread::kWaitForever); });

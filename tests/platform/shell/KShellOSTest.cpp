@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestFiles.h"
 #include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFiles.h"
-#include "platform/os/KOSTestFolder.h"
 #include "platform/os/KOSTime.h"
 #include "platform/shell/KShellOS.h"
 
 using KOS::ScopedEnvironmentVariable;
-using KOSTest::ReadText;
-using KOSTest::TestFolder;
-using KOSTest::WriteText;
+using KTestFiles::ReadText;
+using KTestFiles::TestFolder;
+using KTestFiles::WriteText;
 
 namespace {
 

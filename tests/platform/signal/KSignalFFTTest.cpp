@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/KTestRandom.h"
 #include "platform/signal/KSignalFFT.h"
 
 namespace {
@@ -15,13 +16,7 @@ namespace {
 using KSignal::RealFFT;
 using Complex = std::complex<double>;
 
-std::vector<float> RandomSignal(int n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-  std::vector<float> v(static_cast<size_t>(n));
-  for (float& x : v) x = dist(rng);
-  return v;
-}
+using KTestRandom::Random;
 
 // Bin k of the DFT with kernel e^(-2 pi i k n / N), in double.
 Complex DftBin(const std::vector<float>& x, int k) {
@@ -65,7 +60,7 @@ TEST_P(FFTSizes, ForwardMatchesDirectDft) {
   const int n = GetParam();
   RealFFT fft;
   ASSERT_TRUE(fft.SetSize(n));
-  const std::vector<float> x = RandomSignal(n, 1000u + static_cast<uint32_t>(n));
+  const std::vector<float> x = Random(n, 1000u + static_cast<uint32_t>(n));
   std::vector<float> p = x;
   fft.Forward(p.data());
   const double tol = Tolerance(n);
@@ -82,7 +77,7 @@ TEST_P(FFTSizes, InverseOfForwardIsNTimesInputWithoutDivision) {
   RealFFT fft;
   ASSERT_TRUE(fft.SetSize(n));
   EXPECT_EQ(fft.GetScaling(), RealFFT::kNoDivision);
-  const std::vector<float> x = RandomSignal(n, 2000u + static_cast<uint32_t>(n));
+  const std::vector<float> x = Random(n, 2000u + static_cast<uint32_t>(n));
   std::vector<float> y = x;
   fft.Forward(y.data());
   fft.Inverse(y.data());
@@ -94,7 +89,7 @@ TEST_P(FFTSizes, DivideInverseRestoresInput) {
   const int n = GetParam();
   RealFFT fft;
   ASSERT_TRUE(fft.SetSize(n, RealFFT::kDivideInverse));
-  const std::vector<float> x = RandomSignal(n, 3000u + static_cast<uint32_t>(n));
+  const std::vector<float> x = Random(n, 3000u + static_cast<uint32_t>(n));
   std::vector<float> y = x;
   fft.Forward(y.data());
   fft.Inverse(y.data());
@@ -108,7 +103,7 @@ TEST_P(FFTSizes, InverseMatchesDirectSynthesis) {
   const int n = GetParam();
   RealFFT fft;
   ASSERT_TRUE(fft.SetSize(n));
-  const std::vector<float> p = RandomSignal(n, 4000u + static_cast<uint32_t>(n));
+  const std::vector<float> p = Random(n, 4000u + static_cast<uint32_t>(n));
   std::vector<float> x = p;
   fft.Inverse(x.data());
   const double tol = Tolerance(n) * 2.0;
@@ -178,7 +173,7 @@ TEST(KSignalFFT, SizeTwoPacksDcAndNyquist) {
 
 TEST(KSignalFFT, ScalingModes) {
   const int n = 256;
-  const std::vector<float> x = RandomSignal(n, 77);
+  const std::vector<float> x = Random(n, 77);
   RealFFT plain;
   ASSERT_TRUE(plain.SetSize(n));
   std::vector<float> reference = x;
@@ -216,7 +211,7 @@ TEST(KSignalFFT, ScalingChangesWithoutNewSize) {
   ASSERT_TRUE(fft.SetSize(16));
   ASSERT_TRUE(fft.SetSize(16, RealFFT::kDivideInverse));
   EXPECT_EQ(fft.GetScaling(), RealFFT::kDivideInverse);
-  std::vector<float> x = RandomSignal(16, 5), y = x;
+  std::vector<float> x = Random(16, 5), y = x;
   fft.Forward(y.data());
   fft.Inverse(y.data());
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(y[static_cast<size_t>(i)], x[static_cast<size_t>(i)], 1e-6);
@@ -243,7 +238,7 @@ TEST(KSignalFFT, LargeSizesUsedByTheAnalyser) {
   for (int n : {65536, 262144}) {
     RealFFT fft;
     ASSERT_TRUE(fft.SetSize(n, RealFFT::kDivideInverse));
-    std::vector<float> x = RandomSignal(n, static_cast<uint32_t>(n)), y = x;
+    std::vector<float> x = Random(n, static_cast<uint32_t>(n)), y = x;
     fft.Forward(y.data());
     const Complex ref = DftBin(x, 12345);
     EXPECT_NEAR(y[2 * 12345], ref.real(), Tolerance(n));
@@ -257,7 +252,7 @@ TEST(KSignalFFT, UnalignedAndOutOfPlaceBuffersGiveTheSameResult) {
   const int n = 1024;
   RealFFT fft;
   ASSERT_TRUE(fft.SetSize(n));
-  const std::vector<float> x = RandomSignal(n, 9);
+  const std::vector<float> x = Random(n, 9);
   std::vector<float> expected = x;
   fft.Forward(expected.data());
 
@@ -290,7 +285,7 @@ TEST(KSignalFFT, MoveTransfersTheTransform) {
   RealFFT b(std::move(a));
   EXPECT_EQ(a.Size(), 0);
   EXPECT_EQ(b.Size(), 32);
-  std::vector<float> x = RandomSignal(32, 3), y = x;
+  std::vector<float> x = Random(32, 3), y = x;
   b.Forward(y.data());
   b.Inverse(y.data());
   for (int i = 0; i < 32; ++i) EXPECT_NEAR(y[static_cast<size_t>(i)], x[static_cast<size_t>(i)], 1e-6);
@@ -319,7 +314,7 @@ TEST(KSignalFFT, ParallelObjectsPlanAndRunIndependently) {
           ++failures[t];
           continue;
         }
-        std::vector<float> y = RandomSignal(n, static_cast<uint32_t>(n) + 11u);
+        std::vector<float> y = Random(n, static_cast<uint32_t>(n) + 11u);
         fft.Forward(y.data());
         if (round > 0 && y != results[t]) ++failures[t];
         results[t] = std::move(y);
@@ -332,7 +327,7 @@ TEST(KSignalFFT, ParallelObjectsPlanAndRunIndependently) {
     const int n = sizes[t];
     RealFFT fft;
     ASSERT_TRUE(fft.SetSize(n));
-    std::vector<float> y = RandomSignal(n, static_cast<uint32_t>(n) + 11u);
+    std::vector<float> y = Random(n, static_cast<uint32_t>(n) + 11u);
     fft.Forward(y.data());
     EXPECT_TRUE(y == results[t]) << "thread " << t;
   }
@@ -349,7 +344,7 @@ std::vector<Complex> Unpack(const std::vector<float>& p) {
 
 TEST(KSignalFFT, MulPermIsTheComplexProductPerBin) {
   for (int n : {2, 4, 16, 1024}) {
-    const std::vector<float> a = RandomSignal(n, 21), b = RandomSignal(n, 22);
+    const std::vector<float> a = Random(n, 21), b = Random(n, 22);
     std::vector<float> product(static_cast<size_t>(n)), conjugate(static_cast<size_t>(n));
     KSignal::MulPerm(a.data(), b.data(), product.data(), n);
     KSignal::MulPermConjugate(a.data(), b.data(), conjugate.data(), n);
@@ -375,8 +370,8 @@ TEST(KSignalFFT, MulPermIsTheComplexProductPerBin) {
 TEST(KSignalFFT, SpectrumProductGivesCircularConvolution) {
   // The fast-convolution chain: forward both, MulPerm, inverse dividing by N.
   const int n = 512;
-  std::vector<float> x = RandomSignal(n, 31), h(static_cast<size_t>(n), 0.0f);
-  const std::vector<float> taps = RandomSignal(33, 32);
+  std::vector<float> x = Random(n, 31), h(static_cast<size_t>(n), 0.0f);
+  const std::vector<float> taps = Random(33, 32);
   std::copy(taps.begin(), taps.end(), h.begin());
   std::vector<double> ref(static_cast<size_t>(n), 0.0);
   for (int i = 0; i < n; ++i)
@@ -392,7 +387,7 @@ TEST(KSignalFFT, SpectrumProductGivesCircularConvolution) {
 
 TEST(KSignalFFT, PermMagnitudeAndComplexConversion) {
   const int n = 64;
-  const std::vector<float> x = RandomSignal(n, 41);
+  const std::vector<float> x = Random(n, 41);
   RealFFT fft;
   ASSERT_TRUE(fft.SetSize(n));
   std::vector<float> p = x;

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "common/KTestRandom.h"
 #include "platform/signal/KSignalFilters.h"
 
 namespace {
@@ -14,13 +15,7 @@ namespace {
 using KSignal::BiquadD;
 using KSignal::BiquadF;
 
-std::vector<float> RandomSignal(int n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-  std::vector<float> v(static_cast<size_t>(n));
-  for (float& x : v) x = dist(rng);
-  return v;
-}
+using KTestRandom::Random;
 
 // Taps b0 b1 b2 a0 a1 a2 of cookbook designs (un-normalised, so a0 != 1).
 struct Design {
@@ -79,7 +74,7 @@ std::vector<float> InBlocks(const std::vector<float>& x, F process) {
 TEST(KSignalFilters, BiquadDMatchesDirectFormAcrossUnevenBlocks) {
   const Design designs[] = {LowPass(1000, 48000, 0.707), Peak(3000, 44100, 2.0, 9.0),
                             HighShelf(1500, 48000, 0.7072, 4.0), LowPass(40, 44100, 0.5)};
-  const std::vector<float> x = RandomSignal(6000, 1);
+  const std::vector<float> x = Random(6000, 1);
   for (const Design& d : designs) {
     BiquadD section;
     section.Init(d.taps);
@@ -94,7 +89,7 @@ TEST(KSignalFilters, BiquadDMatchesDirectFormAcrossUnevenBlocks) {
 
 TEST(KSignalFilters, BiquadDInPlaceEqualsOutOfPlace) {
   const Design d = Peak(500, 48000, 1.0, -6.0);
-  const std::vector<float> x = RandomSignal(777, 2);
+  const std::vector<float> x = Random(777, 2);
   BiquadD a, b;
   a.Init(d.taps);
   b.Init(d.taps);
@@ -126,7 +121,7 @@ TEST(KSignalFilters, FirstOrderMatchesDirectForm) {
   const double taps[4] = {(1 + x0) / 2, -(1 + x0) / 2, 1, -x0};  // first-order high-pass
   KSignal::FirstOrderD first;
   first.Init(taps);
-  const std::vector<float> x = RandomSignal(3000, 3);
+  const std::vector<float> x = Random(3000, 3);
   const std::vector<float> y = InBlocks(x, [&](const float* in, float* out, int n) { first.Process(in, out, n); });
   const double full[6] = {taps[0], taps[1], 0, 1, taps[3], 0};
   DirectForm ref(full);
@@ -135,7 +130,7 @@ TEST(KSignalFilters, FirstOrderMatchesDirectForm) {
 
 TEST(KSignalFilters, SetTapsKeepsTheMemory) {
   const Design a = LowPass(1000, 48000, 0.707), b = LowPass(1100, 48000, 0.707);
-  const std::vector<float> x = RandomSignal(400, 4);
+  const std::vector<float> x = Random(400, 4);
 
   // Setting the same taps in the middle of a stream changes nothing.
   BiquadD plain, retapped;
@@ -167,7 +162,7 @@ TEST(KSignalFilters, SetTapsKeepsTheMemory) {
 
 TEST(KSignalFilters, ReverseEqualsForwardOverReversedData) {
   const Design d = Peak(2000, 48000, 3.0, 12.0);
-  std::vector<float> x = RandomSignal(1500, 5);
+  std::vector<float> x = Random(1500, 5);
   std::vector<float> reversed(x.rbegin(), x.rend());
   BiquadD forward, backward;
   forward.Init(d.taps);
@@ -182,7 +177,7 @@ TEST(KSignalFilters, ReverseEqualsForwardOverReversedData) {
 
 TEST(KSignalFilters, ProcessThenAddKeepsTheOffsetOutOfTheState) {
   const Design d = HighShelf(5000, 44100, 0.7, 6.0);
-  const std::vector<float> x = RandomSignal(600, 6);
+  const std::vector<float> x = Random(600, 6);
   BiquadD a, b;
   a.Init(d.taps);
   b.Init(d.taps);
@@ -199,7 +194,7 @@ TEST(KSignalFilters, ProcessThenAddKeepsTheOffsetOutOfTheState) {
 
 TEST(KSignalFilters, BiquadFMatchesDirectFormInSinglePrecision) {
   const Design designs[] = {LowPass(24900, 192000, 0.509796), Peak(1000, 48000, 1.0, 6.0)};
-  const std::vector<float> x = RandomSignal(4000, 7);
+  const std::vector<float> x = Random(4000, 7);
   for (const Design& d : designs) {
     float taps[6];
     for (int i = 0; i < 6; ++i) taps[i] = static_cast<float>(d.taps[i] / d.taps[3]);
@@ -215,7 +210,7 @@ TEST(KSignalFilters, BiquadFMatchesDirectFormInSinglePrecision) {
 
 TEST(KSignalFilters, CascadeRunsSectionsInOrder) {
   const Design d1 = LowPass(8000, 48000, 1.3), d2 = Peak(300, 48000, 0.5, 3.0);
-  const std::vector<float> x = RandomSignal(900, 8);
+  const std::vector<float> x = Random(900, 8);
   BiquadD sections[2];
   sections[0].Init(d1.taps);
   sections[1].Init(d2.taps);

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "common/KTestRandom.h"
 #include "platform/signal/KSignalKernels.h"
 
 namespace {
@@ -19,13 +20,7 @@ const FloatKernels& SSETable() {
   return KSignal::SelectFloatKernels(cpu);
 }
 
-std::vector<float> Random(int n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(-3.0f, 3.0f);
-  std::vector<float> v(static_cast<size_t>(n));
-  for (float& x : v) x = dist(rng);
-  return v;
-}
+using KTestRandom::Random;
 
 TEST(KSignalKernels, SelectionFollowsTheFlags) {
   const FloatKernels& none = KSignal::SelectFloatKernels(CpuFlags{});
@@ -47,7 +42,7 @@ TEST(KSignalKernels, SSEFormsMatchPortableAtAnyOffsetAndLength) {
   if (!KSignal::HaveSSEKernels()) GTEST_SKIP();
   const FloatKernels& p = KSignal::PortableFloatKernels();
   const FloatKernels& s = SSETable();
-  const std::vector<float> a0 = Random(140, 1), b0 = Random(140, 2), d0 = Random(140, 3);
+  const std::vector<float> a0 = Random(140, 1, -3.0f, 3.0f), b0 = Random(140, 2, -3.0f, 3.0f), d0 = Random(140, 3, -3.0f, 3.0f);
   for (int offA = 0; offA < 4; ++offA)
     for (int offD = 0; offD < 4; ++offD)
       for (int n = 0; n <= 100; ++n) {
@@ -85,7 +80,7 @@ TEST(KSignalKernels, ResultsOfTheDefinitions) {
     EXPECT_EQ(k->sum(many, 8), 4.5f);
 
     // dst and src the same array: dst * (1 + k).
-    std::vector<float> x = Random(37, 4), y = x;
+    std::vector<float> x = Random(37, 4, -3.0f, 3.0f), y = x;
     k->multiplyAdd(y.data(), y.data(), 37, 0.5f);
     for (size_t i = 0; i < 37; ++i) EXPECT_EQ(y[i], x[i] + x[i] * 0.5f);
     y = x;

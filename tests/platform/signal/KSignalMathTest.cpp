@@ -7,19 +7,14 @@
 #include <random>
 #include <vector>
 
+#include "common/KTestRandom.h"
 #include "platform/signal/KSignalMath.h"
 
 namespace {
 
 const int kSizes[] = {1, 2, 3, 7, 8, 15, 16, 17, 1000, 32768};
 
-std::vector<float> Random(int n, uint32_t seed, float lo, float hi) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(lo, hi);
-  std::vector<float> v(static_cast<size_t>(n));
-  for (float& x : v) x = dist(rng);
-  return v;
-}
+using KTestRandom::Random;
 
 TEST(KSignalMath, ElementFunctionsMatchDoublePrecision) {
   struct Case {

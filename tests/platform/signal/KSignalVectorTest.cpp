@@ -7,19 +7,14 @@
 #include <random>
 #include <vector>
 
+#include "common/KTestRandom.h"
 #include "platform/signal/KSignalVector.h"
 
 namespace {
 
 const int kSizes[] = {1, 2, 3, 7, 8, 15, 16, 17, 1000, 32768};
 
-std::vector<float> Random(int n, uint32_t seed, float lo = -2.0f, float hi = 2.0f) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(lo, hi);
-  std::vector<float> v(static_cast<size_t>(n));
-  for (float& x : v) x = dist(rng);
-  return v;
-}
+using KTestRandom::Random;
 
 using Binary = std::function<void(const float*, const float*, float*, int)>;
 using BinaryRef = std::function<float(float, float)>;
@@ -56,7 +51,7 @@ TEST(KSignalVector, BinaryOperationsMatchTheirDefinition) {
        nullptr, [](float a, float b) { return a < b ? a : b; }},
   };
   for (int n : kSizes) {
-    const std::vector<float> a = Random(n, 1), b = Random(n, 2, 0.5f, 3.0f);
+    const std::vector<float> a = Random(n, 1, -2.0f, 2.0f), b = Random(n, 2, 0.5f, 3.0f);
     for (const Case& c : cases) {
       std::vector<float> d(static_cast<size_t>(n) + 1, -99.0f);
       c.run(a.data(), b.data(), d.data(), n);
@@ -114,7 +109,7 @@ TEST(KSignalVector, UnaryAndConstantOperationsMatchTheirDefinition) {
       {"Move", [](const float* s, float* d, int n) { KSignal::Move(s, d, n); }, nullptr, [](float x) { return x; }},
   };
   for (int n : kSizes) {
-    const std::vector<float> a = Random(n, 3);
+    const std::vector<float> a = Random(n, 3, -2.0f, 2.0f);
     for (const Case& c : cases) {
       std::vector<float> d(static_cast<size_t>(n) + 1, -99.0f);
       c.run(a.data(), d.data(), n);
@@ -180,7 +175,7 @@ TEST(KSignalVector, SetAndZero) {
 
 TEST(KSignalVector, ReductionsMatchDoubleSums) {
   for (int n : kSizes) {
-    const std::vector<float> a = Random(n, 4), b = Random(n, 5);
+    const std::vector<float> a = Random(n, 4, -2.0f, 2.0f), b = Random(n, 5, -2.0f, 2.0f);
     double s = 0, dot = 0;
     for (int i = 0; i < n; ++i) {
       s += a[static_cast<size_t>(i)];
@@ -197,7 +192,7 @@ TEST(KSignalVector, ReductionsMatchDoubleSums) {
 
 TEST(KSignalVector, SearchesFindValuesAndFirstIndex) {
   for (int n : kSizes) {
-    const std::vector<float> a = Random(n, 6);
+    const std::vector<float> a = Random(n, 6, -2.0f, 2.0f);
     float lo = a[0], hi = a[0], absMax = std::fabs(a[0]);
     int loAt = 0, hiAt = 0, absAt = 0;
     for (int i = 1; i < n; ++i) {
@@ -254,7 +249,7 @@ TEST(KSignalVector, Ramps) {
 
   // MulRamp holds the gain in float and adds the step after every sample.
   for (int n : kSizes) {
-    const std::vector<float> x = Random(n, 7);
+    const std::vector<float> x = Random(n, 7, -2.0f, 2.0f);
     const float start = 0.0f, step = 1.0f / static_cast<float>(n);
     std::vector<float> y(static_cast<size_t>(n)), inPlace = x;
     KSignal::MulRamp(x.data(), start, step, y.data(), n);
@@ -310,7 +305,7 @@ TEST(KSignalVector, IntegerConversions) {
 
 TEST(KSignalVector, FloatDoubleConversions) {
   for (int n : kSizes) {
-    const std::vector<float> a = Random(n, 8);
+    const std::vector<float> a = Random(n, 8, -2.0f, 2.0f);
     std::vector<double> d(static_cast<size_t>(n));
     KSignal::Convert(a.data(), d.data(), n);
     for (int i = 0; i < n; ++i) ASSERT_EQ(d[static_cast<size_t>(i)], static_cast<double>(a[static_cast<size_t>(i)]));

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/KPassThroughEffect.h"
+#include "common/KTestHome.h"
 #include "common/KTestWindowSystem.h"
 #include "core/KException.h"
 #include "io/KModule.h"
@@ -23,7 +25,6 @@
 #include "plugin/KPluginSystem.h"
 #include "plugin/vst2/KAudioPluginVSTAdapter.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
-#include "common/KPassThroughEffect.h"
 
 namespace
 {
@@ -32,27 +33,8 @@ using namespace KVst2;
 
 // ---------------------------------------------------------------- environment
 
-class TemporaryConfiguration : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        folder_ = std::filesystem::temp_directory_path() / ("korvanta-vst2-unit-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(folder_ / "config");
-        std::filesystem::create_directories(folder_ / "home");
-        ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-        ::setenv("HOME", (folder_ / "home").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-
-private:
-    std::filesystem::path folder_;
-};
-const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TemporaryConfiguration);
+// The editor's set-up reads the configuration: never the user's own.
+const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new KTestHome::Environment);
 
 // Collects the guard's reports while it lives.
 class Reports

@@ -12,13 +12,15 @@
 #include <future>
 #include <vector>
 
+#include "common/KTestHome.h"
+#include "common/KTestText.h"
 #include "common/KTestWindowSystem.h"
 #include "io/KModule.h"
 #include "io/KXMLDocument.h"
-#include "plugin/KStoreContext.h"
 #include "platform/vst3/EventList.h"
 #include "platform/vst3/KVST3Text.h"
 #include "platform/vst3/ParameterChanges.h"
+#include "plugin/KStoreContext.h"
 #include "plugin/vst3/KAudioPluginVST3Adapter.h"
 #include "plugin/vst3/KVST3AdapterDoubles.h"
 
@@ -29,37 +31,9 @@ namespace
 {
 
 // The editor's set-up reads the configuration: never the user's own.
-class TemporaryConfiguration : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("korvanta-vst3-unit-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(folder_ / "config");
-        std::filesystem::create_directories(folder_ / "data");
-        std::filesystem::create_directories(folder_ / "home");
-        ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-        ::setenv("HOME", (folder_ / "home").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
+::testing::Environment* const configuration = ::testing::AddGlobalTestEnvironment(new KTestHome::Environment);
 
-private:
-    std::filesystem::path folder_;
-};
-::testing::Environment* const configuration = ::testing::AddGlobalTestEnvironment(new TemporaryConfiguration);
-
-std::string Utf8(const char16_t* text)
-{
-    char buffer[512] = {};
-    Utf16ToUtf8(buffer, sizeof buffer, text);
-    return buffer;
-}
+using KTestText::U8;
 
 class AdapterTest : public ::testing::Test
 {
@@ -290,7 +264,7 @@ TEST_F(AdapterTest, BusesFollowTheGroupsAndMidiSwitches)
             {
                 BusInfo info{};
                 EXPECT_EQ(adapter->getBusInfo(type, dir, i, info), kResultOk);
-                list.push_back(Utf8(info.name));
+                list.push_back(U8(info.name));
                 if (type == kEvent)
                 {
                     EXPECT_EQ(info.channelCount, 16);
@@ -329,11 +303,11 @@ TEST_F(AdapterTest, ParameterTableListsPluginBypassAndControllers)
         ParameterInfo info{};
         ASSERT_EQ(adapter->getParameterInfo(i, info), kResultOk);
         EXPECT_EQ(info.unitId, 0);
-        EXPECT_EQ(Utf8(info.units), "");
+        EXPECT_EQ(U8(info.units), "");
         if (i < n)
         {
             EXPECT_EQ(info.id, ParamID(i));
-            EXPECT_EQ(Utf8(info.title), shell->GetParameterID(i).ToUTF8());
+            EXPECT_EQ(U8(info.title), shell->GetParameterID(i).ToUTF8());
             EXPECT_EQ(info.stepCount, shell->GetParameterType(i) == 4 ? 1 : 0);
             EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, shell->GetParameterDefaultValue(i));
             EXPECT_EQ(info.flags, kCanAutomate);
@@ -341,7 +315,7 @@ TEST_F(AdapterTest, ParameterTableListsPluginBypassAndControllers)
         else if (i == n)
         {
             EXPECT_EQ(info.id, 32767u);
-            EXPECT_EQ(Utf8(info.title), "Bypass");
+            EXPECT_EQ(U8(info.title), "Bypass");
             EXPECT_EQ(info.stepCount, 1);
             EXPECT_EQ(info.defaultNormalizedValue, 0.0);
             EXPECT_EQ(info.flags, 0x10001);
@@ -350,7 +324,7 @@ TEST_F(AdapterTest, ParameterTableListsPluginBypassAndControllers)
         {
             const int32 c = i - n - 1;
             EXPECT_EQ(info.id, ParamID(10000 + c));
-            EXPECT_EQ(Utf8(info.title), "Controller " + std::to_string(c + 1));
+            EXPECT_EQ(U8(info.title), "Controller " + std::to_string(c + 1));
             EXPECT_EQ(info.stepCount, 0);
             EXPECT_EQ(info.flags, 0);
         }
@@ -390,7 +364,7 @@ TEST_F(AdapterTest, NormalizedValuesAndTextsComeFromThePlugin)
 
     String128 text = {};
     ASSERT_EQ(adapter->getParamStringByValue(0, 0.25, text), kResultOk);
-    EXPECT_EQ(Utf8(text), shell->GetParameterValueNameFrom01(0, 0.25).ToUTF8());
+    EXPECT_EQ(U8(text), shell->GetParameterValueNameFrom01(0, 0.25).ToUTF8());
     EXPECT_EQ(adapter->getParamStringByValue(0, 0.25, nullptr), kInvalidArgument);
 
     ParamValue value = -1.0;

@@ -48,33 +48,33 @@ TEST_P(Commands, ListParamsPrintsOneTabbedLinePerParameter) {
 }
 
 TEST_P(Commands, ProcessWritesTheSameFileForEveryBlockSize) {
-  WriteWaveFile(folder.file("in.wav"), TestSignal(2, 9000, SampleFormat::Float32));
+  WriteWaveFile(folder / "in.wav", TestSignal(2, 9000, SampleFormat::Float32));
   std::vector<std::vector<uint8_t>> files;
   for (const char* block : {"1", "4096"}) {
-    const std::string out = folder.file(std::string("out") + block + ".wav");
-    const RunResult r = Host(with({"process", folder.file("in.wav"), out, "--block", block, "--set", "0=0.25"}));
+    const std::string out = folder / (std::string("out") + block + ".wav");
+    const RunResult r = Host(with({"process", folder / "in.wav", out, "--block", block, "--set", "0=0.25"}));
     ASSERT_EQ(r.code, kExitOk) << r.err;
     EXPECT_EQ(r.out, "processed 9000 frames: 2 in, 2 out, latency 0\n");
     files.push_back(ReadFileBytes(out));
   }
   EXPECT_EQ(files[0], files[1]);
-  const WaveData in = ReadWaveFile(folder.file("in.wav"));
+  const WaveData in = ReadWaveFile(folder / "in.wav");
   const WaveData out = DecodeWave(files[0]);
   ASSERT_EQ(out.frames(), 9000u);
   for (size_t i = 0; i < 9000; ++i) ASSERT_EQ(out.channels[1][i], 0.5f * in.channels[1][i]) << i;
 }
 
 TEST_P(Commands, ProcessWritesTheFormatAskedFor) {
-  WriteWaveFile(folder.file("in.wav"), TestSignal(2, 100, SampleFormat::Float32));
-  const RunResult r = Host(with({"--format", "pcm16", "--compensate", "process", folder.file("in.wav"), folder.file("o.wav")}));
+  WriteWaveFile(folder / "in.wav", TestSignal(2, 100, SampleFormat::Float32));
+  const RunResult r = Host(with({"--format", "pcm16", "--compensate", "process", folder / "in.wav", folder / "o.wav"}));
   ASSERT_EQ(r.code, kExitOk) << r.err;
-  const WaveData out = ReadWaveFile(folder.file("o.wav"));
+  const WaveData out = ReadWaveFile(folder / "o.wav");
   EXPECT_EQ(out.format, SampleFormat::Pcm16);
   EXPECT_EQ(out.frames(), 100u);
 }
 
 TEST_P(Commands, AStateSavedByOneRunIsRestoredByAnother) {
-  const std::string state = folder.file("state.bin");
+  const std::string state = folder / "state.bin";
   RunResult r = Host(with({"--set", "0=0.25", "--set", "1=1", "save-state", state}));
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out, "saved 12 bytes\n");
@@ -84,12 +84,12 @@ TEST_P(Commands, AStateSavedByOneRunIsRestoredByAnother) {
 }
 
 TEST_P(Commands, ARejectedStateFailsTheRun) {
-  WriteFileBytes(folder.file("bad.bin"), {'n', 'o', 'p', 'e'});
-  const RunResult r = Host(with({"load-state", folder.file("bad.bin"), "list-params"}));
+  WriteFileBytes(folder / "bad.bin", {'n', 'o', 'p', 'e'});
+  const RunResult r = Host(with({"load-state", folder / "bad.bin", "list-params"}));
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_NE(r.err.find("rejected the state"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");  // the commands after it did not run
-  EXPECT_EQ(Host(with({"load-state", folder.file("none.bin")})).code, kExitFailed);
+  EXPECT_EQ(Host(with({"load-state", folder / "none.bin"})).code, kExitFailed);
 }
 
 TEST_P(Commands, RoundTripStatePasses) {
@@ -99,7 +99,7 @@ TEST_P(Commands, RoundTripStatePasses) {
 }
 
 TEST_P(Commands, EditorPngWritesThePictureAndTheEditsCanBeListed) {
-  const std::string png = folder.file("editor.png");
+  const std::string png = folder / "editor.png";
   const RunResult r = Host(with({"editor-png", png, "edits", "list-params"}));
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out, "editor 64 x 48 written to " + png +
@@ -112,7 +112,7 @@ TEST_P(Commands, EditorPngWritesThePictureAndTheEditsCanBeListed) {
 }
 
 TEST_P(Commands, AnEditorThatDrawsNothingFails) {
-  const RunResult r = Host(with({"--idle", "0", "editor-png", folder.file("e.png")}));
+  const RunResult r = Host(with({"--idle", "0", "editor-png", folder / "e.png"}));
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_NE(r.err.find("drew nothing"), std::string::npos) << r.err;
 }
@@ -149,10 +149,10 @@ TEST(KTestHostCommands, BadArgumentsAreUsageErrors) {
 
 TEST(KTestHostCommands, APluginThatCannotBeLoadedHasItsOwnExitCode) {
   KTestHostTest::ScratchFolder folder;
-  const RunResult r = Host({"--vst3", folder.file("Nothing.vst3"), "list-params"});
+  const RunResult r = Host({"--vst3", folder / "Nothing.vst3", "list-params"});
   EXPECT_EQ(r.code, kExitCannotLoad);
   EXPECT_NE(r.err.find("Nothing.vst3"), std::string::npos) << r.err;
-  EXPECT_EQ(Host({"--vst2", folder.file("nothing.so"), "list-params"}).code, kExitCannotLoad);
+  EXPECT_EQ(Host({"--vst2", folder / "nothing.so", "list-params"}).code, kExitCannotLoad);
 }
 
 TEST(KTestHostCommands, AnUnknownParameterFailsTheRun) {

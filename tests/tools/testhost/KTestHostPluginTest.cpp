@@ -171,14 +171,14 @@ TEST_P(BothHosts, AnEditorWithoutIdleRoundsDrawsNothing) {
 
 TEST_P(BothHosts, MissingOrForeignLibrariesAreErrorsNamingThePath) {
   KTestHostTest::ScratchFolder folder;
-  const std::string missing = folder.file("missing.so");
+  const std::string missing = folder / "missing.so";
   try {
     OpenPlugin(GetParam(), missing);
     ADD_FAILURE() << "loaded a missing library";
   } catch (const HostError& e) {
     EXPECT_NE(std::string(e.what()).find("missing.so"), std::string::npos) << e.what();
   }
-  const std::string text = folder.file("text.so");
+  const std::string text = folder / "text.so";
   WriteFileBytes(text, {'n', 'o', 't', ' ', 'E', 'L', 'F'});
   EXPECT_THROW(OpenPlugin(GetParam(), text), HostError);
 }

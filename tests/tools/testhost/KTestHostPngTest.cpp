@@ -43,8 +43,8 @@ TEST(KTestHostPng, WritesEveryPixelInItsPlaceFromAPaddedBuffer) {
   // 3 x 2 picture in rows of 5 words: the last two words of each row must not show.
   const uint32_t rows[10] = {0x80102030, 0xFF405060, 0x00708090, 0xDEADBEEF, 0xDEADBEEF,
                              0x11223344, 0x55667788, 0x99AABBCC, 0xDEADBEEF, 0xDEADBEEF};
-  ASSERT_TRUE(WritePngBGRA(folder.file("a.png"), rows, 3, 2, 20, true));
-  const Picture p = ReadPng(folder.file("a.png"));
+  ASSERT_TRUE(WritePngBGRA(folder / "a.png", rows, 3, 2, 20, true));
+  const Picture p = ReadPng(folder / "a.png");
   EXPECT_TRUE(p.hasAlpha);
   ASSERT_EQ(p.width, 3u);
   ASSERT_EQ(p.height, 2u);
@@ -61,8 +61,8 @@ TEST(KTestHostPng, WritesEveryPixelInItsPlaceFromAPaddedBuffer) {
 TEST(KTestHostPng, OpaquePicturesIgnoreTheAlphaBytes) {
   KTestHostTest::ScratchFolder folder;
   const uint32_t pixels[2] = {0x00FF0000, 0x000000FF};  // back buffers often leave alpha at 0
-  ASSERT_TRUE(WritePngBGRA(folder.file("b.png"), pixels, 2, 1, 8, false));
-  const Picture p = ReadPng(folder.file("b.png"));
+  ASSERT_TRUE(WritePngBGRA(folder / "b.png", pixels, 2, 1, 8, false));
+  const Picture p = ReadPng(folder / "b.png");
   EXPECT_FALSE(p.hasAlpha);
   ASSERT_EQ(p.rgba.size(), 8u);
   EXPECT_EQ(p.rgba, (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}));
@@ -72,11 +72,11 @@ TEST(KTestHostPng, RefusesWhatItCannotWrite) {
   KTestHostTest::ScratchFolder folder;
   const uint32_t pixels[4] = {};
   std::string error;
-  EXPECT_FALSE(WritePngBGRA(folder.file("c.png"), nullptr, 2, 2, 8, false, &error));
-  EXPECT_FALSE(WritePngBGRA(folder.file("c.png"), pixels, 0, 2, 8, false, &error));
-  EXPECT_FALSE(WritePngBGRA(folder.file("c.png"), pixels, 2, 2, 4, false, &error));  // stride below the width
+  EXPECT_FALSE(WritePngBGRA(folder / "c.png", nullptr, 2, 2, 8, false, &error));
+  EXPECT_FALSE(WritePngBGRA(folder / "c.png", pixels, 0, 2, 8, false, &error));
+  EXPECT_FALSE(WritePngBGRA(folder / "c.png", pixels, 2, 2, 4, false, &error));  // stride below the width
   EXPECT_FALSE(error.empty());
   error.clear();
-  EXPECT_FALSE(WritePngBGRA(folder.file("missing/c.png"), pixels, 2, 2, 8, false, &error));
+  EXPECT_FALSE(WritePngBGRA(folder / "missing/c.png", pixels, 2, 2, 8, false, &error));
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }

@@ -18,14 +18,14 @@ TEST(KTestHostVst3, ABundleResolvesToItsLinuxLibrary) {
   EXPECT_EQ(Vst3Host::ResolveModulePath(KTestHostTest::DummyLibrary()), KTestHostTest::DummyLibrary());
 
   KTestHostTest::ScratchFolder folder;
-  std::filesystem::create_directories(folder.file("Empty.vst3/Contents/x86_64-linux"));
+  std::filesystem::create_directories(folder / "Empty.vst3/Contents/x86_64-linux");
   try {
-    Vst3Host::ResolveModulePath(folder.file("Empty.vst3"));
+    Vst3Host::ResolveModulePath(folder / "Empty.vst3");
     ADD_FAILURE() << "resolved a bundle without its library";
   } catch (const HostError& e) {
     EXPECT_NE(std::string(e.what()).find("Empty.so"), std::string::npos) << e.what();
   }
-  EXPECT_THROW(Vst3Host::ResolveModulePath(folder.file("Missing.vst3")), HostError);
+  EXPECT_THROW(Vst3Host::ResolveModulePath(folder / "Missing.vst3"), HostError);
 }
 
 TEST(KTestHostVst3, FindsTheSingleObjectAndItsBuses) {

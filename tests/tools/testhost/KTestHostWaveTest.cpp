@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "TestHostSupport.h"
@@ -185,16 +186,16 @@ TEST(KTestHostWave, EncodingRefusesWhatAFileCannotHold) {
 TEST(KTestHostWave, FilesRoundTripAndMissingFilesNameTheirPath) {
   KTestHostTest::ScratchFolder folder;
   const WaveData wave = TestSignal(2, 1000, SampleFormat::Pcm24);
-  WriteWaveFile(folder.file("a.wav"), wave);
-  EXPECT_EQ(ReadWaveFile(folder.file("a.wav")).channels, wave.channels);
+  WriteWaveFile(folder / "a.wav", wave);
+  EXPECT_EQ(ReadWaveFile(folder / "a.wav").channels, wave.channels);
   try {
-    ReadWaveFile(folder.file("missing.wav"));
+    ReadWaveFile(folder / "missing.wav");
     ADD_FAILURE() << "read a missing file";
   } catch (const HostError& e) {
     EXPECT_NE(std::string(e.what()).find("missing.wav"), std::string::npos);
   }
-  WriteFileBytes(folder.file("not.wav"), {'h', 'e', 'l', 'l', 'o'});
-  EXPECT_THROW(ReadWaveFile(folder.file("not.wav")), HostError);
-  EXPECT_THROW(WriteWaveFile(folder.file("no/such/folder/b.wav"), wave), HostError);
-  EXPECT_THROW(ReadFileBytes(folder.file("not.wav"), 4), HostError);  // above the limit
+  WriteFileBytes(folder / "not.wav", {'h', 'e', 'l', 'l', 'o'});
+  EXPECT_THROW(ReadWaveFile(folder / "not.wav"), HostError);
+  EXPECT_THROW(WriteWaveFile(folder / "no/such/folder/b.wav", wave), HostError);
+  EXPECT_THROW(ReadFileBytes(folder / "not.wav", 4), HostError);  // above the limit
 }

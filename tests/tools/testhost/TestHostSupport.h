@@ -1,9 +1,9 @@
 #pragma once
 // Shared by the test host's tests: the dummy plug-in's paths, a scratch folder, test signals.
 #include <filesystem>
-#include <random>
 #include <string>
 
+#include "common/KTestFiles.h"
 #include "testhost/KTestHostWave.h"
 
 namespace KTestHostTest {
@@ -13,23 +13,17 @@ inline std::string DummyBundle() { return KORVANTA_TESTHOST_DUMMY_BUNDLE; }
 // The same plug-in whose VST3 controller is a class of its own.
 inline std::string DummySplitLibrary() { return KORVANTA_TESTHOST_DUMMY_SPLIT; }
 
-// A fresh folder inside the build tree, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    folder = std::filesystem::path(KORVANTA_BINARY_DIR) / "testhost-scratch" /
-             ("run-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(folder);
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::string file(const std::string& name) const { return (folder / name).string(); }
+// Where scratch folders lie: inside the build tree.
+inline std::string ScratchParent() {
+  const std::filesystem::path parent = std::filesystem::path(KORVANTA_BINARY_DIR) / "testhost-scratch";
+  std::filesystem::create_directories(parent);
+  return parent.string();
+}
 
- private:
-  std::filesystem::path folder;
+// A fresh folder inside the build tree, removed with everything in it.
+class ScratchFolder : public KTestFiles::TestFolder {
+ public:
+  ScratchFolder() : TestFolder(ScratchParent()) {}
 };
 
 // Values that every format holds exactly: multiples of 2^-15 inside full scale, different per channel.

@@ -393,7 +393,6 @@ void DummyView::tick() {
   Present(parent, knob);
 }
 
-
 // ---------------------------------------------------------------- the same plug-in as two objects
 
 // The processor half: its controller is a class of its own, which it names.

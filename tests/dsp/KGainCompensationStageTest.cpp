@@ -6,13 +6,9 @@
 
 #include <cmath>
 #include <numbers>
-#include <type_traits>
 #include <vector>
 
 #include "common/KAllocationCounter.h"
-
-static_assert(std::is_same_v<KLoudnessMatch, KGainCompensation>);
-static_assert(std::is_same_v<KAGCProcessor, KGainCompensation>);
 
 namespace
 {
