@@ -16,30 +16,38 @@
 #include "dsp/KSSEKernels.h"
 #include "platform/signal/KSignalVector.h"
 
-namespace {
+namespace
+{
 
-struct Buffers {
-  explicit Buffers(int n) : a(static_cast<size_t>(n)), b(static_cast<size_t>(n)), dst(static_cast<size_t>(n)) {
-    std::mt19937 rng(static_cast<uint32_t>(n));
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    for (float& x : a) x = dist(rng);
-    for (float& x : b) x = dist(rng);
-    for (float& x : dst) x = dist(rng);
-  }
-  std::vector<float> a, b, dst;
+struct Buffers
+{
+    explicit Buffers(int n) : a(static_cast<size_t>(n)), b(static_cast<size_t>(n)), dst(static_cast<size_t>(n))
+    {
+        std::mt19937 rng(static_cast<uint32_t>(n));
+        std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+        for (float& x : a)
+            x = dist(rng);
+        for (float& x : b)
+            x = dist(rng);
+        for (float& x : dst)
+            x = dist(rng);
+    }
+    std::vector<float> a, b, dst;
 };
 
 // Runs op(buffers, n) per iteration; counts elements.
 template <class Op>
-void Run(benchmark::State& state, Op op) {
-  const int n = static_cast<int>(state.range(0));
-  Buffers buf(n);
-  for (auto _ : state) {
-    op(buf, n);
-    benchmark::DoNotOptimize(buf.dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+void Run(benchmark::State& state, Op op)
+{
+    const int n = static_cast<int>(state.range(0));
+    Buffers buf(n);
+    for (auto _ : state)
+    {
+        op(buf, n);
+        benchmark::DoNotOptimize(buf.dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
 }
 
 // In-place scaling repeated for ever would run into denormals or infinities; a factor
@@ -48,179 +56,220 @@ constexpr float kScale = -1.0f;
 
 // ---------------------------------------------------------------- KSSEKernels
 
-void BM_KScaleFloats(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) { KScaleFloats(b.dst.data(), n, kScale); });
+void BM_KScaleFloats(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) { KScaleFloats(b.dst.data(), n, kScale); });
 }
-void BM_PlainScaleInPlace(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float* d = b.dst.data();
-    for (int i = 0; i < n; ++i) d[i] *= kScale;
-  });
-}
-
-void BM_KFloatArrayScale(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) { KFloatArrayScale(b.dst.data(), b.a.data(), n, 0.5f); });
-}
-void BM_PlainScale(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float* d = b.dst.data();
-    const float* a = b.a.data();
-    for (int i = 0; i < n; ++i) d[i] = a[i] * 0.5f;
-  });
+void BM_PlainScaleInPlace(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float* d = b.dst.data();
+        for (int i = 0; i < n; ++i)
+            d[i] *= kScale;
+    });
 }
 
-void BM_KFloatArrayMultiply(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) { KFloatArrayMultiply(b.dst.data(), b.a.data(), b.b.data(), n); });
+void BM_KFloatArrayScale(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) { KFloatArrayScale(b.dst.data(), b.a.data(), n, 0.5f); });
 }
-void BM_PlainMultiply(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float* d = b.dst.data();
-    const float *x = b.a.data(), *y = b.b.data();
-    for (int i = 0; i < n; ++i) d[i] = x[i] * y[i];
-  });
+void BM_PlainScale(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float* d = b.dst.data();
+        const float* a = b.a.data();
+        for (int i = 0; i < n; ++i)
+            d[i] = a[i] * 0.5f;
+    });
+}
+
+void BM_KFloatArrayMultiply(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) { KFloatArrayMultiply(b.dst.data(), b.a.data(), b.b.data(), n); });
+}
+void BM_PlainMultiply(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float* d = b.dst.data();
+        const float *x = b.a.data(), *y = b.b.data();
+        for (int i = 0; i < n; ++i)
+            d[i] = x[i] * y[i];
+    });
 }
 
 // dst += a·k: the values wander like a random walk over the iterations, far from
 // overflow or denormals.
-void BM_KFloatArrayMultiplyAdd(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) { KFloatArrayMultiplyAdd(b.dst.data(), b.a.data(), n, 0.25f); });
+void BM_KFloatArrayMultiplyAdd(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) { KFloatArrayMultiplyAdd(b.dst.data(), b.a.data(), n, 0.25f); });
 }
-void BM_PlainMultiplyAdd(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float* d = b.dst.data();
-    const float* a = b.a.data();
-    float k = 0.25f;
-    benchmark::DoNotOptimize(k);  // a run-time factor, as the kernel gets
-    for (int i = 0; i < n; ++i) d[i] += a[i] * k;
-  });
-}
-
-void BM_KFloatArrayWeightedSum(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) { KFloatArrayWeightedSum(b.dst.data(), b.a.data(), 0.3f, b.b.data(), 0.7f, n); });
-}
-void BM_PlainWeightedSum(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float* d = b.dst.data();
-    const float *x = b.a.data(), *y = b.b.data();
-    for (int i = 0; i < n; ++i) d[i] = x[i] * 0.3f + y[i] * 0.7f;
-  });
+void BM_PlainMultiplyAdd(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float* d = b.dst.data();
+        const float* a = b.a.data();
+        float k = 0.25f;
+        benchmark::DoNotOptimize(k);  // a run-time factor, as the kernel gets
+        for (int i = 0; i < n; ++i)
+            d[i] += a[i] * k;
+    });
 }
 
-void BM_KFloatArrayClamp(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) { KFloatArrayClamp(b.dst.data(), n, -0.5f, 0.5f); });
+void BM_KFloatArrayWeightedSum(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) { KFloatArrayWeightedSum(b.dst.data(), b.a.data(), 0.3f, b.b.data(), 0.7f, n); });
 }
-void BM_PlainClamp(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float* d = b.dst.data();
-    for (int i = 0; i < n; ++i) d[i] = std::min(std::max(d[i], -0.5f), 0.5f);
-  });
-}
-
-void BM_KFloatArraySum(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float r = KFloatArraySum(b.a.data(), n);
-    benchmark::DoNotOptimize(r);
-  });
-}
-void BM_PlainSum(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float r = 0.0f;
-    const float* a = b.a.data();
-    for (int i = 0; i < n; ++i) r += a[i];
-    benchmark::DoNotOptimize(r);
-  });
+void BM_PlainWeightedSum(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float* d = b.dst.data();
+        const float *x = b.a.data(), *y = b.b.data();
+        for (int i = 0; i < n; ++i)
+            d[i] = x[i] * 0.3f + y[i] * 0.7f;
+    });
 }
 
-void BM_KMaxAbsFloats(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float r = KMaxAbsFloats(b.a.data(), n);
-    benchmark::DoNotOptimize(r);
-  });
+void BM_KFloatArrayClamp(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) { KFloatArrayClamp(b.dst.data(), n, -0.5f, 0.5f); });
 }
-void BM_PlainMaxAbs(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float r = 0.0f;
-    const float* a = b.a.data();
-    for (int i = 0; i < n; ++i) r = std::max(r, std::fabs(a[i]));
-    benchmark::DoNotOptimize(r);
-  });
+void BM_PlainClamp(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float* d = b.dst.data();
+        for (int i = 0; i < n; ++i)
+            d[i] = std::min(std::max(d[i], -0.5f), 0.5f);
+    });
+}
+
+void BM_KFloatArraySum(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float r = KFloatArraySum(b.a.data(), n);
+        benchmark::DoNotOptimize(r);
+    });
+}
+void BM_PlainSum(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float r = 0.0f;
+        const float* a = b.a.data();
+        for (int i = 0; i < n; ++i)
+            r += a[i];
+        benchmark::DoNotOptimize(r);
+    });
+}
+
+void BM_KMaxAbsFloats(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float r = KMaxAbsFloats(b.a.data(), n);
+        benchmark::DoNotOptimize(r);
+    });
+}
+void BM_PlainMaxAbs(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float r = 0.0f;
+        const float* a = b.a.data();
+        for (int i = 0; i < n; ++i)
+            r = std::max(r, std::fabs(a[i]));
+        benchmark::DoNotOptimize(r);
+    });
 }
 
 // ---------------------------------------------------------------- KSignal vector operations
 
-void BM_KSignalAdd(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) { KSignal::Add(b.a.data(), b.b.data(), b.dst.data(), n); });
+void BM_KSignalAdd(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) { KSignal::Add(b.a.data(), b.b.data(), b.dst.data(), n); });
 }
-void BM_PlainAdd(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float* d = b.dst.data();
-    const float *x = b.a.data(), *y = b.b.data();
-    for (int i = 0; i < n; ++i) d[i] = x[i] + y[i];
-  });
+void BM_PlainAdd(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float* d = b.dst.data();
+        const float *x = b.a.data(), *y = b.b.data();
+        for (int i = 0; i < n; ++i)
+            d[i] = x[i] + y[i];
+    });
 }
 
-void BM_KSignalMul(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) { KSignal::Mul(b.a.data(), b.b.data(), b.dst.data(), n); });
+void BM_KSignalMul(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) { KSignal::Mul(b.a.data(), b.b.data(), b.dst.data(), n); });
 }
 
-void BM_KSignalMulConstInPlace(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) { KSignal::MulConst(kScale, b.dst.data(), n); });
+void BM_KSignalMulConstInPlace(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) { KSignal::MulConst(kScale, b.dst.data(), n); });
 }
 
 // srcDst += a·b: a random walk too (a·b has mean 0).
-void BM_KSignalAddProduct(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) { KSignal::AddProduct(b.a.data(), b.b.data(), b.dst.data(), n); });
+void BM_KSignalAddProduct(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) { KSignal::AddProduct(b.a.data(), b.b.data(), b.dst.data(), n); });
 }
-void BM_PlainAddProduct(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float* d = b.dst.data();
-    const float *x = b.a.data(), *y = b.b.data();
-    for (int i = 0; i < n; ++i) d[i] += x[i] * y[i];
-  });
-}
-
-void BM_KSignalCopy(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) { KSignal::Copy(b.a.data(), b.dst.data(), n); });
-}
-void BM_PlainCopy(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float* d = b.dst.data();
-    const float* a = b.a.data();
-    for (int i = 0; i < n; ++i) d[i] = a[i];
-  });
+void BM_PlainAddProduct(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float* d = b.dst.data();
+        const float *x = b.a.data(), *y = b.b.data();
+        for (int i = 0; i < n; ++i)
+            d[i] += x[i] * y[i];
+    });
 }
 
-void BM_KSignalSum(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float r = KSignal::Sum(b.a.data(), n);
-    benchmark::DoNotOptimize(r);
-  });
+void BM_KSignalCopy(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) { KSignal::Copy(b.a.data(), b.dst.data(), n); });
+}
+void BM_PlainCopy(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float* d = b.dst.data();
+        const float* a = b.a.data();
+        for (int i = 0; i < n; ++i)
+            d[i] = a[i];
+    });
 }
 
-void BM_KSignalDotProduct(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float r = KSignal::DotProduct(b.a.data(), b.b.data(), n);
-    benchmark::DoNotOptimize(r);
-  });
-}
-void BM_PlainDotProduct(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float r = 0.0f;
-    const float *x = b.a.data(), *y = b.b.data();
-    for (int i = 0; i < n; ++i) r += x[i] * y[i];
-    benchmark::DoNotOptimize(r);
-  });
+void BM_KSignalSum(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float r = KSignal::Sum(b.a.data(), n);
+        benchmark::DoNotOptimize(r);
+    });
 }
 
-void BM_KSignalMaxAbs(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) {
-    float r = KSignal::MaxAbs(b.a.data(), n);
-    benchmark::DoNotOptimize(r);
-  });
+void BM_KSignalDotProduct(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float r = KSignal::DotProduct(b.a.data(), b.b.data(), n);
+        benchmark::DoNotOptimize(r);
+    });
+}
+void BM_PlainDotProduct(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float r = 0.0f;
+        const float *x = b.a.data(), *y = b.b.data();
+        for (int i = 0; i < n; ++i)
+            r += x[i] * y[i];
+        benchmark::DoNotOptimize(r);
+    });
 }
 
-void BM_KSignalClamp(benchmark::State& s) {
-  Run(s, [](Buffers& b, int n) { KSignal::Clamp(-0.5f, 0.5f, b.dst.data(), n); });
+void BM_KSignalMaxAbs(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) {
+        float r = KSignal::MaxAbs(b.a.data(), n);
+        benchmark::DoNotOptimize(r);
+    });
+}
+
+void BM_KSignalClamp(benchmark::State& s)
+{
+    Run(s, [](Buffers& b, int n) { KSignal::Clamp(-0.5f, 0.5f, b.dst.data(), n); });
 }
 
 }  // namespace

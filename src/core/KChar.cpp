@@ -41,7 +41,4 @@ int KChar::DigitValue(char16_t c)
     KRaise("Invalid character to be converted to a number.", KException::General);
 }
 
-KString KChar::ToCodeText(char16_t c)
-{
-    return KStringUtils::IntToText(c, 10, 0, '0');
-}
+KString KChar::ToCodeText(char16_t c) { return KStringUtils::IntToText(c, 10, 0, '0'); }

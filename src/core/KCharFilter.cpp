@@ -1,16 +1,11 @@
 #include "core/KCharFilter.h"
 
-namespace {
-
-constexpr bool IsLetter(char16_t c)
+namespace
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
-constexpr bool IsDigit(char16_t c)
-{
-    return c >= '0' && c <= '9';
-}
+constexpr bool IsLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+constexpr bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
 
 class AllFilterClass final : public KCharFilter::Interface
 {

@@ -27,16 +27,16 @@ public:
     {
         KeyLetters = 0x01,
         KeyDigits = 0x02,
-        KeyPunctuation = 0x04,   // blank, '-' and '.'
+        KeyPunctuation = 0x04,  // blank, '-' and '.'
         KeyHexLetters = 0x08,
         KeyOthers = 0x10,
     };
 
-    static const Interface* const AllFilter;           // every character
-    static const Interface* const LettersFilter;       // 'a'-'z', 'A'-'Z'
-    static const Interface* const AlphaFilter;         // letters, digits, blank, '-', '.'
-    static const Interface* const AlphaStrictFilter;   // letters, digits
-    static const Interface* const IntegerHexaFilter;   // digits; 'a'-'f', 'A'-'F' by the low byte
-    static const Interface* const IntegerFilter;       // digits, '-'
-    static const Interface* const FloatFilter;         // digits, '-', '.'
+    static const Interface* const AllFilter;          // every character
+    static const Interface* const LettersFilter;      // 'a'-'z', 'A'-'Z'
+    static const Interface* const AlphaFilter;        // letters, digits, blank, '-', '.'
+    static const Interface* const AlphaStrictFilter;  // letters, digits
+    static const Interface* const IntegerHexaFilter;  // digits; 'a'-'f', 'A'-'F' by the low byte
+    static const Interface* const IntegerFilter;      // digits, '-'
+    static const Interface* const FloatFilter;        // digits, '-', '.'
 };

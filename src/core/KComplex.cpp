@@ -6,10 +6,7 @@
 
 namespace
 {
-[[noreturn]] void RaiseDivisionByZero()
-{
-    KRaise("Complex division by zero.", KException::General);
-}
+[[noreturn]] void RaiseDivisionByZero() { KRaise("Complex division by zero.", KException::General); }
 }  // namespace
 
 KComplex& KComplex::operator/=(const KComplex& divisor)
@@ -41,10 +38,7 @@ KComplex& KComplex::operator/=(const KComplex& divisor)
     return *this;
 }
 
-double KComplex::Abs() const
-{
-    return std::hypot(re, im);
-}
+double KComplex::Abs() const { return std::hypot(re, im); }
 
 KComplex KComplex::Normalized() const
 {

@@ -7,7 +7,8 @@
 #include "core/KScanner.h"
 #include "platform/os/KOSTime.h"
 
-namespace {
+namespace
+{
 
 const int kDaysBefore[2][12] = {
     {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
@@ -24,10 +25,7 @@ const int64_t kDaysPer4Years = 1461;
 const int64_t kDayLimit = int64_t(1) << 40;
 
 // The leap rule on the wide count, before the year is narrowed to 16 bits.
-bool IsLeap(int64_t y)
-{
-    return y > 0 && y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-}
+bool IsLeap(int64_t y) { return y > 0 && y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
 
 KDateTime FromCalendar(const KOS::CalendarTime& t)
 {
@@ -47,30 +45,15 @@ KDateTime::KDateTime(int y, int mo, int d, int h, int mi, int s, int us)
 {
 }
 
-KDateTime KDateTime::Now()
-{
-    return FromCalendar(KOS::LocalTime());
-}
+KDateTime KDateTime::Now() { return FromCalendar(KOS::LocalTime()); }
 
-KDateTime KDateTime::NowUTC()
-{
-    return FromCalendar(KOS::UtcTime());
-}
+KDateTime KDateTime::NowUTC() { return FromCalendar(KOS::UtcTime()); }
 
-bool KDateTime::IsLeapYear(int y)
-{
-    return IsLeap(y);
-}
+bool KDateTime::IsLeapYear(int y) { return IsLeap(y); }
 
-int KDateTime::DaysBeforeMonth(int m, bool leap)
-{
-    return kDaysBefore[leap ? 1 : 0][std::clamp(m, 1, 12) - 1];
-}
+int KDateTime::DaysBeforeMonth(int m, bool leap) { return kDaysBefore[leap ? 1 : 0][std::clamp(m, 1, 12) - 1]; }
 
-int KDateTime::DayOfYear() const
-{
-    return DaysBeforeMonth(month, IsLeapYear(year)) + day - 1;
-}
+int KDateTime::DayOfYear() const { return DaysBeforeMonth(month, IsLeapYear(year)) + day - 1; }
 
 int64_t KDateTime::ToSeconds() const
 {
@@ -79,10 +62,7 @@ int64_t KDateTime::ToSeconds() const
     return days * kSecondsPerDay + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
 }
 
-int64_t KDateTime::ToMicroseconds() const
-{
-    return ToSeconds() * 1000000 + microseconds;
-}
+int64_t KDateTime::ToMicroseconds() const { return ToSeconds() * 1000000 + microseconds; }
 
 KDateTime KDateTime::FromSeconds(int64_t seconds)
 {
@@ -167,7 +147,11 @@ void KDateTime::ParseTime(const KString& text)
 {
     hour = minute = second = 0;
     microseconds = 0;
-    KScannerRef("{0:02}:{1:02}:{2:02}.{3}", text).ExtractByte(hour).ExtractByte(minute).ExtractByte(second).ExtractInt(microseconds);
+    KScannerRef("{0:02}:{1:02}:{2:02}.{3}", text)
+        .ExtractByte(hour)
+        .ExtractByte(minute)
+        .ExtractByte(second)
+        .ExtractInt(microseconds);
 }
 
 void KDateTime::ParseDate(const KString& text)

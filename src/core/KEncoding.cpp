@@ -16,7 +16,9 @@ class CharReader
 {
 public:
     explicit CharReader(const KString& text)
-        : literal_(text.LiteralText()), units_(text.Units()), length_(text.Length()) {}
+        : literal_(text.LiteralText()), units_(text.Units()), length_(text.Length())
+    {
+    }
     int Length() const { return length_; }
     char16_t operator[](int i) const
     {
@@ -217,7 +219,10 @@ public:
     }
 
 private:
-    enum { Chunk = 64 };
+    enum
+    {
+        Chunk = 64
+    };
     void FlushChunk()
     {
         if (count_ > 0)
@@ -390,10 +395,7 @@ void KEncoding::ByteSource::Refill(int32_t needed)
         NoMoreData();
 }
 
-void KEncoding::ByteSource::NoMoreData()
-{
-    KRaise("No more data in source stream.", KException::StreamData);
-}
+void KEncoding::ByteSource::NoMoreData() { KRaise("No more data in source stream.", KException::StreamData); }
 
 KEncoding::ByteSink::~ByteSink() { FreeBuffer(); }
 
@@ -521,7 +523,8 @@ KByteBufferRef KEncoding::UTF8Codec::Encode(const KString& text, bool terminator
 {
     std::string bytes;
     bytes.reserve(static_cast<size_t>(text.Length()));
-    EncodeUTF8(text, [&](const uint8_t* b, int n) { bytes.append(reinterpret_cast<const char*>(b), static_cast<size_t>(n)); });
+    EncodeUTF8(
+        text, [&](const uint8_t* b, int n) { bytes.append(reinterpret_cast<const char*>(b), static_cast<size_t>(n)); });
     return MakeBuffer(bytes, terminator);
 }
 
@@ -687,10 +690,7 @@ int KEncoding::TableCodec::ByteOf(char16_t character) const
     return -1;
 }
 
-int KEncoding::TableCodec::IndexSize() const
-{
-    return built_.load(std::memory_order_acquire) ? indexSize_ : 0;
-}
+int KEncoding::TableCodec::IndexSize() const { return built_.load(std::memory_order_acquire) ? indexSize_ : 0; }
 
 void KEncoding::TableCodec::ClearIndex()
 {

@@ -29,7 +29,7 @@ struct KEnvelopePoint
     double c = 0.0;         // second shape parameter (curvature), -1..1
     double smoothX1 = 0.0;  // smoothing amounts
     double smoothX2 = 0.0;
-    int32_t type = 1;       // segment shape 0..11
+    int32_t type = 1;  // segment shape 0..11
     int32_t smoothingType = 0;
 
     KEnvelopePoint() = default;

@@ -44,10 +44,7 @@ int32_t KEventTarget::GetConnectionCount() const
 
 KEventBase::~KEventBase() = default;
 
-void KEventBase::RaiseQueueEmpty()
-{
-    KRaise("Index out of range.");
-}
+void KEventBase::RaiseQueueEmpty() { KRaise("Index out of range."); }
 
 // ---------------------------------------------------------------- KHandlerListCore
 

@@ -13,9 +13,7 @@ KException::KException(const KString& context_, const KString& message_, int32_t
 {
 }
 
-KException::KException(const KString& message_, int32_t code_) : message(message_), code(code_)
-{
-}
+KException::KException(const KString& message_, int32_t code_) : message(message_), code(code_) {}
 
 KException::~KException() = default;
 
@@ -36,15 +34,9 @@ KString KException::CategoryName(int32_t code)
     }
 }
 
-void KRaise(const KString& message, int32_t code)
-{
-    throw KException(KString(), KTranslate(message), code);
-}
+void KRaise(const KString& message, int32_t code) { throw KException(KString(), KTranslate(message), code); }
 
-void KRaiseUntranslated(const KString& message, int32_t code)
-{
-    throw KException(KString(), message, code);
-}
+void KRaiseUntranslated(const KString& message, int32_t code) { throw KException(KString(), message, code); }
 
 void KRaiseNotImplemented(const KString& service)
 {
@@ -78,10 +70,7 @@ void KInstallTranslationDictionary(KTranslationDictionary* dictionary)
     gDictionary = dictionary;
 }
 
-void KDeleteTranslationDictionary()
-{
-    KInstallTranslationDictionary(nullptr);
-}
+void KDeleteTranslationDictionary() { KInstallTranslationDictionary(nullptr); }
 
 // ---------------------------------------------------------------- the guard
 

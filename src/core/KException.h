@@ -35,15 +35,15 @@ public:
     const KString& GetContext() const { return context; }
     const KString& GetMessage() const { return message; }
     int32_t GetCode() const { return code; }
-    int32_t GetFamily() const { return code >> 8; }   // 0 general, 1 stream, 2 network, 3 GDI
+    int32_t GetFamily() const { return code >> 8; }  // 0 general, 1 stream, 2 network, 3 GDI
 
     // Name of a code's category: "general", "not implemented", "bad argument",
     // "stream data", "stream open", "stream state", "network", "HTTP", "GDI";
     // "unknown" for any other code.
     static KString CategoryName(int32_t code);
 
-    KString context;   // every raise site of this system leaves it empty
-    KString message;   // complete, already formatted
+    KString context;  // every raise site of this system leaves it empty
+    KString message;  // complete, already formatted
     int32_t code;
 };
 
@@ -149,8 +149,10 @@ void KGuarded(const KGuardLabel& label, F&& body) noexcept
 
 // Statement form for bodies with early returns:
 //   K_GUARD_BEGIN ... K_GUARD_END(KHere()) return neutral;
-#define K_GUARD_BEGIN try {
-#define K_GUARD_END(label)                   \
-    }                                        \
-    catch (const KException&) {}             \
+#define K_GUARD_BEGIN                                                                                                  \
+    try                                                                                                                \
+    {
+#define K_GUARD_END(label)                                                                                             \
+    }                                                                                                                  \
+    catch (const KException&) {}                                                                                       \
     catch (...) { KReportGuardFailure(label); }

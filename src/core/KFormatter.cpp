@@ -8,7 +8,8 @@
 // Shown to users as it stands (translated like every message).
 const char* const KUnterminatedFormatMessage = "Formatting string ends in an argument specification.";
 
-namespace {
+namespace
+{
 
 // The decimal number (optional '-', digits) in at most maxChars characters of
 // text from start; used gets the characters taken, the '-' included. Reads the
@@ -73,14 +74,9 @@ KFormatter::Placeholder KFormatter::ReadPlaceholder(const KString& format, int o
             ph.precision = static_cast<uint8_t>(ReadDecimal(format, j, 2, used));
             j += used;
             break;
-        case '+':
-            ph.flags |= SignFlag;
-            break;
-        case 'x':
-            ph.flags |= HexFlag;
-            break;
-        default:
-            break;   // ';', ':' and other letters only separate
+        case '+': ph.flags |= SignFlag; break;
+        case 'x': ph.flags |= HexFlag; break;
+        default: break;  // ';', ':' and other letters only separate
         }
     }
     index = j;
@@ -168,10 +164,7 @@ void KFormatter::FeedText(const KString& text)
     ++current;
 }
 
-KString KFormatter::SignPrefixed(bool plus, const KString& text)
-{
-    return plus ? KConcat("+", text) : text;
-}
+KString KFormatter::SignPrefixed(bool plus, const KString& text) { return plus ? KConcat("+", text) : text; }
 
 void KFormatter::FeedInt(int64_t value)
 {
@@ -219,10 +212,7 @@ KFormatterRef& KFormatterRef::Arg(const KString& text)
     return *this;
 }
 
-KFormatterRef& KFormatterRef::Arg(const char* literal)
-{
-    return Arg(KString(literal));
-}
+KFormatterRef& KFormatterRef::Arg(const char* literal) { return Arg(KString(literal)); }
 
 KFormatterRef& KFormatterRef::ArgInt(int64_t value)
 {
@@ -245,7 +235,4 @@ KFormatterRef& KFormatterRef::ArgDouble(double value)
     return *this;
 }
 
-KString KFormatterRef::GetText() const
-{
-    return handle_.IsNull() ? KString() : handle_.Get()->Result();
-}
+KString KFormatterRef::GetText() const { return handle_.IsNull() ? KString() : handle_.Get()->Result(); }

@@ -16,21 +16,24 @@ extern const char* const KUnterminatedFormatMessage;
 class KFormatter
 {
 public:
-    enum { MaxArguments = 32 };
+    enum
+    {
+        MaxArguments = 32
+    };
     enum : uint8_t
     {
-        HexFlag = 1,    // 'x': upper-case hexadecimal integers
-        SignFlag = 2,   // '+': explicit plus sign
+        HexFlag = 1,   // 'x': upper-case hexadecimal integers
+        SignFlag = 2,  // '+': explicit plus sign
     };
 
     struct Slot
     {
-        int32_t position = -1;   // where the argument's text goes; -1 = no placeholder
+        int32_t position = -1;  // where the argument's text goes; -1 = no placeholder
         uint8_t flags = 0;
-        uint8_t width = 0;       // minimum digits of an integer
-        uint8_t pad = ' ';       // fills an integer up to the width
-        uint8_t precision = 4;   // decimals of a double
-        uint8_t order = 0;       // earlier placeholders standing at the same position
+        uint8_t width = 0;      // minimum digits of an integer
+        uint8_t pad = ' ';      // fills an integer up to the width
+        uint8_t precision = 4;  // decimals of a double
+        uint8_t order = 0;      // earlier placeholders standing at the same position
     };
 
     // What one placeholder says; shared by the formatter and the scanner.
@@ -86,7 +89,7 @@ public:
     // Each feed fills the next argument and returns the handle, so a whole
     // message is one expression. A released handle ignores feeds.
     KFormatterRef& Arg(const KString& text);
-    KFormatterRef& Arg(const char* literal);   // null counts as empty
+    KFormatterRef& Arg(const char* literal);  // null counts as empty
     KFormatterRef& ArgInt(int64_t value);
     KFormatterRef& ArgUnsigned(uint64_t value);
     KFormatterRef& ArgDouble(double value);

@@ -42,20 +42,14 @@ struct KRect
 
     // This rectangle becomes the intersection of a and b (empty when they are
     // disjoint: right < left or bottom < top).
-    constexpr void Intersect(const KRect& a, const KRect& b)
-    {
-        *this = Intersection(a, b);
-    }
+    constexpr void Intersect(const KRect& a, const KRect& b) { *this = Intersection(a, b); }
     static constexpr KRect Intersection(const KRect& a, const KRect& b)
     {
         return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                 std::min(a.bottom, b.bottom)};
     }
 
-    constexpr bool Contains(int32_t x, int32_t y) const
-    {
-        return left <= x && x <= right && top <= y && y <= bottom;
-    }
+    constexpr bool Contains(int32_t x, int32_t y) const { return left <= x && x <= right && top <= y && y <= bottom; }
     constexpr bool Contains(const KPoint& p) const { return Contains(p.x, p.y); }
 
     constexpr bool operator==(const KRect&) const = default;

@@ -1,11 +1,5 @@
 #include "core/KHashSlotTable.h"
 
-void KRaiseHashSlotTableFull()
-{
-    KRaise("Hash slot table is full.");
-}
+void KRaiseHashSlotTableFull() { KRaise("Hash slot table is full."); }
 
-void KRaiseHashSlotKeyInvalid()
-{
-    KRaise("Invalid hash slot key.");
-}
+void KRaiseHashSlotKeyInvalid() { KRaise("Invalid hash slot key."); }

@@ -35,7 +35,10 @@ class KHashSlotTable
     static constexpr bool OwningPayload = requires(Payload p) { p.Reset(); };
 
 public:
-    enum : int32_t { FreeKey = -1 };
+    enum : int32_t
+    {
+        FreeKey = -1
+    };
     static constexpr int SlotCount = Size;
 
     struct Entry
@@ -47,12 +50,8 @@ public:
 
     KHashSlotTable() = default;
     // Tables whose payloads own objects cannot be copied.
-    KHashSlotTable(const KHashSlotTable&)
-        requires(!OwningPayload)
-    = default;
-    KHashSlotTable& operator=(const KHashSlotTable&)
-        requires(!OwningPayload)
-    = default;
+    KHashSlotTable(const KHashSlotTable&) requires(!OwningPayload) = default;
+    KHashSlotTable& operator=(const KHashSlotTable&) requires(!OwningPayload) = default;
     ~KHashSlotTable() { Clear(); }
 
     // The first slot probed for a key: its four bytes folded by XOR.

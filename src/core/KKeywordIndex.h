@@ -50,9 +50,21 @@ public:
     static constexpr int Size() { return N; }
     const char* const* Table() const { return table_; }
     // Inspection of the built index (builds it when needed).
-    int HashLength() const { EnsureBuilt(); return k_; }
-    int SlotName(int slot) const { EnsureBuilt(); return slot_[slot]; }
-    int NextSlot(int slot) const { EnsureBuilt(); return next_[slot]; }
+    int HashLength() const
+    {
+        EnsureBuilt();
+        return k_;
+    }
+    int SlotName(int slot) const
+    {
+        EnsureBuilt();
+        return slot_[slot];
+    }
+    int NextSlot(int slot) const
+    {
+        EnsureBuilt();
+        return next_[slot];
+    }
 
 private:
     void EnsureBuilt() const

@@ -1,11 +1,5 @@
 #include "core/KList.h"
 
-void KRaiseIndexOutOfRange()
-{
-    KRaise("Index out of range.");
-}
+void KRaiseIndexOutOfRange() { KRaise("Index out of range."); }
 
-void KRaiseListOutOfMemory()
-{
-    KRaise("Out of memory.");
-}
+void KRaiseListOutOfMemory() { KRaise("Out of memory."); }

@@ -26,8 +26,11 @@
 // InsertSorted orders by a name: a KString element is its own name; records
 // (or pointers to records) are named by their `name` member.
 template <class E>
-concept KNamedRecord = requires(const E& e) {
-    { e.name } -> std::convertible_to<const KString&>;
+concept KNamedRecord = requires(const E& e)
+{
+    {
+        e.name
+        } -> std::convertible_to<const KString&>;
 };
 
 struct KElementName
@@ -35,9 +38,15 @@ struct KElementName
     const KString& operator()(const KString& s) const { return s; }
     const KString& operator()(const KString* s) const { return *s; }
     template <KNamedRecord E>
-    const KString& operator()(const E& e) const { return e.name; }
+    const KString& operator()(const E& e) const
+    {
+        return e.name;
+    }
     template <KNamedRecord E>
-    const KString& operator()(const E* e) const { return e->name; }
+    const KString& operator()(const E* e) const
+    {
+        return e->name;
+    }
 };
 
 // "Index out of range." (code 0).
@@ -57,8 +66,7 @@ public:
 
     KList() noexcept = default;
     KList(const KList& other) { CopyFrom(other); }
-    KList(KList&& other) noexcept
-        : capacity_(other.capacity_), items_(other.items_), count_(other.count_)
+    KList(KList&& other) noexcept : capacity_(other.capacity_), items_(other.items_), count_(other.count_)
     {
         other.capacity_ = 0;
         other.items_ = nullptr;
@@ -147,8 +155,7 @@ public:
         return AddMoved(std::move(moved));
     }
     // Appends n copies of element (n <= 0 adds nothing).
-    void AddRepeated(int n, const T& element)
-        requires(!Owns)
+    void AddRepeated(int n, const T& element) requires(!Owns)
     {
         if (n <= 0)
             return;
@@ -332,7 +339,11 @@ private:
             using U = std::remove_pointer_t<T>;
             if (element == nullptr)
                 return nullptr;
-            if constexpr (requires { { element->Clone() } -> std::convertible_to<T>; })
+            if constexpr (requires {
+                              {
+                                  element->Clone()
+                                  } -> std::convertible_to<T>;
+                          })
                 return element->Clone();
             else
             {

@@ -22,10 +22,7 @@ int32_t KLock::Lock(int32_t timeoutMs)
     return 0;
 }
 
-void KLock::Unlock()
-{
-    mutex_.unlock();
-}
+void KLock::Unlock() { mutex_.unlock(); }
 
 // ---------------------------------------------------------------- KMutex
 
@@ -37,7 +34,8 @@ struct KMutex::State
     uint32_t count = 0;
 };
 
-namespace {
+namespace
+{
 
 // The mutexes the calling thread owns. When a thread ends while it still owns some, they are
 // abandoned: ownership goes away so that the next waiter gets them (as the system's mutexes do).
@@ -69,10 +67,7 @@ struct OwnedMutexes
     }
 };
 
-void ReleaseOwnedMutexes(void* owned)
-{
-    delete static_cast<OwnedMutexes*>(owned);
-}
+void ReleaseOwnedMutexes(void* owned) { delete static_cast<OwnedMutexes*>(owned); }
 
 // False once the slot below is gone (library unload, process exit): trivially destructible, so
 // it can be read after every other static object went.
@@ -212,9 +207,7 @@ int32_t KSemaphore::GetCount() const
 
 // ---------------------------------------------------------------- KScopedLock
 
-KScopedLock::KScopedLock(KSynchronizer& synchronizer, int32_t timeoutMs) : KScopedLock(&synchronizer, timeoutMs)
-{
-}
+KScopedLock::KScopedLock(KSynchronizer& synchronizer, int32_t timeoutMs) : KScopedLock(&synchronizer, timeoutMs) {}
 
 KScopedLock::KScopedLock(KSynchronizer* synchronizer, int32_t timeoutMs) : synchronizer_(synchronizer)
 {
@@ -233,7 +226,8 @@ KScopedLock::~KScopedLock()
 
 // ---------------------------------------------------------------- the global lock
 
-namespace {
+namespace
+{
 
 // Never destroyed: static objects of other files may still unbind events while the process ends.
 KLock& DefaultGlobalLock()
@@ -253,20 +247,11 @@ KSynchronizer* KGetGlobalLock()
     return lock ? lock : &DefaultGlobalLock();
 }
 
-void KSetGlobalLock(KSynchronizer* lock)
-{
-    installedGlobalLock.store(lock, std::memory_order_release);
-}
+void KSetGlobalLock(KSynchronizer* lock) { installedGlobalLock.store(lock, std::memory_order_release); }
 
-KGlobalLockGuard::KGlobalLockGuard() : lock_(KGetGlobalLock())
-{
-    lock_->Lock(-1);
-}
+KGlobalLockGuard::KGlobalLockGuard() : lock_(KGetGlobalLock()) { lock_->Lock(-1); }
 
-KGlobalLockGuard::~KGlobalLockGuard()
-{
-    lock_->Unlock();
-}
+KGlobalLockGuard::~KGlobalLockGuard() { lock_->Unlock(); }
 
 KGlobalLockHold::KGlobalLockHold(bool lockNow)
 {
@@ -305,10 +290,7 @@ KSynchronizationObject::~KSynchronizationObject() = default;
 void KSynchronizationObject::BeginWait(int32_t) {}
 void KSynchronizationObject::MarkAcquired(int32_t) {}
 void KSynchronizationObject::EndWait(bool, int32_t) {}
-bool KSynchronizationObject::ReleaseHold(int32_t)
-{
-    return false;
-}
+bool KSynchronizationObject::ReleaseHold(int32_t) { return false; }
 
 int32_t KSynchronizationObject::Acquire(int32_t modeWord, int32_t timeoutMs)
 {
@@ -364,15 +346,9 @@ KERWLock::KERWLock()
 
 KERWLock::~KERWLock() = default;
 
-uint32_t KERWLock::ThreadWord() const
-{
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(slot_->Get()));
-}
+uint32_t KERWLock::ThreadWord() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(slot_->Get())); }
 
-void KERWLock::SetThreadWord(uint32_t word)
-{
-    slot_->Set(reinterpret_cast<void*>(static_cast<uintptr_t>(word)));
-}
+void KERWLock::SetThreadWord(uint32_t word) { slot_->Set(reinterpret_cast<void*>(static_cast<uintptr_t>(word))); }
 
 int32_t KERWLock::GetReaders() const
 {
@@ -398,10 +374,7 @@ int32_t KERWLock::GetPendingWritersReads() const
     return pendingWritersReads_;
 }
 
-uint32_t KERWLock::GetThreadWord() const
-{
-    return ThreadWord();
-}
+uint32_t KERWLock::GetThreadWord() const { return ThreadWord(); }
 
 void KERWLock::BeginWait(int32_t mode)
 {

@@ -10,7 +10,8 @@
 
 #include "core/KObjectList.h"  // KObject
 
-namespace KOS {
+namespace KOS
+{
 class ThreadLocalSlot;
 }
 
@@ -100,7 +101,10 @@ public:
     explicit KScopedLock(KSynchronizer* synchronizer, int32_t timeoutMs = -1);
     // Takes over a lock the caller holds already (after a successful try, say) and gives it back
     // at the end of the scope.
-    enum AdoptTag { Adopt };
+    enum AdoptTag
+    {
+        Adopt
+    };
     KScopedLock(KSynchronizer& synchronizer, AdoptTag) noexcept : synchronizer_(&synchronizer) {}
     ~KScopedLock();
     KScopedLock(const KScopedLock&) = delete;
@@ -198,7 +202,11 @@ private:
 class KERWLock : public KSynchronizationObject
 {
 public:
-    enum Mode : int32_t { Shared = 0, Exclusive = 1 };
+    enum Mode : int32_t
+    {
+        Shared = 0,
+        Exclusive = 1
+    };
 
     // Raises KException "Could not create thread local storage." (code 0) without a free slot.
     KERWLock();

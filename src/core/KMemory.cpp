@@ -9,26 +9,17 @@
 
 namespace
 {
-constexpr KMemoryFunctions kDefaultMemoryFunctions = {
-    &KDefaultAllocate, &KDefaultFree, &KDefaultReallocate, &KDefaultMemoryHook, &KDefaultMemoryHook};
+constexpr KMemoryFunctions kDefaultMemoryFunctions = {&KDefaultAllocate, &KDefaultFree, &KDefaultReallocate,
+                                                      &KDefaultMemoryHook, &KDefaultMemoryHook};
 
 KMemoryFunctions gMemoryFunctions = kDefaultMemoryFunctions;
 
-[[noreturn]] void RaiseOutOfMemory()
-{
-    KRaise("Out of memory.", KException::General);
-}
+[[noreturn]] void RaiseOutOfMemory() { KRaise("Out of memory.", KException::General); }
 }  // namespace
 
-KMemoryFunctions& KGetMemoryFunctions()
-{
-    return gMemoryFunctions;
-}
+KMemoryFunctions& KGetMemoryFunctions() { return gMemoryFunctions; }
 
-void KResetMemoryFunctions()
-{
-    gMemoryFunctions = kDefaultMemoryFunctions;
-}
+void KResetMemoryFunctions() { gMemoryFunctions = kDefaultMemoryFunctions; }
 
 void* KDefaultAllocate(size_t size)
 {
@@ -62,24 +53,13 @@ void* KDefaultReallocate(void* pointer, size_t size)
     return p;
 }
 
-void KDefaultMemoryHook()
-{
-}
+void KDefaultMemoryHook() {}
 
-void* KAllocate(size_t size)
-{
-    return gMemoryFunctions.Allocate(size);
-}
+void* KAllocate(size_t size) { return gMemoryFunctions.Allocate(size); }
 
-void KFree(void* pointer)
-{
-    gMemoryFunctions.Free(pointer);
-}
+void KFree(void* pointer) { gMemoryFunctions.Free(pointer); }
 
-void* KReallocate(void* pointer, size_t size)
-{
-    return gMemoryFunctions.Reallocate(pointer, size);
-}
+void* KReallocate(void* pointer, size_t size) { return gMemoryFunctions.Reallocate(pointer, size); }
 
 // ---------------------------------------------------------------- byte buffer
 
@@ -105,15 +85,9 @@ KByteBufferRef::KByteBufferRef(const KByteBufferRef& other) noexcept : block_(ot
         block_->count.fetch_add(1, std::memory_order_relaxed);
 }
 
-KByteBufferRef::KByteBufferRef(KByteBufferRef&& other) noexcept : block_(other.block_)
-{
-    other.block_ = nullptr;
-}
+KByteBufferRef::KByteBufferRef(KByteBufferRef&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
 
-KByteBufferRef::~KByteBufferRef()
-{
-    Release();
-}
+KByteBufferRef::~KByteBufferRef() { Release(); }
 
 KByteBufferRef& KByteBufferRef::operator=(const KByteBufferRef& other) noexcept
 {
@@ -132,10 +106,7 @@ KByteBufferRef& KByteBufferRef::operator=(KByteBufferRef&& other) noexcept
     return *this;
 }
 
-KByteBufferRef KByteBufferRef::Create()
-{
-    return KByteBufferRef(NewBlock());
-}
+KByteBufferRef KByteBufferRef::Create() { return KByteBufferRef(NewBlock()); }
 
 KByteBufferRef KByteBufferRef::Allocate(int32_t size)
 {
@@ -185,10 +156,7 @@ KByteBufferRef KByteBufferRef::Adopt(void* mallocData, int32_t size)
     return r;
 }
 
-KByteBufferRef KByteBufferRef::AddRef() const noexcept
-{
-    return KByteBufferRef(*this);
-}
+KByteBufferRef KByteBufferRef::AddRef() const noexcept { return KByteBufferRef(*this); }
 
 void KByteBufferRef::Assign(const KByteBufferRef& other) noexcept
 {
@@ -212,30 +180,15 @@ void KByteBufferRef::Release() noexcept
     }
 }
 
-KByteBuffer* KByteBufferRef::Buffer() const
-{
-    return block_ ? &block_->buffer : nullptr;
-}
+KByteBuffer* KByteBufferRef::Buffer() const { return block_ ? &block_->buffer : nullptr; }
 
-uint8_t* KByteBufferRef::Data() const
-{
-    return block_ ? block_->buffer.data : nullptr;
-}
+uint8_t* KByteBufferRef::Data() const { return block_ ? block_->buffer.data : nullptr; }
 
-int32_t KByteBufferRef::Size() const
-{
-    return block_ ? block_->buffer.size : 0;
-}
+int32_t KByteBufferRef::Size() const { return block_ ? block_->buffer.size : 0; }
 
-bool KByteBufferRef::IsOwned() const
-{
-    return block_ ? block_->buffer.IsOwned() : true;
-}
+bool KByteBufferRef::IsOwned() const { return block_ ? block_->buffer.IsOwned() : true; }
 
-int32_t KByteBufferRef::RefCount() const
-{
-    return block_ ? block_->count.load(std::memory_order_acquire) : 0;
-}
+int32_t KByteBufferRef::RefCount() const { return block_ ? block_->count.load(std::memory_order_acquire) : 0; }
 
 void KByteBufferRef::MakeUnique()
 {

@@ -13,11 +13,11 @@
 // library initialisation, so the layout is part of the contract.
 struct KMemoryFunctions
 {
-    void* (*Allocate)(size_t size);              // raises "Out of memory." (code 0) on failure
-    void (*Free)(void* pointer);                 // raises "NULL cannot be released." for null
+    void* (*Allocate)(size_t size);  // raises "Out of memory." (code 0) on failure
+    void (*Free)(void* pointer);     // raises "NULL cannot be released." for null
     void* (*Reallocate)(void* pointer, size_t size);
-    void (*FirstHook)();                         // unused slot, kept so the table has five entries
-    void (*SecondHook)();                        // unused slot
+    void (*FirstHook)();   // unused slot, kept so the table has five entries
+    void (*SecondHook)();  // unused slot
 };
 
 // [any thread] The library's one table. Written only at set-up (KLibraryDLLInitialize), before
@@ -44,7 +44,10 @@ void* KReallocate(void* pointer, size_t size);
 // (malloc/realloc/free) unless flagged as not owned.
 struct KByteBuffer
 {
-    enum : uint8_t { NotOwned = 1 };  // flags bit 0: storage belongs to someone else
+    enum : uint8_t
+    {
+        NotOwned = 1
+    };  // flags bit 0: storage belongs to someone else
 
     uint8_t* data = nullptr;
     int32_t size = 0;
@@ -62,10 +65,10 @@ struct KByteBuffer
 class KByteBufferRef
 {
 public:
-    KByteBufferRef() noexcept = default;                 // null handle
-    KByteBufferRef(const KByteBufferRef& other) noexcept; // adds a reference
+    KByteBufferRef() noexcept = default;                   // null handle
+    KByteBufferRef(const KByteBufferRef& other) noexcept;  // adds a reference
     KByteBufferRef(KByteBufferRef&& other) noexcept;
-    ~KByteBufferRef();                                    // Release()
+    ~KByteBufferRef();  // Release()
 
     KByteBufferRef& operator=(const KByteBufferRef& other) noexcept;  // Assign()
     KByteBufferRef& operator=(KByteBufferRef&& other) noexcept;
@@ -83,18 +86,18 @@ public:
     // Takes ownership of C run-time storage (malloc'd) of `size` bytes.
     static KByteBufferRef Adopt(void* mallocData, int32_t size);
 
-    KByteBufferRef AddRef() const noexcept;   // a new handle to the same block (count + 1)
+    KByteBufferRef AddRef() const noexcept;             // a new handle to the same block (count + 1)
     void Assign(const KByteBufferRef& other) noexcept;  // take other's block, then drop ours
-    void Release() noexcept;                  // count - 1; frees at 0; leaves this handle null
+    void Release() noexcept;                            // count - 1; frees at 0; leaves this handle null
 
     bool IsNull() const { return block_ == nullptr; }
     explicit operator bool() const { return block_ != nullptr; }
 
-    KByteBuffer* Buffer() const;   // null for a null handle
-    uint8_t* Data() const;         // null for a null handle or empty buffer
-    int32_t Size() const;          // 0 for a null handle
-    bool IsOwned() const;          // false when the storage is flagged as not owned
-    int32_t RefCount() const;      // 0 for a null handle
+    KByteBuffer* Buffer() const;  // null for a null handle
+    uint8_t* Data() const;        // null for a null handle or empty buffer
+    int32_t Size() const;         // 0 for a null handle
+    bool IsOwned() const;         // false when the storage is flagged as not owned
+    int32_t RefCount() const;     // 0 for a null handle
     bool IsShared() const { return RefCount() >= 2; }
     bool SameBlock(const KByteBufferRef& other) const { return block_ == other.block_; }
 

@@ -77,7 +77,10 @@ public:
         const int i = KBinarySearchName(list, 0, list.Count() - 1, name);
         return i < 0 ? nullptr : &list[i];
     }
-    Entry* Find(const KString& name) { return const_cast<Entry*>(static_cast<const KNameDictionaryT*>(this)->Find(name)); }
+    Entry* Find(const KString& name)
+    {
+        return const_cast<Entry*>(static_cast<const KNameDictionaryT*>(this)->Find(name));
+    }
     // True and the value when the name is known.
     bool Lookup(const KString& name, V& value) const
     {

@@ -13,8 +13,8 @@ const char* const KHighPassSlopeNames[11] = {
 };
 
 const char* const KEnvelopeShapeNames[12] = {
-    "Mode 1", "Mode 2", "Mode 3", "Free 1", "Double 1", "Smooth 1",
-    "Smooth 2", "Stairs", "Pulses", "Saw", "Triangles", "Sines",
+    "Mode 1",   "Mode 2", "Mode 3", "Free 1", "Double 1",  "Smooth 1",
+    "Smooth 2", "Stairs", "Pulses", "Saw",    "Triangles", "Sines",
 };
 
 const char* const KEnvelopeModeNames[2] = {"Mode 1", "Mode 2"};

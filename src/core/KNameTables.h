@@ -7,12 +7,12 @@
 #include "core/KKeywordIndex.h"
 #include "core/KString.h"
 
-extern const char* const KFilterTypeNames[9];       // "Peak" .. "Notch"
-extern const char* const KLowPassSlopeNames[11];    // "LP 6" .. "LP 120"
-extern const char* const KHighPassSlopeNames[11];   // "HP 6" .. "HP 120"
-extern const char* const KEnvelopeShapeNames[12];   // "Mode 1" .. "Sines"
-extern const char* const KEnvelopeModeNames[2];     // "Mode 1", "Mode 2"
-extern const char* const KChannelModeNames[8];      // "Left + Right" .. "Surround"
+extern const char* const KFilterTypeNames[9];      // "Peak" .. "Notch"
+extern const char* const KLowPassSlopeNames[11];   // "LP 6" .. "LP 120"
+extern const char* const KHighPassSlopeNames[11];  // "HP 6" .. "HP 120"
+extern const char* const KEnvelopeShapeNames[12];  // "Mode 1" .. "Sines"
+extern const char* const KEnvelopeModeNames[2];    // "Mode 1", "Mode 2"
+extern const char* const KChannelModeNames[8];     // "Left + Right" .. "Surround"
 
 extern const KKeywordIndex<9> KFilterTypeIndex;
 extern const KKeywordIndex<11> KLowPassSlopeIndex;

@@ -78,20 +78,11 @@ KString KReplaceFileExtension(const KString& path, const KString& extension)
     return result;
 }
 
-double KCurveSine(double x, double scale, double amplitude)
-{
-    return amplitude * std::sin(scale * x);
-}
+double KCurveSine(double x, double scale, double amplitude) { return amplitude * std::sin(scale * x); }
 
-double KCurveTanh(double x, double scale, double amplitude)
-{
-    return amplitude * std::tanh(scale * x);
-}
+double KCurveTanh(double x, double scale, double amplitude) { return amplitude * std::tanh(scale * x); }
 
-double KCurveAtan(double x, double scale, double amplitude)
-{
-    return amplitude * std::atan(scale * x);
-}
+double KCurveAtan(double x, double scale, double amplitude) { return amplitude * std::atan(scale * x); }
 
 bool KCurveShaperFactors(int shapeType, double x, double& scale, double& amplitude)
 {
@@ -129,12 +120,9 @@ double KCurveShaperValue(int shapeType, double x, double t)
         return t;
     switch (shapeType)
     {
-    case 0:
-        return KCurveSine(t, scale, amplitude);
-    case 4:
-        return KCurveTanh(t, scale, amplitude);
-    default:
-        return KCurveAtan(t, scale, amplitude);
+    case 0: return KCurveSine(t, scale, amplitude);
+    case 4: return KCurveTanh(t, scale, amplitude);
+    default: return KCurveAtan(t, scale, amplitude);
     }
 }
 

@@ -19,7 +19,12 @@ protected:
 // {mode, object}: mode 2 means the slot owns the object.
 struct KOwnedObjectSlot
 {
-    enum : int32_t { NotOwned = 0, Referenced = 1, Owned = 2 };
+    enum : int32_t
+    {
+        NotOwned = 0,
+        Referenced = 1,
+        Owned = 2
+    };
 
     int32_t mode = NotOwned;
     KObject* object = nullptr;
@@ -54,4 +59,3 @@ struct KOwnedPtr
         }
     }
 };
-

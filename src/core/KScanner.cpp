@@ -6,12 +6,10 @@
 #include "core/KFormatter.h"
 #include "core/KStringUtils.h"
 
-namespace {
-
-bool IsBlank(char16_t c)
+namespace
 {
-    return c >= 1 && c <= 32;
-}
+
+bool IsBlank(char16_t c) { return c >= 1 && c <= 32; }
 
 }  // namespace
 
@@ -63,7 +61,7 @@ void KScanner::Scan(const KString& pattern, const KString& text)
         }
         if (c == '}')
         {
-            ++j;   // quotes the next character; a final '}' ends the pattern
+            ++j;  // quotes the next character; a final '}' ends the pattern
             if (j >= plen)
                 return;
             c = pattern.CharAt(j);
@@ -122,7 +120,7 @@ KScannerRef& KScannerRef::ExtractNarrow(T& value)
 {
     int64_t v = 0;
     if (KScanner* scanner = handle_.Get(); scanner && scanner->NextInt(v, true))
-        value = static_cast<T>(v);   // two's complement narrowing
+        value = static_cast<T>(v);  // two's complement narrowing
     return *this;
 }
 

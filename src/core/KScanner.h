@@ -14,7 +14,10 @@
 class KScanner
 {
 public:
-    enum { MaxArguments = 32 };
+    enum
+    {
+        MaxArguments = 32
+    };
     enum : uint8_t
     {
         HexFlag = 1,

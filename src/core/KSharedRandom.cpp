@@ -24,12 +24,6 @@ uint32_t KSharedRandom::Advance()
     return next;
 }
 
-uint32_t KSharedRandom::GetState()
-{
-    return RandomState().load(std::memory_order_relaxed);
-}
+uint32_t KSharedRandom::GetState() { return RandomState().load(std::memory_order_relaxed); }
 
-void KSharedRandom::SetState(uint32_t state)
-{
-    RandomState().store(state, std::memory_order_relaxed);
-}
+void KSharedRandom::SetState(uint32_t state) { RandomState().store(state, std::memory_order_relaxed); }

@@ -2,10 +2,7 @@
 
 #include "core/KStringUtils.h"
 
-int KCompareNoCase::operator()(const KString& a, const KString& b) const
-{
-    return KStringUtils::CompareNoCase(a, b);
-}
+int KCompareNoCase::operator()(const KString& a, const KString& b) const { return KStringUtils::CompareNoCase(a, b); }
 
 int KBinarySearch32(const KKeyValue32* entries, int first, int last, int32_t key)
 {

@@ -42,7 +42,7 @@ void KQuickSort(T* items, int lo, int hi, Cmp&& cmp)
     using std::swap;
     while (hi - lo + 1 >= 8)
     {
-        const int mid = lo + (hi - lo) / 2;   // (lo + hi) / 2 without the overflow
+        const int mid = lo + (hi - lo) / 2;  // (lo + hi) / 2 without the overflow
         if (cmp(items[lo], items[hi]) > 0)
             swap(items[lo], items[hi]);
         if (cmp(items[lo], items[mid]) > 0)
@@ -200,8 +200,7 @@ int KBinarySearchExact(const T* items, int first, int last, Key key, KeyOf&& key
 template <class R, class KeyOf>
 int KBinarySearch16(const R* records, int first, int last, uint16_t key, KeyOf&& keyOf)
 {
-    return KBinarySearchExact(records, first, last, key,
-                              [&](const R& r) { return static_cast<uint16_t>(keyOf(r)); });
+    return KBinarySearchExact(records, first, last, key, [&](const R& r) { return static_cast<uint16_t>(keyOf(r)); });
 }
 
 // {32-bit key, 32-bit value} entries sorted by key.

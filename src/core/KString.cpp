@@ -13,8 +13,8 @@
 // just before the text and the capacity the word before that.
 struct KString::Block
 {
-    int32_t capacity;      // bytes of the whole block, header included
-    KSharedCount count;    // strings sharing the block
+    int32_t capacity;    // bytes of the whole block, header included
+    KSharedCount count;  // strings sharing the block
 };
 
 static_assert(sizeof(KString) == sizeof(void*) + 8, "KString is three words: text, length, flags");
@@ -34,10 +34,7 @@ int64_t RoundUpToPowerOfTwo(int64_t v)
 }
 
 // Bytes for a block holding `units` units (terminator included).
-int64_t BlockBytesFor(int64_t units)
-{
-    return RoundUpToPowerOfTwo(2 * units + kHeaderBytes);
-}
+int64_t BlockBytesFor(int64_t units) { return RoundUpToPowerOfTwo(2 * units + kHeaderBytes); }
 
 // Lengths beyond what a block can hold are treated like an allocation failure.
 int CheckedLength(int64_t length)
@@ -47,15 +44,9 @@ int CheckedLength(int64_t length)
     return static_cast<int>(length);
 }
 
-inline char16_t Widen(char b)
-{
-    return KChar::FromByte(b);
-}
+inline char16_t Widen(char b) { return KChar::FromByte(b); }
 
-inline char16_t FoldAscii(char16_t c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
-}
+inline char16_t FoldAscii(char16_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c; }
 
 // Reads the characters of any string without the bounds test of CharAt.
 struct Reader
@@ -175,10 +166,7 @@ KString KString::FromAscii(const char* text, int length)
     return s;
 }
 
-KString KString::FromWide(const char16_t* text)
-{
-    return FromUTF16(text, -1);
-}
+KString KString::FromWide(const char16_t* text) { return FromUTF16(text, -1); }
 
 KString KString::FromWide(const wchar_t* text)
 {
@@ -222,10 +210,7 @@ KString KString::FromUTF16(const char16_t* text, int count)
     return s;
 }
 
-KString KString::FromChar(char16_t character)
-{
-    return FromUTF16(&character, 1);
-}
+KString KString::FromChar(char16_t character) { return FromUTF16(&character, 1); }
 
 KString KString::Printf(const char* format, ...)
 {
@@ -260,10 +245,30 @@ KString KString::FromUTF8(const char* bytes, int length)
         }
         int extra;
         uint32_t c, minimum;
-        if (b >= 0xC2 && b <= 0xDF) { extra = 1; c = b & 0x1F; minimum = 0x80; }
-        else if (b >= 0xE0 && b <= 0xEF) { extra = 2; c = b & 0x0F; minimum = 0x800; }
-        else if (b >= 0xF0 && b <= 0xF4) { extra = 3; c = b & 0x07; minimum = 0x10000; }
-        else { out.push_back(0xFFFD); ++i; continue; }
+        if (b >= 0xC2 && b <= 0xDF)
+        {
+            extra = 1;
+            c = b & 0x1F;
+            minimum = 0x80;
+        }
+        else if (b >= 0xE0 && b <= 0xEF)
+        {
+            extra = 2;
+            c = b & 0x0F;
+            minimum = 0x800;
+        }
+        else if (b >= 0xF0 && b <= 0xF4)
+        {
+            extra = 3;
+            c = b & 0x07;
+            minimum = 0x10000;
+        }
+        else
+        {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
         size_t j = 1;
         for (; j <= static_cast<size_t>(extra); ++j)
         {
@@ -303,10 +308,7 @@ void KString::AssignLiteral(const char* literal) noexcept
     }
 }
 
-void KString::Clear() noexcept
-{
-    Release();
-}
+void KString::Clear() noexcept { Release(); }
 
 void KString::Release() noexcept
 {
@@ -323,15 +325,9 @@ void KString::Release() noexcept
 
 // ---------------------------------------------------------------- access
 
-int32_t KString::BlockCapacity() const
-{
-    return IsLiteral() ? 0 : HeapBlock()->capacity;
-}
+int32_t KString::BlockCapacity() const { return IsLiteral() ? 0 : HeapBlock()->capacity; }
 
-int32_t KString::ShareCount() const
-{
-    return IsLiteral() ? 0 : HeapBlock()->count.Get();
-}
+int32_t KString::ShareCount() const { return IsLiteral() ? 0 : HeapBlock()->count.Get(); }
 
 std::u16string KString::ToU16String() const
 {
@@ -592,10 +588,7 @@ void KString::Append(const char16_t* units, int count)
     ReplaceRange(length_, 0, units, count);
 }
 
-void KString::AppendChar(char16_t character)
-{
-    ReplaceRange(length_, 0, &character, 1);
-}
+void KString::AppendChar(char16_t character) { ReplaceRange(length_, 0, &character, 1); }
 
 void KString::AppendRepeated(char16_t character, int count)
 {
@@ -608,10 +601,7 @@ void KString::AppendRepeated(char16_t character, int count)
     SetLengthTerminated(newLength);
 }
 
-void KString::AppendNewLine()
-{
-    AppendChar(10);
-}
+void KString::AppendNewLine() { AppendChar(10); }
 
 void KString::InsertChar(int index, char16_t character)
 {
@@ -709,18 +699,9 @@ void KString::BlanksToSpaces()
 
 namespace
 {
-bool IsBlank(char16_t c)
-{
-    return c <= ' ';
-}
-bool IsBlankOrDigit(char16_t c)
-{
-    return c <= ' ' || (c >= '0' && c <= '9');
-}
-bool IsControl(char16_t c)
-{
-    return (c >= 1 && c <= 8) || (c >= 11 && c <= 31);
-}
+bool IsBlank(char16_t c) { return c <= ' '; }
+bool IsBlankOrDigit(char16_t c) { return c <= ' ' || (c >= '0' && c <= '9'); }
+bool IsControl(char16_t c) { return (c >= 1 && c <= 8) || (c >= 11 && c <= 31); }
 }  // namespace
 
 template <class Pred>
@@ -970,10 +951,7 @@ KString KConcat(const char* literal, const KString& string)
     return r;
 }
 
-void KEmptyString(KString& result)
-{
-    result.Clear();
-}
+void KEmptyString(KString& result) { result.Clear(); }
 
 // ---------------------------------------------------------------- builder
 

@@ -6,10 +6,7 @@
 #include "core/KSort.h"
 #include "core/KStringUtils.h"
 
-void KStringList::Sort()
-{
-    KList<KString>::Sort(KCompareNoCase());
-}
+void KStringList::Sort() { KList<KString>::Sort(KCompareNoCase()); }
 
 KString KStringList::Join(const KString& separator) const
 {
@@ -58,7 +55,7 @@ void KFilterChars(KString& text, const KCharFilter::Interface* filter)
     while (firstDropped < length && filter->Accepts(text.CharAt(firstDropped)))
         ++firstDropped;
     if (firstDropped == length)
-        return;   // nothing to drop: the text (and its sharing) stays as it is
+        return;  // nothing to drop: the text (and its sharing) stays as it is
     std::u16string kept;
     kept.reserve(length);
     for (int i = 0; i < length; ++i)
@@ -95,7 +92,7 @@ void KString::Split(char16_t separator, KStringList& list) const
         list.Add(next > pos ? Mid(pos, next - pos) : KString());
         pos = next + 1;
         if (pos >= length)
-            return;   // a trailing separator gives no empty last piece
+            return;  // a trailing separator gives no empty last piece
     }
 }
 
@@ -179,7 +176,4 @@ int32_t KString::WordOverlap(const KString& other) const
     return static_cast<int32_t>(score);
 }
 
-int32_t KWordOverlap(const KString& a, const KString& b)
-{
-    return a.WordOverlap(b);
-}
+int32_t KWordOverlap(const KString& a, const KString& b) { return a.WordOverlap(b); }

@@ -27,7 +27,7 @@ public:
 
     // Ascending by KStringUtils::CompareNoCase over the whole texts (not stable).
     void Sort();
-    using KList<KString>::Sort;   // Sort(comparison)
+    using KList<KString>::Sort;  // Sort(comparison)
     // The strings with the separator between them; "" for an empty list.
     KString Join(const KString& separator) const;
     // Blanks removed and only 'a'-'z', 'A'-'Z', '0'-'9' kept in each string;

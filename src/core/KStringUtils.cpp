@@ -44,10 +44,7 @@ KString DigitsToText(uint64_t magnitude, bool negative, int radix, int minDigits
     return KString::FromUTF16(out, k);
 }
 
-inline char16_t MappedAt(const KString& s, int i)
-{
-    return KChar::ToBaseLetter(s.CharAt(i));
-}
+inline char16_t MappedAt(const KString& s, int i) { return KChar::ToBaseLetter(s.CharAt(i)); }
 
 template <bool NoCase>
 int CompareImpl(const KString& a, int ia, const KString& b, int ib, int count)
@@ -72,10 +69,7 @@ int CompareImpl(const KString& a, int ia, const KString& b, int ib, int count)
     return 0;
 }
 
-bool IsCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool IsDigitOf(char c, bool hex)
 {
@@ -121,10 +115,7 @@ bool OverflowsUp(const char* p, const char* end, bool hex)
     return (hex ? 4 * magnitude : magnitude) + exponent > 0;
 }
 
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool StartsNoCase(const char* p, const char* end, const char* word)
 {
@@ -159,9 +150,9 @@ KString KStringUtils::DoubleToText(double value, int precision)
     precision = std::clamp(precision, 0, 99);
     // Worst case: 309 integer digits, sign, point and 99 decimals.
     char buffer[512];
-    std::to_chars_result r = precision < 10
-        ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision)
-        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
+    std::to_chars_result r =
+        precision < 10 ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision)
+                       : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
     if (r.ec != std::errc())
         return KString();
     return KString::FromAscii(buffer, static_cast<int>(r.ptr - buffer));
@@ -249,8 +240,7 @@ double KStringUtils::TextToDouble(const KString& text)
     if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
     {
         const char* q = p + 2;
-        bool hexDigit = q < end && (IsHexDigit(*q) ||
-                                    (*q == '.' && q + 1 < end && IsHexDigit(q[1])));
+        bool hexDigit = q < end && (IsHexDigit(*q) || (*q == '.' && q + 1 < end && IsHexDigit(q[1])));
         if (!hexDigit)
             return sign * 0.0;  // "0x" alone reads as the number 0
         p = q;
@@ -288,15 +278,9 @@ int KStringUtils::CompareNoCase(const KString& a, const KString& b)
     return CompareImpl<true>(a, 0, b, 0, std::max(a.Length(), b.Length()) + 1);
 }
 
-KString KStringUtils::ToUpper(const KString& text)
-{
-    return text.ToUpper();
-}
+KString KStringUtils::ToUpper(const KString& text) { return text.ToUpper(); }
 
-KString KStringUtils::ToLower(const KString& text)
-{
-    return text.ToLower();
-}
+KString KStringUtils::ToLower(const KString& text) { return text.ToLower(); }
 
 KString KIntegerToString(int64_t value, int radix, int minDigits, char16_t pad)
 {
@@ -313,12 +297,6 @@ KString KUnsignedToString(uint64_t value, int radix, int minDigits, char16_t pad
     return KStringUtils::UIntToText(value, radix, minDigits, pad);
 }
 
-KString KHex8ToString(uint32_t value)
-{
-    return KStringUtils::UIntToText(value, 16, 8, '0');
-}
+KString KHex8ToString(uint32_t value) { return KStringUtils::UIntToText(value, 16, 8, '0'); }
 
-KString KDoubleToString(double value, int precision)
-{
-    return KStringUtils::DoubleToText(value, precision);
-}
+KString KDoubleToString(double value, int precision) { return KStringUtils::DoubleToText(value, precision); }

@@ -7,7 +7,8 @@
 #include "platform/os/KOSThread.h"
 #include "platform/os/KOSTime.h"
 
-namespace {
+namespace
+{
 
 struct PriorityEntry
 {
@@ -19,10 +20,7 @@ constexpr PriorityEntry kPriorities[KThread::PriorityCount] = {
     {"Idle", -15}, {"Lowest", -2}, {"Low", -1}, {"Normal", 0}, {"High", 1}, {"Highest", 2}, {"Critical", 15},
 };
 
-char16_t FoldCase(char16_t c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c - 'A' + 'a') : c;
-}
+char16_t FoldCase(char16_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c - 'A' + 'a') : c; }
 
 bool EqualsNoCase(const KString& text, const char* name)
 {
@@ -84,10 +82,7 @@ KThread::~KThread()
     handle_.reset();
 }
 
-int32_t KThread::Thread()
-{
-    return 0;
-}
+int32_t KThread::Thread() { return 0; }
 
 void KThread::OnFinished() {}
 
@@ -97,10 +92,7 @@ std::shared_ptr<KOS::Thread> KThread::CurrentHandle() const
     return handle_;
 }
 
-bool KThread::HasSystemThread() const
-{
-    return CurrentHandle() != nullptr;
-}
+bool KThread::HasSystemThread() const { return CurrentHandle() != nullptr; }
 
 void KThread::CreateSystemThreadLocked()
 {

@@ -11,7 +11,8 @@
 
 class KString;
 
-namespace KOS {
+namespace KOS
+{
 class Thread;
 }
 

@@ -19,9 +19,9 @@ public:
         Attack,
         Hold,
         Decay,
-        Release,       // 0-4: seconds
+        Release,  // 0-4: seconds
         Sustain,
-        Smoothing,     // 5-6: 0..1
+        Smoothing,  // 5-6: 0..1
         AttackShape,
         DecayShape,
         ReleaseShape,  // 7-9: -1..1

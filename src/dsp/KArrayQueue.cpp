@@ -2,9 +2,6 @@
 
 #include "core/KException.h"
 
-void KRaiseQueueUnderflow()
-{
-    KRaise("Not enough data in the queue.");
-}
+void KRaiseQueueUnderflow() { KRaise("Not enough data in the queue."); }
 
 template class KArrayQueue<float>;

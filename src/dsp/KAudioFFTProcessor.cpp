@@ -8,8 +8,7 @@
 
 KAudioFFTProcessorBase::~KAudioFFTProcessorBase() = default;
 
-KAudioFFTProcessor::KAudioFFTProcessor()
-    : buffers(new float[4 * MaxSize])
+KAudioFFTProcessor::KAudioFFTProcessor() : buffers(new float[4 * MaxSize])
 {
     input = buffers.get();
     accumulator = input + MaxSize;
@@ -55,9 +54,7 @@ void KAudioFFTProcessor::ClearBuffers()
     KSignal::Zero(accumulator, 2 * MaxSize);
 }
 
-void KAudioFFTProcessor::ProcessSpectrum(int32_t, float*)
-{
-}
+void KAudioFFTProcessor::ProcessSpectrum(int32_t, float*) {}
 
 void KAudioFFTProcessor::Process(float* output, const float* in, int32_t n)
 {

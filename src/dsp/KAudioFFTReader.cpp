@@ -7,8 +7,7 @@
 #include "dsp/KSSEKernels.h"
 #include "platform/signal/KSignalVector.h"
 
-KAudioFFTReader::KAudioFFTReader()
-    : buffers(new float[2 * MaxSize])
+KAudioFFTReader::KAudioFFTReader() : buffers(new float[2 * MaxSize])
 {
     input = buffers.get();
     work = input + MaxSize;
@@ -47,9 +46,7 @@ void KAudioFFTReader::Prepare()
     fft.SetSize(size);
 }
 
-void KAudioFFTReader::AnalyzeBlock(int32_t, float*)
-{
-}
+void KAudioFFTReader::AnalyzeBlock(int32_t, float*) {}
 
 void KAudioFFTReader::Process(const float* in, int32_t n)
 {

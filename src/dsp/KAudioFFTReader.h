@@ -48,7 +48,7 @@ private:
     void CheckSize() const;
     void Adapt();
 
-    std::unique_ptr<float[]> buffers;   // input frame and transform buffer, MaxSize each
+    std::unique_ptr<float[]> buffers;  // input frame and transform buffer, MaxSize each
     float* input = nullptr;
     float* work = nullptr;
     int32_t fill = 0;

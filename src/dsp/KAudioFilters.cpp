@@ -17,20 +17,11 @@ namespace
 
 constexpr double Pi = std::numbers::pi;
 
-[[noreturn]] void RaiseInvalidType()
-{
-    KRaise("Invalid filter type.", KException::BadArgument);
-}
+[[noreturn]] void RaiseInvalidType() { KRaise("Invalid filter type.", KException::BadArgument); }
 
-bool IsSecondOrder(int32_t type)
-{
-    return (type >= Peak && type <= HighPass) || (type >= BandPass && type <= AllPass);
-}
+bool IsSecondOrder(int32_t type) { return (type >= Peak && type <= HighPass) || (type >= BandPass && type <= AllPass); }
 
-bool IsFirstOrder(int32_t type)
-{
-    return type == LowPass6 || type == HighPass6 || type == AllPass6;
-}
+bool IsFirstOrder(int32_t type) { return type == LowPass6 || type == HighPass6 || type == AllPass6; }
 
 bool AllFinite(double a, double b, double c, double d)
 {
@@ -48,24 +39,25 @@ RawTaps CookbookTaps(int32_t type, double c, double alpha, double A)
     const double sqrtA = std::sqrt(A);
     switch (type)
     {
-    case Peak:
-        return {1 + alpha * A, -2 * c, 1 - alpha * A, 1 + alpha / A, -2 * c, 1 - alpha / A};
+    case Peak: return {1 + alpha * A, -2 * c, 1 - alpha * A, 1 + alpha / A, -2 * c, 1 - alpha / A};
     case LowShelf:
-        return {A * ((A + 1) - (A - 1) * c + 2 * sqrtA * alpha), 2 * A * ((A - 1) - (A + 1) * c),
-                A * ((A + 1) - (A - 1) * c - 2 * sqrtA * alpha), (A + 1) + (A - 1) * c + 2 * sqrtA * alpha,
-                -2 * ((A - 1) + (A + 1) * c), (A + 1) + (A - 1) * c - 2 * sqrtA * alpha};
+        return {A * ((A + 1) - (A - 1) * c + 2 * sqrtA * alpha),
+                2 * A * ((A - 1) - (A + 1) * c),
+                A * ((A + 1) - (A - 1) * c - 2 * sqrtA * alpha),
+                (A + 1) + (A - 1) * c + 2 * sqrtA * alpha,
+                -2 * ((A - 1) + (A + 1) * c),
+                (A + 1) + (A - 1) * c - 2 * sqrtA * alpha};
     case HighShelf:
-        return {A * ((A + 1) + (A - 1) * c + 2 * sqrtA * alpha), -2 * A * ((A - 1) + (A + 1) * c),
-                A * ((A + 1) + (A - 1) * c - 2 * sqrtA * alpha), (A + 1) - (A - 1) * c + 2 * sqrtA * alpha,
-                2 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - 2 * sqrtA * alpha};
-    case LowPass:
-        return {(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha};
-    case HighPass:
-        return {(1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha};
-    case BandPass:
-        return {alpha, 0.0, -alpha, 1 + alpha, -2 * c, 1 - alpha};
-    case Notch:
-        return {1.0, -2 * c, 1.0, 1 + alpha, -2 * c, 1 - alpha};
+        return {A * ((A + 1) + (A - 1) * c + 2 * sqrtA * alpha),
+                -2 * A * ((A - 1) + (A + 1) * c),
+                A * ((A + 1) + (A - 1) * c - 2 * sqrtA * alpha),
+                (A + 1) - (A - 1) * c + 2 * sqrtA * alpha,
+                2 * ((A - 1) - (A + 1) * c),
+                (A + 1) - (A - 1) * c - 2 * sqrtA * alpha};
+    case LowPass: return {(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha};
+    case HighPass: return {(1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha};
+    case BandPass: return {alpha, 0.0, -alpha, 1 + alpha, -2 * c, 1 - alpha};
+    case Notch: return {1.0, -2 * c, 1.0, 1 + alpha, -2 * c, 1 - alpha};
     default:  // AllPass
         return {1 - alpha, -2 * c, 1 + alpha, 1 + alpha, -2 * c, 1 - alpha};
     }
@@ -107,15 +99,9 @@ double DesignOmega(double frequency, double sampleRate, bool secondOrder)
     return w0;
 }
 
-double DesignQ(double q)
-{
-    return std::clamp(q, MinQ, MaxQ);
-}
+double DesignQ(double q) { return std::clamp(q, MinQ, MaxQ); }
 
-bool UsesGain(int32_t type)
-{
-    return type == Peak || type == LowShelf || type == HighShelf;
-}
+bool UsesGain(int32_t type) { return type == Peak || type == LowShelf || type == HighShelf; }
 
 // A that SetParameters designs with; 1 for the types whose formulas have no A.
 double DesignAmplitude(int32_t type, double gainDb)
@@ -341,8 +327,8 @@ void FilterFloat::Design(double amplitude)
     const float k0 = round(t.b0 / t.a0), k1 = round(t.b1 / t.a0), k2 = round(t.b2 / t.a0);
     const float n1 = round(-t.a1 / t.a0), n2 = round(-t.a2 / t.a0);
     // The stability test on the float values that will run.
-    const bool finite = std::isfinite(k0) && std::isfinite(k1) && std::isfinite(k2) && std::isfinite(n1) &&
-                        std::isfinite(n2);
+    const bool finite =
+        std::isfinite(k0) && std::isfinite(k1) && std::isfinite(k2) && std::isfinite(n1) && std::isfinite(n2);
     const double a1 = -double(n1), a2 = -double(n2);
     if (!(amplitude > 0.0) || !std::isfinite(amplitude) || !finite || !(std::fabs(a2) < 1.0) ||
         !(std::fabs(a1) < 1.0 + a2))
@@ -549,10 +535,7 @@ bool KFilterTypeHasQ(int32_t type)
     return t != nullptr && t->hasQ;
 }
 
-bool KFilterTypeQInPercent(int32_t)
-{
-    return false;
-}
+bool KFilterTypeQInPercent(int32_t) { return false; }
 
 KString KFilterTypeId(int32_t type)
 {
@@ -578,7 +561,4 @@ int32_t KFilterTypeBaseSlope(int32_t type)
     return t != nullptr ? t->baseSlope : 0;
 }
 
-int32_t KFilterTypeFromName(const KString& text)
-{
-    return KParseFilterType(text);
-}
+int32_t KFilterTypeFromName(const KString& text) { return KParseFilterType(text); }

@@ -28,8 +28,8 @@ enum FilterType : int32_t
     HighPass6 = 6,
     BandPass = 7,  // constant 0 dB peak gain
     Notch = 8,
-    AllPass = 9,   // second order
-    AllPass6 = 10, // first order
+    AllPass = 9,    // second order
+    AllPass6 = 10,  // first order
 };
 
 constexpr int32_t FilterTypeCount = 11;
@@ -44,8 +44,8 @@ constexpr float BlockOffset = 1e-15f;
 // The design range: frequencies are kept within these fractions of the sample
 // rate, quality factors within MinQ .. MaxQ, gains within +-MaxGainDb, so that
 // every designed section is stable and finite.
-constexpr double MinRelativeFrequency = 1e-6;      // of the sample rate
-constexpr double MaxRelativeFrequency = 0.4995;    // of the sample rate (second order)
+constexpr double MinRelativeFrequency = 1e-6;    // of the sample rate
+constexpr double MaxRelativeFrequency = 0.4995;  // of the sample rate (second order)
 constexpr double MinQ = 1e-3;
 constexpr double MaxQ = 1e3;
 constexpr double MaxGainDb = 120.0;

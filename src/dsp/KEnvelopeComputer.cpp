@@ -15,8 +15,8 @@ using Item = KEnvelopeComputer::Item;
 namespace
 {
 
-constexpr double Never = 1.7e308;       // the end of the last segment
-constexpr double SameX = 1e-8;          // control points at the same position
+constexpr double Never = 1.7e308;  // the end of the last segment
+constexpr double SameX = 1e-8;     // control points at the same position
 constexpr double NoEffect = 1e-20;
 constexpr double Zero = 1e-50;
 constexpr double MinSmoothing = 0.00001;
@@ -58,10 +58,7 @@ double Clamped(double v, double low, double high)
     return std::clamp(v, low, high);
 }
 
-double FiniteOr(double v, double fallback)
-{
-    return std::isfinite(v) ? v : fallback;
-}
+double FiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
 double MiddleOfRange(const KEnvelope& envelope)
 {
@@ -168,14 +165,10 @@ Item* MakeSegment(bool sse, const KEnvelopePoint& P, const KEnvelopePoint& O)
         if (C::PeriodCount(c) <= 1)
             return new C::ItemConstant(x1, y0);
         return new C::ItemStairs(x0, y0, x1, y1, c);
-    case 8:
-        return new C::ItemPulses(x0, y0, x1, y1, c);
-    case 9:
-        return new C::ItemSaw(x0, y0, x1, y1, c);
-    case 10:
-        return new C::ItemTriangles(x0, y0, x1, y1, c);
-    case 11:
-        return new C::ItemSines(x0, y0, x1, y1, c);
+    case 8: return new C::ItemPulses(x0, y0, x1, y1, c);
+    case 9: return new C::ItemSaw(x0, y0, x1, y1, c);
+    case 10: return new C::ItemTriangles(x0, y0, x1, y1, c);
+    case 11: return new C::ItemSines(x0, y0, x1, y1, c);
     case 0:
     case 1:
     case 2:
@@ -195,19 +188,16 @@ Item* MakeSegment(bool sse, const KEnvelopePoint& P, const KEnvelopePoint& O)
             if (sse)
                 return new C::ItemFourthOrderSSE(x0, y0, x1, y1, c);
             return new C::ItemFourthOrder(x0, y0, x1, y1, c);
-        case 2:
-            return new C::ItemExponencial(x0, y0, x1, y1, c);
+        case 2: return new C::ItemExponencial(x0, y0, x1, y1, c);
         case 3:
         {
             double px, py;
             C::ItemBezier::SegmentControlPoint(x0, y0, x1, y1, P.cx, c, px, py);
             return MakeBezier(sse, x0, y0, px, py, x1, y1);
         }
-        default:
-            return new C::ItemDouble(x0, y0, x1, y1, c);
+        default: return new C::ItemDouble(x0, y0, x1, y1, c);
         }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -256,17 +246,11 @@ int KEnvelopeComputer::PeriodCount(double c)
     return n < 1 ? 1 : n;
 }
 
-bool KEnvelopeComputer::UsesSSEItems()
-{
-    return KHaveSSEKernels() && KKernelFeatures().sse2;
-}
+bool KEnvelopeComputer::UsesSSEItems() { return KHaveSSEKernels() && KKernelFeatures().sse2; }
 
 // ---------------------------------------------------------------- building
 
-KEnvelopeComputer::KEnvelopeComputer(const KEnvelope& points)
-{
-    Build(points);
-}
+KEnvelopeComputer::KEnvelopeComputer(const KEnvelope& points) { Build(points); }
 
 KEnvelopeComputer::~KEnvelopeComputer() = default;
 
@@ -488,15 +472,9 @@ void KEnvelopeComputer::Fill(T* out, double x0, double step, int count)
     lastX = x;
 }
 
-void KEnvelopeComputer::FillBlock(double* out, double x0, double step, int count)
-{
-    Fill(out, x0, step, count);
-}
+void KEnvelopeComputer::FillBlock(double* out, double x0, double step, int count) { Fill(out, x0, step, count); }
 
-void KEnvelopeComputer::FillBlockFloat(float* out, double x0, double step, int count)
-{
-    Fill(out, x0, step, count);
-}
+void KEnvelopeComputer::FillBlockFloat(float* out, double x0, double step, int count) { Fill(out, x0, step, count); }
 
 // ---------------------------------------------------------------- fitting values
 

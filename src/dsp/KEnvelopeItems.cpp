@@ -20,20 +20,11 @@ void Constant(T* out, int count, double value)
     std::fill(out, out + count, static_cast<T>(value));
 }
 
-inline double Horner3(const double* c, double x)
-{
-    return (c[0] * x + c[1]) * x + c[2];
-}
+inline double Horner3(const double* c, double x) { return (c[0] * x + c[1]) * x + c[2]; }
 
-inline double Horner4(const double* c, double x)
-{
-    return ((c[0] * x + c[1]) * x + c[2]) * x + c[3];
-}
+inline double Horner4(const double* c, double x) { return ((c[0] * x + c[1]) * x + c[2]) * x + c[3]; }
 
-inline double Horner5(const double* c, double x)
-{
-    return (((c[0] * x + c[1]) * x + c[2]) * x + c[3]) * x + c[4];
-}
+inline double Horner5(const double* c, double x) { return (((c[0] * x + c[1]) * x + c[2]) * x + c[3]) * x + c[4]; }
 
 // The power series at a running X, four values per pass.
 template <int N, class T>
@@ -182,36 +173,21 @@ void CubicCoefficients(double sx, double sy, double s0, double ex, double ey, do
 
 Item::~Item() = default;
 
-Item* Item::Clone() const
-{
-    return nullptr;
-}
+Item* Item::Clone() const { return nullptr; }
 
 void Item::FillFloat(float*, double, double, int) const {}
 
 void Item::FillDouble(double*, double, double, int) const {}
 
-double Item::GetValue(double) const
-{
-    return 0.0;
-}
+double Item::GetValue(double) const { return 0.0; }
 
-double Item::GetLeftDerivative(double x) const
-{
-    return (GetValue(x) - GetValue(x - SlopeStep)) * 1e10;
-}
+double Item::GetLeftDerivative(double x) const { return (GetValue(x) - GetValue(x - SlopeStep)) * 1e10; }
 
-double Item::GetRightDerivative(double x) const
-{
-    return (GetValue(x + SlopeStep) - GetValue(x)) * 1e10;
-}
+double Item::GetRightDerivative(double x) const { return (GetValue(x + SlopeStep) - GetValue(x)) * 1e10; }
 
 // ---------------------------------------------------------------- Constant
 
-Item* KEnvelopeComputer::ItemConstant::Clone() const
-{
-    return new ItemConstant(*this);
-}
+Item* KEnvelopeComputer::ItemConstant::Clone() const { return new ItemConstant(*this); }
 
 void KEnvelopeComputer::ItemConstant::FillFloat(float* out, double, double, int count) const
 {
@@ -225,20 +201,11 @@ void KEnvelopeComputer::ItemConstant::FillDouble(double* out, double, double, in
         Constant(out, count, value);
 }
 
-double KEnvelopeComputer::ItemConstant::GetValue(double) const
-{
-    return value;
-}
+double KEnvelopeComputer::ItemConstant::GetValue(double) const { return value; }
 
-double KEnvelopeComputer::ItemConstant::GetLeftDerivative(double) const
-{
-    return 0.0;
-}
+double KEnvelopeComputer::ItemConstant::GetLeftDerivative(double) const { return 0.0; }
 
-double KEnvelopeComputer::ItemConstant::GetRightDerivative(double) const
-{
-    return 0.0;
-}
+double KEnvelopeComputer::ItemConstant::GetRightDerivative(double) const { return 0.0; }
 
 // ---------------------------------------------------------------- Linear
 
@@ -247,10 +214,7 @@ KEnvelopeComputer::ItemLinear::ItemLinear(double x0, double y0, double x1, doubl
 {
 }
 
-Item* KEnvelopeComputer::ItemLinear::Clone() const
-{
-    return new ItemLinear(*this);
-}
+Item* KEnvelopeComputer::ItemLinear::Clone() const { return new ItemLinear(*this); }
 
 namespace
 {
@@ -277,33 +241,20 @@ void KEnvelopeComputer::ItemLinear::FillDouble(double* out, double x0, double st
     FillLinear(out, x0, step, count, slope, intercept);
 }
 
-double KEnvelopeComputer::ItemLinear::GetValue(double x) const
-{
-    return slope * x + intercept;
-}
+double KEnvelopeComputer::ItemLinear::GetValue(double x) const { return slope * x + intercept; }
 
-double KEnvelopeComputer::ItemLinear::GetLeftDerivative(double) const
-{
-    return slope;
-}
+double KEnvelopeComputer::ItemLinear::GetLeftDerivative(double) const { return slope; }
 
-double KEnvelopeComputer::ItemLinear::GetRightDerivative(double) const
-{
-    return slope;
-}
+double KEnvelopeComputer::ItemLinear::GetRightDerivative(double) const { return slope; }
 
 // ---------------------------------------------------------------- Exponencial
 
 KEnvelopeComputer::ItemExponencial::ItemExponencial(double x0, double y0_, double x1, double y1, double c)
-    : Item(x1), start(x0), y0(y0_), dy(y1 - y0_), invLength(1.0 / (x1 - x0)), k(std::exp(3.0 * c)),
-      invK(1.0 / k)
+    : Item(x1), start(x0), y0(y0_), dy(y1 - y0_), invLength(1.0 / (x1 - x0)), k(std::exp(3.0 * c)), invK(1.0 / k)
 {
 }
 
-Item* KEnvelopeComputer::ItemExponencial::Clone() const
-{
-    return new ItemExponencial(*this);
-}
+Item* KEnvelopeComputer::ItemExponencial::Clone() const { return new ItemExponencial(*this); }
 
 double KEnvelopeComputer::ItemExponencial::GetValue(double x) const
 {
@@ -333,10 +284,7 @@ KEnvelopeComputer::ItemStairs::ItemStairs(double x0, double y0_, double x1, doub
     stepValue = (y1 - y0_) / periods;
 }
 
-Item* KEnvelopeComputer::ItemStairs::Clone() const
-{
-    return new ItemStairs(*this);
-}
+Item* KEnvelopeComputer::ItemStairs::Clone() const { return new ItemStairs(*this); }
 
 double KEnvelopeComputer::ItemStairs::GetValue(double x) const
 {
@@ -353,15 +301,9 @@ void KEnvelopeComputer::ItemStairs::FillDouble(double* out, double x0, double st
     FillSteps(out, x0, step, count, start, width, [this](double j) { return y0 + j * stepValue; });
 }
 
-double KEnvelopeComputer::ItemStairs::GetLeftDerivative(double) const
-{
-    return 0.0;
-}
+double KEnvelopeComputer::ItemStairs::GetLeftDerivative(double) const { return 0.0; }
 
-double KEnvelopeComputer::ItemStairs::GetRightDerivative(double) const
-{
-    return 0.0;
-}
+double KEnvelopeComputer::ItemStairs::GetRightDerivative(double) const { return 0.0; }
 
 // ---------------------------------------------------------------- Pulses
 
@@ -381,18 +323,12 @@ KEnvelopeComputer::ItemPulses::ItemPulses(double x0, double y0, double x1, doubl
     }
 }
 
-Item* KEnvelopeComputer::ItemPulses::Clone() const
-{
-    return new ItemPulses(*this);
-}
+Item* KEnvelopeComputer::ItemPulses::Clone() const { return new ItemPulses(*this); }
 
 namespace
 {
 // level[j & 1] for a whole number j held in a double (of any size or sign).
-inline double PulseLevel(const double* level, double j)
-{
-    return std::fmod(j, 2.0) != 0.0 ? level[1] : level[0];
-}
+inline double PulseLevel(const double* level, double j) { return std::fmod(j, 2.0) != 0.0 ? level[1] : level[0]; }
 }  // namespace
 
 double KEnvelopeComputer::ItemPulses::GetValue(double x) const
@@ -410,15 +346,9 @@ void KEnvelopeComputer::ItemPulses::FillDouble(double* out, double x0, double st
     FillSteps(out, x0, step, count, start, width, [this](double j) { return PulseLevel(level, j); });
 }
 
-double KEnvelopeComputer::ItemPulses::GetLeftDerivative(double) const
-{
-    return 0.0;
-}
+double KEnvelopeComputer::ItemPulses::GetLeftDerivative(double) const { return 0.0; }
 
-double KEnvelopeComputer::ItemPulses::GetRightDerivative(double) const
-{
-    return 0.0;
-}
+double KEnvelopeComputer::ItemPulses::GetRightDerivative(double) const { return 0.0; }
 
 // ---------------------------------------------------------------- Saw
 
@@ -432,10 +362,7 @@ KEnvelopeComputer::ItemSaw::ItemSaw(double x0, double y0, double x1, double y1, 
     frequency = periods / (x1 - x0);
 }
 
-Item* KEnvelopeComputer::ItemSaw::Clone() const
-{
-    return new ItemSaw(*this);
-}
+Item* KEnvelopeComputer::ItemSaw::Clone() const { return new ItemSaw(*this); }
 
 double KEnvelopeComputer::ItemSaw::GetValue(double x) const
 {
@@ -464,10 +391,7 @@ KEnvelopeComputer::ItemTriangles::ItemTriangles(double x0, double y0, double x1,
     frequency = (2.0 * periods - 1.0) / (x1 - x0);
 }
 
-Item* KEnvelopeComputer::ItemTriangles::Clone() const
-{
-    return new ItemTriangles(*this);
-}
+Item* KEnvelopeComputer::ItemTriangles::Clone() const { return new ItemTriangles(*this); }
 
 double KEnvelopeComputer::ItemTriangles::GetValue(double x) const
 {
@@ -497,10 +421,7 @@ KEnvelopeComputer::ItemSines::ItemSines(double x0, double y0, double x1, double 
     omega = (2.0 * std::numbers::pi * periods - std::numbers::pi) / (x1 - x0);
 }
 
-Item* KEnvelopeComputer::ItemSines::Clone() const
-{
-    return new ItemSines(*this);
-}
+Item* KEnvelopeComputer::ItemSines::Clone() const { return new ItemSines(*this); }
 
 double KEnvelopeComputer::ItemSines::GetValue(double x) const
 {
@@ -530,10 +451,7 @@ KEnvelopeComputer::ItemQuadratic::ItemQuadratic(double x0, double y0, double x1,
     coefficients[2] = y0;
 }
 
-Item* KEnvelopeComputer::ItemQuadratic::Clone() const
-{
-    return new ItemQuadratic(*this);
-}
+Item* KEnvelopeComputer::ItemQuadratic::Clone() const { return new ItemQuadratic(*this); }
 
 void KEnvelopeComputer::ItemQuadratic::FillFloat(float* out, double x0, double step, int count) const
 {
@@ -545,10 +463,7 @@ void KEnvelopeComputer::ItemQuadratic::FillDouble(double* out, double x0, double
     FillSeries<3>(coefficients, origin, out, x0, step, count);
 }
 
-double KEnvelopeComputer::ItemQuadratic::GetValue(double x) const
-{
-    return Horner3(coefficients, x - origin);
-}
+double KEnvelopeComputer::ItemQuadratic::GetValue(double x) const { return Horner3(coefficients, x - origin); }
 
 double KEnvelopeComputer::ItemQuadratic::GetLeftDerivative(double x) const
 {
@@ -560,10 +475,7 @@ double KEnvelopeComputer::ItemQuadratic::GetRightDerivative(double x) const
     return 2.0 * coefficients[0] * (x - origin) + coefficients[1];
 }
 
-Item* KEnvelopeComputer::ItemQuadraticSSE::Clone() const
-{
-    return new ItemQuadraticSSE(*this);
-}
+Item* KEnvelopeComputer::ItemQuadraticSSE::Clone() const { return new ItemQuadraticSSE(*this); }
 
 void KEnvelopeComputer::ItemQuadraticSSE::FillFloat(float* out, double x0, double step, int count) const
 {
@@ -612,10 +524,7 @@ KEnvelopeComputer::ItemFourthOrder::ItemFourthOrder(double x0, double y0, double
     coefficients[4] = y0;
 }
 
-Item* KEnvelopeComputer::ItemFourthOrder::Clone() const
-{
-    return new ItemFourthOrder(*this);
-}
+Item* KEnvelopeComputer::ItemFourthOrder::Clone() const { return new ItemFourthOrder(*this); }
 
 void KEnvelopeComputer::ItemFourthOrder::FillFloat(float* out, double x0, double step, int count) const
 {
@@ -627,10 +536,7 @@ void KEnvelopeComputer::ItemFourthOrder::FillDouble(double* out, double x0, doub
     FillSeries<5>(coefficients, origin, out, x0, step, count);
 }
 
-double KEnvelopeComputer::ItemFourthOrder::GetValue(double x) const
-{
-    return Horner5(coefficients, x - origin);
-}
+double KEnvelopeComputer::ItemFourthOrder::GetValue(double x) const { return Horner5(coefficients, x - origin); }
 
 double KEnvelopeComputer::ItemFourthOrder::GetLeftDerivative(double x) const
 {
@@ -644,10 +550,7 @@ double KEnvelopeComputer::ItemFourthOrder::GetRightDerivative(double x) const
     return ItemFourthOrder::GetLeftDerivative(x);
 }
 
-Item* KEnvelopeComputer::ItemFourthOrderSSE::Clone() const
-{
-    return new ItemFourthOrderSSE(*this);
-}
+Item* KEnvelopeComputer::ItemFourthOrderSSE::Clone() const { return new ItemFourthOrderSSE(*this); }
 
 void KEnvelopeComputer::ItemFourthOrderSSE::FillFloat(float* out, double x0, double step, int count) const
 {
@@ -669,15 +572,14 @@ double KEnvelopeComputer::ItemFourthOrderSSE::GetValue(double x) const
 // ---------------------------------------------------------------- Double
 
 KEnvelopeComputer::ItemDouble::ItemDouble(double x0, double y0, double x1, double y1, double c)
-    : Item(x1), middle((x0 + x1) / 2.0), first(x0, y0, middle, (y0 + y1) / 2.0, c),
+    : Item(x1),
+      middle((x0 + x1) / 2.0),
+      first(x0, y0, middle, (y0 + y1) / 2.0, c),
       second(middle, (y0 + y1) / 2.0, x1, y1, -c)
 {
 }
 
-Item* KEnvelopeComputer::ItemDouble::Clone() const
-{
-    return new ItemDouble(*this);
-}
+Item* KEnvelopeComputer::ItemDouble::Clone() const { return new ItemDouble(*this); }
 
 double KEnvelopeComputer::ItemDouble::GetValue(double x) const
 {
@@ -745,17 +647,14 @@ KEnvelopeComputer::ItemBezier::ItemBezier(double sx, double sy, double cx, doubl
     }
 }
 
-void KEnvelopeComputer::ItemBezier::SegmentControlPoint(double x0, double y0, double x1, double y1, double cx,
-                                                        double c, double& px, double& py)
+void KEnvelopeComputer::ItemBezier::SegmentControlPoint(double x0, double y0, double x1, double y1, double cx, double c,
+                                                        double& px, double& py)
 {
     px = x0 + (x1 - x0) * (cx + 1.0) / 2.0;
     py = y0 + (y1 - y0) * (c + 1.0) / 2.0;
 }
 
-Item* KEnvelopeComputer::ItemBezier::Clone() const
-{
-    return new ItemBezier(*this);
-}
+Item* KEnvelopeComputer::ItemBezier::Clone() const { return new ItemBezier(*this); }
 
 double KEnvelopeComputer::ItemBezier::GetValue(double x) const
 {
@@ -786,10 +685,7 @@ void KEnvelopeComputer::ItemBezier::FillDouble(double* out, double x0, double st
     Fill(out, x0, step, count);
 }
 
-Item* KEnvelopeComputer::ItemBezierSSE::Clone() const
-{
-    return new ItemBezierSSE(*this);
-}
+Item* KEnvelopeComputer::ItemBezierSSE::Clone() const { return new ItemBezierSSE(*this); }
 
 namespace
 {
@@ -831,10 +727,7 @@ KEnvelopeComputer::ItemCubic::ItemCubic(double sx, double sy, double s0, double 
     CubicCoefficients(sx, sy, s0, ex, ey, s1, coefficients);
 }
 
-Item* KEnvelopeComputer::ItemCubic::Clone() const
-{
-    return new ItemCubic(*this);
-}
+Item* KEnvelopeComputer::ItemCubic::Clone() const { return new ItemCubic(*this); }
 
 void KEnvelopeComputer::ItemCubic::FillFloat(float* out, double x0, double step, int count) const
 {
@@ -846,10 +739,7 @@ void KEnvelopeComputer::ItemCubic::FillDouble(double* out, double x0, double ste
     FillSeries<4>(coefficients, origin, out, x0, step, count);
 }
 
-double KEnvelopeComputer::ItemCubic::GetValue(double x) const
-{
-    return Horner4(coefficients, x - origin);
-}
+double KEnvelopeComputer::ItemCubic::GetValue(double x) const { return Horner4(coefficients, x - origin); }
 
 double KEnvelopeComputer::ItemCubic::GetLeftDerivative(double x) const
 {
@@ -858,10 +748,7 @@ double KEnvelopeComputer::ItemCubic::GetLeftDerivative(double x) const
     return (3.0 * c[0] * u + 2.0 * c[1]) * u + c[2];
 }
 
-double KEnvelopeComputer::ItemCubic::GetRightDerivative(double x) const
-{
-    return ItemCubic::GetLeftDerivative(x);
-}
+double KEnvelopeComputer::ItemCubic::GetRightDerivative(double x) const { return ItemCubic::GetLeftDerivative(x); }
 
 KEnvelopeComputer::ItemCubicSSE::ItemCubicSSE(double sx, double sy, double s0, double ex, double ey, double s1)
     : Item(ex), origin(sx)
@@ -869,10 +756,7 @@ KEnvelopeComputer::ItemCubicSSE::ItemCubicSSE(double sx, double sy, double s0, d
     CubicCoefficients(sx, sy, s0, ex, ey, s1, coefficients);
 }
 
-Item* KEnvelopeComputer::ItemCubicSSE::Clone() const
-{
-    return new ItemCubicSSE(*this);
-}
+Item* KEnvelopeComputer::ItemCubicSSE::Clone() const { return new ItemCubicSSE(*this); }
 
 void KEnvelopeComputer::ItemCubicSSE::FillFloat(float* out, double x0, double step, int count) const
 {

@@ -239,18 +239,18 @@ public:
     ItemBezier(double sx, double sy, double cx, double cy, double ex, double ey);
     // The control point of a segment from (x0, y0) to (x1, y1) with horizontal
     // curvature cx and curvature c: (x0 + L·(cx + 1)/2, y0 + dy·(c + 1)/2).
-    static void SegmentControlPoint(double x0, double y0, double x1, double y1, double cx, double c,
-                                    double& px, double& py);
+    static void SegmentControlPoint(double x0, double y0, double x1, double y1, double cx, double c, double& px,
+                                    double& py);
     Item* Clone() const override;
     void FillFloat(float* out, double x0, double step, int count) const override;
     void FillDouble(double* out, double x0, double step, int count) const override;
     double GetValue(double x) const override;
 
-    double origin;          // sx
-    bool linear;            // the parameter is linear in x
-    double series[3];       // linear: y as a quadratic in X
-    double curve[3];        // y(t) = a·t² + b·t + sy
-    double mapping[4];      // p, q, g, r = 1/g
+    double origin;      // sx
+    bool linear;        // the parameter is linear in x
+    double series[3];   // linear: y as a quadratic in X
+    double curve[3];    // y(t) = a·t² + b·t + sy
+    double mapping[4];  // p, q, g, r = 1/g
 
 protected:
     template <class T>

@@ -20,15 +20,12 @@ std::atomic<bool> built{false};
 std::once_flag buildOnce;
 
 const char* const WaveformNames[KEnvelopeShapes::WaveformCount] = {
-    "Exponencial",  "Triangle",         "Sine power 8", "Sine power 4", "Sine square", "Sine",
-    "Harmonics",    "More harmonics",   "Disharmonics", "Sine square root", "Sine 4-root", "Rectangle",
-    "Saw",          "Full saw",         "Noise",        "Mess",
+    "Exponencial",    "Triangle",     "Sine power 8",     "Sine power 4", "Sine square", "Sine", "Harmonics",
+    "More harmonics", "Disharmonics", "Sine square root", "Sine 4-root",  "Rectangle",   "Saw",  "Full saw",
+    "Noise",          "Mess",
 };
 
-double QuarterSine(double u)
-{
-    return std::sin(Pi * u / 2.0);
-}
+double QuarterSine(double u) { return std::sin(Pi * u / 2.0); }
 
 // One period that rises over the first quarter, falls back over the second and
 // repeats negated.
@@ -44,10 +41,7 @@ void QuarterWave(float* w, F f)
     }
 }
 
-double Harmonic(double m, int d)
-{
-    return std::sin(m * 2.0 * Pi * d / W);
-}
+double Harmonic(double m, int d) { return std::sin(m * 2.0 * Pi * d / W); }
 
 void BuildWaveforms()
 {
@@ -59,8 +53,7 @@ void BuildWaveforms()
     QuarterWave(waveforms[5], [](double u) { return QuarterSine(u); });
     for (int d = 0; d < W; ++d)
     {
-        const float harmonics =
-            static_cast<float>(0.5 * Harmonic(1, d) + 0.3 * Harmonic(2, d) + 0.1 * Harmonic(4, d));
+        const float harmonics = static_cast<float>(0.5 * Harmonic(1, d) + 0.3 * Harmonic(2, d) + 0.1 * Harmonic(4, d));
         waveforms[6][d] = harmonics;
         waveforms[7][d] = static_cast<float>(harmonics + 0.05 * Harmonic(8, d) + 0.02 * Harmonic(16, d));
         waveforms[8][d] = static_cast<float>(0.3 * Harmonic(1, d) + 0.2 * Harmonic(1.1, d) + 0.2 * Harmonic(1.2, d) +
@@ -117,10 +110,7 @@ void Mirror(int index, int partner)
         curves[index][i] = curves[partner][N - 1 - i];
 }
 
-double Wobble(double x, int k, double exponent)
-{
-    return std::pow(std::fmod(k * x, 1.0), exponent) * (0.8 + 0.2 * x);
-}
+double Wobble(double x, int k, double exponent) { return std::pow(std::fmod(k * x, 1.0), exponent) * (0.8 + 0.2 * x); }
 
 void BuildCurves()
 {
@@ -162,20 +152,11 @@ void KEnvelopeShapes::Build()
     });
 }
 
-bool KEnvelopeShapes::IsBuilt()
-{
-    return built.load(std::memory_order_acquire);
-}
+bool KEnvelopeShapes::IsBuilt() { return built.load(std::memory_order_acquire); }
 
-const float* KEnvelopeShapes::GetWaveform(int index)
-{
-    return waveforms[std::clamp(index, 0, WaveformCount - 1)];
-}
+const float* KEnvelopeShapes::GetWaveform(int index) { return waveforms[std::clamp(index, 0, WaveformCount - 1)]; }
 
-const float* KEnvelopeShapes::GetCurve(int index)
-{
-    return curves[std::clamp(index, 0, CurveCount - 1)];
-}
+const float* KEnvelopeShapes::GetCurve(int index) { return curves[std::clamp(index, 0, CurveCount - 1)]; }
 
 KString KEnvelopeShapes::GetWaveformName(int index)
 {
@@ -192,14 +173,13 @@ KString KEnvelopeShapes::GetCurveName(int index)
 }
 
 const char* const KEnvelopeShapes::CurveNames[CurveCount] = {
-    "Default",         "Linear up",        "Linear down",     "Sqr up",          "Sqr down",
-    "4th up",          "4th down",         "SqrRoot up",      "SqrRoot down",    "1/4th up",
-    "1/4th down",      "Sine up",          "Sine down",       "Step left smooth", "Step right smooth",
-    "Step left",       "Step right",       "Saw",             "Saw down",        "Sine saw",
-    "Sine saw down",   "Wobble 1",         "Wobble 2",        "Wobble 3",        "Wobble 4",
-    "Wobble 1",        "Wobble 2",         "Wobble 3",        "Wobble 4",        "Wobble 1 mirror",
-    "Wobble 2 mirror", "Wobble 3 mirror",  "Wobble 4 mirror", "Wobble 1 mirror", "Wobble 2 mirror",
-    "Wobble 3 mirror", "Wobble 4 mirror",
+    "Default",         "Linear up",        "Linear down",       "Sqr up",          "Sqr down",        "4th up",
+    "4th down",        "SqrRoot up",       "SqrRoot down",      "1/4th up",        "1/4th down",      "Sine up",
+    "Sine down",       "Step left smooth", "Step right smooth", "Step left",       "Step right",      "Saw",
+    "Saw down",        "Sine saw",         "Sine saw down",     "Wobble 1",        "Wobble 2",        "Wobble 3",
+    "Wobble 4",        "Wobble 1",         "Wobble 2",          "Wobble 3",        "Wobble 4",        "Wobble 1 mirror",
+    "Wobble 2 mirror", "Wobble 3 mirror",  "Wobble 4 mirror",   "Wobble 1 mirror", "Wobble 2 mirror", "Wobble 3 mirror",
+    "Wobble 4 mirror",
 };
 
 double KSplitIndexFraction(double x, int& index)

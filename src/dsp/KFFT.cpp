@@ -6,10 +6,7 @@
 #include "dsp/KSSEKernels.h"
 #include "platform/signal/KSignalVector.h"
 
-bool KFFT::IsValidSize(int32_t n)
-{
-    return n >= MinSize && n <= MaxSize && (n & (n - 1)) == 0;
-}
+bool KFFT::IsValidSize(int32_t n) { return n >= MinSize && n <= MaxSize && (n & (n - 1)) == 0; }
 
 void KFFT::SetSize(int32_t n)
 {
@@ -41,15 +38,9 @@ void KFFT::Release()
     order = 0;
 }
 
-void KFFT::Forward(float* data)
-{
-    transform.Forward(data);
-}
+void KFFT::Forward(float* data) { transform.Forward(data); }
 
-void KFFT::Forward(const float* src, float* dst)
-{
-    transform.Forward(src, dst);
-}
+void KFFT::Forward(const float* src, float* dst) { transform.Forward(src, dst); }
 
 void KFFT::Inverse(float* data)
 {

@@ -47,8 +47,8 @@ public:
     // spectrum -> samples, then the gain.
     void Inverse(float* data);
 
-    bool divideInverse = true;   // the inverse divides by N (read by SetSize)
-    float gain = 1.0f;           // factor after the inverse
+    bool divideInverse = true;  // the inverse divides by N (read by SetSize)
+    float gain = 1.0f;          // factor after the inverse
 
 private:
     int32_t size = 0;

@@ -30,7 +30,7 @@ public:
     void Delay(const float* src, float* dst, int32_t n);
 
 private:
-    KList<float> storage;   // L samples
+    KList<float> storage;  // L samples
     int32_t pos = 0;
     int32_t length = 0;
 };

@@ -135,10 +135,7 @@ void KGainCompensation::Init(double fs, int32_t channelCount)
     holdOff = warmUp < 2147483647.0 ? static_cast<int32_t>(warmUp) : 2147483647;
 }
 
-void KGainCompensation::Reserve(int32_t n)
-{
-    Grow(n);
-}
+void KGainCompensation::Reserve(int32_t n) { Grow(n); }
 
 void KGainCompensation::Grow(int32_t n)
 {
@@ -148,8 +145,8 @@ void KGainCompensation::Grow(int32_t n)
         scratch.AddRepeated(n - scratch.Count(), 0.0f);
 }
 
-void KGainCompensation::MeasureChannels(const float* const* blocks, int32_t n, int32_t count,
-                                        KIIRFilterBank& states, bool delayed)
+void KGainCompensation::MeasureChannels(const float* const* blocks, int32_t n, int32_t count, KIIRFilterBank& states,
+                                        bool delayed)
 {
     Grow(n);
     float* p = power.Items();

@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "core/KList.h"
+#include "dsp/KAudioFilters.h"
 #include "dsp/KFloatRingBuffer.h"
 #include "dsp/KIIRFilterBank.h"
-#include "dsp/KAudioFilters.h"
 
 namespace KAudioFilters
 {
@@ -57,9 +57,9 @@ public:
     double Mean() const;
     int32_t Length() const { return ring.Count(); }
 
-    int32_t index = 0;    // next ring slot
+    int32_t index = 0;  // next ring slot
     double sum = 0.0;
-    double scale = 1.0;   // 1 / L
+    double scale = 1.0;  // 1 / L
 
 private:
     KList<float> ring;
@@ -115,10 +115,7 @@ public:
 
     // The same operations under the names the toolkit uses.
     void SetSampleRate(double fs, int32_t channelCount) { Init(fs, channelCount); }
-    void MatchOutput(float* const* outputs, int32_t n, int32_t channelCount)
-    {
-        ApplyOutput(outputs, n, channelCount);
-    }
+    void MatchOutput(float* const* outputs, int32_t n, int32_t channelCount) { ApplyOutput(outputs, n, channelCount); }
 
     KMovingPower inputPower;
     KMovingPower outputPower;
@@ -134,8 +131,7 @@ public:
 
 private:
     // Mean over the measured channels of the squared (weighted) signal into power.
-    void MeasureChannels(const float* const* blocks, int32_t n, int32_t count, KIIRFilterBank& states,
-                         bool delayed);
+    void MeasureChannels(const float* const* blocks, int32_t n, int32_t count, KIIRFilterBank& states, bool delayed);
     void Grow(int32_t n);
 
     KList<float> power;

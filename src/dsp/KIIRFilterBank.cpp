@@ -1,9 +1,6 @@
 #include "dsp/KIIRFilterBank.h"
 
-void KIIRFilter::FreeStates()
-{
-    KAudioFilters::ReleaseStates(states, StateCount);
-}
+void KIIRFilter::FreeStates() { KAudioFilters::ReleaseStates(states, StateCount); }
 
 void KIIRFilterSet4::FreeStates()
 {
@@ -15,15 +12,9 @@ void KIIRFilterSet4::FreeStates()
     }
 }
 
-void KIIRFilterSet10::FreeStates()
-{
-    KAudioFilters::ReleaseStates(states, StateCount);
-}
+void KIIRFilterSet10::FreeStates() { KAudioFilters::ReleaseStates(states, StateCount); }
 
-KIIRFilterBank::~KIIRFilterBank()
-{
-    Release();
-}
+KIIRFilterBank::~KIIRFilterBank() { Release(); }
 
 void KIIRFilterBank::Release()
 {

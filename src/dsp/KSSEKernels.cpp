@@ -22,10 +22,7 @@ std::atomic<bool> featuresKnown{false};
 KOS::CpuFeatures features;
 std::once_flag detectOnce;
 
-inline bool UseSSE()
-{
-    return K_HAVE_SSE_KERNELS && KKernelFeatures().sse;
-}
+inline bool UseSSE() { return K_HAVE_SSE_KERNELS && KKernelFeatures().sse; }
 
 }  // namespace
 
@@ -54,15 +51,9 @@ void KSetKernelFeatures(const KOS::CpuFeatures& f)
     featuresKnown.store(true, std::memory_order_release);
 }
 
-bool KHaveSSEKernels()
-{
-    return K_HAVE_SSE_KERNELS != 0;
-}
+bool KHaveSSEKernels() { return K_HAVE_SSE_KERNELS != 0; }
 
-bool KUsesSSEKernels()
-{
-    return UseSSE();
-}
+bool KUsesSSEKernels() { return UseSSE(); }
 
 // ---------------------------------------------------------------- array operations
 
@@ -134,40 +125,22 @@ float KMaxAbsFloats(const float* data, int n)
 
 // ---------------------------------------------------------------- SSE kernels
 
-void KSSEFloatScaleInPlace(float* data, int n, float k)
-{
-    KKernels::ScaleInPlace(data, n, k);
-}
+void KSSEFloatScaleInPlace(float* data, int n, float k) { KKernels::ScaleInPlace(data, n, k); }
 
-void KSSEFloatScale(float* dst, const float* src, int n, float k)
-{
-    KKernels::Scale(dst, src, n, k);
-}
+void KSSEFloatScale(float* dst, const float* src, int n, float k) { KKernels::Scale(dst, src, n, k); }
 
-void KSSEFloatMultiply(float* dst, const float* a, const float* b, int n)
-{
-    KKernels::Multiply(dst, a, b, n);
-}
+void KSSEFloatMultiply(float* dst, const float* a, const float* b, int n) { KKernels::Multiply(dst, a, b, n); }
 
-void KSSEFloatMultiplyAdd(float* dst, const float* src, int n, float k)
-{
-    KKernels::MultiplyAdd(dst, src, n, k);
-}
+void KSSEFloatMultiplyAdd(float* dst, const float* src, int n, float k) { KKernels::MultiplyAdd(dst, src, n, k); }
 
 void KSSEFloatWeightedSum(float* dst, const float* a, float ka, const float* b, float kb, int n)
 {
     KKernels::WeightedSum(dst, a, ka, b, kb, n);
 }
 
-void KSSEFloatClamp(float* data, int n, float low, float high)
-{
-    KKernels::Clamp(data, n, low, high);
-}
+void KSSEFloatClamp(float* data, int n, float low, float high) { KKernels::Clamp(data, n, low, high); }
 
-void KSSEFloatSum(const float* data, int n, float* result)
-{
-    *result = n > 0 ? KKernels::Sum(data, n) : 0.0f;
-}
+void KSSEFloatSum(const float* data, int n, float* result) { *result = n > 0 ? KKernels::Sum(data, n) : 0.0f; }
 
 void KFloatMaxAbs(const float* data, int n, float* result)
 {
@@ -205,14 +178,14 @@ void KSSERampQuartic(const double* abcde, float* out, const double* start, const
     KKernels::RampQuartic(abcde, out, start, step, count);
 }
 
-void KSSERampBezier(const double* abc, const double* mapping, double* out, const double* start,
-                    const double* step, int count)
+void KSSERampBezier(const double* abc, const double* mapping, double* out, const double* start, const double* step,
+                    int count)
 {
     KKernels::RampBezier(abc, mapping, out, start, step, count);
 }
 
-void KSSERampBezier(const double* abc, const double* mapping, float* out, const double* start,
-                    const double* step, int count)
+void KSSERampBezier(const double* abc, const double* mapping, float* out, const double* start, const double* step,
+                    int count)
 {
     KKernels::RampBezier(abc, mapping, out, start, step, count);
 }

@@ -26,10 +26,10 @@ bool KUsesSSEKernels();
 
 // ---------------------------------------------------------------- array operations
 
-void KScaleFloats(float* data, int n, float k);                              // data[i] *= k
-void KFloatArrayScale(float* dst, const float* src, int n, float k);         // dst[i] = src[i]·k
-void KFloatArrayMultiply(float* dst, const float* a, const float* b, int n); // dst[i] = a[i]·b[i]
-void KFloatArrayMultiplyAdd(float* dst, const float* src, int n, float k);   // dst[i] += src[i]·k
+void KScaleFloats(float* data, int n, float k);                               // data[i] *= k
+void KFloatArrayScale(float* dst, const float* src, int n, float k);          // dst[i] = src[i]·k
+void KFloatArrayMultiply(float* dst, const float* a, const float* b, int n);  // dst[i] = a[i]·b[i]
+void KFloatArrayMultiplyAdd(float* dst, const float* src, int n, float k);    // dst[i] += src[i]·k
 // dst[i] = a[i]·ka + b[i]·kb
 void KFloatArrayWeightedSum(float* dst, const float* a, float ka, const float* b, float kb, int n);
 // data[i] limited to [low, high]; callers pass low <= high and finite values.
@@ -49,7 +49,7 @@ void KSSEFloatScale(float* dst, const float* src, int n, float k);
 void KSSEFloatMultiply(float* dst, const float* a, const float* b, int n);
 void KSSEFloatMultiplyAdd(float* dst, const float* src, int n, float k);
 void KSSEFloatWeightedSum(float* dst, const float* a, float ka, const float* b, float kb, int n);
-void KSSEFloatClamp(float* data, int n, float low, float high);   // min(max(x, low), high)
+void KSSEFloatClamp(float* data, int n, float low, float high);  // min(max(x, low), high)
 void KSSEFloatSum(const float* data, int n, float* result);
 // The kernel reads the first four elements unconditionally; below four elements
 // (and 0 for n <= 0) the portable loop answers.
@@ -65,7 +65,7 @@ void KSSERampCubic(const double* abcd, float* out, const double* start, const do
 void KSSERampQuartic(const double* abcde, double* out, const double* start, const double* step, int count);
 void KSSERampQuartic(const double* abcde, float* out, const double* start, const double* step, int count);
 // y = a·t² + b·t + c with t = sqrt(max(g·x + q, 0))·r + p; mapping = (p, q, g, r).
-void KSSERampBezier(const double* abc, const double* mapping, double* out, const double* start,
-                    const double* step, int count);
-void KSSERampBezier(const double* abc, const double* mapping, float* out, const double* start,
-                    const double* step, int count);
+void KSSERampBezier(const double* abc, const double* mapping, double* out, const double* start, const double* step,
+                    int count);
+void KSSERampBezier(const double* abc, const double* mapping, float* out, const double* start, const double* step,
+                    int count);

@@ -5,10 +5,7 @@
 
 static_assert(KSignalGenerator::StepShapeNameCount == KEnvelopeShapes::CurveCount, "one name per step shape curve");
 
-KSignalGenerator::KSignalGenerator()
-{
-    Reset();
-}
+KSignalGenerator::KSignalGenerator() { Reset(); }
 
 KSignalGenerator::~KSignalGenerator() = default;
 

@@ -16,8 +16,8 @@ class KSignalGenerator : public KObject
 {
 public:
     static constexpr int StepCount = 32;
-    static constexpr int StepShapeMaximum = 37;   // a step shape is 0..37
-    static constexpr int StepShapeNameCount = 37; // names for 0..36
+    static constexpr int StepShapeMaximum = 37;    // a step shape is 0..37
+    static constexpr int StepShapeNameCount = 37;  // names for 0..36
     static constexpr int ShapeHarmonicCount = 7;
     static constexpr int HarmonicsValueCount = 10;
     static constexpr int HarmonicTableSize = 64;
@@ -65,10 +65,10 @@ public:
     // The name of a step shape; values outside 0..36 take the nearest name.
     static KString StepShapeName(int value);
 
-    double shape = 0.0;          // 0..15
-    double customMorph = 0.0;    // 0..1
-    double stepSequencer = 0.0;  // 0..1
-    double smoothness = 0.0;     // 0..1
+    double shape = 0.0;                 // 0..15
+    double customMorph = 0.0;           // 0..1
+    double stepSequencer = 0.0;         // 0..1
+    double smoothness = 0.0;            // 0..1
     double stepValues[StepCount] = {};  // -1..1
     int8_t stepShapes[StepCount] = {};  // 0..37
     // Phase, skew, full skew, halve (-1..1) and the seven shape harmonics

@@ -85,19 +85,13 @@ void KSignalWindow::Generate(int32_t n, int32_t t, bool complementary)
     constexpr double pi = std::numbers::pi;
     switch (t)
     {
-    case KSignalWindowRectangular:
-        KSignal::Set(1.0f, w, n);
-        break;
+    case KSignalWindowRectangular: KSignal::Set(1.0f, w, n); break;
     case KSignalWindowHamming:
         for (int i = 0; i < n; ++i)
             w[i] = static_cast<float>(0.53836 - 0.46164 * std::cos(2.0 * pi * i / m));
         break;
-    case KSignalWindowHann:
-        KSignal::GenerateHann(w, n);
-        break;
-    case KSignalWindowBlackman:
-        KSignal::GenerateBlackman(w, n, KSignal::kBlackmanStandardAlpha);
-        break;
+    case KSignalWindowHann: KSignal::GenerateHann(w, n); break;
+    case KSignalWindowBlackman: KSignal::GenerateBlackman(w, n, KSignal::kBlackmanStandardAlpha); break;
     case KSignalWindowCosine:
         for (int i = 0; i < n; ++i)
             w[i] = static_cast<float>(std::sin(pi * i / m));
@@ -110,9 +104,7 @@ void KSignalWindow::Generate(int32_t n, int32_t t, bool complementary)
             w[i] = std::fabs(x) < 1e-50 ? 1.0f : static_cast<float>(std::sin(x) / x);
         }
         break;
-    case KSignalWindowBartlett:
-        KSignal::GenerateBartlett(w, n);
-        break;
+    case KSignalWindowBartlett: KSignal::GenerateBartlett(w, n); break;
     case KSignalWindowGauss:
     {
         const double c = m / 2.0;
@@ -138,8 +130,7 @@ void KSignalWindow::Generate(int32_t n, int32_t t, bool complementary)
         }
         break;
     }
-    default:
-        KRaise("Unknown signal window type.");
+    default: KRaise("Unknown signal window type.");
     }
 
     if (complementary)

@@ -13,10 +13,7 @@ constexpr double pi = std::numbers::pi;
 constexpr double PolynomialDrive = 1.1941918983186133;
 constexpr double PolynomialScale = 0.837386354243376;
 
-double KneeSine(const KSoftSaturation& s, double u)
-{
-    return std::sin(s.drive * u) * s.scale;
-}
+double KneeSine(const KSoftSaturation& s, double u) { return std::sin(s.drive * u) * s.scale; }
 
 double KneePolynomial(const KSoftSaturation& s, double u)
 {
@@ -36,10 +33,7 @@ double KneeRational(const KSoftSaturation& s, double u)
     return u / (a * a + 1.0);
 }
 
-double KneeTanh(const KSoftSaturation& s, double u)
-{
-    return std::tanh(s.drive * u) * s.scale;
-}
+double KneeTanh(const KSoftSaturation& s, double u) { return std::tanh(s.drive * u) * s.scale; }
 
 double KneeTanhApproximation(const KSoftSaturation& s, double u)
 {
@@ -48,22 +42,13 @@ double KneeTanhApproximation(const KSoftSaturation& s, double u)
     return a * (a2 + 27.0) / (9.0 * a2 + 27.0) * s.scale;
 }
 
-double KneeArcTangent(const KSoftSaturation& s, double u)
-{
-    return std::atan(s.drive * u) * s.scale;
-}
+double KneeArcTangent(const KSoftSaturation& s, double u) { return std::atan(s.drive * u) * s.scale; }
 
-double KneeIdentity(const KSoftSaturation&, double u)
-{
-    return u;
-}
+double KneeIdentity(const KSoftSaturation&, double u) { return u; }
 
 }  // namespace
 
-KSoftSaturation::KSoftSaturation()
-{
-    Configure(CurveSine, 0.0);
-}
+KSoftSaturation::KSoftSaturation() { Configure(CurveSine, 0.0); }
 
 void KSoftSaturation::Configure(uint32_t newType, double t)
 {
@@ -88,9 +73,7 @@ void KSoftSaturation::Configure(uint32_t newType, double t)
         q *= 0.5;
         curve = KneeParabola;
         break;
-    case CurveRational:
-        curve = KneeRational;
-        break;
+    case CurveRational: curve = KneeRational; break;
     case CurveTanh:
         p *= pi;
         q /= pi;
@@ -106,9 +89,7 @@ void KSoftSaturation::Configure(uint32_t newType, double t)
         q /= 2.0 * pi;
         curve = KneeArcTangent;
         break;
-    default:
-        curve = KneeIdentity;
-        break;
+    default: curve = KneeIdentity; break;
     }
     drive = p;
     scale = q;

@@ -48,8 +48,8 @@ public:
 
     double threshold = 0.0;
     double norm = 1.0;
-    double drive = 1.0;   // p
-    double scale = 1.0;   // q
+    double drive = 1.0;  // p
+    double scale = 1.0;  // q
     CurveFunction curve = nullptr;
     double wet = 1.0;
     double dry = 0.0;

@@ -18,16 +18,10 @@ void KAnalyzerSizeRow(KList<float>& row, int32_t n)
 namespace
 {
 
-int32_t HalfSize(int32_t n)
-{
-    return n > 0 ? n / 2 : 0;
-}
+int32_t HalfSize(int32_t n) { return n > 0 ? n / 2 : 0; }
 
 // Values of row that a processor of m values may use.
-int32_t UsableCount(const KList<float>* row, int32_t m)
-{
-    return std::min(row->Count(), m);
-}
+int32_t UsableCount(const KList<float>* row, int32_t m) { return std::min(row->Count(), m); }
 
 void WriteConstant(KList<float>* out, int32_t m, float value)
 {
@@ -151,10 +145,7 @@ void KAnalyzerBlockProcessorMaximum::Configure(int32_t, int32_t n, const double*
     fall = fps > 1e-20 ? float(-1.0 / fps) : 0.0f;
 }
 
-void KAnalyzerBlockProcessorMaximum::Reset()
-{
-    KSignal::Set(MaximumFloor, accumulator.Items(), accumulator.Count());
-}
+void KAnalyzerBlockProcessorMaximum::Reset() { KSignal::Set(MaximumFloor, accumulator.Items(), accumulator.Count()); }
 
 void KAnalyzerBlockProcessorMaximum::Process(const KList<float>* row)
 {
@@ -207,13 +198,9 @@ KAnalyzerBlockProcessor* KCreateAnalyzerBlockProcessor(int32_t kind)
 {
     switch (kind)
     {
-    case KAnalyzerBlockProcessor::AverageInfinite:
-        return new (std::nothrow) KAnalyzerBlockProcessorAverageInfinite();
-    case KAnalyzerBlockProcessor::Maximum:
-        return new (std::nothrow) KAnalyzerBlockProcessorMaximum();
-    case KAnalyzerBlockProcessor::MaximumInfinite:
-        return new (std::nothrow) KAnalyzerBlockProcessorMaximumInfinite();
-    default:
-        return new (std::nothrow) KAnalyzerBlockProcessorAverage();
+    case KAnalyzerBlockProcessor::AverageInfinite: return new (std::nothrow) KAnalyzerBlockProcessorAverageInfinite();
+    case KAnalyzerBlockProcessor::Maximum: return new (std::nothrow) KAnalyzerBlockProcessorMaximum();
+    case KAnalyzerBlockProcessor::MaximumInfinite: return new (std::nothrow) KAnalyzerBlockProcessorMaximumInfinite();
+    default: return new (std::nothrow) KAnalyzerBlockProcessorAverage();
     }
 }

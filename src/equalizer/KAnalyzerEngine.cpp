@@ -432,12 +432,8 @@ void KSpectralAnalyzerAdvancedT<T, N>::FeedAnalyzer(T** channels, int32_t count,
     }
     switch (appliedChannelMode)
     {
-    case KAnalyzerChannelLeft:
-        this->FeedChannel(stateA, channels[0], count);
-        break;
-    case KAnalyzerChannelRight:
-        this->FeedChannel(stateA, channels[1], count);
-        break;
+    case KAnalyzerChannelLeft: this->FeedChannel(stateA, channels[0], count); break;
+    case KAnalyzerChannelRight: this->FeedChannel(stateA, channels[1], count); break;
     case KAnalyzerChannelMix:
     {
         if (mixScratch.Count() < Base::ChunkSize)
@@ -459,8 +455,7 @@ void KSpectralAnalyzerAdvancedT<T, N>::FeedAnalyzer(T** channels, int32_t count,
         this->FeedChannel(stateA, channels[0], count);
         this->FeedChannel(stateB, channels[1], count);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -21,10 +21,10 @@
 #include "core/KEvent.h"
 #include "core/KList.h"
 #include "core/KLock.h"
+#include "dsp/KAudioFilters.h"
 #include "equalizer/KAnalyzerBlockProcessor.h"
 #include "equalizer/KAnalyzerRateSetup.h"
 #include "equalizer/KAnalyzerSettings.h"
-#include "dsp/KAudioFilters.h"
 
 class KAnalyzerChannelState;
 

@@ -47,8 +47,7 @@ void KAnalyzerRateSetup::SetupAnalysis(double rate, int32_t n, int32_t highestFr
     KAnalyzerSizeRow(magnitudes, n / 2);
 
     const double nyquist = double(int64_t(analysisRate) / 2);
-    mainMapper.SetupMapper(n, analysisRate, LowestFrequency, std::min(double(highestFrequency), nyquist),
-                           PointCount);
+    mainMapper.SetupMapper(n, analysisRate, LowestFrequency, std::min(double(highestFrequency), nyquist), PointCount);
 
     // A cut-off at a quarter of each level's rate: the next level takes every
     // second sample.
@@ -97,10 +96,7 @@ void KAnalyzerRateSetup::SetWindowType(int32_t type)
     }
 }
 
-void KAnalyzerRateSetup::GenerateWindow(int32_t length)
-{
-    window.Generate(length, windowType, false);
-}
+void KAnalyzerRateSetup::GenerateWindow(int32_t length) { window.Generate(length, windowType, false); }
 
 void KAnalyzerRateSetup::AnalyzeFrame(const float* frame)
 {

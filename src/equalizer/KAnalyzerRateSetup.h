@@ -12,17 +12,17 @@
 #include <cstdint>
 
 #include "core/KList.h"
+#include "dsp/KAudioFilters.h"
 #include "dsp/KFFT.h"
 #include "dsp/KSignalWindow.h"
 #include "equalizer/KAnalyzerFrequencyMapper.h"
-#include "dsp/KAudioFilters.h"
 
 class KAnalyzerRateSetup
 {
 public:
-    static constexpr int32_t PointCount = 1024;      // display points
-    static constexpr int32_t LevelCount = 5;         // resolution levels
-    static constexpr int32_t SectionCount = 4;       // sections of either low-pass
+    static constexpr int32_t PointCount = 1024;  // display points
+    static constexpr int32_t LevelCount = 5;     // resolution levels
+    static constexpr int32_t SectionCount = 4;   // sections of either low-pass
     static constexpr int32_t MinFFTSize = 16;
     static constexpr int32_t MaxFFTSize = 1 << 18;
     static constexpr double MaxSampleRate = 1e8;             // Hz, far above any host's

@@ -17,10 +17,7 @@ namespace
 
 constexpr double Same = 1e-50;
 
-bool Differs(double a, double b)
-{
-    return std::fabs(a - b) > Same;
-}
+bool Differs(double a, double b) { return std::fabs(a - b) > Same; }
 
 // ---------------------------------------------------------------- attribute forms
 
@@ -83,10 +80,7 @@ bool ReadColor(const KXMLItem& item, const KString& name, uint32_t& color)
     return true;
 }
 
-void WriteFlag(KXMLItem& item, const KString& name, uint8_t flag)
-{
-    item.SetAttributeInt(name, flag ? 1 : 0);
-}
+void WriteFlag(KXMLItem& item, const KString& name, uint8_t flag) { item.SetAttributeInt(name, flag ? 1 : 0); }
 
 // Written when the condition holds, removed otherwise.
 void WriteIntIf(KXMLItem& item, const KString& name, int32_t value, bool write)
@@ -258,10 +252,7 @@ void StorePoint(bool store, KXMLItem& item, KEnvelopePoint& p)
         LoadDouble(item, "SmoothX2", p.smoothX2, 0.0);
 }
 
-double ClampFinite(double v, double lo, double hi)
-{
-    return std::isfinite(v) ? std::clamp(v, lo, hi) : lo;
-}
+double ClampFinite(double v, double lo, double hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; }
 
 // Loaded points are kept inside the ranges and in ascending order of x.
 void NormalizeEnvelope(KEnvelope& e)
@@ -500,7 +491,7 @@ void KAnalyzerSettings::StoreSettings(bool store, KXMLItem& e)
     LoadDouble(e, "Decay", Decay, 0.0);
     KString text;
     AnalyzerChannelMode = FindText(e, "AnalyzerChannelMode", text) ? KEnumLookup<KSpectralAnalyzerChannelMode>(text)
-                                                                    : int32_t(KAnalyzerChannelMix);
+                                                                   : int32_t(KAnalyzerChannelMix);
     LoadFlag(e, "Normalize", Normalize, 1);
     LoadFlag(e, "Freeze", Freeze, 0);
     LoadFlag(e, "SuperResolution", SuperResolution, 0);

@@ -41,7 +41,7 @@ struct KAnalyzerCurveSettings
 class KAnalyzerSettings
 {
 public:
-    static constexpr int32_t KindCount = 4;           // Average, AverageInfinite, Maximum, MaximumInfinite
+    static constexpr int32_t KindCount = 4;  // Average, AverageInfinite, Maximum, MaximumInfinite
     static constexpr int32_t SonogramColorCount = 5;
     static constexpr int32_t ComparisonPointCount = 1024;
     static constexpr int32_t SmoothingPointCount = 1024;

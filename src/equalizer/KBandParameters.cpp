@@ -22,15 +22,9 @@ const char* const fieldWords[KBandParameters::FieldCount] = {
     "Enable ", "Frequency ", "Gain ", "Q ", "Type ", "Harmonics ", "Harmonics semitones ",
 };
 
-double Clamp01(double v)
-{
-    return KClampNormalized(v);
-}
+double Clamp01(double v) { return KClampNormalized(v); }
 
-bool ValidIndex(int32_t index)
-{
-    return index >= 0 && index < KBandParameters::ParameterCount;
-}
+bool ValidIndex(int32_t index) { return index >= 0 && index < KBandParameters::ParameterCount; }
 
 }  // namespace
 
@@ -228,25 +222,16 @@ double KBandParameters::ParseValueName(int32_t index, const KString& text) const
     return ParseField(index % FieldCount, text);
 }
 
-KString KBandParameters::GetUnitsName(int32_t) const
-{
-    return KString();
-}
+KString KBandParameters::GetUnitsName(int32_t) const { return KString(); }
 
 bool KBandParameters::IsInterpolated(int32_t index) const
 {
     return ValidIndex(index) && IsContinuous(index % FieldCount);
 }
 
-int32_t KBandParameters::GetType(int32_t) const
-{
-    return 1;
-}
+int32_t KBandParameters::GetType(int32_t) const { return 1; }
 
-double KBandParameters::GetDefaultValue(int32_t) const
-{
-    return 0.5;
-}
+double KBandParameters::GetDefaultValue(int32_t) const { return 0.5; }
 
 void KBandParameters::UpdateEditor()
 {
@@ -256,10 +241,7 @@ void KBandParameters::UpdateEditor()
     });
 }
 
-bool KBandParameters::IsRandomizable() const
-{
-    return true;
-}
+bool KBandParameters::IsRandomizable() const { return true; }
 
 void KBandParameters::SendChanged(int32_t band, int32_t first, int32_t last)
 {

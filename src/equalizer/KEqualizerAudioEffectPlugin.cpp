@@ -66,10 +66,7 @@ void ProcessorPlugin::ParametersChanged()
         KEqualizerProcessor<8, 1, 0>::RecomputeFilters();
 }
 
-void ProcessorPlugin::RecomputeFilters()
-{
-    ParametersChanged();
-}
+void ProcessorPlugin::RecomputeFilters() { ParametersChanged(); }
 
 void ProcessorPlugin::ApplyParameters()
 {
@@ -128,15 +125,9 @@ void ProcessorPlugin::SendBandParameters(int32_t band, int32_t first, int32_t la
     bandAdapter.SendChanged(band, first, last);
 }
 
-void ProcessorPlugin::RefreshBand(int32_t band)
-{
-    owner->RefreshBandControls(band);
-}
+void ProcessorPlugin::RefreshBand(int32_t band) { owner->RefreshBandControls(band); }
 
-void ProcessorPlugin::RepaintEditor()
-{
-    owner->RepaintEditor();
-}
+void ProcessorPlugin::RepaintEditor() { owner->RepaintEditor(); }
 
 // ---------------------------------------------------------------- effect
 
@@ -198,9 +189,7 @@ void KEqualizerAudioEffectPlugin::UpdateProcessing()
     processorPlugin.ApplyParameters();
 }
 
-void KEqualizerAudioEffectPlugin::CreateEditor(void*)
-{
-}
+void KEqualizerAudioEffectPlugin::CreateEditor(void*) {}
 
 void KEqualizerAudioEffectPlugin::DestroyEditor(void*)
 {
@@ -210,17 +199,11 @@ void KEqualizerAudioEffectPlugin::DestroyEditor(void*)
     analyzer.SetDisplay(nullptr);
 }
 
-void KEqualizerAudioEffectPlugin::RefreshBandControls(int32_t)
-{
-}
+void KEqualizerAudioEffectPlugin::RefreshBandControls(int32_t) {}
 
-void KEqualizerAudioEffectPlugin::RepaintEditor()
-{
-}
+void KEqualizerAudioEffectPlugin::RepaintEditor() {}
 
-void KEqualizerAudioEffectPlugin::InvalidateAnalyzerDisplay()
-{
-}
+void KEqualizerAudioEffectPlugin::InvalidateAnalyzerDisplay() {}
 
 // ---------------------------------------------------------------- settings
 
@@ -296,12 +279,12 @@ bool KEqualizerAudioEffectPlugin::LoadSettings(KXMLItem* element)
                     band.enabled = true;
                 });
             };
-            legacyBand(0, LegacyInt(*element, "parameterlowshelf", "0") != 0 ? KAudioFilters::LowShelf : KAudioFilters::Peak,
-                       "parameterlowfreq", "parameterlowgain", "parameterlowq");
-            legacyBand(7,
-                       LegacyInt(*element, "parameterhighshelf", "0") != 0 ? KAudioFilters::HighShelf
-                                                                            : KAudioFilters::Peak,
-                       "parameterhighfreq", "parameterhighgain", "parameterhighq");
+            legacyBand(
+                0, LegacyInt(*element, "parameterlowshelf", "0") != 0 ? KAudioFilters::LowShelf : KAudioFilters::Peak,
+                "parameterlowfreq", "parameterlowgain", "parameterlowq");
+            legacyBand(
+                7, LegacyInt(*element, "parameterhighshelf", "0") != 0 ? KAudioFilters::HighShelf : KAudioFilters::Peak,
+                "parameterhighfreq", "parameterhighgain", "parameterhighq");
             legacyBand(4, KAudioFilters::Peak, "parametermidfreq", "parametermiddlegain", "parametermiddleq");
         }
 
@@ -378,10 +361,7 @@ void KEqualizerAudioEffectPlugin::ProcessUpdate()
     });
 }
 
-int32_t KEqualizerAudioEffectPlugin::GetLatency()
-{
-    return processorPlugin.channels[0].spectral->GetLatency();
-}
+int32_t KEqualizerAudioEffectPlugin::GetLatency() { return processorPlugin.channels[0].spectral->GetLatency(); }
 
 int32_t KEqualizerAudioEffectPlugin::GetTail()
 {

@@ -13,11 +13,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "equalizer/KEqualizerOutputStage.h"
+#include "equalizer/KAnalyzerEngine.h"
 #include "equalizer/KBandParameters.h"
+#include "equalizer/KEqualizerOutputStage.h"
 #include "equalizer/KEqualizerProcessing.h"
 #include "equalizer/KEqualizerProcessor.h"
-#include "equalizer/KAnalyzerEngine.h"
 #include "io/KXMLItem.h"
 #include "plugin/KParameterInfo.h"
 #include "plugin/KPlugin.h"

@@ -265,15 +265,9 @@ KString KEqualizerValueQ::FormatNorm(double value) const
     return KFormatterRef("{0;.2}").ArgDouble(KEqualizerQFromNorm(value)).GetText();
 }
 
-KString KEqualizerValueQ::FormatValue() const
-{
-    return FormatNorm(variable.Value());
-}
+KString KEqualizerValueQ::FormatValue() const { return FormatNorm(variable.Value()); }
 
-KContentDataRef KEqualizerValueQ::GetContentFrom01(double x) const
-{
-    return MakeContent(FormatNorm(ValueAt01(x)));
-}
+KContentDataRef KEqualizerValueQ::GetContentFrom01(double x) const { return MakeContent(FormatNorm(ValueAt01(x))); }
 
 bool KEqualizerValueQ::ParseValue(const KString& text)
 {

@@ -59,9 +59,9 @@ struct KEqualizerBandPoint
 // A whole band.
 struct KEqualizerBand : KEqualizerBandPoint
 {
-    int32_t type = 0;  // KAudioFilters::FilterType 0 .. 8
-    int32_t order = 0; // pass filters: order + 1 sections
-    bool left = true;  // the per-channel switches are stored and shown only
+    int32_t type = 0;   // KAudioFilters::FilterType 0 .. 8
+    int32_t order = 0;  // pass filters: order + 1 sections
+    bool left = true;   // the per-channel switches are stored and shown only
     bool right = true;
     double harmonicsDepth = 0.0;       // -1 .. 1, gain factor per harmonic
     int32_t harmonicsMaxCount = 16;    // 1 .. 16

@@ -5,10 +5,7 @@
 
 #include "io/KXMLItem.h"
 
-KEqualizerBase::KEqualizerBase()
-{
-    ResetBands(true);
-}
+KEqualizerBase::KEqualizerBase() { ResetBands(true); }
 
 KEqualizerBase::~KEqualizerBase() = default;
 
@@ -65,8 +62,8 @@ void KEqualizerBase::RandomizeBands(double amount)
     {
         band.logFrequency =
             std::clamp(band.logFrequency + 3.0 * amount * (2.0 * r() - 1.0), KLogFrequencyMin, KLogFrequencyMax);
-        band.gainDb = std::clamp(band.gainDb + 24.0 * amount * (2.0 * r() - 1.0), -KEqualizerMaxGainDb,
-                                 KEqualizerMaxGainDb);
+        band.gainDb =
+            std::clamp(band.gainDb + 24.0 * amount * (2.0 * r() - 1.0), -KEqualizerMaxGainDb, KEqualizerMaxGainDb);
         band.q = std::clamp(band.q + amount * (2.0 * r() - 1.0), 0.0, 1.0);
         if (amount + 1e-50 >= 0.5)
         {
@@ -116,9 +113,7 @@ void KEqualizerBase::StoreBands(KXMLStorage& storage)
 
 // ---------------------------------------------------------------- updates
 
-void KEqualizerBase::UpdateGlobalFilters()
-{
-}
+void KEqualizerBase::UpdateGlobalFilters() {}
 
 void KEqualizerBase::ReleaseFilters(KAudioFilters::FilterState* bandStates)
 {
@@ -150,13 +145,9 @@ void KEqualizerBase::OnBandControlChanged(bool hasBandTag, int32_t band, bool ha
     RepaintEditor();
 }
 
-void KEqualizerBase::SendBandParameters(int32_t, int32_t, int32_t)
-{
-}
+void KEqualizerBase::SendBandParameters(int32_t, int32_t, int32_t) {}
 
-void KEqualizerBase::RefreshBand(int32_t)
-{
-}
+void KEqualizerBase::RefreshBand(int32_t) {}
 
 void KEqualizerBase::RefreshAllBands()
 {
@@ -164,9 +155,7 @@ void KEqualizerBase::RefreshAllBands()
         RefreshBand(i);
 }
 
-void KEqualizerBase::RepaintEditor()
-{
-}
+void KEqualizerBase::RepaintEditor() {}
 
 // ---------------------------------------------------------------- view mapping
 

@@ -163,8 +163,8 @@ struct KEqualizerViewMapping
     // From the editor's graph rectangle (pixels, inclusive) and its visible
     // part (start and end fractions of each range). An empty span gives a
     // scale of 0 instead of a division by zero.
-    void Attach(int32_t left, int32_t top, int32_t right, int32_t bottom, double sx, double ex, double sy,
-                double ey, const double* displayRange);
+    void Attach(int32_t left, int32_t top, int32_t right, int32_t bottom, double sx, double ex, double sy, double ey,
+                const double* displayRange);
 
     double XToPixel(double x) const { return (x + xOffset) * xScale + xOrigin; }
     double YToPixel(double y) const { return (y + yOffset) * yScale + yOrigin; }

@@ -39,9 +39,7 @@ const double* HalfAngleTable()
 
 }  // namespace
 
-KEqualizerFilterSet::KEqualizerFilterSet() : gainTable(new float[FFTSize]())
-{
-}
+KEqualizerFilterSet::KEqualizerFilterSet() : gainTable(new float[FFTSize]()) {}
 
 KEqualizerFilterSet::KEqualizerFilterSet(const KEqualizerFilterSet& other) : gainTable(new float[FFTSize])
 {
@@ -77,10 +75,7 @@ void KEqualizerFilterSet::Clear()
     wet = 1.0f;
 }
 
-double KEqualizerFilterSet::Magnitude(double frequency) const
-{
-    return Product(sections, sectionCount, frequency);
-}
+double KEqualizerFilterSet::Magnitude(double frequency) const { return Product(sections, sectionCount, frequency); }
 
 double KEqualizerFilterSet::ZeroPhaseMagnitude(double frequency) const
 {
@@ -116,13 +111,9 @@ double KEqualizerSectionTerms::SquaredMagnitudeAt(double s) const
     return num / den;
 }
 
-double KEqualizerSectionTerms::MagnitudeAt(double s) const
-{
-    return std::sqrt(SquaredMagnitudeAt(s));
-}
+double KEqualizerSectionTerms::MagnitudeAt(double s) const { return std::sqrt(SquaredMagnitudeAt(s)); }
 
-void KEqualizerComputeGainTable(const KAudioFilters::Filter<double>* sections, int32_t count, float wet,
-                                float* table)
+void KEqualizerComputeGainTable(const KAudioFilters::Filter<double>* sections, int32_t count, float wet, float* table)
 {
     constexpr int32_t n = KEqualizerFilterSet::FFTSize;
     const double* s = HalfAngleTable();

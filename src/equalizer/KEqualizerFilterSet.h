@@ -44,11 +44,11 @@ struct KEqualizerFilterSet
     std::unique_ptr<float[]> gainTable;
     bool hasGainTable = false;
 
-    int32_t fftSize = 0;      // 0 until the first design
+    int32_t fftSize = 0;  // 0 until the first design
     int32_t blockPrefix = 0;
     int32_t crossfade = 0;
-    int32_t mode = -1;        // the mode designed for
-    float wet = 1.0f;         // the ratio blocks apply (1 in "Normal": folded into set 1)
+    int32_t mode = -1;  // the mode designed for
+    float wet = 1.0f;   // the ratio blocks apply (1 in "Normal": folded into set 1)
     double sampleRate = 0.0;
     uint64_t generation = 0;  // grows with every design
 };
@@ -71,5 +71,4 @@ struct KEqualizerSectionTerms
 // Fills FFTSize floats of table: bin i (0 .. N/2 - 1) at f = i·fs/N gets
 // h = (1 - wet) + wet·Π|H(f)| over the count sections in entries 2i and 2i + 1;
 // entry 1 then gets h at fs/2. Gains are kept finite (at most 1e30).
-void KEqualizerComputeGainTable(const KAudioFilters::Filter<double>* sections, int32_t count, float wet,
-                                float* table);
+void KEqualizerComputeGainTable(const KAudioFilters::Filter<double>* sections, int32_t count, float wet, float* table);

@@ -7,10 +7,7 @@
 namespace
 {
 
-double Finite(double dB)
-{
-    return std::isfinite(dB) ? dB : 0.0;
-}
+double Finite(double dB) { return std::isfinite(dB) ? dB : 0.0; }
 
 }  // namespace
 
@@ -20,10 +17,7 @@ KEqualizerOutputStage::KEqualizerOutputStage()
     saturation.even = EvenWeight;
 }
 
-void KEqualizerOutputStage::ResetGain(double gainDb)
-{
-    appliedGainDb = Finite(gainDb);
-}
+void KEqualizerOutputStage::ResetGain(double gainDb) { appliedGainDb = Finite(gainDb); }
 
 void KEqualizerOutputStage::Process(float* const* outputs, int32_t n, int32_t channelCount, const double* gainDb,
                                     const double* amount)

@@ -132,8 +132,7 @@ void PrimeChannel(Processor& processor, Processor::Channel& channel, int32_t m)
         // Its buffers still hold the stream of the last time the mode ran.
         StartTransform(processor, channel);
         break;
-    default:
-        break;
+    default: break;
     }
     channel.primedMode = m;
 }
@@ -339,9 +338,7 @@ void KEqualizerProcessor<8, 1, 0>::ProcessChannel(Channel& channel, const float*
             break;
         }
 
-        case KEqualizerModeLinearPhaseFFT:
-            channel.spectral->Process(out, in, k);
-            break;
+        case KEqualizerModeLinearPhaseFFT: channel.spectral->Process(out, in, k); break;
         }
         done += k;
     }

@@ -24,8 +24,8 @@
 
 #include "dsp/KArrayQueue.h"
 #include "dsp/KAudioFFTProcessor.h"
-#include "dsp/KAudioOverlapAdd.h"
 #include "dsp/KAudioFilters.h"
+#include "dsp/KAudioOverlapAdd.h"
 #include "equalizer/KEqualizerProcessor.h"
 
 // The short-time transform of "Linear-phase FFT based": N = 32768, overlap 16.
@@ -79,9 +79,9 @@ struct KEqualizerProcessor<8, 1, 0>::Channel
     KAudioFilters::FilterState bandStates[KEqualizerSectionCapacity];
     std::unique_ptr<FFTProcessorType> spectral;        // mode 2
     std::unique_ptr<OverlapPhaseProcessorType> phase;  // mode 1
-    KArrayQueue<float> outQueue;  // processed samples waiting for the host (mode 1)
-    KArrayQueue<float> dryQueue;  // the delayed dry signal (mode 1)
-    KArrayQueue<float> inQueue;   // input waiting for processing (modes 0 and 1)
+    KArrayQueue<float> outQueue;                       // processed samples waiting for the host (mode 1)
+    KArrayQueue<float> dryQueue;                       // the delayed dry signal (mode 1)
+    KArrayQueue<float> inQueue;                        // input waiting for processing (modes 0 and 1)
     // Samples at the front of each queue already read: a read only moves the mark,
     // and the queue drops the read samples in one go when it needs the room, so a
     // read costs its own length and not the queue's (one-sample host blocks would

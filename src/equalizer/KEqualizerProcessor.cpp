@@ -13,8 +13,8 @@ using Processor = KEqualizerProcessor<8, 1, 0>;
 
 constexpr int32_t Capacity = KEqualizerSectionCapacity;
 
-bool Append(Filter<double>* sections, int32_t& count, int32_t type, double gainDb, double frequency,
-            double sampleRate, double q)
+bool Append(Filter<double>* sections, int32_t& count, int32_t type, double gainDb, double frequency, double sampleRate,
+            double q)
 {
     if (count >= Capacity)
         return false;
@@ -31,10 +31,7 @@ void Duplicate(Filter<double>* sections, int32_t& count)
     ++count;
 }
 
-bool IsSolo(const Processor::DesignInputs& in)
-{
-    return in.autoListenEnabled && in.autoListenBand >= 0;
-}
+bool IsSolo(const Processor::DesignInputs& in) { return in.autoListenEnabled && in.autoListenBand >= 0; }
 
 int32_t SoloBand(const Processor::DesignInputs& in)
 {
@@ -82,14 +79,9 @@ void KEqualizerProcessor<8, 1, 0>::SetLock(KSynchronizer* pluginLock)
 
 // ---------------------------------------------------------------- design
 
-void KEqualizerProcessor<8, 1, 0>::NotifyHost(int32_t)
-{
-}
+void KEqualizerProcessor<8, 1, 0>::NotifyHost(int32_t) {}
 
-void KEqualizerProcessor<8, 1, 0>::UpdateGlobalFilters()
-{
-    RecomputeFilters();
-}
+void KEqualizerProcessor<8, 1, 0>::UpdateGlobalFilters() { RecomputeFilters(); }
 
 void KEqualizerProcessor<8, 1, 0>::RecomputeFilters()
 {
@@ -182,8 +174,7 @@ void KEqualizerProcessor<8, 1, 0>::DesignSet(const DesignInputs& in, KEqualizerF
         KEqualizerComputeGainTable(set.sections, set.sectionCount, set.wet, set.gainTable.get());
         set.hasGainTable = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -195,8 +186,8 @@ void KEqualizerProcessor<8, 1, 0>::DesignBand(int32_t index, Filter* sections, i
     DesignBand(in, index, in.bands[index], sections, count, linearPhase);
 }
 
-void KEqualizerProcessor<8, 1, 0>::DesignBand(const DesignInputs& in, int32_t index, const Band& band,
-                                              Filter* sections, int32_t& count, bool linearPhase)
+void KEqualizerProcessor<8, 1, 0>::DesignBand(const DesignInputs& in, int32_t index, const Band& band, Filter* sections,
+                                              int32_t& count, bool linearPhase)
 {
     using namespace KAudioFilters;
     count = std::clamp(count, 0, Capacity);

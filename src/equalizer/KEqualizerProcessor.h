@@ -18,8 +18,8 @@
 
 #include "core/KList.h"
 #include "core/KLock.h"
-#include "dsp/KSignalWindow.h"
 #include "dsp/KAudioFilters.h"
+#include "dsp/KSignalWindow.h"
 #include "equalizer/KEqualizerBase.h"
 #include "equalizer/KEqualizerFilterSet.h"
 

@@ -4,10 +4,7 @@
 #include <cmath>
 #include <iterator>
 
-KLogFrequencyGrid::KLogFrequencyGrid()
-{
-    std::fill(std::begin(frequencies), std::end(frequencies), 0.0f);
-}
+KLogFrequencyGrid::KLogFrequencyGrid() { std::fill(std::begin(frequencies), std::end(frequencies), 0.0f); }
 
 void KLogFrequencyGrid::SetRange(double newLow, double newHigh, int32_t count)
 {

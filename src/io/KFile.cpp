@@ -11,7 +11,8 @@
 #include "platform/os/KOSFolders.h"
 #include "platform/shell/KShellOS.h"
 
-namespace {
+namespace
+{
 
 std::u16string U16(const KString& text) { return text.ToU16String(); }
 
@@ -110,10 +111,11 @@ std::string PercentEncode(const std::string& bytes, const char* keep)
     std::string out;
     for (unsigned char c : bytes)
     {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' ||
-                           (c != 0 && c < 0x80 && std::char_traits<char>::find(keep, std::char_traits<char>::length(keep),
-                                                                               static_cast<char>(c)) != nullptr);
+        const bool plain =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~' ||
+            (c != 0 && c < 0x80 &&
+             std::char_traits<char>::find(keep, std::char_traits<char>::length(keep), static_cast<char>(c)) != nullptr);
         if (plain)
         {
             out += static_cast<char>(c);
@@ -168,9 +170,22 @@ void Walk(const KString& path, KFile::WalkCallback callback, void* context, bool
 }
 
 const char* const kSystemPathNames[KFile::SystemPathKindCount] = {
-    "data",          "userdata",          "user",                  "documents",  "userdocuments", "programfiles",
-    "components",    "startmenu",         "userstartmenu",         "startmenuprograms",
-    "userstartmenuprograms", "desktop",   "userdesktop",           "system",     "fonts",         "temp",
+    "data",
+    "userdata",
+    "user",
+    "documents",
+    "userdocuments",
+    "programfiles",
+    "components",
+    "startmenu",
+    "userstartmenu",
+    "startmenuprograms",
+    "userstartmenuprograms",
+    "desktop",
+    "userdesktop",
+    "system",
+    "fonts",
+    "temp",
 };
 
 std::string WithMakerFolder(const std::string& folder)
@@ -183,38 +198,27 @@ std::string SystemFolder(int kind)
 {
     switch (kind)
     {
-    case KFile::Data:
-        return WithMakerFolder(KOS::UserDataFolder());
-    case KFile::UserData:
-        return WithMakerFolder(KOS::UserConfigFolder());
-    case KFile::User:
-        return KOS::HomeFolder();
-    case KFile::Documents:      // there is no shared documents folder: the user's
-    case KFile::UserDocuments:
-        return KOS::DocumentsFolder();
+    case KFile::Data: return WithMakerFolder(KOS::UserDataFolder());
+    case KFile::UserData: return WithMakerFolder(KOS::UserConfigFolder());
+    case KFile::User: return KOS::HomeFolder();
+    case KFile::Documents:  // there is no shared documents folder: the user's
+    case KFile::UserDocuments: return KOS::DocumentsFolder();
     case KFile::ProgramFiles:
-    case KFile::Components:
-        return "/usr/lib";
+    case KFile::Components: return "/usr/lib";
     case KFile::StartMenu:
-    case KFile::StartMenuPrograms:
-        return "/usr/share/applications";
+    case KFile::StartMenuPrograms: return "/usr/share/applications";
     case KFile::UserStartMenu:
-    case KFile::UserStartMenuPrograms:
-        return KOS::ApplicationsFolder();
+    case KFile::UserStartMenuPrograms: return KOS::ApplicationsFolder();
     case KFile::Desktop:
-    case KFile::UserDesktop:
-        return KOS::DesktopFolder();
-    case KFile::System:
-        return "/usr";
-    case KFile::Fonts:
-        return KOS::FontsFolder();
+    case KFile::UserDesktop: return KOS::DesktopFolder();
+    case KFile::System: return "/usr";
+    case KFile::Fonts: return KOS::FontsFolder();
     case KFile::Temp:
     {
         std::string temp = KOS::TempFolder();
         return temp.empty() ? std::string("/tmp") : temp;
     }
-    default:
-        return std::string();
+    default: return std::string();
     }
 }
 
@@ -250,15 +254,15 @@ KString KFile::JoinPath(const KString& base, const KString& relative)
         if (begin == std::u16string::npos)
         {
             if (b.empty() || b.front() != u'/')
-                break;   // nothing left to climb out of: the base climbs
-            r.erase(0, r.size() < 3 ? r.size() : 3);   // the root's parent is the root
+                break;                                // nothing left to climb out of: the base climbs
+            r.erase(0, r.size() < 3 ? r.size() : 3);  // the root's parent is the root
             continue;
         }
         if (segment == u"..")
-            break;       // a base that itself climbs is kept
+            break;  // a base that itself climbs is kept
         b.erase(begin);
         if (segment == u".")
-            continue;    // "." is no level to climb out of
+            continue;  // "." is no level to climb out of
         r.erase(0, r.size() < 3 ? r.size() : 3);
     }
     return FromU16(b + r);
@@ -359,22 +363,13 @@ int KFile::FindSystemPathKind(const KString& name)
     return -1;
 }
 
-KString KFile::GetConfigurationFile()
-{
-    return JoinPath(GetSystemPath(UserData), "KPluginConfiguration.xml");
-}
+KString KFile::GetConfigurationFile() { return JoinPath(GetSystemPath(UserData), "KPluginConfiguration.xml"); }
 
 // ---------------------------------------------------------------- tests
 
-bool KFile::DirectoryExists(const KString& path)
-{
-    return path.IsEmpty() || KOS::IsDirectory(OS(path));
-}
+bool KFile::DirectoryExists(const KString& path) { return path.IsEmpty() || KOS::IsDirectory(OS(path)); }
 
-bool KFile::IsDriveReady(const KString& path)
-{
-    return path.IsEmpty() || KOS::IsDirectory(OS(path));
-}
+bool KFile::IsDriveReady(const KString& path) { return path.IsEmpty() || KOS::IsDirectory(OS(path)); }
 
 // ---------------------------------------------------------------- listing and walking
 
@@ -417,7 +412,7 @@ void KFile::DeleteDirectory(const KString& path, bool keepRoot)
         return;
     }
     if (NormalizePath(path) == KString("/"))
-        RaiseFailure(0, "Could not remove directory \"{0}\".", path);   // never the whole system
+        RaiseFailure(0, "Could not remove directory \"{0}\".", path);  // never the whole system
     KOS::SetLastErrorCode(0);
     if (!KOS::RemoveTree(p, keepRoot))
         RaiseFailure(KOS::LastErrorCode(), "Could not remove directory \"{0}\".", path);
@@ -525,7 +520,7 @@ KString KFile::MakeWebAddress(const KString& address)
         return KString();
     if (bytes.size() <= schemeLength || bytes[schemeLength] == '/' || bytes[schemeLength] == '?' ||
         bytes[schemeLength] == '#')
-        return KString();   // no host
+        return KString();  // no host
     std::string out = lower.substr(0, schemeLength);
     static const char hex[] = "0123456789ABCDEF";
     for (size_t i = schemeLength; i < bytes.size(); ++i)
@@ -578,12 +573,6 @@ bool KFile::ExecuteMail(const KString& address, const KString& subject)
 
 // ---------------------------------------------------------------- texts for the user
 
-KString KGetLastErrorText()
-{
-    return KString::FromUTF8(KOS::ErrorText(KOS::LastErrorCode()));
-}
+KString KGetLastErrorText() { return KString::FromUTF8(KOS::ErrorText(KOS::LastErrorCode())); }
 
-void KShowSystemWarning(const KString& text)
-{
-    KOS::ShowSystemMessage(OS(text));
-}
+void KShowSystemWarning(const KString& text) { KOS::ShowSystemMessage(OS(text)); }

@@ -49,9 +49,9 @@ public:
     // ------------------------------------------------------------ system folders
     enum SystemPathKind : int
     {
-        Data = 0,                // shared application data + maker folder
-        UserData = 1,            // the user's application data + maker folder
-        User = 2,                // the user's home folder
+        Data = 0,      // shared application data + maker folder
+        UserData = 1,  // the user's application data + maker folder
+        User = 2,      // the user's home folder
         Documents = 3,
         UserDocuments = 4,
         ProgramFiles = 5,

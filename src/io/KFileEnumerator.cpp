@@ -73,7 +73,8 @@ KFileEnumerator::KFileEnumerator(const KString& path, bool foldersAccepted, bool
     if (!KFile::IsDriveReady(path))
     {
         const int error = KOS::LastErrorCode();
-        KString message = KFormatterRef(KTranslate("Could not access path \"{0}\" to get file list.")).Arg(path).GetText();
+        KString message =
+            KFormatterRef(KTranslate("Could not access path \"{0}\" to get file list.")).Arg(path).GetText();
         if (error != 0)
         {
             message += " ";
@@ -82,7 +83,7 @@ KFileEnumerator::KFileEnumerator(const KString& path, bool foldersAccepted, bool
         KRaiseUntranslated(message);
     }
     std::vector<KOS::DirEntry> entries;
-    KOS::ListDirectory(path.ToUTF8(), entries);   // a folder that cannot be read lists nothing
+    KOS::ListDirectory(path.ToUTF8(), entries);  // a folder that cannot be read lists nothing
     items_.reserve(entries.size());
     for (const KOS::DirEntry& e : entries)
     {

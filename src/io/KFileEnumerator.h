@@ -38,7 +38,7 @@ public:
     {
         KString name;
         uint8_t isFolder = 0;
-        bool isLink = false;   // the entry itself is a symbolic link
+        bool isLink = false;  // the entry itself is a symbolic link
     };
 
     enum Options : unsigned
@@ -86,5 +86,5 @@ private:
     unsigned options_;
     std::vector<Item> items_;
     size_t cursor_ = 0;
-    bool drives_ = false;   // the drive list is pending
+    bool drives_ = false;  // the drive list is pending
 };

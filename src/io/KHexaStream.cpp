@@ -60,32 +60,14 @@ int32_t KHexaStream::Read(void* buffer, int32_t count)
     return result;
 }
 
-void KHexaStream::Seek(int64_t offset, int32_t origin)
-{
-    Target().Seek(offset, origin);
-}
+void KHexaStream::Seek(int64_t offset, int32_t origin) { Target().Seek(offset, origin); }
 
-int64_t KHexaStream::GetPosition()
-{
-    return Target().GetPosition() / 2;
-}
+int64_t KHexaStream::GetPosition() { return Target().GetPosition() / 2; }
 
-void KHexaStream::Flush()
-{
-    Target().Flush();
-}
+void KHexaStream::Flush() { Target().Flush(); }
 
-bool KHexaStream::IsEndOfStream()
-{
-    return Target().IsEndOfStream();
-}
+bool KHexaStream::IsEndOfStream() { return Target().IsEndOfStream(); }
 
-int64_t KHexaStream::GetSize()
-{
-    return Target().GetSize() / 2;
-}
+int64_t KHexaStream::GetSize() { return Target().GetSize() / 2; }
 
-bool KHexaStream::IsOpen()
-{
-    return target != nullptr;
-}
+bool KHexaStream::IsOpen() { return target != nullptr; }

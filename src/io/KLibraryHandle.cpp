@@ -4,10 +4,7 @@
 #include "io/KModule.h"
 #include "platform/os/KOSLibrary.h"
 
-KLibraryHandle::~KLibraryHandle()
-{
-    Free();
-}
+KLibraryHandle::~KLibraryHandle() { Free(); }
 
 void KLibraryHandle::Free() noexcept
 {

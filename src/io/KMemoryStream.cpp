@@ -12,10 +12,7 @@ KMemoryStream::KMemoryStream() : buffer(KByteBufferRef::Create()) {}
 
 KMemoryStream::~KMemoryStream() = default;
 
-void KMemoryStream::MakeUnique()
-{
-    buffer.MakeUnique();
-}
+void KMemoryStream::MakeUnique() { buffer.MakeUnique(); }
 
 void KMemoryStream::UnshareForWrite()
 {
@@ -125,39 +122,21 @@ void KMemoryStream::Seek(int64_t offset, int32_t origin)
     int64_t target = 0;
     switch (origin)
     {
-    case FromStart:
-        target = low;
-        break;
-    case FromCurrent:
-        target = position + low;
-        break;
-    case FromEnd:
-        target = size + low;
-        break;
-    default:
-        KRaise("Invalid seek origin.", KException::BadArgument);
+    case FromStart: target = low; break;
+    case FromCurrent: target = position + low; break;
+    case FromEnd: target = size + low; break;
+    default: KRaise("Invalid seek origin.", KException::BadArgument);
     }
     position = static_cast<int32_t>(std::clamp<int64_t>(target, 0, size));
 }
 
-int64_t KMemoryStream::GetPosition()
-{
-    return position;
-}
+int64_t KMemoryStream::GetPosition() { return position; }
 
-void KMemoryStream::Flush()
-{
-}
+void KMemoryStream::Flush() {}
 
-bool KMemoryStream::IsEndOfStream()
-{
-    return position >= size;
-}
+bool KMemoryStream::IsEndOfStream() { return position >= size; }
 
-int64_t KMemoryStream::GetSize()
-{
-    return size;
-}
+int64_t KMemoryStream::GetSize() { return size; }
 
 uint8_t* KMemoryStream::GetCurrentData()
 {
@@ -181,10 +160,7 @@ void KMemoryStream::ShareBuffer(const KByteBufferRef& shared)
     position = 0;
 }
 
-KByteBufferRef KMemoryStream::GetBuffer() const
-{
-    return buffer.AddRef();
-}
+KByteBufferRef KMemoryStream::GetBuffer() const { return buffer.AddRef(); }
 
 void KMemoryStream::Clear()
 {

@@ -1,15 +1,14 @@
 #include "io/KModule.h"
 
-
 #include <atomic>
 #include <cstring>
 
 #include "core/KEncoding.h"
 #include "core/KException.h"
-#include "io/KStartup.h"
 #include "io/KFile.h"
 #include "io/KLibraryHandle.h"
 #include "io/KMemoryStream.h"
+#include "io/KStartup.h"
 #include "platform/os/KOSCpu.h"
 #include "platform/os/KOSFiles.h"
 #include "platform/os/KOSLibrary.h"
@@ -148,7 +147,8 @@ bool KModule::AddService(const char* serviceName, KModuleService function)
 
 bool KModule::HasRequiredResources()
 {
-    return resources.FindResource(KString("kstyle")) != nullptr && resources.FindResource(KString("kpresets")) != nullptr;
+    return resources.FindResource(KString("kstyle")) != nullptr &&
+           resources.FindResource(KString("kpresets")) != nullptr;
 }
 
 void KReportMissingResources()
@@ -182,10 +182,7 @@ bool KModule::LoadBuiltInPack(const KString& packName, KResourcePack& pack)
 
 // ---------------------------------------------------------------- the global module
 
-KModule* KGetModule()
-{
-    return gModule.load(std::memory_order_acquire);
-}
+KModule* KGetModule() { return gModule.load(std::memory_order_acquire); }
 
 KLock& KGetModuleLock()
 {
@@ -193,10 +190,7 @@ KLock& KGetModuleLock()
     return lock;
 }
 
-KModuleFactory KSetModuleFactory(KModuleFactory factory)
-{
-    return gFactory.exchange(factory);
-}
+KModuleFactory KSetModuleFactory(KModuleFactory factory) { return gFactory.exchange(factory); }
 
 void KCreateModuleInstance()
 {
@@ -329,15 +323,9 @@ void KDetectCPUFeatures()
     gFeaturesDetected.store(true, std::memory_order_release);
 }
 
-const void* KGetLibraryInstance()
-{
-    return gLibraryInstance;
-}
+const void* KGetLibraryInstance() { return gLibraryInstance; }
 
-bool KIsDetaching()
-{
-    return gDetaching.load(std::memory_order_acquire);
-}
+bool KIsDetaching() { return gDetaching.load(std::memory_order_acquire); }
 
 bool KLibraryAttach()
 {

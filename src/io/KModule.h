@@ -176,4 +176,3 @@ bool KIsDetaching();
 bool KLibraryAttach();
 // [host set-up] The process detach step: sets the detaching flag, releases the module.
 void KLibraryDetach();
-

@@ -92,10 +92,7 @@ KByteBufferRef KResource::ReadAll()
 
 // ---------------------------------------------------------------- KResourcePack
 
-KResourcePack::~KResourcePack()
-{
-    Clear();
-}
+KResourcePack::~KResourcePack() { Clear(); }
 
 void KResourcePack::Clear() noexcept
 {
@@ -119,10 +116,7 @@ void KResourcePack::ReadHeader(KStream& source, int32_t& tableSize, int32_t& blo
         KRaiseDamagedResourcePack("negative data length");
 }
 
-void KResourcePack::ParseTable(const void* bytes, int32_t size)
-{
-    KXMLDocument::LoadFromBuffer(table, bytes, size);
-}
+void KResourcePack::ParseTable(const void* bytes, int32_t size) { KXMLDocument::LoadFromBuffer(table, bytes, size); }
 
 void KResourcePack::LoadFromMemory(KMemoryStream& source)
 {

@@ -94,10 +94,7 @@ void KResourcePackWriter::WritePack(KStream& stream, const KXMLItem& table, cons
         stream.Write(data, dataSize);
 }
 
-void KResourcePackWriter::Save(KStream& stream) const
-{
-    WritePack(stream, table, data.GetData(), data.Size());
-}
+void KResourcePackWriter::Save(KStream& stream) const { WritePack(stream, table, data.GetData(), data.Size()); }
 
 KByteBufferRef KResourcePackWriter::SaveToBuffer() const
 {
@@ -114,7 +111,4 @@ void KResourcePackWriter::Build(KResourcePack& pack) const
 
 // ---------------------------------------------------------------- KResourcePack::Save
 
-void KResourcePack::Save(KStream& stream) const
-{
-    KResourcePackWriter::WritePack(stream, table, data, dataSize);
-}
+void KResourcePack::Save(KStream& stream) const { KResourcePackWriter::WritePack(stream, table, data, dataSize); }

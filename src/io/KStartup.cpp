@@ -118,15 +118,9 @@ void EventProcessor()
     static ReleaseMark mark("release event processor");
 }
 
-void ReferenceFrequency()
-{
-    gReferenceFrequency = std::pow(2.0, 0.25) * 440.0;
-}
+void ReferenceFrequency() { gReferenceFrequency = std::pow(2.0, 0.25) * 440.0; }
 
-void RandomState()
-{
-    KSharedRandom::SetState(KOS::MillisecondClock());
-}
+void RandomState() { KSharedRandom::SetState(KOS::MillisecondClock()); }
 
 void ClockSeedPair()
 {
@@ -199,20 +193,14 @@ void KRunStartup()
     });
 }
 
-int32_t KGetStartupLogCount()
-{
-    return gLogCount.load(std::memory_order_acquire);
-}
+int32_t KGetStartupLogCount() { return gLogCount.load(std::memory_order_acquire); }
 
 const char* KGetStartupLogEntry(int32_t index)
 {
     return index >= 0 && index < KGetStartupLogCount() ? gLog[index] : nullptr;
 }
 
-void KSetStartupTraceSink(KStartupTraceSink sink)
-{
-    gTraceSink.store(sink, std::memory_order_release);
-}
+void KSetStartupTraceSink(KStartupTraceSink sink) { gTraceSink.store(sink, std::memory_order_release); }
 
 double KGetReferenceFrequency()
 {

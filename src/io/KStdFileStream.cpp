@@ -23,27 +23,17 @@ int WhenceOf(int32_t origin)
 {
     switch (origin)
     {
-    case KStream::FromStart:
-        return SEEK_SET;
-    case KStream::FromCurrent:
-        return SEEK_CUR;
-    case KStream::FromEnd:
-        return SEEK_END;
-    default:
-        return -1;
+    case KStream::FromStart: return SEEK_SET;
+    case KStream::FromCurrent: return SEEK_CUR;
+    case KStream::FromEnd: return SEEK_END;
+    default: return -1;
     }
 }
 }  // namespace
 
-KStdFileStream::KStdFileStream(const KString& filePath, uint8_t flags)
-{
-    Open(filePath, flags);
-}
+KStdFileStream::KStdFileStream(const KString& filePath, uint8_t flags) { Open(filePath, flags); }
 
-KStdFileStream::~KStdFileStream()
-{
-    KStdFileStream::Close();
-}
+KStdFileStream::~KStdFileStream() { KStdFileStream::Close(); }
 
 void KStdFileStream::Open(const KString& filePath, uint8_t flags)
 {
@@ -174,10 +164,7 @@ void KStdFileStream::Flush()
         RaiseWithPath(WriteError, path, KException::StreamData);
 }
 
-bool KStdFileStream::IsEndOfStream()
-{
-    return GetPosition() >= openedSize;
-}
+bool KStdFileStream::IsEndOfStream() { return GetPosition() >= openedSize; }
 
 void KStdFileStream::Truncate()
 {
@@ -189,22 +176,13 @@ void KStdFileStream::Truncate()
         KOS::TruncateFile(writeHandle, static_cast<uint64_t>(position));
 }
 
-bool KStdFileStream::IsOpen()
-{
-    return readHandle != nullptr || writeHandle != nullptr;
-}
+bool KStdFileStream::IsOpen() { return readHandle != nullptr || writeHandle != nullptr; }
 
 // ---------------------------------------------------------------- KSafeFileStream
 
-KSafeFileStream::KSafeFileStream(const KString& target)
-{
-    Begin(target);
-}
+KSafeFileStream::KSafeFileStream(const KString& target) { Begin(target); }
 
-KSafeFileStream::~KSafeFileStream()
-{
-    Discard();
-}
+KSafeFileStream::~KSafeFileStream() { Discard(); }
 
 void KSafeFileStream::Begin(const KString& target)
 {
@@ -277,7 +255,4 @@ void KSafeFileStream::Discard() noexcept
     temporaryOpen = false;
 }
 
-void KSafeFileStream::Close()
-{
-    Discard();
-}
+void KSafeFileStream::Close() { Discard(); }

@@ -65,7 +65,12 @@ protected:
 private:
     // A handle opened for reading and writing needs a seek between a read and a
     // following write (and back); this remembers which came last.
-    enum : uint8_t { LastNone = 0, LastRead = 1, LastWrite = 2 };
+    enum : uint8_t
+    {
+        LastNone = 0,
+        LastRead = 1,
+        LastWrite = 2
+    };
     void SwitchTo(uint8_t operation);
     uint8_t lastOperation = LastNone;
 };

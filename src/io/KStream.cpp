@@ -13,15 +13,9 @@ const char HexDigits[] = "0123456789ABCDEF";
 
 KStream::~KStream() = default;
 
-KStream* KStream::GetSubstream()
-{
-    KRaiseNotImplemented("return substream");
-}
+KStream* KStream::GetSubstream() { KRaiseNotImplemented("return substream"); }
 
-void KStream::Write(const void*, int32_t)
-{
-    KRaiseNotImplemented("write to stream");
-}
+void KStream::Write(const void*, int32_t) { KRaiseNotImplemented("write to stream"); }
 
 void KStream::WriteZeros(int64_t count)
 {
@@ -34,10 +28,7 @@ void KStream::WriteZeros(int64_t count)
     }
 }
 
-int32_t KStream::Read(void*, int32_t)
-{
-    KRaiseNotImplemented("read from stream");
-}
+int32_t KStream::Read(void*, int32_t) { KRaiseNotImplemented("read from stream"); }
 
 int32_t KStream::ReadLine(char* buffer, int32_t bufferSize)
 {
@@ -86,17 +77,10 @@ void KStream::Seek(int64_t offset, int32_t origin)
     int64_t distance = 0;
     switch (origin)
     {
-    case FromStart:
-        distance = offset - GetPosition();
-        break;
-    case FromCurrent:
-        distance = offset;
-        break;
-    case FromEnd:
-        distance = offset + GetSize() - GetPosition();
-        break;
-    default:
-        KRaise("Invalid seek origin.", KException::BadArgument);
+    case FromStart: distance = offset - GetPosition(); break;
+    case FromCurrent: distance = offset; break;
+    case FromEnd: distance = offset + GetSize() - GetPosition(); break;
+    default: KRaise("Invalid seek origin.", KException::BadArgument);
     }
     if (distance < 0)
         KRaiseNotImplemented("backward seek in a stream");
@@ -111,35 +95,17 @@ void KStream::Seek(int64_t offset, int32_t origin)
     }
 }
 
-int64_t KStream::GetPosition()
-{
-    KRaiseNotImplemented("get stream position");
-}
+int64_t KStream::GetPosition() { KRaiseNotImplemented("get stream position"); }
 
-void KStream::Flush()
-{
-    KRaiseNotImplemented("flush stream");
-}
+void KStream::Flush() { KRaiseNotImplemented("flush stream"); }
 
-bool KStream::IsEndOfStream()
-{
-    KRaiseNotImplemented("end of stream test");
-}
+bool KStream::IsEndOfStream() { KRaiseNotImplemented("end of stream test"); }
 
-void KStream::Truncate()
-{
-    KRaiseNotImplemented("truncate stream");
-}
+void KStream::Truncate() { KRaiseNotImplemented("truncate stream"); }
 
-int64_t KStream::GetSize()
-{
-    KRaiseNotImplemented("stream size detection");
-}
+int64_t KStream::GetSize() { KRaiseNotImplemented("stream size detection"); }
 
-bool KStream::IsOpen()
-{
-    return true;
-}
+bool KStream::IsOpen() { return true; }
 
 void KStream::CopyTo(KStream& target)
 {
@@ -232,10 +198,7 @@ KString KStream::ReadText(bool fromStart)
     return result;
 }
 
-void KStream::RaiseReadError()
-{
-    KRaise("Could not read required data from stream.", KException::StreamData);
-}
+void KStream::RaiseReadError() { KRaise("Could not read required data from stream.", KException::StreamData); }
 
 void KStream::ReadExactly(void* buffer, int32_t count)
 {

@@ -9,7 +9,4 @@ KTextReader::KTextReader(KStream& source_, const KString& encoding, int32_t buff
 
 KTextReader::~KTextReader() = default;
 
-bool KTextReader::ReadLine(KString& line)
-{
-    return codec->DecodeLine(source, line);
-}
+bool KTextReader::ReadLine(KString& line) { return codec->DecodeLine(source, line); }

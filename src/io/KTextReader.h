@@ -10,7 +10,10 @@
 class KTextReader
 {
 public:
-    enum : int32_t { DefaultBufferSize = 4096 };
+    enum : int32_t
+    {
+        DefaultBufferSize = 4096
+    };
 
     // The codec is KEncoding::FindCodec(encoding) (raises "No codec found for
     // encoding {0}."); its header is read and checked at once (the UTF-16

@@ -10,7 +10,10 @@
 class KTextWriter
 {
 public:
-    enum : int32_t { BufferSize = 1024 };
+    enum : int32_t
+    {
+        BufferSize = 1024
+    };
 
     // The codec is KEncoding::FindCodec(encoding) (raises "No codec found for
     // encoding {0}."); its header (the UTF-16 byte-order mark) is written at once.

@@ -17,20 +17,14 @@
 
 namespace
 {
-bool SameName(const KString& a, const KString& b)
-{
-    return KStringUtils::CompareNoCase(a, b) == 0;
-}
+bool SameName(const KString& a, const KString& b) { return KStringUtils::CompareNoCase(a, b) == 0; }
 
 [[noreturn]] void RaiseWithName(const char* message, const KString& name)
 {
     KRaiseUntranslated(KFormatterRef(KTranslate(message)).Arg(name).GetText(), KException::General);
 }
 
-[[noreturn]] void RaiseNotInitialized()
-{
-    KRaise("XML item iterator has not been initialized.");
-}
+[[noreturn]] void RaiseNotInitialized() { KRaise("XML item iterator has not been initialized."); }
 
 KString HexText(const uint8_t* bytes, int32_t count)
 {
@@ -317,8 +311,8 @@ KXMLItem* KXMLItem::FindSubItemByAttribute(const KString& itemName, const KStrin
                                            const KString& value) const
 {
     for (KXMLItem* child : children)
-        if (SameName(child->name, itemName) && child->HasAttribute(attributeName)
-            && KStringUtils::CompareNoCase(child->attributeCache->value, value) == 0)
+        if (SameName(child->name, itemName) && child->HasAttribute(attributeName) &&
+            KStringUtils::CompareNoCase(child->attributeCache->value, value) == 0)
             return child;
     return nullptr;
 }
@@ -528,7 +522,8 @@ void KXMLItem::ReadBinaryInto(void* buffer, int32_t count, bool compressed) cons
     const int32_t available = text.Length() / 2;
     const int32_t n = available < count ? available : count;
     for (int32_t i = 0; i < n; ++i)
-        out[i] = static_cast<uint8_t>(KChar::DigitValue(text.CharAt(2 * i)) * 16 + KChar::DigitValue(text.CharAt(2 * i + 1)));
+        out[i] = static_cast<uint8_t>(KChar::DigitValue(text.CharAt(2 * i)) * 16 +
+                                      KChar::DigitValue(text.CharAt(2 * i + 1)));
 }
 
 void KXMLItem::EmbedItem(const KXMLItem& other, bool compressed)
@@ -711,13 +706,9 @@ void KItemPath::RemoveCurrent()
 
 // ---------------------------------------------------------------- KXMLStorage
 
-KXMLStorage::KXMLStorage(const KString& rootName) : storing(1), current(&root), root(rootName)
-{
-}
+KXMLStorage::KXMLStorage(const KString& rootName) : storing(1), current(&root), root(rootName) {}
 
-KXMLStorage::KXMLStorage(KXMLItem* currentItem, int32_t storingFlag) : storing(storingFlag), current(currentItem)
-{
-}
+KXMLStorage::KXMLStorage(KXMLItem* currentItem, int32_t storingFlag) : storing(storingFlag), current(currentItem) {}
 
 KString KXMLStorage::GetAttributeText(const KString& attributeName) const
 {

@@ -90,11 +90,11 @@ public:
     // Replaces the value of an existing attribute (its stored name stays), or
     // inserts a new one before the first whose name compares greater or equal.
     void SetAttribute(const KString& attributeName, const KString& value);
-    void SetAttributeInt(const KString& attributeName, int32_t value);       // decimal
-    void SetAttributeInt64(const KString& attributeName, int64_t value);     // decimal
-    void SetAttributeUInt64(const KString& attributeName, uint64_t value);   // decimal
-    void SetAttributeDouble(const KString& attributeName, double value);     // 12 significant digits
-    void SetAttributeFloat(const KString& attributeName, float value);       // 6 fixed decimals
+    void SetAttributeInt(const KString& attributeName, int32_t value);      // decimal
+    void SetAttributeInt64(const KString& attributeName, int64_t value);    // decimal
+    void SetAttributeUInt64(const KString& attributeName, uint64_t value);  // decimal
+    void SetAttributeDouble(const KString& attributeName, double value);    // 12 significant digits
+    void SetAttributeFloat(const KString& attributeName, float value);      // 6 fixed decimals
     void RemoveAttribute(const KString& attributeName);
     void RemoveAllAttributes();
     // Inserts at the sorted place even when the name exists already (parsed

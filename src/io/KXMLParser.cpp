@@ -13,10 +13,7 @@
 
 namespace
 {
-char16_t FoldAscii(char16_t c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + 32) : c;
-}
+char16_t FoldAscii(char16_t c) { return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 KString MakeText(const std::u16string& units)
 {
@@ -71,10 +68,7 @@ KString KDecodeXMLEntities(const KString& text)
 
 // ---------------------------------------------------------------- tokenizer
 
-KMLTokenizer::KMLTokenizer(KTextReader& reader) : reader(reader), codec(&reader.GetCodec())
-{
-    SetCharacterClasses();
-}
+KMLTokenizer::KMLTokenizer(KTextReader& reader) : reader(reader), codec(&reader.GetCodec()) { SetCharacterClasses(); }
 
 void KMLTokenizer::SetCharacterClasses()
 {

@@ -28,7 +28,12 @@ KString KDecodeXMLEntities(const KString& text);
 class KMLTokenizer
 {
 public:
-    enum CharClass : uint8_t { Word = 0, Separator = 1, Special = 2 };
+    enum CharClass : uint8_t
+    {
+        Word = 0,
+        Separator = 1,
+        Special = 2
+    };
 
     // Lines come from the reader's byte source through its codec (or the one
     // set with SetCodec).

@@ -26,10 +26,7 @@ void CheckName(const KXMLItem& item)
         KRaise("XML entity cannot have empty name.");
 }
 
-bool IsLeaf(const KXMLItem& item)
-{
-    return item.GetSubItemCount() == 0 && item.GetText().IsEmpty();
-}
+bool IsLeaf(const KXMLItem& item) { return item.GetSubItemCount() == 0 && item.GetText().IsEmpty(); }
 
 struct Frame
 {
@@ -195,10 +192,7 @@ void KXMLWriter::WriteIndented(const KXMLItem& root, int32_t depth)
 
 // ---------------------------------------------------------------- the item's writers
 
-void KXMLItem::WriteCompact(KTextWriter& writer, int32_t depth) const
-{
-    KXMLWriter(writer).WriteCompact(*this, depth);
-}
+void KXMLItem::WriteCompact(KTextWriter& writer, int32_t depth) const { KXMLWriter(writer).WriteCompact(*this, depth); }
 
 void KXMLItem::WriteIndented(KTextWriter& writer, int32_t depth) const
 {

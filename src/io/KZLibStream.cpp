@@ -7,10 +7,7 @@
 
 KZLibStream::KZLibStream() = default;
 
-KZLibStream::KZLibStream(KStream* targetStream, bool deflate, int32_t quality)
-{
-    Init(targetStream, deflate, quality);
-}
+KZLibStream::KZLibStream(KStream* targetStream, bool deflate, int32_t quality) { Init(targetStream, deflate, quality); }
 
 KZLibStream::~KZLibStream()
 {
@@ -19,15 +16,9 @@ KZLibStream::~KZLibStream()
     target = nullptr;
 }
 
-int KZLibStream::CompressionLevel(int32_t quality)
-{
-    return std::clamp((quality - 1) / 10, 0, 9);
-}
+int KZLibStream::CompressionLevel(int32_t quality) { return std::clamp((quality - 1) / 10, 0, 9); }
 
-void KZLibStream::Release() noexcept
-{
-    codec.Stop();
-}
+void KZLibStream::Release() noexcept { codec.Stop(); }
 
 void KZLibStream::CheckLimit()
 {
@@ -35,10 +26,7 @@ void KZLibStream::CheckLimit()
         RaiseInvalidContent(KException::StreamData);
 }
 
-void KZLibStream::RaiseInvalidContent(int32_t code)
-{
-    KRaise("Source compressed stream has invalid content.", code);
-}
+void KZLibStream::RaiseInvalidContent(int32_t code) { KRaise("Source compressed stream has invalid content.", code); }
 
 void KZLibStream::Init(KStream* targetStream, bool deflate, int32_t quality)
 {
@@ -55,10 +43,7 @@ void KZLibStream::Init(KStream* targetStream, bool deflate, int32_t quality)
                KException::StreamOpen);
 }
 
-KStream* KZLibStream::GetSubstream()
-{
-    return target;
-}
+KStream* KZLibStream::GetSubstream() { return target; }
 
 void KZLibStream::Write(const void* bytes, int32_t count)
 {
@@ -134,10 +119,7 @@ int32_t KZLibStream::Read(void* buffer, int32_t count)
     return allowed;
 }
 
-int64_t KZLibStream::GetPosition()
-{
-    return total;
-}
+int64_t KZLibStream::GetPosition() { return total; }
 
 void KZLibStream::Flush()
 {
@@ -155,10 +137,7 @@ bool KZLibStream::IsEndOfStream()
     return target->IsEndOfStream();
 }
 
-bool KZLibStream::IsOpen()
-{
-    return true;
-}
+bool KZLibStream::IsOpen() { return true; }
 
 void KZLibStream::End()
 {

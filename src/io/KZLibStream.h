@@ -14,7 +14,10 @@
 class KZLibStream : public KStream
 {
 public:
-    enum : int32_t { BlockSize = 4096 };
+    enum : int32_t
+    {
+        BlockSize = 4096
+    };
 
     // No target: every service but End, Init and IsOpen raises until Init.
     KZLibStream();
@@ -43,7 +46,7 @@ public:
     void Flush() override;           // forwarded to the target
     // Deflating: the target's answer. Inflating: the end of the compressed data was read.
     bool IsEndOfStream() override;
-    bool IsOpen() override;          // true
+    bool IsOpen() override;  // true
 
     // ---- own operations, in order
     // Inflating: releases zlib. Deflating: raises "ZLIB stream has not been

@@ -73,10 +73,7 @@ KFFTFilter::KFFTFilter(int32_t b) : blockSize(b)
     fft.gain = 1.0f;
 }
 
-double KFFTFilter::KaiserBeta(double a)
-{
-    return a >= 20.0 ? 0.1102 * (a - 8.7) : 0.0;
-}
+double KFFTFilter::KaiserBeta(double a) { return a >= 20.0 ? 0.1102 * (a - 8.7) : 0.0; }
 
 void KFFTFilter::KaiserWindow(float* w, int32_t n, double beta)
 {
@@ -115,7 +112,7 @@ void KFFTFilter::Design(float cutoff, double rate, int32_t taps, double width, b
     }
     else
     {
-        const double w = 2.0 * std::min(fc, rate / 2.0) / rate;   // 2 fc / rate
+        const double w = 2.0 * std::min(fc, rate / 2.0) / rate;  // 2 fc / rate
         h[m] = static_cast<float>(w);
         for (int32_t t = 1; t <= m; ++t)
         {
@@ -167,7 +164,7 @@ void KFFTFilter::Process(KSampleBlockQueue& q, const float* x, float* y, int32_t
         fft.Forward(f);
         KSignal::AddConst(Offset, f, size);
         KSignal::MulPerm(spectrum.Items(), f, size);
-        fft.Inverse(f);   // divides by 2B, then the scale factor when it is not 1
+        fft.Inverse(f);  // divides by 2B, then the scale factor when it is not 1
         KSignal::Add(q.overlap.Items(), f, b);
         q.output.Write(f, b);
         KSignal::Copy(f + b, q.overlap.Items(), b);

@@ -16,9 +16,9 @@
 
 #include "core/KList.h"
 #include "dsp/KArrayQueue.h"
+#include "dsp/KAudioFilters.h"
 #include "dsp/KFFT.h"
 #include "dsp/KIIRFilterBank.h"
-#include "dsp/KAudioFilters.h"
 
 // The input and output queues of one direction of an FFT block filter, with its
 // overlap block.
@@ -38,7 +38,7 @@ public:
 
     KArrayQueue<float> input;
     KArrayQueue<float> output;
-    KList<float> overlap;   // B samples
+    KList<float> overlap;  // B samples
 
 private:
     int32_t blockSize;
@@ -82,9 +82,9 @@ public:
 
 private:
     int32_t blockSize;
-    KList<float> kernel;     // B + 1 taps, the unused ones 0
-    KList<float> spectrum;   // 2B, packed
-    KList<float> frame;      // 2B work frame
+    KList<float> kernel;    // B + 1 taps, the unused ones 0
+    KList<float> spectrum;  // 2B, packed
+    KList<float> frame;     // 2B work frame
     KFFT fft;
     int32_t requestedTaps = 0;
     int32_t actualTaps = 0;

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "core/KException.h"
-#include "io/KModule.h"
 #include "core/KNameTables.h"
 #include "core/KStringUtils.h"
+#include "io/KModule.h"
 #include "io/KResourcePack.h"
 #include "io/KStream.h"
 #include "io/KXMLItem.h"
@@ -130,10 +130,7 @@ void KAudioPlugin::GenerateMIDIEvent(int32_t deltaFrames, const uint8_t bytes[4]
         hostAdapter->GenerateMIDIEvent(deltaFrames, bytes);
 }
 
-int32_t KAudioPlugin::GetParameterCount()
-{
-    return GetVisibleParameterCount();
-}
+int32_t KAudioPlugin::GetParameterCount() { return GetVisibleParameterCount(); }
 
 void KAudioPlugin::SetParameter(int32_t index, double value, bool silent)
 {
@@ -153,15 +150,9 @@ void KAudioPlugin::SetParameterIfChanged(int32_t index, double value, bool silen
     });
 }
 
-double KAudioPlugin::GetParameter(int32_t index)
-{
-    return KAutomationRegistry::GetParameter(index);
-}
+double KAudioPlugin::GetParameter(int32_t index) { return KAutomationRegistry::GetParameter(index); }
 
-KString KAudioPlugin::GetParameterName(int32_t index)
-{
-    return KAutomationRegistry::GetParameterName(index);
-}
+KString KAudioPlugin::GetParameterName(int32_t index) { return KAutomationRegistry::GetParameterName(index); }
 
 KString KAudioPlugin::GetParameterID(int32_t index)
 {
@@ -177,15 +168,9 @@ KString KAudioPlugin::GetParameterID(int32_t index)
     });
 }
 
-KString KAudioPlugin::GetParameterExtraText(int32_t)
-{
-    return KString();
-}
+KString KAudioPlugin::GetParameterExtraText(int32_t) { return KString(); }
 
-KString KAudioPlugin::GetParameterValueName(int32_t index)
-{
-    return KAutomationRegistry::GetParameterValueName(index);
-}
+KString KAudioPlugin::GetParameterValueName(int32_t index) { return KAutomationRegistry::GetParameterValueName(index); }
 
 KString KAudioPlugin::GetParameterValueNameFrom01(int32_t index, double value)
 {
@@ -197,22 +182,13 @@ double KAudioPlugin::ParseParameterValueName(int32_t index, const KString& text)
     return KAutomationRegistry::ParseParameterValueName(index, text);
 }
 
-KString KAudioPlugin::GetParameterUnitsName(int32_t index)
-{
-    return KAutomationRegistry::GetParameterUnitsName(index);
-}
+KString KAudioPlugin::GetParameterUnitsName(int32_t index) { return KAutomationRegistry::GetParameterUnitsName(index); }
 
-bool KAudioPlugin::IsParameterInterpolated(int32_t)
-{
-    return false;
-}
+bool KAudioPlugin::IsParameterInterpolated(int32_t) { return false; }
 
 void KAudioPlugin::SetParameterInterpolating(int32_t, bool) {}
 
-int32_t KAudioPlugin::GetParameterType(int32_t index)
-{
-    return KAutomationRegistry::GetParameterType(index);
-}
+int32_t KAudioPlugin::GetParameterType(int32_t index) { return KAutomationRegistry::GetParameterType(index); }
 
 double KAudioPlugin::GetParameterDefaultValue(int32_t index)
 {
@@ -413,15 +389,9 @@ void KAudioPlugin::LoadStateFrom(KXMLItem& settings)
 
 // ---------------------------------------------------------------- channels
 
-int32_t KAudioPlugin::EffectiveWidth() const
-{
-    return hostWidth >= 0 ? hostWidth : channelsPerGroup;
-}
+int32_t KAudioPlugin::EffectiveWidth() const { return hostWidth >= 0 ? hostWidth : channelsPerGroup; }
 
-static int32_t ClampMode(int32_t mode)
-{
-    return mode >= 0 && mode < KAudioPlugin::ChannelModeCount ? mode : 0;
-}
+static int32_t ClampMode(int32_t mode) { return mode >= 0 && mode < KAudioPlugin::ChannelModeCount ? mode : 0; }
 
 int32_t KAudioPlugin::GetInputChannels()
 {

@@ -100,9 +100,9 @@ public:
 
     struct ChannelModeInfo
     {
-        const char* displayName;   // as the editor shows it
-        int32_t processedChannels; // P
-        int32_t ioChannels;        // IO
+        const char* displayName;    // as the editor shows it
+        int32_t processedChannels;  // P
+        int32_t ioChannels;         // IO
         bool matrixed;
     };
     // Index = channel mode.
@@ -173,8 +173,8 @@ public:
         KAudioPlugin* plugin;
         KControl* parent;
         KString name;
-        uint8_t flags2 = 0x80;      // bit 7 set by the constructor
-        uint8_t stateFlags = 0;     // three state flags the configuration clears
+        uint8_t flags2 = 0x80;   // bit 7 set by the constructor
+        uint8_t stateFlags = 0;  // three state flags the configuration clears
         bool helpMarker = false;
         bool sized = false;
 
@@ -233,7 +233,7 @@ public:
     // [any thread] The shared automation interface, by host index. Every per-index operation
     // is guarded; an index no adapter covers is refused without effect and the getters
     // answer their neutral result. None takes a lock: the adapters lock where they need to.
-    virtual int32_t GetParameterCount();                       // visible count
+    virtual int32_t GetParameterCount();  // visible count
     // [any thread] Parameters moved (interpolation inside a block, the shell's own changes).
     virtual void ParametersChanged() {}
     // [any thread]
@@ -241,20 +241,20 @@ public:
     // [any thread] Sets only when |current - value| > 1e-7.
     void SetParameterIfChanged(int32_t index, double value, bool silent) override;
     // [any thread] The getters below answer the neutral result noted beside them.
-    double GetParameter(int32_t index) override;               // 0
-    KString GetParameterName(int32_t index) override;          // ""
+    double GetParameter(int32_t index) override;       // 0
+    KString GetParameterName(int32_t index) override;  // ""
     // [any thread] Adapter prefix + identifier + name; "" on failure.
     virtual KString GetParameterID(int32_t index);
     // [any thread]
-    virtual KString GetParameterExtraText(int32_t index);      // ""
+    virtual KString GetParameterExtraText(int32_t index);  // ""
     KString GetParameterValueName(int32_t index) override;
     KString GetParameterValueNameFrom01(int32_t index, double value) override;
     double ParseParameterValueName(int32_t index, const KString& text) override;
     KString GetParameterUnitsName(int32_t index) override;
-    virtual bool IsParameterInterpolated(int32_t index);       // false
+    virtual bool IsParameterInterpolated(int32_t index);             // false
     virtual void SetParameterInterpolating(int32_t index, bool on);  // nothing
-    int32_t GetParameterType(int32_t index) override;          // 1
-    double GetParameterDefaultValue(int32_t index) override;   // 0.5
+    int32_t GetParameterType(int32_t index) override;                // 1
+    double GetParameterDefaultValue(int32_t index) override;         // 0.5
 
     // [any thread] Both directions of the host state; the shell's override takes the settings
     // lock (and, to load, the editor and processing locks), stores the plug-in's nodes and
@@ -290,10 +290,13 @@ public:
     virtual void ProcessUpdate() {}
     // [audio & processing lock held] Around the block processing.
     virtual void BeforeProcessBlock(float** /*inputs*/, float** /*outputs*/, int32_t /*sampleCount*/,
-                                    bool /*replacing*/) {}
+                                    bool /*replacing*/)
+    {
+    }
     // [audio & processing lock held]
-    virtual void AfterProcessBlock(float** /*inputs*/, float** /*outputs*/, int32_t /*sampleCount*/,
-                                   bool /*replacing*/) {}
+    virtual void AfterProcessBlock(float** /*inputs*/, float** /*outputs*/, int32_t /*sampleCount*/, bool /*replacing*/)
+    {
+    }
     // [audio & processing lock held] Once per host block, at the host or the oversampled rate.
     virtual void PrepareForProcessingOnce(float** /*inputs*/, float** /*outputs*/, int32_t /*sampleCount*/) {}
     // [user-interface] Applies a measured gain to the output-gain parameter.
@@ -464,8 +467,8 @@ public:
     // Identity and presets
     KString productName;
     KString makerName;
-    KXMLItem presetDocument;              // the built-in presets ("kpresets")
-    KList<KXMLItem*> presetList;          // its "preset" children, in order
+    KXMLItem presetDocument;      // the built-in presets ("kpresets")
+    KList<KXMLItem*> presetList;  // its "preset" children, in order
 
     // Parameters (the adapter list, counts, interpolation table: the registry)
     bool interpolationFirstBlock = true;
@@ -474,18 +477,18 @@ public:
     KList<KString> inputChannelNames;
     KList<KString> outputChannelNames;
     int32_t channelsPerGroup = 2;
-    int32_t hostInputWidth = -1;          // -1: not reported
+    int32_t hostInputWidth = -1;  // -1: not reported
     int32_t hostOutputWidth = -1;
-    int32_t hostWidth = -1;               // the larger of the two
+    int32_t hostWidth = -1;  // the larger of the two
     // Per group, set by InitProcessing.
     int32_t groupInputChannels = 0;
     int32_t groupOutputChannels = 0;
     int32_t groupProcessedInputChannels = 0;
     int32_t groupProcessedOutputChannels = 0;
     int32_t channelModeRequested = 0;
-    int32_t channelMode = 0;              // in effect
-    int32_t modeProcessedMax = 2;         // P of the mode in effect
-    int32_t modeIOMax = 2;                // IO of the mode in effect
+    int32_t channelMode = 0;       // in effect
+    int32_t modeProcessedMax = 2;  // P of the mode in effect
+    int32_t modeIOMax = 2;         // IO of the mode in effect
     bool surroundRequested[SurroundChannels] = {true, true, true, true, true, true, true, true};
     bool surroundActive[SurroundChannels] = {true, true, true, true, true, true, true, true};
     int32_t surroundActiveCount = SurroundChannels;
@@ -497,8 +500,8 @@ public:
     bool gainCompensationRequested = false;
     bool gainCompensationActive = false;
     bool bypass = false;
-    int32_t bypassLatency = 0;            // host samples
-    int32_t reportedLatency = 0;          // last told to the host
+    int32_t bypassLatency = 0;    // host samples
+    int32_t reportedLatency = 0;  // last told to the host
     bool receivesMIDI = false;
     bool sendsMIDI = false;
     bool processAccumulates = false;
@@ -537,14 +540,14 @@ public:
 
     // Host, editor, threads, locks
     KAudioPluginAdapter* hostAdapter = nullptr;
-    KString hostInterfaceName;            // "VST" or "VST3"
+    KString hostInterfaceName;                     // "VST" or "VST3"
     KAudioPluginEditorHost* editorHost = nullptr;  // none: the installed one
     KEditor* editor = nullptr;
     // The floor of every editor size a host is told (the product's default editor size).
     KEditorSize minimalEditorSize;
     bool editorReady = false;
     bool editorOpen = false;
-    int32_t editorX = 0;                  // stored editor position
+    int32_t editorX = 0;  // stored editor position
     int32_t editorY = 0;
     int32_t editorMode = 0;
     AutomationUpdateRequestThread automationUpdateThread;
@@ -598,8 +601,7 @@ private:
     void ReserveBlockBuffersLocked();
     void ProcessBlockLocked(float** inputs, float** outputs, int32_t n, bool replacing);
     void CopyInputs(float** inputs, int32_t n, int32_t gIn, int32_t groups, int32_t nIn, int32_t channels);
-    void ProcessOversampled(float** outputs, int32_t n, bool replacing, int32_t groups, int32_t gOut,
-                            int32_t nOut);
+    void ProcessOversampled(float** outputs, int32_t n, bool replacing, int32_t groups, int32_t gOut, int32_t nOut);
     void SilenceFirstGroup(float** outputs, int32_t n) noexcept;
 };
 

@@ -7,9 +7,9 @@
 
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
-#include "io/KModule.h"
 #include "core/KScanner.h"
 #include "core/KStringUtils.h"
+#include "io/KModule.h"
 #include "plugin/KAudioPlugin.h"
 
 // ---------------------------------------------------------------- globals
@@ -22,25 +22,16 @@ std::atomic<bool> tabletMode{false};
 
 KAudioPluginEditorHost::~KAudioPluginEditorHost() = default;
 
-KAudioPluginEditorHost* KGetAudioPluginEditorHost()
-{
-    return installedEditorHost.load();
-}
+KAudioPluginEditorHost* KGetAudioPluginEditorHost() { return installedEditorHost.load(); }
 
 KAudioPluginEditorHost* KSetAudioPluginEditorHost(KAudioPluginEditorHost* host)
 {
     return installedEditorHost.exchange(host);
 }
 
-bool KGetTabletMode()
-{
-    return tabletMode.load();
-}
+bool KGetTabletMode() { return tabletMode.load(); }
 
-void KSetTabletMode(bool on)
-{
-    tabletMode.store(on);
-}
+void KSetTabletMode(bool on) { tabletMode.store(on); }
 
 // ---------------------------------------------------------------- editor size
 
@@ -102,10 +93,7 @@ KAudioPlugin::KEditor::~KEditor()
     window = nullptr;
 }
 
-void KAudioPlugin::KEditor::Layout()
-{
-    StartTimer(50);
-}
+void KAudioPlugin::KEditor::Layout() { StartTimer(50); }
 
 void KAudioPlugin::KEditor::WindowSizeChanged(int32_t newWidth, int32_t newHeight)
 {
@@ -121,10 +109,7 @@ void KAudioPlugin::KEditor::OnTimer()
         plugin->ProcessUpdate();
 }
 
-void KAudioPlugin::KEditor::UpdateLayout()
-{
-    Layout();
-}
+void KAudioPlugin::KEditor::UpdateLayout() { Layout(); }
 
 void KAudioPlugin::KEditor::RemoveAllChildren() {}
 void KAudioPlugin::KEditor::FindInitialFocus() {}
@@ -151,10 +136,7 @@ void KAudioPlugin::KEditor::SetMinimalSize(int32_t newWidth, int32_t newHeight)
     minimalHeight = newHeight;
 }
 
-void KAudioPlugin::KEditor::StartTimer(int32_t intervalMs)
-{
-    timerInterval = intervalMs;
-}
+void KAudioPlugin::KEditor::StartTimer(int32_t intervalMs) { timerInterval = intervalMs; }
 
 void KAudioPlugin::KEditor::InitWindow()
 {
@@ -402,17 +384,8 @@ bool KAudioPlugin::ResizeEditor(const KEditorSize& size)
     });
 }
 
-void KAudioPlugin::SetEditorOpen(bool open)
-{
-    editorOpen = open;
-}
+void KAudioPlugin::SetEditorOpen(bool open) { editorOpen = open; }
 
-void KAudioPlugin::StopAutomationUpdates()
-{
-    automationUpdateThread.StopAndWait();
-}
+void KAudioPlugin::StopAutomationUpdates() { automationUpdateThread.StopAndWait(); }
 
-void KAudioPlugin::CancelEditorUpdate()
-{
-    automationUpdateThread.editorUpdateEvent.CancelPending();
-}
+void KAudioPlugin::CancelEditorUpdate() { automationUpdateThread.editorUpdateEvent.CancelPending(); }

@@ -212,8 +212,8 @@ void KAudioPlugin::ReserveBlockBuffersLocked()
     const int32_t gOut = ClampCount(GetOutputGroupCount(), MaxGroups);
     const int32_t groups = std::max(gIn, gOut);
     const int32_t both = std::min(gIn, gOut);
-    const int32_t channels = std::max(ClampCount(groupInputChannels, GroupStride),
-                                      ClampCount(groupOutputChannels, GroupStride));
+    const int32_t channels =
+        std::max(ClampCount(groupInputChannels, GroupStride), ClampCount(groupOutputChannels, GroupStride));
     const int32_t factor = std::clamp(oversamplingFactor, 1, KAudioChannelProcessor::MaxFactor);
 
     GrowBuffer(silenceBuffer, n);
@@ -271,8 +271,7 @@ void KAudioPlugin::SilenceFirstGroup(float** outputs, int32_t n) noexcept
             KSignal::Zero(outputs[c], n);
 }
 
-void KAudioPlugin::CopyInputs(float** inputs, int32_t n, int32_t gIn, int32_t groups, int32_t nIn,
-                              int32_t channels)
+void KAudioPlugin::CopyInputs(float** inputs, int32_t n, int32_t gIn, int32_t groups, int32_t nIn, int32_t channels)
 {
     std::fill(inputTable_, inputTable_ + MaxChannels, nullptr);
     for (int32_t g = 0; g < groups; ++g)
@@ -649,8 +648,10 @@ void KAudioPlugin::FillMissingChannels(float** channels, int32_t hostWidth, int3
 
 void KAudioPlugin::PrepareScratchBuffers(int32_t sampleCount)
 {
-    const int32_t groups = std::max(ClampCount(GetInputGroupCount(), MaxGroups), ClampCount(GetOutputGroupCount(), MaxGroups));
-    const int32_t channels = std::max(ClampCount(groupInputChannels, GroupStride), ClampCount(groupOutputChannels, GroupStride));
+    const int32_t groups =
+        std::max(ClampCount(GetInputGroupCount(), MaxGroups), ClampCount(GetOutputGroupCount(), MaxGroups));
+    const int32_t channels =
+        std::max(ClampCount(groupInputChannels, GroupStride), ClampCount(groupOutputChannels, GroupStride));
     for (int32_t g = 0; g < groups; ++g)
         for (int32_t c = 0; c < channels; ++c)
         {

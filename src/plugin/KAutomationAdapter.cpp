@@ -8,10 +8,7 @@
 #include "core/KSort.h"
 #include "core/KStringUtils.h"
 
-double KDrawUniform()
-{
-    return static_cast<double>((KSharedRandom::Advance() >> 16) & 0x7FFFu) / 32767.0;
-}
+double KDrawUniform() { return static_cast<double>((KSharedRandom::Advance() >> 16) & 0x7FFFu) / 32767.0; }
 
 // ---------------------------------------------------------------- the adapter base
 
@@ -109,10 +106,7 @@ int32_t KAutomationAdapter::SendAllAutomation()
 
 // ---------------------------------------------------------------- the registry
 
-KAutomationRegistry::~KAutomationRegistry()
-{
-    ClearAutomationAdapters();
-}
+KAutomationRegistry::~KAutomationRegistry() { ClearAutomationAdapters(); }
 
 void KAutomationRegistry::RegisterAutomationAdapter(KAutomationAdapter* adapter)
 {
@@ -123,9 +117,10 @@ void KAutomationRegistry::RegisterAutomationAdapter(KAutomationAdapter* adapter)
 void KAutomationRegistry::RebuildAutomationIndex()
 {
     if (sortAdapters)
-        KCocktailSort(adapters_.Items(), adapters_.Count(), [](const KAutomationAdapter* a, const KAutomationAdapter* b) {
-            return (a->order > b->order) - (a->order < b->order);
-        });
+        KCocktailSort(adapters_.Items(), adapters_.Count(),
+                      [](const KAutomationAdapter* a, const KAutomationAdapter* b) {
+                          return (a->order > b->order) - (a->order < b->order);
+                      });
 
     int32_t total = 0;
     int32_t visible = 0;
@@ -174,7 +169,8 @@ void KAutomationRegistry::RebuildAutomationIndex()
     }
 }
 
-KAutomationAdapter* KAutomationRegistry::FindAutomationAdapter(int32_t hostIndex, int32_t* local, int32_t* position) const
+KAutomationAdapter* KAutomationRegistry::FindAutomationAdapter(int32_t hostIndex, int32_t* local,
+                                                               int32_t* position) const
 {
     if (hostIndex < 0 || hostIndex >= totalCount_ || adapters_.IsEmpty())
         return nullptr;

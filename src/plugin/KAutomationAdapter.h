@@ -63,8 +63,8 @@ public:
     // [any thread]
     virtual double GetValue(int32_t index) const;
     virtual KString GetName(int32_t index) const;
-    virtual KString GetShortName(int32_t index) const;     // GetName
-    virtual KString GetIdentifier(int32_t index) const;    // the identifier field
+    virtual KString GetShortName(int32_t index) const;   // GetName
+    virtual KString GetIdentifier(int32_t index) const;  // the identifier field
     virtual KString GetValueName(int32_t index) const;
     virtual KString GetValueNameFrom01(int32_t index, double value) const;
     // [any thread] The text read as a double.
@@ -77,7 +77,7 @@ public:
     // [any thread] 1 Float, 2 Int, 3 Enum, 4 Bool/switch.
     virtual int32_t GetType(int32_t index) const;
     // [any thread]
-    virtual double GetDefaultValue(int32_t index) const;   // 0.5
+    virtual double GetDefaultValue(int32_t index) const;  // 0.5
     // [user-interface & editor lock held] Binds the editor's change events so edits reach the
     // host; runs where the editor is built.
     virtual void AttachEditor();
@@ -118,7 +118,7 @@ public:
     // One record per host parameter while any parameter is interpolated.
     struct InterpolationRecord
     {
-        int32_t adapter = 0;   // position in the adapter list
+        int32_t adapter = 0;  // position in the adapter list
         int32_t local = 0;
         double last = 0.0;
         double target = 0.0;
@@ -186,7 +186,7 @@ public:
     std::vector<InterpolationRecord>& GetInterpolationTable() { return interpolation_; }
     const std::vector<int32_t>& GetInterpolatedPositions() const { return interpolated_; }
 
-    bool sortAdapters = false;           // the sort switch
+    bool sortAdapters = false;  // the sort switch
     bool hasTemporaryParameters = false;
 
 private:

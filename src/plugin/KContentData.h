@@ -22,7 +22,9 @@ public:
 
     KContentDataRef() = default;
     KContentDataRef(const KString& text, int32_t displayWord)
-        : data_(std::make_shared<const KContentData>(KContentData{text, displayWord})) {}
+        : data_(std::make_shared<const KContentData>(KContentData{text, displayWord}))
+    {
+    }
 
     bool IsNull() const { return !data_; }
     // The empty text and 0 for a null handle.

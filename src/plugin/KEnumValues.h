@@ -60,12 +60,12 @@ struct KEnumNameTable
     static constexpr int Unknown = UnknownIndex;
 };
 
-#define KORVANTA_DECLARE_ENUM_NAMES(E, N, UNKNOWN)      \
-    template <>                                         \
-    struct KEnumNames<E> : KEnumNameTable<N, UNKNOWN>   \
-    {                                                   \
-        static const char* const Names[N];              \
-        static const KKeywordIndex<N> Index;            \
+#define KORVANTA_DECLARE_ENUM_NAMES(E, N, UNKNOWN)                                                                     \
+    template <>                                                                                                        \
+    struct KEnumNames<E> : KEnumNameTable<N, UNKNOWN>                                                                  \
+    {                                                                                                                  \
+        static const char* const Names[N];                                                                             \
+        static const KKeywordIndex<N> Index;                                                                           \
     }
 
 KORVANTA_DECLARE_ENUM_NAMES(KStdIcon, 53, 0);

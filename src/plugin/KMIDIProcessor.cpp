@@ -124,12 +124,8 @@ bool KMIDIProcessor::ProcessMIDIController(int32_t sampleOffset, double time, in
 
     switch (controller)
     {
-    case 7:
-        ProcessVolume(sampleOffset, time, channel, value);
-        return true;
-    case 10:
-        ProcessPan(sampleOffset, time, channel, 2.0 * value - 1.0);
-        return true;
+    case 7: ProcessVolume(sampleOffset, time, channel, value); return true;
+    case 10: ProcessPan(sampleOffset, time, channel, 2.0 * value - 1.0); return true;
     case 64:
     {
         if (channel < 0 || channel >= ChannelRows)
@@ -141,14 +137,9 @@ bool KMIDIProcessor::ProcessMIDIController(int32_t sampleOffset, double time, in
             ReleaseHeldNotes(sampleOffset, time, channel);
         return true;
     }
-    case 123:
-        ProcessAllNotesOff(sampleOffset, time);
-        return true;
-    case 126:
-        ProcessMonoModeOn(sampleOffset, time, channel);
-        return true;
-    default:
-        return false;
+    case 123: ProcessAllNotesOff(sampleOffset, time); return true;
+    case 126: ProcessMonoModeOn(sampleOffset, time, channel); return true;
+    default: return false;
     }
 }
 
@@ -209,7 +200,8 @@ bool KMIDIProcessor::ProcessNotePerform(KMIDINote note)
     });
 }
 
-namespace {
+namespace
+{
 
 // Data bytes carry 7 bits; a set top bit is masked off so that no value leaves its range.
 inline int32_t DataByte(uint8_t b) { return b & 0x7F; }
@@ -253,22 +245,12 @@ bool KMIDIProcessor::ProcessMIDIEvent(int32_t deltaFrames, const uint8_t* bytes,
             ProcessNotePerform(note);
             return true;
         }
-        case 0xA0:
-            ProcessAftertouch(offset, time, channel, data1, data2 / 127.0);
-            return true;
-        case 0xB0:
-            return ProcessMIDIController(offset, time, channel, data1, data2 / 127.0);
-        case 0xC0:
-            ProcessProgramChange(offset, time, channel, data1);
-            return false;
-        case 0xD0:
-            ProcessAftertouch(offset, time, channel, -1, data1 / 127.0);
-            return true;
-        case 0xE0:
-            ProcessPitchBend(offset, time, channel, (data2 * 128 + data1) / 8191.5 - 1.0);
-            return true;
-        default:
-            return false;
+        case 0xA0: ProcessAftertouch(offset, time, channel, data1, data2 / 127.0); return true;
+        case 0xB0: return ProcessMIDIController(offset, time, channel, data1, data2 / 127.0);
+        case 0xC0: ProcessProgramChange(offset, time, channel, data1); return false;
+        case 0xD0: ProcessAftertouch(offset, time, channel, -1, data1 / 127.0); return true;
+        case 0xE0: ProcessPitchBend(offset, time, channel, (data2 * 128 + data1) / 8191.5 - 1.0); return true;
+        default: return false;
         }
     });
 }
@@ -289,6 +271,4 @@ void KMIDIProcessor::GenerateNoteEvent(int32_t sampleOffset, int32_t channel, in
     GenerateMIDIEvent(sampleOffset, bytes);
 }
 
-void KMIDIProcessor::GenerateMIDIEvent(int32_t, const uint8_t[4])
-{
-}
+void KMIDIProcessor::GenerateMIDIEvent(int32_t, const uint8_t[4]) {}

@@ -18,14 +18,14 @@ class KMIDIProcessor;
 struct KMIDINote
 {
     int32_t sampleOffset = 0;
-    double time = 0.0;        // quarter notes
-    uint8_t channel = 0;      // 0..15 (16 is the spare row of the note tables)
-    uint8_t note = 0;         // 0..127
-    double velocity = 0.0;    // 0..1
-    int32_t on = 0;           // 1 note on, 0 note off
-    int32_t noteCount = 0;    // sounding count of the note
-    int32_t channelCount = 0; // sounding notes of the channel
-    int32_t hold = 0;         // hold pedal of the channel down
+    double time = 0.0;         // quarter notes
+    uint8_t channel = 0;       // 0..15 (16 is the spare row of the note tables)
+    uint8_t note = 0;          // 0..127
+    double velocity = 0.0;     // 0..1
+    int32_t on = 0;            // 1 note on, 0 note off
+    int32_t noteCount = 0;     // sounding count of the note
+    int32_t channelCount = 0;  // sounding notes of the channel
+    int32_t hold = 0;          // hold pedal of the channel down
 };
 
 // The polymorphic part: controller values, the children and whom they listen to.
@@ -52,13 +52,13 @@ struct KMIDIState
     static constexpr int ChannelRows = 17;  // rows 0..15 are MIDI channels 1..16
     static constexpr int NoteCount = 128;
 
-    double tempo = 120.0;              // beats per minute
-    double songPosition = 0.0;         // quarter notes
-    double barStartPosition = 0.0;     // quarter notes
+    double tempo = 120.0;           // beats per minute
+    double songPosition = 0.0;      // quarter notes
+    double barStartPosition = 0.0;  // quarter notes
     int32_t timeSignatureNumerator = 4;
     int32_t timeSignatureDenominator = 4;
     double sampleRate = 44100.0;
-    double cycleStart = -1.0;          // quarter notes; -1 and -1 without a cycle
+    double cycleStart = -1.0;  // quarter notes; -1 and -1 without a cycle
     double cycleEnd = -1.0;
 
     // The hold pedal, per channel row: a pedal on one channel must not hold (and then

@@ -15,7 +15,10 @@ std::atomic<KSpecialParameterEditors*> InstalledEditors{nullptr};
 
 double Bipolar(double x) { return 2.0 * x - 1.0; }
 double FromBipolar(double v) { return KClampNormalized((v + 1.0) / 2.0); }
-double ParseBipolar(const KString& text) { return KClampNormalized((KStringUtils::TextToDouble(text) * 0.01 + 1.0) / 2.0); }
+double ParseBipolar(const KString& text)
+{
+    return KClampNormalized((KStringUtils::TextToDouble(text) * 0.01 + 1.0) / 2.0);
+}
 double ParsePercent(const KString& text) { return KClampNormalized(KStringUtils::TextToDouble(text) * 0.01); }
 KString Numbered(const char* prefix, int32_t n)
 {
@@ -29,15 +32,9 @@ float Single(double v) { return static_cast<float>(v); }
 KSpecialParameterEditors::~KSpecialParameterEditors() = default;
 void KSpecialParameterEditors::EnvelopeEdited(ParameterSpecialMainBase&) {}
 
-void KSetSpecialParameterEditors(KSpecialParameterEditors* editors)
-{
-    InstalledEditors.store(editors);
-}
+void KSetSpecialParameterEditors(KSpecialParameterEditors* editors) { InstalledEditors.store(editors); }
 
-KSpecialParameterEditors* KGetSpecialParameterEditors()
-{
-    return InstalledEditors.load();
-}
+KSpecialParameterEditors* KGetSpecialParameterEditors() { return InstalledEditors.load(); }
 
 // ---------------------------------------------------------------- common base
 
@@ -88,7 +85,7 @@ void ParameterSpecialMainBase::Change(F&& write)
 
 namespace
 {
-const char* const ADSRNames[11] = {"Delay",   "Attack",    "Hold",         "Decay",       "Release",       "Sustain",
+const char* const ADSRNames[11] = {"Delay",     "Attack",       "Hold",        "Decay",         "Release", "Sustain",
                                    "Smoothing", "Attack shape", "Decay shape", "Release shape", "Reserved"};
 
 double TimeFrom01(double x) { return 10.0 * (x * x) * (x * x); }
@@ -339,11 +336,11 @@ namespace
 {
 const char* const GeneratorNames[4] = {"Shape", "Custom morph", "Step sequencer", "Smoothness"};
 const char* const TransformationNames[4] = {"Phase", "Skew", "Full skew", "Halve"};
-const char* const HarmonicsNames[10] = {
-    "Generator - Harmonicity",         "Generator - Slope",         "Generator - Fullness",
-    "Generator - Fundamental minimum", "Generator - Sample ratio",  "Post-processor - Sharpen",
-    "Post-processor - Noise",          "Post-processor - Clean",    "Post-processor - Compress",
-    "Post-processor - Harmonize"};
+const char* const HarmonicsNames[10] = {"Generator - Harmonicity",   "Generator - Slope",
+                                        "Generator - Fullness",      "Generator - Fundamental minimum",
+                                        "Generator - Sample ratio",  "Post-processor - Sharpen",
+                                        "Post-processor - Noise",    "Post-processor - Clean",
+                                        "Post-processor - Compress", "Post-processor - Harmonize"};
 
 void Mark(KSignalGenerator& generator, bool harmonics)
 {
@@ -528,7 +525,8 @@ namespace
 int StepShapeFrom01(double x)
 {
     const int64_t v = KRoundHalfUp(37.0 * KClampNormalized(x));
-    return v < 0 ? 0 : (v > KSignalGenerator::StepShapeMaximum ? KSignalGenerator::StepShapeMaximum : static_cast<int>(v));
+    return v < 0 ? 0
+                 : (v > KSignalGenerator::StepShapeMaximum ? KSignalGenerator::StepShapeMaximum : static_cast<int>(v));
 }
 }  // namespace
 

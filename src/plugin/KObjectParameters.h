@@ -10,12 +10,12 @@
 #include "core/KEnvelope.h"
 #include "core/KEvent.h"
 #include "core/KString.h"
-#include "plugin/KAutomationAdapter.h"
-#include "plugin/KParameter.h"
-#include "plugin/KParameterInfo.h"
 #include "dsp/KADSR.h"
 #include "dsp/KEnvelopeGraph.h"
 #include "dsp/KSignalGenerator.h"
+#include "plugin/KAutomationAdapter.h"
+#include "plugin/KParameter.h"
+#include "plugin/KParameterInfo.h"
 
 class KADSREditor;
 class KGraphEditor;
@@ -268,8 +268,10 @@ public:
 
 // The classes the factory makes.
 using ParameterADSR = ParameterADSRT<ParameterSpecialBase<KADSR, KADSREditor>>;
-using ParameterEnvelope = ParameterEnvelopeT<ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<KEnvelope, KEnvelopeGraph>>>;
-using ParameterEnvelopeGraph = ParameterEnvelopeT<ParameterEnvelopeBase_GraphT<ParameterSpecialBase<KEnvelopeGraph, KGraphEditor>>>;
+using ParameterEnvelope =
+    ParameterEnvelopeT<ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<KEnvelope, KEnvelopeGraph>>>;
+using ParameterEnvelopeGraph =
+    ParameterEnvelopeT<ParameterEnvelopeBase_GraphT<ParameterSpecialBase<KEnvelopeGraph, KGraphEditor>>>;
 using KSignalGeneratorBase = ParameterSpecialBase<KSignalGenerator, KSignalGeneratorEditor>;
 using ParameterSignalGenerator = ParameterSignalGeneratorT<KSignalGeneratorBase>;
 using ParameterSignalGeneratorStepSequencer = ParameterSignalGeneratorStepSequencerT<KSignalGeneratorBase>;

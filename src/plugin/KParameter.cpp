@@ -17,10 +17,7 @@ void KParameterEffect::RefreshEditorWindow() {}
 
 // ---------------------------------------------------------------- bases
 
-KString ParameterMainBase::GetName(int32_t) const
-{
-    return name;
-}
+KString ParameterMainBase::GetName(int32_t) const { return name; }
 
 KString ParameterMainBase::GetIdentifier(int32_t) const
 {
@@ -47,15 +44,9 @@ void ParameterBase::UpdateEditor()
         effect->RefreshParameterControls(descriptorIndex);
 }
 
-bool ParameterBase::IsRandomizable() const
-{
-    return info->HasFlag(KParameterInfo::FlagRandomizable);
-}
+bool ParameterBase::IsRandomizable() const { return info->HasFlag(KParameterInfo::FlagRandomizable); }
 
-void ParameterBase::Randomize(double amount)
-{
-    info->Randomize(false, amount);
-}
+void ParameterBase::Randomize(double amount) { info->Randomize(false, amount); }
 
 void ParameterBaseCustom::ValueStored(bool silent)
 {
@@ -73,10 +64,7 @@ void ParameterBaseCustom::UpdateEditor()
     changeEvent.Post(params);
 }
 
-bool ParameterBaseCustom::IsRandomizable() const
-{
-    return info->HasFlag(KParameterInfo::FlagRandomizable);
-}
+bool ParameterBaseCustom::IsRandomizable() const { return info->HasFlag(KParameterInfo::FlagRandomizable); }
 
 // ---------------------------------------------------------------- typed operations
 
@@ -100,10 +88,7 @@ void SetFloat(KParameterInfo& info, double x)
         info.floatValue.current = v;
 }
 
-double GetFloat(const KParameterInfo& info)
-{
-    return info.FloatToNormalized(info.floatValue.current);
-}
+double GetFloat(const KParameterInfo& info) { return info.FloatToNormalized(info.floatValue.current); }
 
 double DefaultFloat(const KParameterInfo& info)
 {
@@ -159,15 +144,9 @@ void SetInt(KParameterInfo& info, double x)
         info.intValue.current = v;
 }
 
-double GetInt(const KParameterInfo& info)
-{
-    return info.IntToNormalized(info.intValue.current);
-}
+double GetInt(const KParameterInfo& info) { return info.IntToNormalized(info.intValue.current); }
 
-double DefaultInt(const KParameterInfo& info)
-{
-    return info.IntToNormalized(info.intValue.defaultValue);
-}
+double DefaultInt(const KParameterInfo& info) { return info.IntToNormalized(info.intValue.defaultValue); }
 
 KString IntText(const KParameterInfo& info)
 {
@@ -208,20 +187,11 @@ void SetIntInterpolating(KParameterInfo& info, bool on)
         info.flags &= ~static_cast<uint32_t>(KParameterInfo::FlagInterpolating);
 }
 
-void SetEnum(KParameterInfo& info, double x)
-{
-    info.enumValue.current = info.EnumFromNormalized(x);
-}
+void SetEnum(KParameterInfo& info, double x) { info.enumValue.current = info.EnumFromNormalized(x); }
 
-double GetEnum(const KParameterInfo& info)
-{
-    return info.EnumToNormalized(info.enumValue.current);
-}
+double GetEnum(const KParameterInfo& info) { return info.EnumToNormalized(info.enumValue.current); }
 
-double DefaultEnum(const KParameterInfo& info)
-{
-    return info.EnumToNormalized(info.enumValue.defaultIndex);
-}
+double DefaultEnum(const KParameterInfo& info) { return info.EnumToNormalized(info.enumValue.defaultIndex); }
 
 KString EnumText(const KParameterInfo& info)
 {
@@ -251,10 +221,7 @@ double ParseEnum(const KParameterInfo& info, const KString& text)
     return 0.0;
 }
 
-KString SwitchText(bool on)
-{
-    return on ? KString("On") : KString("Off");
-}
+KString SwitchText(bool on) { return on ? KString("On") : KString("Off"); }
 }  // namespace KParameterOps
 
 // ---------------------------------------------------------------- the factory

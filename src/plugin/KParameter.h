@@ -128,8 +128,14 @@ public:
     }
     double GetValue(int32_t) const override { return KParameterOps::GetFloat(*this->info); }
     KString GetValueName(int32_t) const override { return KParameterOps::FloatText(*this->info); }
-    KString GetValueNameFrom01(int32_t, double x) const override { return KParameterOps::FloatTextFrom01(*this->info, x); }
-    double ParseValueName(int32_t, const KString& text) const override { return KParameterOps::ParseFloat(*this->info, text); }
+    KString GetValueNameFrom01(int32_t, double x) const override
+    {
+        return KParameterOps::FloatTextFrom01(*this->info, x);
+    }
+    double ParseValueName(int32_t, const KString& text) const override
+    {
+        return KParameterOps::ParseFloat(*this->info, text);
+    }
     bool IsInterpolated(int32_t) const override { return this->info->HasFlag(KParameterInfo::FlagInterpolated); }
     void SetInterpolating(int32_t, bool on) override { KParameterOps::SetFloatInterpolating(*this->info, on); }
     int32_t GetType(int32_t) const override { return 1; }
@@ -147,8 +153,14 @@ public:
     }
     double GetValue(int32_t) const override { return KParameterOps::GetInt(*this->info); }
     KString GetValueName(int32_t) const override { return KParameterOps::IntText(*this->info); }
-    KString GetValueNameFrom01(int32_t, double x) const override { return KParameterOps::IntTextFrom01(*this->info, x); }
-    double ParseValueName(int32_t, const KString& text) const override { return KParameterOps::ParseInt(*this->info, text); }
+    KString GetValueNameFrom01(int32_t, double x) const override
+    {
+        return KParameterOps::IntTextFrom01(*this->info, x);
+    }
+    double ParseValueName(int32_t, const KString& text) const override
+    {
+        return KParameterOps::ParseInt(*this->info, text);
+    }
     bool IsInterpolated(int32_t) const override { return this->info->HasFlag(KParameterInfo::FlagInterpolated); }
     void SetInterpolating(int32_t, bool on) override { KParameterOps::SetIntInterpolating(*this->info, on); }
     int32_t GetType(int32_t) const override { return 2; }
@@ -166,8 +178,14 @@ public:
     }
     double GetValue(int32_t) const override { return KParameterOps::GetEnum(*this->info); }
     KString GetValueName(int32_t) const override { return KParameterOps::EnumText(*this->info); }
-    KString GetValueNameFrom01(int32_t, double x) const override { return KParameterOps::EnumTextFrom01(*this->info, x); }
-    double ParseValueName(int32_t, const KString& text) const override { return KParameterOps::ParseEnum(*this->info, text); }
+    KString GetValueNameFrom01(int32_t, double x) const override
+    {
+        return KParameterOps::EnumTextFrom01(*this->info, x);
+    }
+    double ParseValueName(int32_t, const KString& text) const override
+    {
+        return KParameterOps::ParseEnum(*this->info, text);
+    }
     int32_t GetType(int32_t) const override { return 3; }
     double GetDefaultValue(int32_t) const override { return KParameterOps::DefaultEnum(*this->info); }
 };
@@ -182,7 +200,10 @@ public:
         this->ValueStored(silent);
     }
     double GetValue(int32_t) const override { return this->info->boolValue.current ? 1.0 : 0.0; }
-    KString GetValueName(int32_t) const override { return KParameterOps::SwitchText(this->info->boolValue.current != 0); }
+    KString GetValueName(int32_t) const override
+    {
+        return KParameterOps::SwitchText(this->info->boolValue.current != 0);
+    }
     // The text of the value that setting x would store.
     KString GetValueNameFrom01(int32_t, double x) const override { return KParameterOps::SwitchText(x >= 0.5); }
     int32_t GetType(int32_t) const override { return 4; }

@@ -39,7 +39,7 @@ public:
     // Bits of the flag word.
     enum Flag : uint32_t
     {
-        FlagExported = 1u << 0,        // the factory makes a host parameter
+        FlagExported = 1u << 0,  // the factory makes a host parameter
         FlagOption1 = 1u << 1,
         FlagOption2 = 1u << 2,
         FlagInterpolated = 1u << 3,    // host changes are interpolated across sub-blocks
@@ -49,11 +49,11 @@ public:
         FlagOption7 = 1u << 7,
         FlagPanel8 = 1u << 8,
         FlagOption10 = 1u << 10,
-        FlagNewGroup = 1u << 11,       // the factory clears its group name here
+        FlagNewGroup = 1u << 11,  // the factory clears its group name here
         FlagPanel12 = 1u << 12,
-        FlagWholeNumbers = 1u << 14,   // a randomized Float is rounded to an integer
+        FlagWholeNumbers = 1u << 14,  // a randomized Float is rounded to an integer
         FlagPanel16 = 1u << 16,
-        FlagMainOutputGain = 1u << 17, // main output gain in dB
+        FlagMainOutputGain = 1u << 17,  // main output gain in dB
         FlagOption18 = 1u << 18,
     };
     static constexpr uint32_t DefaultFlags =
@@ -114,8 +114,8 @@ public:
                    double defaultValue, const KString& format = KString(), ConversionFunction conversion = nullptr);
     void InitInt(const KString& name, const KString& key, const KString& help, int32_t minimum, int32_t maximum,
                  int32_t defaultValue, const KString& format = KString(), ConversionFunction conversion = nullptr);
-    void InitEnum(const KString& name, const KString& key, const KString& help, const char* const* names,
-                  int32_t count, int32_t defaultIndex, ConversionFunction conversion = nullptr);
+    void InitEnum(const KString& name, const KString& key, const KString& help, const char* const* names, int32_t count,
+                  int32_t defaultIndex, ConversionFunction conversion = nullptr);
     void InitBool(const KString& name, const KString& key, const KString& help, bool defaultValue, uint8_t third = 0);
     // switchByte: the effect's switch of the group, or null for a group without one.
     void InitGroup(const KString& name, const KString& key, uint8_t* switchByte);
@@ -139,10 +139,10 @@ public:
 
     // Normalized mappings. Every result lies in [0, 1]; an empty range or a
     // one-name enumeration gives 0. Values from x are clamped into the range.
-    double FloatToNormalized(double value) const;   // with the shape
+    double FloatToNormalized(double value) const;  // with the shape
     double FloatFromNormalized(double x) const;
     double IntToNormalized(double value) const;
-    int32_t IntFromNormalized(double x) const;      // half up
+    int32_t IntFromNormalized(double x) const;  // half up
     double EnumToNormalized(double index) const;
     int32_t EnumFromNormalized(double x) const;
 

@@ -47,7 +47,8 @@ void KPluginCallArgs::SetObject(int slot, KObject* object)
 
 // ---------------------------------------------------------------- KPlugin
 
-namespace {
+namespace
+{
 
 // A record to read from when the caller passed none.
 const KPluginCallArgs& ArgsOrEmpty(const KPluginCallArgs* args)
@@ -67,9 +68,7 @@ int32_t ClampToInt32(int64_t value)
 
 }  // namespace
 
-KPlugin::KPlugin() : lockPointer(&lock_)
-{
-}
+KPlugin::KPlugin() : lockPointer(&lock_) {}
 
 KPlugin::~KPlugin() = default;
 
@@ -78,36 +77,28 @@ intptr_t KPlugin::Dispatch(int32_t operation, KPluginCallArgs* args)
     const KPluginCallArgs& a = ArgsOrEmpty(args);
     switch (operation)
     {
-    case OpSetHost:
-        return SetHost(a.GetPointer<void>(0), reinterpret_cast<KPluginHostCallback>(a.GetValue(1)));
+    case OpSetHost: return SetHost(a.GetPointer<void>(0), reinterpret_cast<KPluginHostCallback>(a.GetValue(1)));
     case OpDelete:
         // Passing through the lock makes sure no block is inside a locked section now.
         lockPointer->Lock(-1);
         lockPointer->Unlock();
         delete this;
         return 0;
-    case OpGetParameters:
-        return reinterpret_cast<intptr_t>(&parameters);
-    case OpAttached:
-        OnAttached();
-        return 0;
+    case OpGetParameters: return reinterpret_cast<intptr_t>(&parameters);
+    case OpAttached: OnAttached(); return 0;
     case OpParameterChanged:
     {
         const intptr_t index = a.GetValue(0);
         ParameterChanged(static_cast<int32_t>(index));
-        const KParameterInfo* info =
-            (index >= 0 && index <= std::numeric_limits<int32_t>::max()) ? GetDescriptor(static_cast<int32_t>(index))
-                                                                          : nullptr;
+        const KParameterInfo* info = (index >= 0 && index <= std::numeric_limits<int32_t>::max())
+                                         ? GetDescriptor(static_cast<int32_t>(index))
+                                         : nullptr;
         if (info == nullptr || info->HasFlag(KParameterInfo::FlagDeferredUpdate))
             UpdateProcessing();
         return 0;
     }
-    case OpCreateEditor:
-        CreateEditor(a.GetPointer<void>(0));
-        return 0;
-    case OpDestroyEditor:
-        DestroyEditor(a.GetPointer<void>(0));
-        return 0;
+    case OpCreateEditor: CreateEditor(a.GetPointer<void>(0)); return 0;
+    case OpDestroyEditor: DestroyEditor(a.GetPointer<void>(0)); return 0;
     case OpSaveSettings:
     {
         KXMLItem* element = a.GetPointer<KXMLItem>(0);
@@ -122,11 +113,8 @@ intptr_t KPlugin::Dispatch(int32_t operation, KPluginCallArgs* args)
             return -1;
         return LoadSettings(element) ? 1 : 0;
     }
-    case OpHook13:
-        OnHook13();
-        return 0;
-    case OpHook14:
-        return OnHook14(a.GetValue(0));
+    case OpHook13: OnHook13(); return 0;
+    case OpHook14: return OnHook14(a.GetValue(0));
     case OpRandomize:
     {
         const double* amount = a.GetPointer<const double>(0);
@@ -134,10 +122,8 @@ intptr_t KPlugin::Dispatch(int32_t operation, KPluginCallArgs* args)
             return -1;
         return Randomize(*amount);
     }
-    case OpHook20:
-        return OnHook20(a.GetValue(0), a.GetValue(1));
-    default:
-        return -1;
+    case OpHook20: return OnHook20(a.GetValue(0), a.GetValue(1));
+    default: return -1;
     }
 }
 
@@ -196,27 +182,16 @@ void KPlugin::SaveDescriptor(const KParameterInfo& info, KXMLItem& element, bool
     const KString name = AttributeName(info, group);
     switch (info.type)
     {
-    case KParameterInfo::TypeFloat:
-        element.SetAttributeDouble(name, info.floatValue.current);
-        break;
-    case KParameterInfo::TypeInt:
-        element.SetAttributeInt(name, info.intValue.current);
-        break;
-    case KParameterInfo::TypeEnum:
-        element.SetAttribute(name + "Enum", info.EnumName(info.enumValue.current));
-        break;
-    case KParameterInfo::TypeBool:
-        element.SetAttributeInt(name, info.boolValue.current ? 1 : 0);
-        break;
+    case KParameterInfo::TypeFloat: element.SetAttributeDouble(name, info.floatValue.current); break;
+    case KParameterInfo::TypeInt: element.SetAttributeInt(name, info.intValue.current); break;
+    case KParameterInfo::TypeEnum: element.SetAttribute(name + "Enum", info.EnumName(info.enumValue.current)); break;
+    case KParameterInfo::TypeBool: element.SetAttributeInt(name, info.boolValue.current ? 1 : 0); break;
     case KParameterInfo::TypeGroup:
         if (info.groupSwitch != nullptr)
             element.SetAttributeInt(name, *info.groupSwitch);
         break;
-    case KParameterInfo::TypeString:
-        element.SetAttribute(name, info.stringValue);
-        break;
-    default:
-        break;
+    case KParameterInfo::TypeString: element.SetAttribute(name, info.stringValue); break;
+    default: break;
     }
 }
 
@@ -265,11 +240,8 @@ void KPlugin::LoadDescriptor(KParameterInfo& info, const KXMLItem& element, bool
         if (info.groupSwitch != nullptr)
             *info.groupSwitch = element.GetAttributeInt64OrDefault(name, *info.groupSwitch) != 0 ? 1 : 0;
         break;
-    case KParameterInfo::TypeString:
-        info.stringValue = element.GetAttributeOrDefault(name, info.stringValue);
-        break;
-    default:
-        break;
+    case KParameterInfo::TypeString: info.stringValue = element.GetAttributeOrDefault(name, info.stringValue); break;
+    default: break;
     }
     info.ClampValue();
 }
@@ -376,20 +348,11 @@ void KPlugin::RandomizeParameterPresets()
     }
 }
 
-void KPlugin::MarkPendingUpdate()
-{
-    pendingUpdate_.store(true);
-}
+void KPlugin::MarkPendingUpdate() { pendingUpdate_.store(true); }
 
-bool KPlugin::IsUpdatePending() const
-{
-    return pendingUpdate_.load();
-}
+bool KPlugin::IsUpdatePending() const { return pendingUpdate_.load(); }
 
-bool KPlugin::TakePendingUpdate()
-{
-    return pendingUpdate_.exchange(false);
-}
+bool KPlugin::TakePendingUpdate() { return pendingUpdate_.exchange(false); }
 
 intptr_t KPlugin::CallHost(int32_t request, KPluginCallArgs* args)
 {
@@ -421,23 +384,13 @@ intptr_t KAudioEffectPlugin::Dispatch(int32_t operation, KPluginCallArgs* args)
     case OpProcess:
         Process(a.GetPointer<float*>(0), a.GetPointer<float*>(1), static_cast<int32_t>(a.GetValue(2)), a.GetValue(3));
         return 0;
-    case OpGetProperty:
-        return GetProperty();
-    case OpGetLatency:
-        return GetLatency();
-    case OpSetOption:
-        SetOption(static_cast<int32_t>(a.GetValue(0)));
-        return 0;
-    case OpGetTail:
-        return GetTail();
-    case OpProcessUpdate:
-        ProcessUpdate();
-        return 0;
-    case OpHook107:
-        OnHook107();
-        return 0;
-    default:
-        return KPlugin::Dispatch(operation, args);
+    case OpGetProperty: return GetProperty();
+    case OpGetLatency: return GetLatency();
+    case OpSetOption: SetOption(static_cast<int32_t>(a.GetValue(0))); return 0;
+    case OpGetTail: return GetTail();
+    case OpProcessUpdate: ProcessUpdate(); return 0;
+    case OpHook107: OnHook107(); return 0;
+    default: return KPlugin::Dispatch(operation, args);
     }
 }
 

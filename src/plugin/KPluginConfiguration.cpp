@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/KException.h"
-#include "io/KModule.h"
 #include "core/KStringUtils.h"
 #include "io/KFile.h"
+#include "io/KModule.h"
 #include "platform/os/KOSFiles.h"
 #include "plugin/KAudioPlugin.h"
 
@@ -69,10 +69,7 @@ KString KPluginConfiguration::GetProductFolder()
     return KFile::JoinPath(KFile::GetSystemPath(KFile::UserData), folder);
 }
 
-KString KPluginConfiguration::GetProductFile()
-{
-    return KFile::JoinPath(GetProductFolder(), ProductFileName);
-}
+KString KPluginConfiguration::GetProductFile() { return KFile::JoinPath(GetProductFolder(), ProductFileName); }
 
 KString KPluginConfiguration::GetPluginFile()
 {
@@ -162,20 +159,11 @@ KString SizeKey(const KString& compactName)
 
 }  // namespace
 
-bool KPluginConfiguration::GetSurround()
-{
-    return ReadInteger(GetPluginFile(), SurroundKey, 0) != 0;
-}
+bool KPluginConfiguration::GetSurround() { return ReadInteger(GetPluginFile(), SurroundKey, 0) != 0; }
 
-bool KPluginConfiguration::SetSurround(bool on)
-{
-    return WriteInteger(GetPluginFile(), SurroundKey, on ? 1 : 0);
-}
+bool KPluginConfiguration::SetSurround(bool on) { return WriteInteger(GetPluginFile(), SurroundKey, on ? 1 : 0); }
 
-bool KPluginConfiguration::GetConfirmationEnabled()
-{
-    return ReadInteger(GetPluginFile(), ConfirmationKey, 1) != 0;
-}
+bool KPluginConfiguration::GetConfirmationEnabled() { return ReadInteger(GetPluginFile(), ConfirmationKey, 1) != 0; }
 
 bool KPluginConfiguration::SetConfirmationEnabled(bool on)
 {
@@ -191,10 +179,7 @@ bool KPluginConfiguration::ReadTabletMode(bool& value)
     return true;
 }
 
-bool KPluginConfiguration::WriteTabletMode(bool on)
-{
-    return WriteInteger(GetPluginFile(), TabletModeKey, on ? 1 : 0);
-}
+bool KPluginConfiguration::WriteTabletMode(bool on) { return WriteInteger(GetPluginFile(), TabletModeKey, on ? 1 : 0); }
 
 // ---------------------------------------------------------------- product entries
 
@@ -251,9 +236,8 @@ bool KPluginConfiguration::SetEditorMode(int32_t mode)
 
 bool KPluginConfiguration::SetDefaultSettings(const KXMLItem& settings)
 {
-    return Change(GetProductFile(), [&](KXMLItem& document) {
-        document.ObtainSubItem(DefaultSettingsKey)->EmbedItem(settings, true);
-    });
+    return Change(GetProductFile(),
+                  [&](KXMLItem& document) { document.ObtainSubItem(DefaultSettingsKey)->EmbedItem(settings, true); });
 }
 
 bool KPluginConfiguration::GetDefaultSettings(KXMLItem& settings)

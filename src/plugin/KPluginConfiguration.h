@@ -38,7 +38,7 @@ public:
     static constexpr const char* ConfirmationKey = "ConfirmationEnabled";
     static constexpr const char* TabletModeKey = "TabletMode";
     // Entries of the product file.
-    static constexpr const char* DefaultSizeKey = "DefaultSize";   // + the compact product name
+    static constexpr const char* DefaultSizeKey = "DefaultSize";  // + the compact product name
     static constexpr const char* EditorModeKey = "EditorMode";
     static constexpr const char* DefaultSettingsKey = "DefaultSettings";
     static constexpr const char* SettingsRootName = "Settings";
@@ -75,9 +75,9 @@ public:
     static bool Change(const KString& path, F&& change);
 
     // ------------------------------------------------------------ maker-wide entries
-    static bool GetSurround();                   // absent: false
-    static bool SetSurround(bool on);            // 0 or 1
-    static bool GetConfirmationEnabled();        // absent: true
+    static bool GetSurround();             // absent: false
+    static bool SetSurround(bool on);      // 0 or 1
+    static bool GetConfirmationEnabled();  // absent: true
     static bool SetConfirmationEnabled(bool on);
     // True with the stored value when "TabletMode" is present.
     static bool ReadTabletMode(bool& value);

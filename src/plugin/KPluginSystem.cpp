@@ -7,9 +7,7 @@
 
 // ---------------------------------------------------------------- KPluginHost
 
-KPluginHost::KPluginHost(KPluginInterfaceFunction function) : interfaceFunction(function)
-{
-}
+KPluginHost::KPluginHost(KPluginInterfaceFunction function) : interfaceFunction(function) {}
 
 KPluginHost::~KPluginHost()
 {
@@ -18,10 +16,7 @@ KPluginHost::~KPluginHost()
     library = nullptr;
 }
 
-bool KPluginHost::Attach()
-{
-    return AttachPlugin(&KPluginHost::Callback);
-}
+bool KPluginHost::Attach() { return AttachPlugin(&KPluginHost::Callback); }
 
 intptr_t KPluginHost::HostDispatch(int32_t request, KPluginCallArgs* args)
 {
@@ -90,20 +85,11 @@ intptr_t KPluginHost::Callback(void* hostObject, int32_t request, KPluginCallArg
 
 KAudioEffectPluginHost::~KAudioEffectPluginHost() = default;
 
-bool KAudioEffectPluginHost::Attach()
-{
-    return AttachPlugin(&KPluginHost::Callback);
-}
+bool KAudioEffectPluginHost::Attach() { return AttachPlugin(&KPluginHost::Callback); }
 
-intptr_t KAudioEffectPluginHost::GetTail()
-{
-    return CallHost(KAudioEffectPlugin::OpGetTail);
-}
+intptr_t KAudioEffectPluginHost::GetTail() { return CallHost(KAudioEffectPlugin::OpGetTail); }
 
-void KAudioEffectPluginHost::ProcessUpdate()
-{
-    CallHost(KAudioEffectPlugin::OpProcessUpdate);
-}
+void KAudioEffectPluginHost::ProcessUpdate() { CallHost(KAudioEffectPlugin::OpProcessUpdate); }
 
 // ---------------------------------------------------------------- KPluginSystem
 
@@ -121,9 +107,7 @@ int32_t KPluginSystem::Load(KPluginInterfaceFunction interfaceFunction, const KS
     if (failed)
         return LoadAttachFailed;
 
-    const intptr_t list = KGuarded(KHere(), intptr_t(0), [&] {
-        return made->CallHost(KPlugin::OpGetParameters);
-    });
+    const intptr_t list = KGuarded(KHere(), intptr_t(0), [&] { return made->CallHost(KPlugin::OpGetParameters); });
     if (list == 0 || list == -1)
         return LoadNoParameters;
     made->parameters = reinterpret_cast<KParameterList*>(list);

@@ -1,8 +1,8 @@
 #include "plugin/KStoreContext.h"
 
 #include "core/KStringUtils.h"
-#include "plugin/KValueNumber.h"
 #include "plugin/KValue.h"
+#include "plugin/KValueNumber.h"
 
 namespace
 {
@@ -90,7 +90,7 @@ void KStoreFloatArray(KXMLStorage& storage, float* values, int count, const KStr
             continue;
         }
         KString text;
-        EntryText(*current, entryName, text);  // absent: the empty text, read as 0
+        EntryText(*current, entryName, text);                                    // absent: the empty text, read as 0
         values[i] = KNumberFromDouble<float>(KStringUtils::TextToDouble(text));  // out of range: infinity
     }
 }

@@ -24,9 +24,9 @@ int64_t TruncSaturated(double y)
 }
 
 const char* const SignalGeneratorShapeNames[KSignalGeneratorShapeCount] = {
-    "Exponencial", "Triangle",  "Sine power 8", "Sine power 4",    "Sine square", "Sine",
-    "Harmonics",   "More harmonics", "Disharmonics", "Sine square root", "Sine 4-root", "Rectangle",
-    "Saw",         "Full saw",  "Noise",        "Mess",
+    "Exponencial",    "Triangle",     "Sine power 8",     "Sine power 4", "Sine square", "Sine", "Harmonics",
+    "More harmonics", "Disharmonics", "Sine square root", "Sine 4-root",  "Rectangle",   "Saw",  "Full saw",
+    "Noise",          "Mess",
 };
 std::atomic<bool> gShapeNamesFilled{false};
 
@@ -36,9 +36,8 @@ struct FilterSlopeType
     int decibelsPerOctave;
 };
 const FilterSlopeType FilterSlopeTypes[KFilterSlopeTypeCount] = {
-    {"Peak", 0},      {"Low-shelf", 0}, {"High-shelf", 0}, {"Low-pass", 12},
-    {"High-pass", 12}, {"Low-pass", 6}, {"High-pass", 6},  {"Band-pass", 0},
-    {"Notch", 0},     {"All-pass", 12}, {"All-pass", 6},
+    {"Peak", 0},      {"Low-shelf", 0}, {"High-shelf", 0}, {"Low-pass", 12}, {"High-pass", 12}, {"Low-pass", 6},
+    {"High-pass", 6}, {"Band-pass", 0}, {"Notch", 0},      {"All-pass", 12}, {"All-pass", 6},
 };
 
 // The note number of a frequency, or false when it has none (below note

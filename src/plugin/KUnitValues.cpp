@@ -74,7 +74,10 @@ KValueVolume::KValueVolume(const KValueVariable<double>& variable, double minimu
 
 KString KValueVolume::FormatValue() const { return KFormatDecibels(variable.Value()); }
 
-KContentDataRef KValueVolume::GetContentFrom01(double x) const { return Content(KFormatDecibels(LinearAt01(*this, x))); }
+KContentDataRef KValueVolume::GetContentFrom01(double x) const
+{
+    return Content(KFormatDecibels(LinearAt01(*this, x)));
+}
 
 bool KValueVolume::ParseValue(const KString& text)
 {
@@ -116,13 +119,19 @@ KValuePitch::KValuePitch(const KValueVariable<double>& variable, double minimum,
 
 KString KValuePercents::FormatValue() const { return KFormatPercents(variable.Value()); }
 
-KContentDataRef KValuePercents::GetContentFrom01(double x) const { return Content(KFormatPercents(LinearAt01(*this, x))); }
+KContentDataRef KValuePercents::GetContentFrom01(double x) const
+{
+    return Content(KFormatPercents(LinearAt01(*this, x)));
+}
 
 bool KValuePercents::ParseValue(const KString& text) { return ParseScaled(*this, text, 0.01); }
 
 KString KValuePercentsF::FormatValue() const { return KFormatPercents(variable.Value()); }
 
-KContentDataRef KValuePercentsF::GetContentFrom01(double x) const { return Content(KFormatPercents(LinearAt01(*this, x))); }
+KContentDataRef KValuePercentsF::GetContentFrom01(double x) const
+{
+    return Content(KFormatPercents(LinearAt01(*this, x)));
+}
 
 bool KValuePercentsF::ParseValue(const KString& text) { return ParseScaled(*this, text, 0.01); }
 
@@ -140,7 +149,10 @@ bool KValueTimeMS::ParseValue(const KString& text) { return ParseScaled(*this, t
 
 KString KValueDegreesFrom01::FormatValue() const { return KFormatDegrees(variable.Value()); }
 
-KContentDataRef KValueDegreesFrom01::GetContentFrom01(double x) const { return Content(KFormatDegrees(LinearAt01(*this, x))); }
+KContentDataRef KValueDegreesFrom01::GetContentFrom01(double x) const
+{
+    return Content(KFormatDegrees(LinearAt01(*this, x)));
+}
 
 bool KValueDegreesFrom01::ParseValue(const KString& text) { return ParseScaled(*this, text, 1.0 / 360.0); }
 
@@ -186,7 +198,10 @@ double KValueFrequency::FrequencyAt01(double x) const
 
 KString KValueFrequency::FormatValue() const { return KFormatFrequency(variable.Value()); }
 
-KContentDataRef KValueFrequency::GetContentFrom01(double x) const { return Content(KFormatFrequency(FrequencyAt01(x))); }
+KContentDataRef KValueFrequency::GetContentFrom01(double x) const
+{
+    return Content(KFormatFrequency(FrequencyAt01(x)));
+}
 
 bool KValueFrequency::ParseValue(const KString& text) { return ParseScaled(*this, text, 1.0); }
 
@@ -226,7 +241,10 @@ KContentDataRef KValueSignalGeneratorShape::GetContentFrom01(double x) const
     return Content(KFormatPercentPair(15.0 * x));
 }
 
-KValueStepDouble::KValueStepDouble() : KValueDouble(KValueVariable<double>(), 0.0, 100.0), step(0.01), inverseStep(100.0) {}
+KValueStepDouble::KValueStepDouble()
+    : KValueDouble(KValueVariable<double>(), 0.0, 100.0), step(0.01), inverseStep(100.0)
+{
+}
 
 KValueStepDouble::KValueStepDouble(const KValueVariable<double>& variable, double stepValue, double minimum,
                                    double maximum)
@@ -329,7 +347,10 @@ KString KValue2Pow::PowerText(int64_t exponent) const
 
 KString KValue2Pow::FormatValue() const { return PowerText(variable.Value()); }
 
-KContentDataRef KValue2Pow::GetContentFrom01(double x) const { return Content(PowerText(KRoundHalfUp(LinearAt01(*this, x)))); }
+KContentDataRef KValue2Pow::GetContentFrom01(double x) const
+{
+    return Content(PowerText(KRoundHalfUp(LinearAt01(*this, x))));
+}
 
 bool KValue2Pow::ParseValue(const KString& text)
 {

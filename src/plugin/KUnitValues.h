@@ -56,7 +56,9 @@ class KValuePercents : public KValueDouble
 public:
     KValuePercents() : KValuePercents(KValueVariable<double>(), 0.0, 100.0) {}
     KValuePercents(const KValueVariable<double>& variable, double minimum, double maximum)
-        : KValueDouble(variable, minimum, maximum) {}
+        : KValueDouble(variable, minimum, maximum)
+    {
+    }
     KString FormatValue() const override;
     KContentDataRef GetContentFrom01(double x) const override;
     bool ParseValue(const KString& text) override;
@@ -68,7 +70,9 @@ class KValuePercentsF : public KValueFloat
 public:
     KValuePercentsF() : KValuePercentsF(KValueVariable<float>(), 0.0f, 100.0f) {}
     KValuePercentsF(const KValueVariable<float>& variable, float minimum, float maximum)
-        : KValueFloat(variable, minimum, maximum) {}
+        : KValueFloat(variable, minimum, maximum)
+    {
+    }
     KString FormatValue() const override;
     KContentDataRef GetContentFrom01(double x) const override;
     bool ParseValue(const KString& text) override;
@@ -91,7 +95,9 @@ class KValueDegreesFrom01 : public KValueDouble
 public:
     KValueDegreesFrom01() : KValueDegreesFrom01(KValueVariable<double>(), 0.0, 100.0) {}
     KValueDegreesFrom01(const KValueVariable<double>& variable, double minimum, double maximum)
-        : KValueDouble(variable, minimum, maximum) {}
+        : KValueDouble(variable, minimum, maximum)
+    {
+    }
     KString FormatValue() const override;
     KContentDataRef GetContentFrom01(double x) const override;
     bool ParseValue(const KString& text) override;
@@ -103,7 +109,9 @@ class KValueFrequencyLinear : public KValueDouble
 public:
     KValueFrequencyLinear() : KValueFrequencyLinear(KValueVariable<double>(), 0.0, 100.0) {}
     KValueFrequencyLinear(const KValueVariable<double>& variable, double minimum, double maximum)
-        : KValueDouble(variable, minimum, maximum) {}
+        : KValueDouble(variable, minimum, maximum)
+    {
+    }
     KString FormatValue() const override;
 };
 
@@ -113,7 +121,9 @@ class KValueFrequencyLog : public KValueDouble
 public:
     KValueFrequencyLog() : KValueFrequencyLog(KValueVariable<double>(), 0.0, 100.0) {}
     KValueFrequencyLog(const KValueVariable<double>& variable, double minimum, double maximum)
-        : KValueDouble(variable, minimum, maximum) {}
+        : KValueDouble(variable, minimum, maximum)
+    {
+    }
     KString FormatValue() const override;
     KContentDataRef GetContentFrom01(double x) const override;
     // A number <= 0 (or none) leaves the value and answers false.
@@ -149,7 +159,9 @@ class KValueSignalGeneratorShape : public KValueDouble
 public:
     KValueSignalGeneratorShape() : KValueSignalGeneratorShape(KValueVariable<double>(), 0.0, 100.0) {}
     KValueSignalGeneratorShape(const KValueVariable<double>& variable, double minimum, double maximum)
-        : KValueDouble(variable, minimum, maximum) {}
+        : KValueDouble(variable, minimum, maximum)
+    {
+    }
     KString FormatValue() const override;
     // The mix at 15 x, whatever the range.
     KContentDataRef GetContentFrom01(double x) const override;
@@ -179,7 +191,9 @@ class KValueStepPercents : public KValueStepDouble
 public:
     KValueStepPercents() = default;
     KValueStepPercents(const KValueVariable<double>& variable, double step, double minimum, double maximum)
-        : KValueStepDouble(variable, step, minimum, maximum) {}
+        : KValueStepDouble(variable, step, minimum, maximum)
+    {
+    }
     KString FormatValue() const override;
     KContentDataRef GetContentFrom01(double x) const override;
     bool ParseValue(const KString& text) override;
@@ -192,7 +206,9 @@ class KValueMIDINote : public KValueInt
 public:
     KValueMIDINote() : KValueMIDINote(KValueVariable<int>(), 0, 127) {}
     KValueMIDINote(const KValueVariable<int>& variable, int minimum, int maximum)
-        : KValueInt(variable, minimum, maximum) {}
+        : KValueInt(variable, minimum, maximum)
+    {
+    }
     KString FormatValue() const override;
     // The note text of 0..127, the empty text for any other index.
     KContentDataRef GetStepContent(int index) const override;
@@ -206,8 +222,7 @@ class KValue2Pow : public KValueInt
 {
 public:
     KValue2Pow() : KValue2Pow(KValueVariable<int>(), 0, 12) {}
-    KValue2Pow(const KValueVariable<int>& variable, int minimum, int maximum)
-        : KValueInt(variable, minimum, maximum) {}
+    KValue2Pow(const KValueVariable<int>& variable, int minimum, int maximum) : KValueInt(variable, minimum, maximum) {}
     KString FormatValue() const override;
     KContentDataRef GetContentFrom01(double x) const override;
     bool ParseValue(const KString& text) override;

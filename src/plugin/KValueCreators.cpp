@@ -6,8 +6,8 @@
 #include "core/KStringUtils.h"
 #include "io/KXMLItem.h"
 #include "plugin/KEnumValues.h"
-#include "plugin/KValueNumber.h"
 #include "plugin/KUnitValues.h"
+#include "plugin/KValueNumber.h"
 
 template <class T>
 KValue* KValueCreatorFor<T>::Create(const KXMLItem& element) const
@@ -29,33 +29,46 @@ KValueEnum<E>* MakeEnum()
 const double LogMinimum = 1.3010299956639813;
 const double LogMaximum = 4.301029995663981;
 
-constinit const KValueCreatorFor<KValueNumber<int, int, 1, 0>> Int32Creator(
-    [] { return new KValueNumber<int, int, 1, 0>(KValueVariable<int>::WithValue(0), 0, 100); });
-constinit const KValueCreatorFor<KValueNumber<long long, long long, 1, 0>> Int64Creator(
-    [] { return new KValueNumber<long long, long long, 1, 0>(KValueVariable<long long>::WithValue(0), 0, 100); });
-constinit const KValueCreatorFor<KValueNumber<short, int, 1, 0>> Int16Creator(
-    [] { return new KValueNumber<short, int, 1, 0>(KValueVariable<short>::WithValue(0), 0, 100); });
-constinit const KValueCreatorFor<KValueNumber<float, double, 0, 0>> FloatCreator(
-    [] { return new KValueNumber<float, double, 0, 0>(KValueVariable<float>::WithValue(0.0f), 0.0f, 100.0f); });
-constinit const KValueCreatorFor<KValueNumber<double, double, 0, 0>> DoubleCreator(
-    [] { return new KValueNumber<double, double, 0, 0>(KValueVariable<double>::WithValue(0.0), 0.0, 100.0); });
+constinit const KValueCreatorFor<KValueNumber<int, int, 1, 0>> Int32Creator([] {
+    return new KValueNumber<int, int, 1, 0>(KValueVariable<int>::WithValue(0), 0, 100);
+});
+constinit const KValueCreatorFor<KValueNumber<long long, long long, 1, 0>> Int64Creator([] {
+    return new KValueNumber<long long, long long, 1, 0>(KValueVariable<long long>::WithValue(0), 0, 100);
+});
+constinit const KValueCreatorFor<KValueNumber<short, int, 1, 0>> Int16Creator([] {
+    return new KValueNumber<short, int, 1, 0>(KValueVariable<short>::WithValue(0), 0, 100);
+});
+constinit const KValueCreatorFor<KValueNumber<float, double, 0, 0>> FloatCreator([] {
+    return new KValueNumber<float, double, 0, 0>(KValueVariable<float>::WithValue(0.0f), 0.0f, 100.0f);
+});
+constinit const KValueCreatorFor<KValueNumber<double, double, 0, 0>> DoubleCreator([] {
+    return new KValueNumber<double, double, 0, 0>(KValueVariable<double>::WithValue(0.0), 0.0, 100.0);
+});
 constinit const KValueCreatorFor<KValueStepDouble> StepDoubleCreator([] { return new KValueStepDouble(); });
-constinit const KValueCreatorFor<KValuePercents> PercentsCreator(
-    [] { return new KValuePercents(KValueVariable<double>::WithValue(0.0), 0.0, 1.0); });
-constinit const KValueCreatorFor<KValueSignalGeneratorShape> ShapeCreator(
-    [] { return new KValueSignalGeneratorShape(KValueVariable<double>::WithValue(5.0), 0.0, 15.0); });
-constinit const KValueCreatorFor<KValueFrequency> FrequencyCreator(
-    [] { return new KValueFrequency(KValueVariable<double>::WithValue(1000.0), 20.0, 20000.0); });
-constinit const KValueCreatorFor<KValueFrequencyLog> FrequencyLogCreator(
-    [] { return new KValueFrequencyLog(KValueVariable<double>::WithValue(2.0), LogMinimum, LogMaximum); });
-constinit const KValueCreatorFor<KValueFrequencyLinear> FrequencyLinearCreator(
-    [] { return new KValueFrequencyLinear(KValueVariable<double>::WithValue(1000.0), 20.0, 20000.0); });
-constinit const KValueCreatorFor<KValueVolume> VolumeCreator(
-    [] { return new KValueVolume(KValueVariable<double>::WithValue(1.0), 0.0, 1.0); });
-constinit const KValueCreatorFor<KValuePan> PanCreator(
-    [] { return new KValuePan(KValueVariable<double>::WithValue(0.0), -1.0, 1.0); });
-constinit const KValueCreatorFor<KValuePitch> PitchCreator(
-    [] { return new KValuePitch(KValueVariable<double>::WithValue(1.0), 0.25, 4.0); });
+constinit const KValueCreatorFor<KValuePercents> PercentsCreator([] {
+    return new KValuePercents(KValueVariable<double>::WithValue(0.0), 0.0, 1.0);
+});
+constinit const KValueCreatorFor<KValueSignalGeneratorShape> ShapeCreator([] {
+    return new KValueSignalGeneratorShape(KValueVariable<double>::WithValue(5.0), 0.0, 15.0);
+});
+constinit const KValueCreatorFor<KValueFrequency> FrequencyCreator([] {
+    return new KValueFrequency(KValueVariable<double>::WithValue(1000.0), 20.0, 20000.0);
+});
+constinit const KValueCreatorFor<KValueFrequencyLog> FrequencyLogCreator([] {
+    return new KValueFrequencyLog(KValueVariable<double>::WithValue(2.0), LogMinimum, LogMaximum);
+});
+constinit const KValueCreatorFor<KValueFrequencyLinear> FrequencyLinearCreator([] {
+    return new KValueFrequencyLinear(KValueVariable<double>::WithValue(1000.0), 20.0, 20000.0);
+});
+constinit const KValueCreatorFor<KValueVolume> VolumeCreator([] {
+    return new KValueVolume(KValueVariable<double>::WithValue(1.0), 0.0, 1.0);
+});
+constinit const KValueCreatorFor<KValuePan> PanCreator([] {
+    return new KValuePan(KValueVariable<double>::WithValue(0.0), -1.0, 1.0);
+});
+constinit const KValueCreatorFor<KValuePitch> PitchCreator([] {
+    return new KValuePitch(KValueVariable<double>::WithValue(1.0), 0.25, 4.0);
+});
 constinit const KValueCreatorFor<KValueTimeMS> TimeCreator([] {
     auto* value = new KValueTimeMS(KValueVariable<double>::WithValue(1.0), 0.0, 1.0);
     value->increment = static_cast<double>(0.001f);
@@ -67,12 +80,12 @@ constinit const KValueCreatorFor<KValueEnum<KStdBitmap>> StdBitmapCreator(MakeEn
 constinit const KValueCreatorFor<KValueEnum<KStdCursor>> StdCursorCreator(MakeEnum<KStdCursor>);
 constinit const KValueCreatorFor<KValueEnum<KStdFont>> StdFontCreator(MakeEnum<KStdFont>);
 constinit const KValueCreatorFor<KValueEnum<KStdColor>> StdColorCreator(MakeEnum<KStdColor>);
-constinit const KValueCreatorFor<KValueEnum<KHorizontalObjectLayout>> HorizontalLayoutCreator(
-    MakeEnum<KHorizontalObjectLayout>);
-constinit const KValueCreatorFor<KValueEnum<KVerticalObjectLayout>> VerticalLayoutCreator(
-    MakeEnum<KVerticalObjectLayout>);
-constinit const KValueCreatorFor<KValueEnum<KEnumTag::LocaleLanguage>> LanguageCreator(
-    MakeEnum<KEnumTag::LocaleLanguage>);
+constinit const KValueCreatorFor<KValueEnum<KHorizontalObjectLayout>>
+    HorizontalLayoutCreator(MakeEnum<KHorizontalObjectLayout>);
+constinit const KValueCreatorFor<KValueEnum<KVerticalObjectLayout>>
+    VerticalLayoutCreator(MakeEnum<KVerticalObjectLayout>);
+constinit const KValueCreatorFor<KValueEnum<KEnumTag::LocaleLanguage>>
+    LanguageCreator(MakeEnum<KEnumTag::LocaleLanguage>);
 constinit const KValueCreatorFor<KValueEnum<KEnumTag::LocaleCountry>> CountryCreator(MakeEnum<KEnumTag::LocaleCountry>);
 constinit const KValueCreatorFor<KValueEnum<KThread::Priority>> PriorityCreator(MakeEnum<KThread::Priority>);
 constinit const KValueCreatorFor<KValueEnum<KControlType>> ControlTypeCreator(MakeEnum<KControlType>);

@@ -114,7 +114,12 @@ protected:
 
 template <class T, class U, int I, int P>
 KValueNumber<T, U, I, P>::KValueNumber(const KValueVariable<T>& handed, T min, T max)
-    : variable(handed), minimum(min), maximum(max), increment(T(0)), largestIncrement(T(0)), defaultValue(T(0)),
+    : variable(handed),
+      minimum(min),
+      maximum(max),
+      increment(T(0)),
+      largestIncrement(T(0)),
+      defaultValue(T(0)),
       format("{0}")
 {
     if (variable.Value() > maximum)

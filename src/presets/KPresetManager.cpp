@@ -2,6 +2,4 @@
 
 KPresetManagerBase::~KPresetManagerBase() = default;
 
-void KPresetManagerBase::Randomize(void*)
-{
-}
+void KPresetManagerBase::Randomize(void*) {}

@@ -37,8 +37,8 @@ public:
     // [user-interface] The random preset of the manager's own owner.
     void RandomizeOwner() override { Randomize(owner); }
 
-    KString name;                   // the product name; also the presets file's base name
-    void* owner = nullptr;          // the object whose settings the presets hold
+    KString name;           // the product name; also the presets file's base name
+    void* owner = nullptr;  // the object whose settings the presets hold
     KObject* parentWindow = nullptr;
     KPresetFolderNode root;
 };

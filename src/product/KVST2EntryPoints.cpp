@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "core/KException.h"
+#include "equalizer/KEqualizerAudioEffectPlugin.h"
 #include "io/KModule.h"
 #include "platform/vst2/KVST2Abi.h"
 #include "plugin/KPlugin.h"
-#include "equalizer/KEqualizerAudioEffectPlugin.h"
 #include "plugin/vst2/KAudioPluginVSTAdapter.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
 
@@ -89,8 +89,7 @@ KORVANTA_EXPORT KModule* KLibraryDLLInitialize(const KLibraryInitRecord* record)
 
 // [any thread] The equalizer effect's interface function: creates the effect when none is given,
 // answers it for operation 7 and hands every other operation to its dispatcher.
-KORVANTA_EXPORT intptr_t KEqualizerAudioEffectPluginInterface(KPlugin* effect, int32_t operation,
-                                                              KPluginCallArgs* args)
+KORVANTA_EXPORT intptr_t KEqualizerAudioEffectPluginInterface(KPlugin* effect, int32_t operation, KPluginCallArgs* args)
 {
     // Operations 0 and 7 answer the effect itself: a failure must read as none, not as an address.
     const intptr_t neutral = operation == KPlugin::OpSetHost || operation == KPlugin::OpGetEffect ? 0 : -1;

@@ -3,8 +3,8 @@
 #include "core/KException.h"
 #include "core/KLock.h"
 #include "io/KModule.h"
-#include "plugin/vst3/KAudioPluginVST3Adapter.h"
 #include "platform/vst3/PluginFactory.h"
+#include "plugin/vst3/KAudioPluginVST3Adapter.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
 
 using namespace KVst3;
@@ -49,43 +49,43 @@ FUnknown* KCreateVst3Instance(void*)
 
 }  // namespace
 
-extern "C" {
-
-// [host set-up] One factory per process while the host holds it; each call hands out one reference.
-__attribute__((visibility("default"))) IPluginFactory* GetPluginFactory()
+extern "C"
 {
-    return KGuarded(KHere(), static_cast<IPluginFactory*>(nullptr), []() -> IPluginFactory* {
+    // [host set-up] One factory per process while the host holds it; each call hands out one reference.
+    __attribute__((visibility("default"))) IPluginFactory* GetPluginFactory()
+    {
+        return KGuarded(KHere(), static_cast<IPluginFactory*>(nullptr), []() -> IPluginFactory* {
+            KScopedLock hold(factoryLock);
+            if (processFactory != nullptr)
+            {
+                // A count that comes back as 1 belongs to a factory another thread is destroying.
+                if (processFactory->addRef() > 1)
+                    return processFactory;
+                processFactory = nullptr;
+            }
+            auto* factory = new PluginFactory(KAudioPluginVST3Adapter::FactoryInfo(), &FactoryDestroyed);
+            factory->registerClass(KAudioPluginVST3Adapter::ClassInfo(), &KCreateVst3Instance);
+            processFactory = factory;
+            return factory;
+        });
+    }
+
+    // [host set-up] Called by Linux hosts right after loading; nested calls are counted.
+    __attribute__((visibility("default"))) bool ModuleEntry(void*)
+    {
         KScopedLock hold(factoryLock);
-        if (processFactory != nullptr)
-        {
-            // A count that comes back as 1 belongs to a factory another thread is destroying.
-            if (processFactory->addRef() > 1)
-                return processFactory;
-            processFactory = nullptr;
-        }
-        auto* factory = new PluginFactory(KAudioPluginVST3Adapter::FactoryInfo(), &FactoryDestroyed);
-        factory->registerClass(KAudioPluginVST3Adapter::ClassInfo(), &KCreateVst3Instance);
-        processFactory = factory;
-        return factory;
-    });
-}
+        ++moduleEntries;
+        return true;
+    }
 
-// [host set-up] Called by Linux hosts right after loading; nested calls are counted.
-__attribute__((visibility("default"))) bool ModuleEntry(void*)
-{
-    KScopedLock hold(factoryLock);
-    ++moduleEntries;
-    return true;
-}
-
-// [host set-up] Called before unloading. The module itself goes with its last instance.
-__attribute__((visibility("default"))) bool ModuleExit()
-{
-    KScopedLock hold(factoryLock);
-    if (moduleEntries <= 0)
-        return false;
-    --moduleEntries;
-    return true;
-}
+    // [host set-up] Called before unloading. The module itself goes with its last instance.
+    __attribute__((visibility("default"))) bool ModuleExit()
+    {
+        KScopedLock hold(factoryLock);
+        if (moduleEntries <= 0)
+            return false;
+        --moduleEntries;
+        return true;
+    }
 
 }  // extern "C"

@@ -16,7 +16,8 @@ KAdapterMeter::~KAdapterMeter() = default;
 
 KAdapterMeterPanel::~KAdapterMeterPanel() = default;
 
-namespace {
+namespace
+{
 
 constexpr double TriggerThreshold = 2.0 / 3.0;
 constexpr double ControllerLow = 1.0 / 3.0;
@@ -104,8 +105,8 @@ void KAudioEffectPluginToAudioPluginAdapter::ClearAutomationAdapters()
 }
 
 void KAudioEffectPluginToAudioPluginAdapter::Initialize(const KString& product, const KString& maker,
-                                                        KPluginInterfaceFunction interfaceFunction,
-                                                        int32_t editorWidth, int32_t editorHeight)
+                                                        KPluginInterfaceFunction interfaceFunction, int32_t editorWidth,
+                                                        int32_t editorHeight)
 {
     KAudioEffectPluginHost* host = nullptr;
     if (KLoadEffectHost(pluginSystem, interfaceFunction, product, host, effectInformation) != KPluginSystem::LoadOk)
@@ -127,8 +128,8 @@ void KAudioEffectPluginToAudioPluginAdapter::Initialize(const KString& product, 
         makerName = maker;
         const bool surround = effectInformation.maxChannels >= SurroundChannels && GetSurround();
         MakeChannelNames(effectInformation.maxBuses, surround);
-        gainReductionMeter = gainReductionMeter ||
-                             (effectInformation.flags1 & KEffectInformation::ReportsGainReduction) != 0;
+        gainReductionMeter =
+            gainReductionMeter || (effectInformation.flags1 & KEffectInformation::ReportsGainReduction) != 0;
         processAccumulates = false;
         AttachToEffectHost();
         if (effectInformation.midiProcessor != nullptr)
@@ -342,10 +343,7 @@ int32_t KAudioEffectPluginToAudioPluginAdapter::GetProcessingLatency()
     return effect != nullptr ? effect->GetLatency() : 0;
 }
 
-int32_t KAudioEffectPluginToAudioPluginAdapter::GetTailLength()
-{
-    return effect != nullptr ? effect->GetTail() : -1;
-}
+int32_t KAudioEffectPluginToAudioPluginAdapter::GetTailLength() { return effect != nullptr ? effect->GetTail() : -1; }
 
 // ---------------------------------------------------------------- blocks
 
@@ -521,7 +519,7 @@ bool KAudioEffectPluginToAudioPluginAdapter::ApplyPendingPresetStep()
 }
 
 void KAudioEffectPluginToAudioPluginAdapter::ProcessHostBlock(float** inputs, float** outputs, int32_t sampleCount,
-                                                             bool replacing)
+                                                              bool replacing)
 {
     ApplyPendingPresetStep();
     ProcessBlock(inputs, outputs, sampleCount, replacing);
@@ -556,10 +554,7 @@ bool KAudioEffectPluginToAudioPluginAdapter::StepPreset(int32_t step)
 
 // ---------------------------------------------------------------- state and presets
 
-void KAudioEffectPluginToAudioPluginAdapter::Store(KXMLStorage& context)
-{
-    StoreSettings(context);
-}
+void KAudioEffectPluginToAudioPluginAdapter::Store(KXMLStorage& context) { StoreSettings(context); }
 
 void KAudioEffectPluginToAudioPluginAdapter::StoreSettings(KXMLStorage& context)
 {

@@ -5,8 +5,8 @@
 
 #include "core/KException.h"
 #include "core/KLock.h"
-#include "io/KModule.h"
 #include "equalizer/KEqualizerAudioEffectPlugin.h"
+#include "io/KModule.h"
 #include "plugin/KParameter.h"
 #include "plugin/KStoreContext.h"
 #include "shell/KMIDIControllerParameters.h"
@@ -135,8 +135,7 @@ void KKelvaneAudioEffectPlugin::OnChangePreset()
 bool KKelvaneAudioEffectPlugin::ProcessProgramChange(int32_t sampleOffset, double time, int32_t channel,
                                                      int32_t program)
 {
-    const bool handled = KProductHostShell::ProcessProgramChange(sampleOffset, time, channel,
-                                                                                      program);
+    const bool handled = KProductHostShell::ProcessProgramChange(sampleOffset, time, channel, program);
     // The slots are chosen in the editor; without one a program change switches nothing. The
     // switch loads settings and re-initialises processing, which must not run inside a block.
     if (editor != nullptr && IsWindowSystemAvailable())
@@ -296,13 +295,9 @@ void KKelvaneAudioEffectPlugin::StoreSlotSettings(KXMLItem& element, bool storin
 
 KShellStateFields KKelvaneAudioEffectPlugin::StateFields()
 {
-    return KShellStateFields{*this,
-                             stateVersion,
-                             presetTrigger.enabled,
-                             presetTrigger.controller,
-                             presetTrigger.channel,
-                             maxLFOBlockSize,
-                             currentPresetIndex};
+    return KShellStateFields{
+        *this,           stateVersion,      presetTrigger.enabled, presetTrigger.controller, presetTrigger.channel,
+        maxLFOBlockSize, currentPresetIndex};
 }
 
 void KKelvaneAudioEffectPlugin::SlotLoaded() { SendAllParametersToHost(); }

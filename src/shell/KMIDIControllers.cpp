@@ -12,8 +12,8 @@
 namespace
 {
 const char* const RangeModeNames[] = {"Up and down", "Full range", "Up only", "Down only", "Interval"};
-const char* const NoteModeNames[] = {"Linear", "Logarithmic", "On/Off", "On/Off (all octaves)", "Switch",
-                                     "Switch (all octaves)"};
+const char* const NoteModeNames[] = {"Linear", "Logarithmic",         "On/Off", "On/Off (all octaves)",
+                                     "Switch", "Switch (all octaves)"};
 
 int32_t FromNames(const char* const* names, int32_t count, const KString& name)
 {
@@ -25,10 +25,7 @@ int32_t FromNames(const char* const* names, int32_t count, const KString& name)
     return 0;
 }
 
-KString IndexName(int32_t i)
-{
-    return KString::Printf("%d", static_cast<int>(i));
-}
+KString IndexName(int32_t i) { return KString::Printf("%d", static_cast<int>(i)); }
 
 int32_t ReadInt(KXMLItem& item, const char* name, int32_t absent)
 {
@@ -70,31 +67,19 @@ void WriteBool(KXMLItem& item, const char* name, bool value)
         item.RemoveAttribute(KString(name));
 }
 
-int32_t Clamped(int32_t v, int32_t lo, int32_t hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
+int32_t Clamped(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 }  // namespace
 
-KString KRangeModeName(int32_t mode)
-{
-    return mode >= 0 && mode < 5 ? KString(RangeModeNames[mode]) : KString();
-}
+KString KRangeModeName(int32_t mode) { return mode >= 0 && mode < 5 ? KString(RangeModeNames[mode]) : KString(); }
 
-int32_t KRangeModeFromName(const KString& name)
-{
-    return FromNames(RangeModeNames, 5, name);
-}
+int32_t KRangeModeFromName(const KString& name) { return FromNames(RangeModeNames, 5, name); }
 
 KString KNoteControllerModeName(int32_t mode)
 {
     return mode >= 0 && mode < 6 ? KString(NoteModeNames[mode]) : KString();
 }
 
-int32_t KNoteControllerModeFromName(const KString& name)
-{
-    return FromNames(NoteModeNames, 6, name);
-}
+int32_t KNoteControllerModeFromName(const KString& name) { return FromNames(NoteModeNames, 6, name); }
 
 double KApplyRangeMode(double x, double value, double maxValue, double range, int32_t mode, bool invert)
 {
@@ -256,10 +241,7 @@ int32_t KMIDIControllers::FindParameterIn(KAudioPlugin& plugin, const KString& n
     return plugin.FindParameterByID(name);
 }
 
-int32_t KMIDIControllers::FindParameter(const KString& name) const
-{
-    return FindParameterIn(plugin_, name);
-}
+int32_t KMIDIControllers::FindParameter(const KString& name) const { return FindParameterIn(plugin_, name); }
 
 void KMIDIControllers::SetTarget(int32_t index, double value)
 {
@@ -278,10 +260,7 @@ void KMIDIControllers::Arrived(KEvent<KMIDIArrivalParams>& event, int32_t channe
     event.Post(record);
 }
 
-void KMIDIControllers::StartLearning(int32_t row)
-{
-    learnRow = row >= 0 && row < Count ? row : -1;
-}
+void KMIDIControllers::StartLearning(int32_t row) { learnRow = row >= 0 && row < Count ? row : -1; }
 
 void KMIDIControllers::Learn(int32_t channel, int32_t number)
 {
@@ -398,9 +377,8 @@ void KMIDIControllers::ApplyNoteControllers(int32_t c, const KMIDINote& note)
         {
             const bool match = n.mode == KNoteSwitch ? note.note == n.note : note.note % 12 == n.note % 12;
             if (on && match && n.parameterIndex >= 0)
-                SetTarget(n.parameterIndex, plugin_.GetParameter(n.parameterIndex) < 0.5
-                                                ? n.MaxValue.floatValue.current
-                                                : n.Value.floatValue.current);
+                SetTarget(n.parameterIndex, plugin_.GetParameter(n.parameterIndex) < 0.5 ? n.MaxValue.floatValue.current
+                                                                                         : n.Value.floatValue.current);
             break;
         }
         default: break;

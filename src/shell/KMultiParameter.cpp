@@ -6,9 +6,9 @@
 
 #include "core/KException.h"
 #include "core/KLock.h"
-#include "io/KStartup.h"
 #include "core/KStringUtils.h"
 #include "equalizer/KAnalyzerSettings.h"
+#include "io/KStartup.h"
 #include "io/KXMLItem.h"
 #include "plugin/KAudioPlugin.h"
 #include "plugin/KUnitText.h"
@@ -28,7 +28,7 @@ double Clamp01(double v)
 double Current(const KParameterInfo& descriptor)
 {
     return descriptor.HasFlag(KParameterInfo::FlagInterpolating) ? descriptor.floatValue.interpolated
-                                                                  : descriptor.floatValue.current;
+                                                                 : descriptor.floatValue.current;
 }
 
 void SetCurrent(KParameterInfo& descriptor, double value)
@@ -106,7 +106,10 @@ struct FlagScope
 // ---------------------------------------------------------------- host over a plug-in
 
 int32_t KAudioPluginMultiParameterHost::GetParameterCount() { return plugin.GetParameterCount(); }
-void KAudioPluginMultiParameterHost::SetParameter(int32_t index, double value) { plugin.SetParameter(index, value, false); }
+void KAudioPluginMultiParameterHost::SetParameter(int32_t index, double value)
+{
+    plugin.SetParameter(index, value, false);
+}
 double KAudioPluginMultiParameterHost::GetParameter(int32_t index) { return plugin.GetParameter(index); }
 KString KAudioPluginMultiParameterHost::GetParameterID(int32_t index) { return plugin.GetParameterID(index); }
 int32_t KAudioPluginMultiParameterHost::FindParameterByName(const KString& name)
@@ -143,7 +146,10 @@ KString KAudioPluginMultiParameterHost::GetParameterValueNameFrom01(int32_t inde
 {
     return plugin.GetParameterValueNameFrom01(index, value);
 }
-KString KAudioPluginMultiParameterHost::GetParameterValueName(int32_t index) { return plugin.GetParameterValueName(index); }
+KString KAudioPluginMultiParameterHost::GetParameterValueName(int32_t index)
+{
+    return plugin.GetParameterValueName(index);
+}
 double KAudioPluginMultiParameterHost::ParseParameterValueName(int32_t index, const KString& text)
 {
     return plugin.ParseParameterValueName(index, text);
@@ -164,21 +170,16 @@ double KMultiParameterParameter::ApplyRangeMode(double x, double value, double m
     const double t = (x + 1.0) / 2.0;
     switch (mode)
     {
-    case UpAndDown:
-        return value + x * std::min({range / 2.0, value, 1.0 - value});
+    case UpAndDown: return value + x * std::min({range / 2.0, value, 1.0 - value});
     case FullRange:
     {
         const double centre = std::max(range / 2.0, std::min(value, 1.0 - range / 2.0));
         return centre + x * range / 2.0;
     }
-    case UpOnly:
-        return value + t * std::min(range, 1.0 - value);
-    case DownOnly:
-        return value - t * std::min(range, value);
-    case Interval:
-        return value + t * (maxValue - value);
-    default:
-        return value;
+    case UpOnly: return value + t * std::min(range, 1.0 - value);
+    case DownOnly: return value - t * std::min(range, value);
+    case Interval: return value + t * (maxValue - value);
+    default: return value;
     }
 }
 
@@ -752,11 +753,8 @@ void KMultiParameter::SetValueFromText(const KString& text)
         SetValue(a);
         Apply(true);
         break;
-    case ApplyOnly:
-        Apply(true);
-        break;
-    default:
-        break;
+    case ApplyOnly: Apply(true); break;
+    default: break;
     }
 }
 
@@ -1038,8 +1036,8 @@ bool KMultiParameterSet::SyncSwitching()
 void KMultiParameterSet::Advance(int32_t sampleCount)
 {
     for (auto& item : items)
-        if (item->switching && !item->learning && (item->mode == KMultiParameter::SwitchMode ||
-                                                    item->mode == KMultiParameter::TriggerMode))
+        if (item->switching && !item->learning &&
+            (item->mode == KMultiParameter::SwitchMode || item->mode == KMultiParameter::TriggerMode))
             item->Advance(sampleCount);
 }
 
@@ -1073,8 +1071,8 @@ void KMultiParameterSet::Store(KXMLStorage& context, int32_t first)
         if (context.IsStoring())
         {
             element->RemoveSubItems(name);
-            const bool used = item.GetTargetCount() > 1 ||
-                              (item.GetTargetCount() == 1 && item.targets[0]->parameterEnabled);
+            const bool used =
+                item.GetTargetCount() > 1 || (item.GetTargetCount() == 1 && item.targets[0]->parameterEnabled);
             if (!used)
                 continue;
             KXMLStorage child(element->AddSubItem(name), 1);

@@ -38,8 +38,7 @@ int32_t KGetTailSamples(int32_t tail, int32_t factor)
     if (factor < 2)
         return tail;
     const int64_t sum = static_cast<int64_t>(tail) + 16384;
-    return sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                     : static_cast<int32_t>(sum);
+    return sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(sum);
 }
 
 int32_t KLoadEffectHost(KPluginSystem& system, KPluginInterfaceFunction function, const KString& name,

@@ -53,8 +53,8 @@ void KPluginStateDocument::StoreIntAlways(KXMLItem& item, bool storing, const KS
         value = ReadInt(item, name, value);
 }
 
-void KPluginStateDocument::StoreAdapterNodes(const KShellStateFields& plugin,
-                                             KShellStateSwitches& switches, KXMLStorage& context)
+void KPluginStateDocument::StoreAdapterNodes(const KShellStateFields& plugin, KShellStateSwitches& switches,
+                                             KXMLStorage& context)
 {
     KXMLItem* item = context.GetCurrentItem();
     if (item == nullptr)
@@ -100,8 +100,8 @@ void KPluginStateDocument::StoreAdapterNodes(const KShellStateFields& plugin,
         {
             const KString older("EnableSurroundProcessing");
             if (item->FindAttribute(older) >= 0)
-                plugin.runtime.channelModeRequested = ReadInt(*item, older, 0) != 0 ? KAudioPlugin::ModeSurround
-                                                                              : KAudioPlugin::ModeLeftRight;
+                plugin.runtime.channelModeRequested =
+                    ReadInt(*item, older, 0) != 0 ? KAudioPlugin::ModeSurround : KAudioPlugin::ModeLeftRight;
         }
         // Surround needs eight channels per bus.
         if (plugin.runtime.channelModeRequested == KAudioPlugin::ModeSurround && plugin.runtime.channelsPerGroup <= 2)
@@ -130,9 +130,8 @@ void KPluginStateDocument::StoreAdapterNodes(const KShellStateFields& plugin,
     });
 }
 
-void KPluginStateDocument::StoreStandardSettings(const KShellStateFields& plugin,
-                                                 KShellStateSwitches& switches, KStandardSettingsHooks& hooks,
-                                                 KXMLStorage& context)
+void KPluginStateDocument::StoreStandardSettings(const KShellStateFields& plugin, KShellStateSwitches& switches,
+                                                 KStandardSettingsHooks& hooks, KXMLStorage& context)
 {
     KXMLItem* item = context.GetCurrentItem();
     if (item == nullptr)
@@ -166,8 +165,7 @@ void KPluginStateDocument::StoreActivePresets(KShellStateSwitches& switches, KXM
     });
 }
 
-void KPluginStateDocument::StoreCurrentPresetIndex(const KShellStateFields& plugin,
-                                                   KXMLStorage& context)
+void KPluginStateDocument::StoreCurrentPresetIndex(const KShellStateFields& plugin, KXMLStorage& context)
 {
     KXMLItem* item = context.GetCurrentItem();
     if (item == nullptr)

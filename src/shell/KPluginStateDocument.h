@@ -66,8 +66,7 @@ public:
     static constexpr int32_t MaxMaxLFOBlockSize = 65536;
 
     // Nodes 6 to 14 of the root element.
-    static void StoreAdapterNodes(const KShellStateFields& plugin, KShellStateSwitches& switches,
-                                  KXMLStorage& context);
+    static void StoreAdapterNodes(const KShellStateFields& plugin, KShellStateSwitches& switches, KXMLStorage& context);
     // [any thread & settings lock held] Controllers, multiparameters, active presets, current
     // preset index, in that order.
     static void StoreStandardSettings(const KShellStateFields& plugin, KShellStateSwitches& switches,
@@ -83,8 +82,7 @@ public:
     // Default-removed integer / bool in both directions.
     static void StoreIntDefault(KXMLItem& item, bool storing, const KString& name, int32_t& value,
                                 int32_t defaultValue);
-    static void StoreBoolDefault(KXMLItem& item, bool storing, const KString& name, bool& value,
-                                 bool defaultValue);
+    static void StoreBoolDefault(KXMLItem& item, bool storing, const KString& name, bool& value, bool defaultValue);
     // Always written; missing on load leaves the value.
     static void StoreIntAlways(KXMLItem& item, bool storing, const KString& name, int32_t& value);
 };

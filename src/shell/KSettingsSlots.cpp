@@ -138,11 +138,26 @@ void KSettingsMorph::StartPosition(int32_t slot, double& x, double& y)
 {
     switch (slot)
     {
-    case 0: x = 0.0; y = 0.0; break;
-    case 1: x = 1.0; y = 0.0; break;
-    case 2: x = 0.0; y = 1.0; break;
-    case 3: x = 1.0; y = 1.0; break;
-    default: x = 0.5; y = 0.5; break;
+    case 0:
+        x = 0.0;
+        y = 0.0;
+        break;
+    case 1:
+        x = 1.0;
+        y = 0.0;
+        break;
+    case 2:
+        x = 0.0;
+        y = 1.0;
+        break;
+    case 3:
+        x = 1.0;
+        y = 1.0;
+        break;
+    default:
+        x = 0.5;
+        y = 0.5;
+        break;
     }
 }
 
@@ -210,7 +225,4 @@ int32_t KSettingsMorph::MoveTo(double x, double y)
     return set;
 }
 
-void KSettingsMorph::Cancel()
-{
-    owner_.StoreSlotSettings(backup_, false);
-}
+void KSettingsMorph::Cancel() { owner_.StoreSlotSettings(backup_, false); }

@@ -8,10 +8,7 @@ namespace
 
 std::atomic<int64_t> allocations{0};
 
-void Counted()
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-}
+void Counted() { allocations.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -19,15 +16,12 @@ void Counted()
 
 // The sanitizer owns malloc; it calls a hook for every allocation.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
-                                                          void (*freeHook)(const volatile void*));
+                                                         void (*freeHook)(const volatile void*));
 
 namespace
 {
 
-void MallocHook(const volatile void*, size_t)
-{
-    Counted();
-}
+void MallocHook(const volatile void*, size_t) { Counted(); }
 
 void FreeHook(const volatile void*) {}
 
@@ -35,76 +29,65 @@ const bool installed = __sanitizer_install_malloc_and_free_hooks(MallocHook, Fre
 
 }  // namespace
 
-bool KTestAllocations::Available()
-{
-    return installed;
-}
+bool KTestAllocations::Available() { return installed; }
 
 #else
 
 // The C library's own allocator under its internal names: the program's malloc
 // family counts and forwards to it.
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-
-void* malloc(size_t size)
+extern "C"
 {
-    Counted();
-    return __libc_malloc(size);
-}
+    void* __libc_malloc(size_t);
+    void* __libc_calloc(size_t, size_t);
+    void* __libc_realloc(void*, size_t);
+    void* __libc_memalign(size_t, size_t);
+    void __libc_free(void*);
 
-void* calloc(size_t n, size_t size)
-{
-    Counted();
-    return __libc_calloc(n, size);
-}
+    void* malloc(size_t size)
+    {
+        Counted();
+        return __libc_malloc(size);
+    }
 
-void* realloc(void* p, size_t size)
-{
-    Counted();
-    return __libc_realloc(p, size);
-}
+    void* calloc(size_t n, size_t size)
+    {
+        Counted();
+        return __libc_calloc(n, size);
+    }
 
-void free(void* p)
-{
-    __libc_free(p);
-}
+    void* realloc(void* p, size_t size)
+    {
+        Counted();
+        return __libc_realloc(p, size);
+    }
 
-void* memalign(size_t alignment, size_t size)
-{
-    Counted();
-    return __libc_memalign(alignment, size);
-}
+    void free(void* p) { __libc_free(p); }
 
-void* aligned_alloc(size_t alignment, size_t size)
-{
-    Counted();
-    return __libc_memalign(alignment, size);
-}
+    void* memalign(size_t alignment, size_t size)
+    {
+        Counted();
+        return __libc_memalign(alignment, size);
+    }
 
-int posix_memalign(void** out, size_t alignment, size_t size)
-{
-    Counted();
-    void* p = __libc_memalign(alignment, size);
-    if (p == nullptr)
-        return 12;  // ENOMEM
-    *out = p;
-    return 0;
-}
+    void* aligned_alloc(size_t alignment, size_t size)
+    {
+        Counted();
+        return __libc_memalign(alignment, size);
+    }
+
+    int posix_memalign(void** out, size_t alignment, size_t size)
+    {
+        Counted();
+        void* p = __libc_memalign(alignment, size);
+        if (p == nullptr)
+            return 12;  // ENOMEM
+        *out = p;
+        return 0;
+    }
 }
 
-bool KTestAllocations::Available()
-{
-    return true;
-}
+bool KTestAllocations::Available() { return true; }
 
 #endif
 
-int64_t KTestAllocations::Count()
-{
-    return allocations.load(std::memory_order_relaxed);
-}
+int64_t KTestAllocations::Count() { return allocations.load(std::memory_order_relaxed); }

@@ -42,15 +42,15 @@ inline ::testing::AssertionResult SameTree(const KXMLItem& a, const KXMLItem& b,
     if (a.GetText().ToUTF8() != b.GetText().ToUTF8())
         return ::testing::AssertionFailure() << here << ": text differs";
     if (a.GetAttributeCount() != b.GetAttributeCount())
-        return ::testing::AssertionFailure() << here << ": " << a.GetAttributeCount() << " vs "
-                                             << b.GetAttributeCount() << " attributes";
+        return ::testing::AssertionFailure()
+               << here << ": " << a.GetAttributeCount() << " vs " << b.GetAttributeCount() << " attributes";
     for (int i = 0; i < a.GetAttributeCount(); ++i)
     {
         const KAttribute& x = a.GetAttributeAt(i);
         const KAttribute& y = b.GetAttributeAt(i);
         if (x.name.ToUTF8() != y.name.ToUTF8() || x.value.ToUTF8() != y.value.ToUTF8())
-            return ::testing::AssertionFailure() << here << ": " << x.name.ToUTF8() << "=" << x.value.ToUTF8()
-                                                 << " vs " << y.name.ToUTF8() << "=" << y.value.ToUTF8();
+            return ::testing::AssertionFailure() << here << ": " << x.name.ToUTF8() << "=" << x.value.ToUTF8() << " vs "
+                                                 << y.name.ToUTF8() << "=" << y.value.ToUTF8();
     }
     if (a.GetSubItemCount() != b.GetSubItemCount())
         return ::testing::AssertionFailure() << here << ": child count differs";

@@ -6,7 +6,8 @@
 #include <functional>
 #include <set>
 
-namespace {
+namespace
+{
 
 // A filter used by a static initialiser must already be in place.
 const bool kAcceptedAtStartUp = KCharFilter::FloatFilter->Accepts('.') && !KCharFilter::FloatFilter->Accepts('e');

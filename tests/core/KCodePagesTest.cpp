@@ -43,12 +43,16 @@ const std::vector<Page>& Pages()
         {{"ISO-8859-6", "ISO-8859-6-I", "ECMA-114", "ASMO-708", "arabic", "iso-ir-127"}, "ISO-8859-6", {}, ""},
         // The C library has the 2003 edition (euro, drachma and ypogegrammeni at
         // 0xA4, 0xA5, 0xAA); the codec keeps the 1987 edition without them.
-        {{"ISO-8859-7", "ECMA-118", "greek", "iso-ir-126"}, "ISO-8859-7",
-         {{0xA4, None}, {0xA5, None}, {0xAA, None}}, "1987 edition"},
+        {{"ISO-8859-7", "ECMA-118", "greek", "iso-ir-126"},
+         "ISO-8859-7",
+         {{0xA4, None}, {0xA5, None}, {0xAA, None}},
+         "1987 edition"},
         // 0xAF is the overline (the C library: macron), and the direction marks
         // LRM/RLM at 0xFD/0xFE are not part of the codec's table.
-        {{"ISO-8859-8", "ISO 8859-8-I", "iso-ir-138", "hebrew"}, "ISO-8859-8",
-         {{0xAF, 0x203E}, {0xFD, None}, {0xFE, None}}, "overline, no direction marks"},
+        {{"ISO-8859-8", "ISO 8859-8-I", "iso-ir-138", "hebrew"},
+         "ISO-8859-8",
+         {{0xAF, 0x203E}, {0xFD, None}, {0xFE, None}},
+         "overline, no direction marks"},
         {{"ISO-8859-9", "iso-ir-148", "latin5"}, "ISO-8859-9", {}, ""},
         {{"ISO-8859-10", "iso-ir-157", "latin6", "ISO-8859-10:1992"}, "ISO-8859-10", {}, ""},
         {{"ISO-8859-13"}, "ISO-8859-13", {}, ""},

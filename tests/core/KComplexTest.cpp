@@ -34,15 +34,16 @@ TEST(KComplexTest, DivisionMatchesTheLibraryInBothBranches)
     {
         double a, b, c, d;
     } cases[] = {
-        {1, 0, 2, 0},       {1, 2, 3, 4},       {1, 2, 4, 3},        {-5, 7, 0, 2},    {3, -1, 2, -2},
-        {0, 1, 0, -1},      {1e-3, 5, -7, 1e-9}, {2.5, -0.5, 1e-12, 3}, {1, 1, 1, 1},   {-1, 0, -1, -1},
+        {1, 0, 2, 0},  {1, 2, 3, 4},        {1, 2, 4, 3},          {-5, 7, 0, 2}, {3, -1, 2, -2},
+        {0, 1, 0, -1}, {1e-3, 5, -7, 1e-9}, {2.5, -0.5, 1e-12, 3}, {1, 1, 1, 1},  {-1, 0, -1, -1},
     };
     for (const Case& k : cases)
     {
         KComplex z(k.a, k.b);
         z /= KComplex(k.c, k.d);
         const std::complex<double> ref = std::complex<double>(k.a, k.b) / std::complex<double>(k.c, k.d);
-        EXPECT_NEAR(z.re, ref.real(), 1e-15 * std::abs(ref) + 1e-300) << k.a << " " << k.b << " / " << k.c << " " << k.d;
+        EXPECT_NEAR(z.re, ref.real(), 1e-15 * std::abs(ref) + 1e-300)
+            << k.a << " " << k.b << " / " << k.c << " " << k.d;
         EXPECT_NEAR(z.im, ref.imag(), 1e-15 * std::abs(ref) + 1e-300);
     }
 }
@@ -97,10 +98,10 @@ TEST(KComplexTest, Normalized)
         {3, 4, 0.6, 0.8},
         {-2, 0, -1, 0},
         {0, -7, 0, -1},
-        {0, 0, 0, 0},                          // z itself
-        {1e-320, 0, 1, 0},                     // re² underflows: still a unit vector
+        {0, 0, 0, 0},       // z itself
+        {1e-320, 0, 1, 0},  // re² underflows: still a unit vector
         {3e-200, -4e-200, 0.6, -0.8},
-        {3e200, 4e200, 0.6, 0.8},              // re² overflows: not 0
+        {3e200, 4e200, 0.6, 0.8},  // re² overflows: not 0
         {inf, 0, 1, 0},
         {-inf, inf, -std::sqrt(0.5), std::sqrt(0.5)},
     };

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,14 +12,12 @@
 #include "common/KTestText.h"
 #include "core/KException.h"
 
-namespace {
+namespace
+{
 
 using KTestText::U8;
 
-std::string Show(const KDateTime& d)
-{
-    return U8(d.DateToText()) + " " + U8(d.TimeToText(true));
-}
+std::string Show(const KDateTime& d) { return U8(d.DateToText()) + " " + U8(d.TimeToText(true)); }
 
 int DaysInMonth(int year, int month)
 {
@@ -214,10 +212,7 @@ struct ParseCase
     KDateTime expected;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os)
-{
-    *os << "'" << c.text << "' -> " << Show(c.expected);
-}
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << "'" << c.text << "' -> " << Show(c.expected); }
 
 class ParseTable : public ::testing::TestWithParam<ParseCase>
 {
@@ -229,23 +224,22 @@ TEST_P(ParseTable, GivesExpectedFields)
     EXPECT_EQ(Show(KDateTime::Parse(c.text)), Show(c.expected)) << "'" << c.text << "'";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ParseTable,
-    ::testing::Values(
-        ParseCase{"  2013-06-07 08:05:03  ", KDateTime(2013, 6, 7, 8, 5, 3)},
-        ParseCase{"2013-06-17 12:30:05", KDateTime(2013, 6, 17, 12, 30, 5)},
-        ParseCase{"2013-06-17 12:30:05.250000", KDateTime(2013, 6, 17, 12, 30, 5, 250000)},
-        ParseCase{"2013-06-07 08:05:03.5000", KDateTime(2013, 6, 7, 8, 5, 3, 5000)},
-        ParseCase{"2013-6 8", KDateTime(2013, 6, 1, 8, 0, 0)},
-        ParseCase{"2013-06-17 12:30", KDateTime(2013, 6, 17, 12, 30, 0)},
-        ParseCase{"\n2013-06-17 12:30:05\r\n", KDateTime(2013, 6, 17, 12, 30, 5)},
-        // Malformed parts are read as far as they match.
-        ParseCase{"2013/06/17 12-30", KDateTime(2013, 1, 1, 12, 0, 0)},
-        ParseCase{"x 1", KDateTime(0, 1, 1, 1, 0, 0)},
-        ParseCase{"2013-xx-17 99:99:99", KDateTime(2013, 0, 1, 99, 99, 99)},
-        ParseCase{"2013-06-07  08:05:03", KDateTime(2013, 6, 7, 0, 0, 0)},
-        // Fields are narrowed to their widths, never checked.
-        ParseCase{"70000-300-2 256:1:1", KDateTime(4464, 44, 2, 0, 1, 1)}));
+INSTANTIATE_TEST_SUITE_P(Texts, ParseTable,
+                         ::testing::Values(ParseCase{"  2013-06-07 08:05:03  ", KDateTime(2013, 6, 7, 8, 5, 3)},
+                                           ParseCase{"2013-06-17 12:30:05", KDateTime(2013, 6, 17, 12, 30, 5)},
+                                           ParseCase{"2013-06-17 12:30:05.250000",
+                                                     KDateTime(2013, 6, 17, 12, 30, 5, 250000)},
+                                           ParseCase{"2013-06-07 08:05:03.5000", KDateTime(2013, 6, 7, 8, 5, 3, 5000)},
+                                           ParseCase{"2013-6 8", KDateTime(2013, 6, 1, 8, 0, 0)},
+                                           ParseCase{"2013-06-17 12:30", KDateTime(2013, 6, 17, 12, 30, 0)},
+                                           ParseCase{"\n2013-06-17 12:30:05\r\n", KDateTime(2013, 6, 17, 12, 30, 5)},
+                                           // Malformed parts are read as far as they match.
+                                           ParseCase{"2013/06/17 12-30", KDateTime(2013, 1, 1, 12, 0, 0)},
+                                           ParseCase{"x 1", KDateTime(0, 1, 1, 1, 0, 0)},
+                                           ParseCase{"2013-xx-17 99:99:99", KDateTime(2013, 0, 1, 99, 99, 99)},
+                                           ParseCase{"2013-06-07  08:05:03", KDateTime(2013, 6, 7, 0, 0, 0)},
+                                           // Fields are narrowed to their widths, never checked.
+                                           ParseCase{"70000-300-2 256:1:1", KDateTime(4464, 44, 2, 0, 1, 1)}));
 
 TEST(KDateTime, ParseWithoutBlankRaises)
 {

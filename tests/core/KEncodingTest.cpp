@@ -215,7 +215,9 @@ TEST(KEncoding, UTF8EncodesText)
         {u"\xD83D", {}, "a lone high surrogate is dropped"},
         {u"\xD83D\u0041", {0x41}, "a high surrogate without its low one"},
         {u"\xDE00\xD83D", {}, "a pair in the wrong order"},
-        {u"\u007F\u0080\u07FF\u0800\uFFFF", {0x7F, 0xC2, 0x80, 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF}, "limits"},
+        {u"\u007F\u0080\u07FF\u0800\uFFFF",
+         {0x7F, 0xC2, 0x80, 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF},
+         "limits"},
         {u"\u00E9\u20AC", {0xC3, 0xA9, 0xE2, 0x82, 0xAC}, "two and three bytes"},
         {u"", {}, "nothing"},
     };
@@ -273,7 +275,8 @@ TEST(KEncoding, UTF8RoundTripsRandomText)
 TEST(KEncoding, ASCIICodec)
 {
     // Bytes are sign-extended; a zero byte ends the text.
-    EXPECT_EQ(Units(Decode(KEncoding::ASCII(), {0x41, 0xE9, 0x80, 0x00, 0x42})), (std::u16string{u'A', 0xFFE9, 0xFF80}));
+    EXPECT_EQ(Units(Decode(KEncoding::ASCII(), {0x41, 0xE9, 0x80, 0x00, 0x42})),
+              (std::u16string{u'A', 0xFFE9, 0xFF80}));
     // Encode writes plain bytes (base letters first); EncodeTo only the low bytes.
     EXPECT_EQ(BytesOf(KEncoding::ASCII().Encode(Text(u"\u00E9t\u00E9"), true)), (Bytes{'e', 't', 'e', 0}));
     MemoryStream out;
@@ -287,7 +290,8 @@ TEST(KEncoding, UTF16Codec)
 {
     EXPECT_EQ(Units(Decode(KEncoding::UTF16(), {0x41, 0x00, 0x3D, 0xD8, 0x00, 0xDE, 0x43})), u"A\xD83D\xDE00")
         << "an odd last byte is ignored";
-    EXPECT_EQ(Units(Decode(KEncoding::UTF16(), {0x41, 0x00, 0x00, 0x00, 0x42, 0x00})), u"A") << "a zero unit ends the text";
+    EXPECT_EQ(Units(Decode(KEncoding::UTF16(), {0x41, 0x00, 0x00, 0x00, 0x42, 0x00})), u"A")
+        << "a zero unit ends the text";
     EXPECT_EQ(BytesOf(KEncoding::UTF16().Encode(Text(u"A\u20AC"), true)), (Bytes{0x41, 0x00, 0xAC, 0x20, 0x00, 0x00}));
     EXPECT_EQ(BytesOf(KEncoding::UTF16().Encode(KString("\xE9"), false)), (Bytes{0xE9, 0xFF})) << "literal widened";
 
@@ -452,7 +456,8 @@ TEST(KEncoding, DecodeLineSplitsAtLineFeedsAndDropsCarriageReturns)
         {"", {}, "no data"},
         {std::string("a\0b", 3), {u"a", u"b"}, "a zero byte ends a line"},
     };
-    const KEncoding::Codec* codecs[] = {&KEncoding::UTF8(), &KEncoding::ASCII(), &KEncoding::FindCodec(KString("windows-1252"))};
+    const KEncoding::Codec* codecs[] = {&KEncoding::UTF8(), &KEncoding::ASCII(),
+                                        &KEncoding::FindCodec(KString("windows-1252"))};
     for (const Case& c : cases)
         for (const KEncoding::Codec* codec : codecs)
             for (int bufferSize : {1, 2, 3, 5, 1024})
@@ -493,10 +498,13 @@ TEST(KEncoding, DecodeLineKeepsMultiByteCharactersAcrossRefills)
             EXPECT_EQ(Lines(KEncoding::UTF16(), utf16, bufferSize, chunk), expected) << bufferSize << "/" << chunk;
         }
     // Decoded values, not bytes, end UTF-8 lines: a broken sequence swallows the LF.
-    EXPECT_EQ(Lines(KEncoding::UTF8(), {0x61, 0xC3, 0x0A, 0x62}, 1024, 1024), (std::vector<std::u16string>{u"a\u0001b"}));
-    EXPECT_EQ(Lines(KEncoding::UTF8(), {0xEF, 0xBB, 0xBF, 0x61, 0x0A}, 1024, 1024), (std::vector<std::u16string>{u"a"}));
+    EXPECT_EQ(Lines(KEncoding::UTF8(), {0x61, 0xC3, 0x0A, 0x62}, 1024, 1024),
+              (std::vector<std::u16string>{u"a\u0001b"}));
+    EXPECT_EQ(Lines(KEncoding::UTF8(), {0xEF, 0xBB, 0xBF, 0x61, 0x0A}, 1024, 1024),
+              (std::vector<std::u16string>{u"a"}));
     // UTF-16 line ends are whole units: 0x0A as a high byte ends nothing.
-    EXPECT_EQ(Lines(KEncoding::UTF16(), {0x00, 0x0A, 0x0A, 0x00}, 1024, 1024), (std::vector<std::u16string>{u"\u0A00"}));
+    EXPECT_EQ(Lines(KEncoding::UTF16(), {0x00, 0x0A, 0x0A, 0x00}, 1024, 1024),
+              (std::vector<std::u16string>{u"\u0A00"}));
 }
 
 TEST(KEncoding, DecodeLineOnAOneByteSourceReadsNothingBeyondTheLine)
@@ -529,7 +537,9 @@ TEST(KEncoding, RandomBytesNeverBreakTheDecoders)
     // keep the rules: no zero in a text, no line end inside a line, and only
     // paired surrogates out of UTF-8.
     std::mt19937 random(4242);
-    const KEncoding::Codec* codecs[] = {&KEncoding::UTF8(), &KEncoding::UTF16(), &KEncoding::ASCII(),
+    const KEncoding::Codec* codecs[] = {&KEncoding::UTF8(),
+                                        &KEncoding::UTF16(),
+                                        &KEncoding::ASCII(),
                                         &KEncoding::FindCodec(KString("KOI8-U")),
                                         &KEncoding::FindCodec(KString("ISO-8859-8")),
                                         &KEncoding::FindCodec(KString("roman8"))};
@@ -553,7 +563,8 @@ TEST(KEncoding, RandomBytesNeverBreakTheDecoders)
         for (uint8_t& b : bytes)
         {
             // Bias towards the interesting bytes: leads, continuations, CR, LF, 0.
-            static const uint8_t special[] = {0x00, 0x0A, 0x0D, 0x80, 0xBF, 0xC0, 0xC3, 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF8, 0xFF};
+            static const uint8_t special[] = {0x00, 0x0A, 0x0D, 0x80, 0xBF, 0xC0, 0xC3,
+                                              0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF8, 0xFF};
             b = random() % 3 == 0 ? special[random() % sizeof special] : static_cast<uint8_t>(random());
         }
         for (const KEncoding::Codec* codec : codecs)

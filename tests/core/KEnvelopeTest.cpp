@@ -36,9 +36,9 @@ TEST(KEnvelopeTest, RemoveDuplicatePoints)
         std::vector<std::pair<double, double>> in, expect;
     } cases[] = {
         {{{0, 0}, {0, 0}, {0, 0}, {1, 1}}, {{0, 0}, {1, 1}}},
-        {{{0, 0}, {0, 1}, {0, 1}}, {{0, 0}, {0, 1}}},             // same x, other y stays
+        {{{0, 0}, {0, 1}, {0, 1}}, {{0, 0}, {0, 1}}},                // same x, other y stays
         {{{0, 0}, {1e-60, 1e-60}, {1e-9, 0}}, {{0, 0}, {1e-9, 0}}},  // within 1e-50 only
-        {{{0, 0}, {1, 1}, {0, 0}}, {{0, 0}, {1, 1}, {0, 0}}},     // only neighbours count
+        {{{0, 0}, {1, 1}, {0, 0}}, {{0, 0}, {1, 1}, {0, 0}}},        // only neighbours count
         {{}, {}},
         {{{2, 2}}, {{2, 2}}},
         {{{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}}, {{1, 1}}},

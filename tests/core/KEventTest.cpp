@@ -14,7 +14,8 @@
 #include "core/KException.h"
 #include "core/KLock.h"
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 
@@ -51,10 +52,7 @@ public:
     std::vector<std::string>* log = nullptr;
 };
 
-std::string MessageOf(const KException& e)
-{
-    return e.GetMessage().ToUTF8();
-}
+std::string MessageOf(const KException& e) { return e.GetMessage().ToUTF8(); }
 
 // ---------------------------------------------------------------- posting and processing
 
@@ -276,12 +274,14 @@ TEST(KEventTest, HandlerExceptionPassesOutAndTheRestStaysQueued)
     EXPECT_THROW(processor.ProcessEvents(), KException);
     EXPECT_EQ(processor.GetQueueLength(), 1);
     // The global lock was given back on the way out.
-    EXPECT_EQ(std::async(std::launch::async, [] {
-                  int32_t r = KGetGlobalLock()->Lock(0);
-                  if (r == 0)
-                      KGetGlobalLock()->Unlock();
-                  return r;
-              }).get(),
+    EXPECT_EQ(std::async(std::launch::async,
+                         [] {
+                             int32_t r = KGetGlobalLock()->Lock(0);
+                             if (r == 0)
+                                 KGetGlobalLock()->Unlock();
+                             return r;
+                         })
+                  .get(),
               0);
     processor.ProcessEvents();
     EXPECT_EQ(target.seen, (std::vector<int>{1, 2}));

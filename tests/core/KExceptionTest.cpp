@@ -11,10 +11,7 @@ namespace
 {
 std::vector<std::string> gReports;
 
-void RecordReport(const KString& text)
-{
-    gReports.push_back(text.ToUTF8());
-}
+void RecordReport(const KString& text) { gReports.push_back(text.ToUTF8()); }
 
 // Captures what the guard reports for the duration of a test.
 struct ReportCapture
@@ -75,10 +72,14 @@ TEST(KException, CodeCategories)
         const char* name;
     };
     const Case cases[] = {
-        {0, KException::General, "general"},        {1, KException::NotImplemented, "not implemented"},
-        {2, KException::BadArgument, "bad argument"}, {256, KException::StreamData, "stream data"},
-        {257, KException::StreamOpen, "stream open"}, {258, KException::StreamState, "stream state"},
-        {512, KException::Network, "network"},       {513, KException::HTTP, "HTTP"},
+        {0, KException::General, "general"},
+        {1, KException::NotImplemented, "not implemented"},
+        {2, KException::BadArgument, "bad argument"},
+        {256, KException::StreamData, "stream data"},
+        {257, KException::StreamOpen, "stream open"},
+        {258, KException::StreamState, "stream state"},
+        {512, KException::Network, "network"},
+        {513, KException::HTTP, "HTTP"},
         {768, KException::GDI, "GDI"},
     };
     for (const Case& c : cases)
@@ -235,7 +236,10 @@ struct Widget
     std::string Method() const { return KHere().Text().ToUTF8(); }
     static std::string Static(int, double) { return KHere().Text().ToUTF8(); }
     template <class T>
-    std::string Templated(T) { return KHere().Text().ToUTF8(); }
+    std::string Templated(T)
+    {
+        return KHere().Text().ToUTF8();
+    }
     std::string operator()(int) const { return KHere().Text().ToUTF8(); }
     std::string Guarded() const
     {

@@ -4,8 +4,8 @@
 
 #include <clocale>
 #include <cstdint>
-#include <ostream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,7 +13,8 @@
 #include "common/KTestText.h"
 #include "core/KException.h"
 
-namespace {
+namespace
+{
 
 using KTestText::U8;
 
@@ -43,10 +44,7 @@ struct FormatCase
     const char* expected;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os)
-{
-    *os << "'" << c.format << "' -> '" << c.expected << "'";
-}
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << "'" << c.format << "' -> '" << c.expected << "'"; }
 
 class FormatTable : public ::testing::TestWithParam<FormatCase>
 {
@@ -63,63 +61,47 @@ uint64_t U(uint64_t v) { return v; }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, FormatTable,
-    ::testing::Values(
-        FormatCase{"{0}", {"abc"}, "abc"},
-        FormatCase{"Service \"{0}\" is not implemented.", {"write to stream"}, "Service \"write to stream\" is not implemented."},
-        FormatCase{"{0;.1} dB", {3.14159}, "3.1 dB"},
-        FormatCase{"{+0.2} dB", {1.5}, "+1.50 dB"},
-        FormatCase{"{+0.2} dB", {0.0}, "0.00 dB"},
-        FormatCase{"{+0.2} dB", {-2.0}, "-2.00 dB"},
-        // The plus sign needs more than 1e-20.
-        FormatCase{"{+0.2} dB", {1e-21}, "0.00 dB"},
-        FormatCase{"{+0.2} dB", {2e-20}, "+0.00 dB"},
-        FormatCase{"{0;+.02}", {0.5}, "+0.50"},
-        FormatCase{"{0.1}%", {12.345}, "12.3%"},
-        FormatCase{"{0x;02}{1x;02}{2x;02}{3x;02}", {I(255), I(8), I(171), I(0)}, "FF08AB00"},
-        FormatCase{"{0:04}-{1:02}-{2:02}", {I(2013), I(6), I(7)}, "2013-06-07"},
-        FormatCase{"{0}{1} ({2+} cents)", {"A", "4", I(20)}, "A4 (+20 cents)"},
-        FormatCase{"{0}{1} ({2+} cents)", {"A", "4", I(-5)}, "A4 (-5 cents)"},
-        FormatCase{"{0}{1} ({2+} cents)", {"A", "4", I(0)}, "A4 (0 cents)"},
-        FormatCase{"{0.6},{1.6}", {640.0, 480.0}, "640.000000,480.000000"},
-        // Precision below 10 is fixed decimals, 10 and more significant digits.
-        FormatCase{"{0}", {0.5}, "0.5000"},
-        FormatCase{"{0.0}", {2.0}, "2"},
-        FormatCase{"{0.9}", {0.1}, "0.100000000"},
-        FormatCase{"{0.10}", {1.0 / 3.0}, "0.3333333333"},
-        FormatCase{"{0.12}", {1234.5678}, "1234.5678"},
-        FormatCase{"{0.12}", {0.1}, "0.1"},
-        FormatCase{"{0.12}", {1e-30}, "1e-30"},
-        // Width, pad and hex do not apply to doubles.
-        FormatCase{"{0x;05}", {1.5}, "1.5000"},
-        FormatCase{"{1} and {0}", {"x", "y"}, "y and x"},
-        FormatCase{"{0}{1}", {"a", "b"}, "ab"},
-        FormatCase{"{1}{0}", {"a", "b"}, "ba"},
-        // Three placeholders at one place are filled in the order they stand.
-        FormatCase{"{2}{0}{1}", {"a", "b", "c"}, "cab"},
-        FormatCase{"[{2}-{0}-{1}]", {"a", "b", "c"}, "[c-a-b]"},
-        FormatCase{"a{{b}}c", {}, "a{b}c"},
-        FormatCase{"}x}}", {}, "x}"},
-        FormatCase{"ab}", {}, "ab"},
-        FormatCase{"{{0}", {"z"}, "{0"},
-        // Argument 0 has no placeholder: the second argument fills {1}.
-        FormatCase{"<{1}>", {"p", "q"}, "<q>"},
-        FormatCase{"<{0}|{1}>", {"a"}, "<a|>"},
-        // A number used twice: only the later place gets the text.
-        FormatCase{"{0}x{0}", {"A"}, "xA"},
-        FormatCase{"{0 4}", {I(7)}, "   7"},
-        FormatCase{"{0 4}", {I(-7)}, "-   7"},
-        FormatCase{"{0:04}", {I(-5)}, "-0005"},
-        FormatCase{"{0x}", {I(-255)}, "-FF"},
-        FormatCase{"{0x}", {U(std::numeric_limits<uint64_t>::max())}, "FFFFFFFFFFFFFFFF"},
-        FormatCase{"{0}", {I(std::numeric_limits<int64_t>::min())}, "-9223372036854775808"},
-        FormatCase{"{0+}", {U(5)}, "+5"},
-        FormatCase{"{0+}", {U(0)}, "0"},
-        FormatCase{"{0+}", {I(-1)}, "-1"},
-        FormatCase{"{0}", {static_cast<const char*>(nullptr)}, ""},
-        // The number is read from at most three characters.
-        FormatCase{"{01}", {"a", "b"}, "b"},
-        // A precision beyond the conversion's 99 is cut there.
-        FormatCase{"{0.-1}", {0.5}, "0.5"}));
+    ::testing::Values(FormatCase{"{0}", {"abc"}, "abc"},
+                      FormatCase{"Service \"{0}\" is not implemented.",
+                                 {"write to stream"},
+                                 "Service \"write to stream\" is not implemented."},
+                      FormatCase{"{0;.1} dB", {3.14159}, "3.1 dB"}, FormatCase{"{+0.2} dB", {1.5}, "+1.50 dB"},
+                      FormatCase{"{+0.2} dB", {0.0}, "0.00 dB"}, FormatCase{"{+0.2} dB", {-2.0}, "-2.00 dB"},
+                      // The plus sign needs more than 1e-20.
+                      FormatCase{"{+0.2} dB", {1e-21}, "0.00 dB"}, FormatCase{"{+0.2} dB", {2e-20}, "+0.00 dB"},
+                      FormatCase{"{0;+.02}", {0.5}, "+0.50"}, FormatCase{"{0.1}%", {12.345}, "12.3%"},
+                      FormatCase{"{0x;02}{1x;02}{2x;02}{3x;02}", {I(255), I(8), I(171), I(0)}, "FF08AB00"},
+                      FormatCase{"{0:04}-{1:02}-{2:02}", {I(2013), I(6), I(7)}, "2013-06-07"},
+                      FormatCase{"{0}{1} ({2+} cents)", {"A", "4", I(20)}, "A4 (+20 cents)"},
+                      FormatCase{"{0}{1} ({2+} cents)", {"A", "4", I(-5)}, "A4 (-5 cents)"},
+                      FormatCase{"{0}{1} ({2+} cents)", {"A", "4", I(0)}, "A4 (0 cents)"},
+                      FormatCase{"{0.6},{1.6}", {640.0, 480.0}, "640.000000,480.000000"},
+                      // Precision below 10 is fixed decimals, 10 and more significant digits.
+                      FormatCase{"{0}", {0.5}, "0.5000"}, FormatCase{"{0.0}", {2.0}, "2"},
+                      FormatCase{"{0.9}", {0.1}, "0.100000000"}, FormatCase{"{0.10}", {1.0 / 3.0}, "0.3333333333"},
+                      FormatCase{"{0.12}", {1234.5678}, "1234.5678"}, FormatCase{"{0.12}", {0.1}, "0.1"},
+                      FormatCase{"{0.12}", {1e-30}, "1e-30"},
+                      // Width, pad and hex do not apply to doubles.
+                      FormatCase{"{0x;05}", {1.5}, "1.5000"}, FormatCase{"{1} and {0}", {"x", "y"}, "y and x"},
+                      FormatCase{"{0}{1}", {"a", "b"}, "ab"}, FormatCase{"{1}{0}", {"a", "b"}, "ba"},
+                      // Three placeholders at one place are filled in the order they stand.
+                      FormatCase{"{2}{0}{1}", {"a", "b", "c"}, "cab"},
+                      FormatCase{"[{2}-{0}-{1}]", {"a", "b", "c"}, "[c-a-b]"}, FormatCase{"a{{b}}c", {}, "a{b}c"},
+                      FormatCase{"}x}}", {}, "x}"}, FormatCase{"ab}", {}, "ab"}, FormatCase{"{{0}", {"z"}, "{0"},
+                      // Argument 0 has no placeholder: the second argument fills {1}.
+                      FormatCase{"<{1}>", {"p", "q"}, "<q>"}, FormatCase{"<{0}|{1}>", {"a"}, "<a|>"},
+                      // A number used twice: only the later place gets the text.
+                      FormatCase{"{0}x{0}", {"A"}, "xA"}, FormatCase{"{0 4}", {I(7)}, "   7"},
+                      FormatCase{"{0 4}", {I(-7)}, "-   7"}, FormatCase{"{0:04}", {I(-5)}, "-0005"},
+                      FormatCase{"{0x}", {I(-255)}, "-FF"},
+                      FormatCase{"{0x}", {U(std::numeric_limits<uint64_t>::max())}, "FFFFFFFFFFFFFFFF"},
+                      FormatCase{"{0}", {I(std::numeric_limits<int64_t>::min())}, "-9223372036854775808"},
+                      FormatCase{"{0+}", {U(5)}, "+5"}, FormatCase{"{0+}", {U(0)}, "0"},
+                      FormatCase{"{0+}", {I(-1)}, "-1"}, FormatCase{"{0}", {static_cast<const char*>(nullptr)}, ""},
+                      // The number is read from at most three characters.
+                      FormatCase{"{01}", {"a", "b"}, "b"},
+                      // A precision beyond the conversion's 99 is cut there.
+                      FormatCase{"{0.-1}", {0.5}, "0.5"}));
 
 TEST(KFormatter, LongLiteralTextIsCollectedWhole)
 {
@@ -232,7 +214,7 @@ TEST(KFormatter, HandlesShareOneFormatter)
     KFormatterRef c("{0}");
     c = a;
     EXPECT_EQ(a.RefCount(), 2);
-    c = c;   // self-assignment keeps the reference
+    c = c;  // self-assignment keeps the reference
     EXPECT_EQ(a.RefCount(), 2);
     c.Release();
     EXPECT_TRUE(c.IsNull());

@@ -65,7 +65,7 @@ TEST(KGeometryTest, DoubleRectContainsWithZeroTolerance)
     EXPECT_TRUE(r.Contains(0.0, -1.0));
     EXPECT_TRUE(r.Contains(1.0, 1.0));
     EXPECT_TRUE(r.Contains(KPointF{0.5, 0.0}));
-    EXPECT_TRUE(r.Contains(-1e-51, 0.0));    // within the tolerance
+    EXPECT_TRUE(r.Contains(-1e-51, 0.0));  // within the tolerance
     EXPECT_FALSE(r.Contains(-1e-9, 0.0));
     EXPECT_FALSE(r.Contains(1.0 + 1e-9, 0.0));
     EXPECT_FALSE(r.Contains(0.5, 1.5));

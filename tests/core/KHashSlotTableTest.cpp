@@ -17,10 +17,9 @@ int Counted::alive = 0;
 constexpr int32_t Tag(char a, char b, char c, char d)
 {
     // The bytes in memory order are the four characters (little-endian).
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(a)) |
-                                static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
-                                static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 |
-                                static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(static_cast<uint8_t>(a)) | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
+        static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
 }
 
 template <class F>
@@ -48,12 +47,13 @@ TEST(KHashSlotTableTest, HomeSlotFoldsTheFourBytes)
     const Case cases[] = {
         {0, 0, 0, 0},
         {5, 5, 5, 5},
-        {0x01020304, 4, 4, 4},             // 4 ^ 3 ^ 2 ^ 1 = 4
-        {0x00000F00, 7, 15, 15},           // only the second byte
-        {0x3F000000, 7, 15, 63},           // only the top byte
-        {-1, 0, 0, 0},                     // 0xFF four times
+        {0x01020304, 4, 4, 4},    // 4 ^ 3 ^ 2 ^ 1 = 4
+        {0x00000F00, 7, 15, 15},  // only the second byte
+        {0x3F000000, 7, 15, 63},  // only the top byte
+        {-1, 0, 0, 0},            // 0xFF four times
         {static_cast<int32_t>(0x80000001u), 1, 1, 0x81 & 63},
-        {Tag('W', '3', 'W', 'D'), ('W' ^ '3' ^ 'W' ^ 'D') & 7, ('W' ^ '3' ^ 'W' ^ 'D') & 15, ('W' ^ '3' ^ 'W' ^ 'D') & 63},
+        {Tag('W', '3', 'W', 'D'), ('W' ^ '3' ^ 'W' ^ 'D') & 7, ('W' ^ '3' ^ 'W' ^ 'D') & 15,
+         ('W' ^ '3' ^ 'W' ^ 'D') & 63},
     };
     for (const Case& c : cases)
     {
@@ -71,7 +71,7 @@ TEST(KHashSlotTableTest, CollisionsProbeForwardWithWrapAround)
     table.Insert(15, {nullptr, 1});
     table.Insert(31, {nullptr, 2});
     table.Insert(0x0F00, {nullptr, 3});
-    table.Insert(0, {nullptr, 4});   // home 0 is taken by 31, goes on to 2
+    table.Insert(0, {nullptr, 4});  // home 0 is taken by 31, goes on to 2
     EXPECT_EQ(table[15].key, 15);
     EXPECT_EQ(table[0].key, 31);
     EXPECT_EQ(table[1].key, 0x0F00);
@@ -84,7 +84,7 @@ TEST(KHashSlotTableTest, CollisionsProbeForwardWithWrapAround)
     }
     EXPECT_EQ(values[0], 15);
     EXPECT_EQ(values[3], 0);
-    EXPECT_EQ(table.Find(47), nullptr);   // also starts at 15, is not there
+    EXPECT_EQ(table.Find(47), nullptr);  // also starts at 15, is not there
     EXPECT_EQ(table.Find(-1), nullptr);
     EXPECT_EQ(table.UsedCount(), 4);
 
@@ -137,7 +137,9 @@ TEST(KHashSlotTableTest, AFullTableRefusesAnotherEntry)
         for (int i = 0; i < 8; ++i)
             table.Insert(i * 8, {KOwnedObjectSlot::Owned, new Counted});
         EXPECT_EQ(table.UsedCount(), 8);
-        EXPECT_EQ(MessageOf([&] { table.Insert(100, {KOwnedObjectSlot::Owned, new Counted}); }),
+        EXPECT_EQ(MessageOf([&] {
+                      table.Insert(100, {KOwnedObjectSlot::Owned, new Counted});
+                  }),
                   "Hash slot table is full. / 0");
         EXPECT_EQ(Counted::alive, 8);
         EXPECT_EQ(table.Find(100), nullptr);
@@ -150,7 +152,10 @@ TEST(KHashSlotTableTest, TheFreeKeyIsRefused)
 {
     Counted::alive = 0;
     KHashSlotTable8 table;
-    EXPECT_EQ(MessageOf([&] { table.Insert(-1, {KOwnedObjectSlot::Owned, new Counted}); }), "Invalid hash slot key. / 0");
+    EXPECT_EQ(MessageOf([&] {
+                  table.Insert(-1, {KOwnedObjectSlot::Owned, new Counted});
+              }),
+              "Invalid hash slot key. / 0");
     EXPECT_EQ(Counted::alive, 0);
     EXPECT_EQ(table.UsedCount(), 0);
 }

@@ -92,8 +92,8 @@ struct Record
 
 TEST(KListCapacity, RuleIsExactUpToTwoThenNextPowerOfTwo)
 {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 4}, {5, 8},
-                                         {8, 8}, {9, 16}, {1024, 1024}, {1025, 2048}};
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2},  {3, 4},       {4, 4},
+                                         {5, 8}, {8, 8}, {9, 16}, {1024, 1024}, {1025, 2048}};
     for (auto [count, capacity] : cases)
         EXPECT_EQ(KList<int>::TargetCapacity(count), capacity) << count;
 }
@@ -236,9 +236,9 @@ TEST(KListAdd, AddingAnOwnElementWhileGrowing)
     KList<KString> strings;
     strings.Add(KString::FromAscii("first"));
     strings.Add(KString::FromAscii("second"));
-    strings.Add(strings[0]);    // 2 -> 4
+    strings.Add(strings[0]);  // 2 -> 4
     strings.Insert(0, strings[2]);
-    strings.Add(strings[1]);    // 4 -> 8
+    strings.Add(strings[1]);  // 4 -> 8
     EXPECT_EQ(Joined(strings), "first first second first first");
 
     KList<int> ints;
@@ -260,7 +260,7 @@ TEST(KListValues, StringsAreSharedAndReleased)
         KList<KString> list;
         list.Add(heap);
         list.Add(heap);
-        list.Add(heap);   // the array moves twice with the strings in it
+        list.Add(heap);  // the array moves twice with the strings in it
         EXPECT_EQ(heap.ShareCount(), 4);
         list.RemoveAt(1);
         EXPECT_EQ(heap.ShareCount(), 3);
@@ -431,9 +431,9 @@ TEST(KListOwned, MoveToTransfersOwnership)
             KOwnedList<Tracked> source;
             source.Add(new Tracked(1));
             source.Add(new Tracked(2));
-            source.MoveTo(target);   // empty target
+            source.MoveTo(target);  // empty target
             source.Add(new Tracked(3));
-            source.MoveTo(target);   // filled target
+            source.MoveTo(target);  // filled target
         }
         EXPECT_EQ(Tracked::alive, 3);
         ASSERT_EQ(target.Count(), 3);
@@ -524,7 +524,7 @@ TEST(KListSorted, InsertSortedByRecordName)
 
 TEST(KListSorted, BinarySearchOverObjectKeys)
 {
-    KList<Tracked*> list;   // pointers the list does not own
+    KList<Tracked*> list;  // pointers the list does not own
     Tracked a(1), b(5), c(9);
     list.Add(&a);
     list.Add(&b);
@@ -536,9 +536,8 @@ TEST(KListSorted, BinarySearchOverObjectKeys)
         bool upper;
         int expected;
     };
-    const Case cases[] = {{7, false, 1}, {7, true, 2}, {0, false, 0}, {0, true, 0}, {12, false, 2},
-                          {12, true, 2}, {5, false, 1}, {5, true, 1}, {1, true, 0}, {9, false, 2},
-                          {2, false, 0}, {2, true, 1}};
+    const Case cases[] = {{7, false, 1}, {7, true, 2}, {0, false, 0}, {0, true, 0},  {12, false, 2}, {12, true, 2},
+                          {5, false, 1}, {5, true, 1}, {1, true, 0},  {9, false, 2}, {2, false, 0},  {2, true, 1}};
     for (const Case& k : cases)
         EXPECT_EQ(list.BinarySearch(k.key, k.upper, key), k.expected) << k.key << " " << k.upper;
 

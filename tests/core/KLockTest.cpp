@@ -16,7 +16,8 @@
 #include "core/KLock.h"
 #include "platform/os/KOSThread.h"
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 
@@ -35,10 +36,7 @@ bool Eventually(F condition)
     return true;
 }
 
-std::string MessageOf(const KException& e)
-{
-    return e.GetMessage().ToUTF8();
-}
+std::string MessageOf(const KException& e) { return e.GetMessage().ToUTF8(); }
 
 // A thread that takes a synchronizer, holds it until released, then gives it back.
 class Holder
@@ -87,12 +85,14 @@ TEST(KLockTest, TryAnswersOneWhenAnotherThreadHoldsItAndZeroOnReentry)
     // Still held once: another thread cannot get it.
     EXPECT_EQ(std::async(std::launch::async, [&] { return lock.Lock(0); }).get(), 1);
     lock.Unlock();
-    EXPECT_EQ(std::async(std::launch::async, [&] {
-                  int32_t r = lock.Lock(0);
-                  if (r == 0)
-                      lock.Unlock();
-                  return r;
-              }).get(),
+    EXPECT_EQ(std::async(std::launch::async,
+                         [&] {
+                             int32_t r = lock.Lock(0);
+                             if (r == 0)
+                                 lock.Unlock();
+                             return r;
+                         })
+                  .get(),
               0);
 }
 
@@ -156,12 +156,14 @@ TEST(KMutexTest, AbandonedMutexIsTakenWithZero)
     std::thread([&] { ASSERT_EQ(mutex.Lock(-1), 0); }).join();  // ends without Unlock
     EXPECT_EQ(mutex.Lock(1000), 0);
     mutex.Unlock();
-    EXPECT_EQ(std::async(std::launch::async, [&] {
-                  int32_t r = mutex.Lock(0);
-                  if (r == 0)
-                      mutex.Unlock();
-                  return r;
-              }).get(),
+    EXPECT_EQ(std::async(std::launch::async,
+                         [&] {
+                             int32_t r = mutex.Lock(0);
+                             if (r == 0)
+                                 mutex.Unlock();
+                             return r;
+                         })
+                  .get(),
               0);
 }
 
@@ -314,22 +316,26 @@ TEST(KGlobalLockTest, HoldGivesBackOnlyWhatItTook)
         EXPECT_TRUE(hold.IsHeld());
         hold.Unlock();
         EXPECT_FALSE(hold.IsHeld());
-        EXPECT_EQ(std::async(std::launch::async, [&] {
-                      int32_t r = global->Lock(0);
-                      if (r == 0)
-                          global->Unlock();
-                      return r;
-                  }).get(),
+        EXPECT_EQ(std::async(std::launch::async,
+                             [&] {
+                                 int32_t r = global->Lock(0);
+                                 if (r == 0)
+                                     global->Unlock();
+                                 return r;
+                             })
+                      .get(),
                   0);
         hold.Lock();
         EXPECT_EQ(std::async(std::launch::async, [&] { return global->Lock(0); }).get(), 1);
     }
-    EXPECT_EQ(std::async(std::launch::async, [&] {
-                  int32_t r = global->Lock(0);
-                  if (r == 0)
-                      global->Unlock();
-                  return r;
-              }).get(),
+    EXPECT_EQ(std::async(std::launch::async,
+                         [&] {
+                             int32_t r = global->Lock(0);
+                             if (r == 0)
+                                 global->Unlock();
+                             return r;
+                         })
+                  .get(),
               0);
 }
 
@@ -377,22 +383,26 @@ TEST(KERWLockTest, ReadersShareAndAWriterWaitsForThemAll)
 {
     KERWLock lock;
     ASSERT_EQ(lock.Acquire(S, -1), 0);
-    EXPECT_EQ(std::async(std::launch::async, [&] {
-                  int32_t r = lock.Acquire(S, 0);
-                  if (r == 0)
-                      lock.Release(S);
-                  return r;
-              }).get(),
+    EXPECT_EQ(std::async(std::launch::async,
+                         [&] {
+                             int32_t r = lock.Acquire(S, 0);
+                             if (r == 0)
+                                 lock.Release(S);
+                             return r;
+                         })
+                  .get(),
               0);
     EXPECT_EQ(std::async(std::launch::async, [&] { return lock.Acquire(X, 20); }).get(), 1);
     EXPECT_EQ(lock.GetPendingWriters(), 0);
     lock.Release(S);
-    EXPECT_EQ(std::async(std::launch::async, [&] {
-                  int32_t r = lock.Acquire(X, 0);
-                  if (r == 0)
-                      lock.Release(X);
-                  return r;
-              }).get(),
+    EXPECT_EQ(std::async(std::launch::async,
+                         [&] {
+                             int32_t r = lock.Acquire(X, 0);
+                             if (r == 0)
+                                 lock.Release(X);
+                             return r;
+                         })
+                  .get(),
               0);
 }
 

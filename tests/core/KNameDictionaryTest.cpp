@@ -81,7 +81,7 @@ TEST(KNameDictionaryTest, CrowdedBucketsAreSearched)
     int crowded = 0;
     for (auto [bucket, n] : perBucket)
         crowded = std::max(crowded, n);
-    EXPECT_GT(crowded, 12);   // the test means something only with collisions
+    EXPECT_GT(crowded, 12);  // the test means something only with collisions
     for (int i = 0; i < 400; ++i)
     {
         const KString name = KString("BAND ") + KIntegerToString(i) + KString(" gain");

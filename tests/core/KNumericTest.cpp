@@ -105,9 +105,9 @@ TEST(KNumericTest, ColorFromHexText)
         {"FFFFFFFF", 255, 255, 255, 255},
         {"", 0, 0, 0, 255},
         {"80", 0x80, 0, 0, 255},             // short: read as RRGGBB
-        {"1234567", 0x67, 0x45, 0x23, 255},   // 7 characters: RRGGBB of the low bytes
-        {"ZZ", 0, 0, 0, 255},                 // not hex: 0
-        {"FF00GG00", 0xFF, 0, 0, 0},          // parsing stops at 'G': 0xFF00 read as RRGGBBAA
+        {"1234567", 0x67, 0x45, 0x23, 255},  // 7 characters: RRGGBB of the low bytes
+        {"ZZ", 0, 0, 0, 255},                // not hex: 0
+        {"FF00GG00", 0xFF, 0, 0, 0},         // parsing stops at 'G': 0xFF00 read as RRGGBBAA
     };
     for (const Case& c : cases)
     {
@@ -175,16 +175,11 @@ TEST(KNumericTest, CurveShaperFactors)
         int type;
         double x, scale, amplitude;
     } cases[] = {
-        {0, 0.0, pi / 2, 2 / pi},
-        {0, 0.5, pi, 1 / pi},
-        {4, 0.0, pi, 1 / pi},
-        {4, 0.75, 4 * pi, 0.25 / pi},
-        {6, 0.0, 2 * pi, 1 / (2 * pi)},
-        {6, 0.5, 4 * pi, 0.5 / (2 * pi)},
-        {0, 1.0, pi / 2, 0.0},    // s = 1 at x = 1, no division by zero
-        {6, 1.0, 2 * pi, 0.0},
-        {0, 1.5, pi / 2, 0.0},    // clamped to 1
-        {4, -0.5, pi, 1 / pi},    // clamped to 0
+        {0, 0.0, pi / 2, 2 / pi},     {0, 0.5, pi, 1 / pi},           {4, 0.0, pi, 1 / pi},
+        {4, 0.75, 4 * pi, 0.25 / pi}, {6, 0.0, 2 * pi, 1 / (2 * pi)}, {6, 0.5, 4 * pi, 0.5 / (2 * pi)},
+        {0, 1.0, pi / 2, 0.0},                                // s = 1 at x = 1, no division by zero
+        {6, 1.0, 2 * pi, 0.0},        {0, 1.5, pi / 2, 0.0},  // clamped to 1
+        {4, -0.5, pi, 1 / pi},                                // clamped to 0
     };
     for (const Case& c : cases)
     {

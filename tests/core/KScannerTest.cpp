@@ -6,8 +6,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
-#include <ostream>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,7 +16,8 @@
 #include "core/KException.h"
 #include "core/KFormatter.h"
 
-namespace {
+namespace
+{
 
 using KTestText::U8;
 
@@ -26,13 +27,10 @@ struct ScanCase
 {
     const char* pattern;
     const char* input;
-    std::vector<int32_t> expected;   // kUnset: the variable was left unchanged
+    std::vector<int32_t> expected;  // kUnset: the variable was left unchanged
 };
 
-void PrintTo(const ScanCase& c, std::ostream* os)
-{
-    *os << "'" << c.pattern << "' on '" << c.input << "'";
-}
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << "'" << c.pattern << "' on '" << c.input << "'"; }
 
 class ScanTable : public ::testing::TestWithParam<ScanCase>
 {
@@ -50,38 +48,29 @@ TEST_P(ScanTable, ExtractsExpectedIntegers)
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, ScanTable,
-    ::testing::Values(
-        ScanCase{"{0:04}-{1:02}-{2:02}", "2013-06-07", {2013, 6, 7}},
-        ScanCase{"{0:04}-{1:02}-{2:02}", "2013-06", {2013, 6, kUnset}},
-        ScanCase{"{0:02}:{1:02}:{2:02}.{3}", "12:30:05", {12, 30, 5, kUnset}},
-        ScanCase{"{0:02}:{1:02}:{2:02}.{3}", "12:30:05.250000", {12, 30, 5, 250000}},
-        // A pattern blank matches a run of input blanks (any character 1..32).
-        ScanCase{"{0} {1}", "10    20", {10, 20}},
-        ScanCase{"{0}  {1}", "10 20", {10, 20}},
-        ScanCase{"{0} {1}", "1\t\t2", {1, 2}},
-        ScanCase{"{0} {1}", "10", {10, kUnset}},
-        ScanCase{"{0} {1}", "10   ", {10, kUnset}},
-        ScanCase{"a b{0}", "ab5", {kUnset}},
-        ScanCase{"{0x}-{1x}", "ff-1A", {255, 26}},
-        ScanCase{"{0x}", "-ff", {-255}},
-        // The text of a placeholder runs up to the pattern's next character:
-        // here a '{', which the input never holds.
-        ScanCase{"{0x;02}{1x;02}", "FF08", {0xFF08, kUnset}},
-        // Extraction follows the argument numbers, not the pattern order.
-        ScanCase{"{1}-{0}", "5-9", {9, 5}},
-        ScanCase{"a{{{0}", "a{7", {7}},
-        ScanCase{"a{{{0}", "ab7", {kUnset}},
-        ScanCase{"x}}{0}", "x}3", {3}},
-        ScanCase{"{0}", "", {kUnset}},
-        ScanCase{"", "12", {kUnset}},
-        ScanCase{"v{0}", "w12", {kUnset}},
-        // No digits: 0, and every later extraction is stopped.
-        ScanCase{"{0}:{1}", "ab:5", {0, kUnset}},
-        // A lone '-' counts as used.
-        ScanCase{"{0}:{1}", "-:5", {0, 5}},
-        ScanCase{"{0}/{1}", "3-4", {3, kUnset}},
-        ScanCase{"{0}x{1}", "12y34", {12, kUnset}},
-        ScanCase{"{0} {1}", "-2147483648 2147483647", {std::numeric_limits<int32_t>::min(), 2147483647}}));
+    ::testing::Values(ScanCase{"{0:04}-{1:02}-{2:02}", "2013-06-07", {2013, 6, 7}},
+                      ScanCase{"{0:04}-{1:02}-{2:02}", "2013-06", {2013, 6, kUnset}},
+                      ScanCase{"{0:02}:{1:02}:{2:02}.{3}", "12:30:05", {12, 30, 5, kUnset}},
+                      ScanCase{"{0:02}:{1:02}:{2:02}.{3}", "12:30:05.250000", {12, 30, 5, 250000}},
+                      // A pattern blank matches a run of input blanks (any character 1..32).
+                      ScanCase{"{0} {1}", "10    20", {10, 20}}, ScanCase{"{0}  {1}", "10 20", {10, 20}},
+                      ScanCase{"{0} {1}", "1\t\t2", {1, 2}}, ScanCase{"{0} {1}", "10", {10, kUnset}},
+                      ScanCase{"{0} {1}", "10   ", {10, kUnset}}, ScanCase{"a b{0}", "ab5", {kUnset}},
+                      ScanCase{"{0x}-{1x}", "ff-1A", {255, 26}}, ScanCase{"{0x}", "-ff", {-255}},
+                      // The text of a placeholder runs up to the pattern's next character:
+                      // here a '{', which the input never holds.
+                      ScanCase{"{0x;02}{1x;02}", "FF08", {0xFF08, kUnset}},
+                      // Extraction follows the argument numbers, not the pattern order.
+                      ScanCase{"{1}-{0}", "5-9", {9, 5}}, ScanCase{"a{{{0}", "a{7", {7}},
+                      ScanCase{"a{{{0}", "ab7", {kUnset}}, ScanCase{"x}}{0}", "x}3", {3}},
+                      ScanCase{"{0}", "", {kUnset}}, ScanCase{"", "12", {kUnset}}, ScanCase{"v{0}", "w12", {kUnset}},
+                      // No digits: 0, and every later extraction is stopped.
+                      ScanCase{"{0}:{1}", "ab:5", {0, kUnset}},
+                      // A lone '-' counts as used.
+                      ScanCase{"{0}:{1}", "-:5", {0, 5}}, ScanCase{"{0}/{1}", "3-4", {3, kUnset}},
+                      ScanCase{"{0}x{1}", "12y34", {12, kUnset}},
+                      ScanCase{
+                          "{0} {1}", "-2147483648 2147483647", {std::numeric_limits<int32_t>::min(), 2147483647}}));
 
 TEST(KScanner, SixtyFourBitExtractionGoesOnAfterAnEmptyNumber)
 {
@@ -127,7 +116,11 @@ TEST(KScanner, Doubles)
     double b = 0;
     float f = 0;
     float g = 0;
-    KScannerRef("{0} {1} {2} {3}", "1.5 -2e3 0.25 1e300").ExtractDouble(a).ExtractDouble(b).ExtractFloat(f).ExtractFloat(g);
+    KScannerRef("{0} {1} {2} {3}", "1.5 -2e3 0.25 1e300")
+        .ExtractDouble(a)
+        .ExtractDouble(b)
+        .ExtractFloat(f)
+        .ExtractFloat(g);
     EXPECT_EQ(a, 1.5);
     EXPECT_EQ(b, -2000.0);
     EXPECT_EQ(f, 0.25f);
@@ -188,13 +181,13 @@ TEST(KScanner, HandlesShareOneScanner)
     int32_t x = 0;
     int32_t y = 0;
     b.ExtractInt(x);
-    a.ExtractInt(y);   // the cursor is shared
+    a.ExtractInt(y);  // the cursor is shared
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 2);
     b.Release();
     EXPECT_EQ(a.RefCount(), 1);
     int32_t z = 3;
-    b.ExtractInt(z);   // released: nothing
+    b.ExtractInt(z);  // released: nothing
     EXPECT_EQ(z, 3);
 }
 
@@ -231,8 +224,15 @@ TEST(KScanner, ReadsBackWhatTheFormatterWrote)
             const int s = static_cast<int>(rng() % 60);
             const int us = static_cast<int>(rng() % 1000000);
             const char* pattern = "{0:04}-{1:02}-{2:02} {3:02}:{4:02}:{5:02}.{6}";
-            const KString text =
-                KFormatterRef(pattern).ArgInt(y).ArgInt(mo).ArgInt(d).ArgInt(h).ArgInt(mi).ArgInt(s).ArgInt(us).GetText();
+            const KString text = KFormatterRef(pattern)
+                                     .ArgInt(y)
+                                     .ArgInt(mo)
+                                     .ArgInt(d)
+                                     .ArgInt(h)
+                                     .ArgInt(mi)
+                                     .ArgInt(s)
+                                     .ArgInt(us)
+                                     .GetText();
             int16_t ry = 0;
             uint8_t rmo = 0, rd = 0, rh = 0, rmi = 0, rs = 0;
             int32_t rus = 0;
@@ -297,7 +297,8 @@ TEST(KScanner, CommaDecimalLocaleStillReadsPoint)
 TEST(KScanner, ArbitraryInputIsSafe)
 {
     std::mt19937 rng(7);
-    const char alphabet[] = "{}0123456789x+-.:; \t\x01\xE9\xFF" "ab";
+    const char alphabet[] = "{}0123456789x+-.:; \t\x01\xE9\xFF"
+                            "ab";
     const int alphabetSize = sizeof(alphabet) - 1;
     auto randomText = [&](int maxLength) {
         std::string s(rng() % (maxLength + 1), ' ');

@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Counts its own destructions, so a test sees the value go exactly once.
 struct Probe
@@ -55,7 +56,12 @@ TEST(KSharedHandle, HandingOnKeepsTheCount)
     const Case cases[] = {
         {"copy assignment", [](Handle& s, Handle& t) { t = s; }, 2, false},
         {"move assignment", [](Handle& s, Handle& t) { t = std::move(s); }, 1, true},
-        {"move construction", [](Handle& s, Handle& t) { Handle moved(std::move(s)); t = moved; }, 1, true},
+        {"move construction",
+         [](Handle& s, Handle& t) {
+             Handle moved(std::move(s));
+             t = moved;
+         },
+         1, true},
         {"self copy", [](Handle& s, Handle&) { s = *&s; }, 1, false},
         {"self move", [](Handle& s, Handle&) { s = std::move(*&s); }, 1, false},
     };

@@ -19,13 +19,10 @@ namespace
 struct Keyed
 {
     int key;
-    int id;   // position before sorting, to see what the sort did with equal keys
+    int id;  // position before sorting, to see what the sort did with equal keys
 };
 
-int ByKey(const Keyed& a, const Keyed& b)
-{
-    return (a.key > b.key) - (a.key < b.key);
-}
+int ByKey(const Keyed& a, const Keyed& b) { return (a.key > b.key) - (a.key < b.key); }
 
 std::vector<Keyed> Numbered(const std::vector<int>& keys)
 {
@@ -42,22 +39,22 @@ std::vector<std::vector<int>> Shapes(int n, std::mt19937& rng)
     std::vector<int> v(n);
     for (int i = 0; i < n; ++i)
         v[i] = i;
-    shapes.push_back(v);                                 // sorted
+    shapes.push_back(v);  // sorted
     std::reverse(v.begin(), v.end());
-    shapes.push_back(v);                                 // reversed
-    shapes.push_back(std::vector<int>(n, 3));            // all equal
+    shapes.push_back(v);                       // reversed
+    shapes.push_back(std::vector<int>(n, 3));  // all equal
     for (int i = 0; i < n; ++i)
         v[i] = std::min(i, n - 1 - i);
-    shapes.push_back(v);                                 // organ pipe
+    shapes.push_back(v);  // organ pipe
     for (int i = 0; i < n; ++i)
         v[i] = static_cast<int>(rng() % 5);
-    shapes.push_back(v);                                 // few distinct keys
+    shapes.push_back(v);  // few distinct keys
     for (int i = 0; i < n; ++i)
         v[i] = static_cast<int>(rng());
-    shapes.push_back(v);                                 // random
+    shapes.push_back(v);  // random
     for (int i = 0; i < n; ++i)
         v[i] = (i % 2) ? i : n - i;
-    shapes.push_back(v);                                 // interleaved
+    shapes.push_back(v);  // interleaved
     return shapes;
 }
 
@@ -134,7 +131,7 @@ TEST(KQuickSortTest, InconsistentComparisonsEndInsideTheArray)
     KQuickSort(v.data(), 0, 499, [](int, int) { return 1; });
     KQuickSort(v.data(), 0, 499, [](int, int) { return -1; });
     KQuickSort(v.data(), 0, 499, [&](int, int) { return static_cast<int>(rng() % 3) - 1; });
-    std::sort(v.begin(), v.end());   // still the same 500 values
+    std::sort(v.begin(), v.end());  // still the same 500 values
     EXPECT_EQ(v.size(), 500u);
 }
 
@@ -224,7 +221,8 @@ TEST(KCocktailSortTest, IsStableAndMatchesStableSort)
         std::vector<Keyed> got = Numbered(keys);
         std::vector<Keyed> expected = got;
         KCocktailSort(got.data(), n, ByKey);
-        std::stable_sort(expected.begin(), expected.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
         for (int i = 0; i < n; ++i)
         {
             ASSERT_EQ(got[i].key, expected[i].key);
@@ -283,7 +281,7 @@ TEST(KBinarySearchTest, ExactKeys)
         int first, last, key, expected;
     };
     const Case cases[] = {
-        {0, 5, -7, 0}, {0, 5, 1000, 5}, {0, 5, 40, 3}, {0, 5, 4, -1}, {0, 5, -8, -1}, {0, 5, 1001, -1},
+        {0, 5, -7, 0},  {0, 5, 1000, 5},  {0, 5, 40, 3}, {0, 5, 4, -1}, {0, 5, -8, -1}, {0, 5, 1001, -1},
         {1, 4, -7, -1}, {1, 4, 1000, -1}, {1, 4, 41, 4}, {3, 3, 40, 3}, {3, 2, 40, -1},
     };
     for (const Case& c : cases)
@@ -320,8 +318,8 @@ TEST(KBinarySearchTest, StringsWithoutRegardToCase)
 TEST(KFindIntervalTest, IntervalIndex)
 {
     const double v[] = {0, 1, 2, 3};
-    const std::pair<double, int> cases[] = {{1.5, 1}, {1.0, 1}, {-4, 0}, {3, 2}, {7, 2}, {0, 0},
-                                            {0.5, 0}, {2.999, 2}, {2, 2}, {1 - 1e-60, 1}};
+    const std::pair<double, int> cases[] = {{1.5, 1}, {1.0, 1}, {-4, 0},    {3, 2}, {7, 2},
+                                            {0, 0},   {0.5, 0}, {2.999, 2}, {2, 2}, {1 - 1e-60, 1}};
     for (auto [x, expected] : cases)
         EXPECT_EQ(KFindIntervalIndex(v, 3, x), expected) << x;
     EXPECT_EQ(KFindIntervalIndex(v, 1, 5.0), 0);
@@ -340,9 +338,9 @@ TEST(KFindIntervalTest, IntervalIndexRange)
         bool upper;
         int expected;
     };
-    const Case cases[] = {{1.5, false, 1}, {1.5, true, 2}, {1, false, 1}, {1, true, 1},   {-1, true, 0},
-                          {0, true, 0},    {10, false, 4}, {11, false, 4}, {9.9, false, 3}, {9.9, true, 4},
-                          {3, true, 3},    {1 + 1e-60, true, 1}};
+    const Case cases[] = {{1.5, false, 1}, {1.5, true, 2}, {1, false, 1},  {1, true, 1},
+                          {-1, true, 0},   {0, true, 0},   {10, false, 4}, {11, false, 4},
+                          {9.9, false, 3}, {9.9, true, 4}, {3, true, 3},   {1 + 1e-60, true, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(KFindIntervalIndexRange(v, 4, c.x, c.upper), c.expected) << c.x << " " << c.upper;
     EXPECT_EQ(KFindIntervalIndexRange(v, -1, 1.0, false), -1);

@@ -35,14 +35,8 @@ TEST(KStringSplitTest, AtACharacter)
         Strings expected;
     };
     const Case cases[] = {
-        {",a,,b,", {"a", "", "b"}},
-        {",,,", {}},
-        {"a", {"a"}},
-        {"", {}},
-        {"a,b", {"a", "b"}},
-        {"a,,", {"a", ""}},
-        {"ab,", {"ab"}},
-        {",,x", {"x"}},
+        {",a,,b,", {"a", "", "b"}},    {",,,", {}},        {"a", {"a"}},    {"", {}},
+        {"a,b", {"a", "b"}},           {"a,,", {"a", ""}}, {"ab,", {"ab"}}, {",,x", {"x"}},
         {"a,,,b", {"a", "", "", "b"}},
     };
     for (const Case& c : cases)
@@ -98,7 +92,7 @@ TEST(KStringListTest, JoinPutsTheSeparatorBetween)
     KStringList one = ListOf({"only"});
     const KString joined = one.Join(KString("-"));
     EXPECT_EQ(joined.ToUTF8(), "only");
-    EXPECT_EQ(joined.RawText(), one[0].RawText());   // a shared copy, not a new text
+    EXPECT_EQ(joined.RawText(), one[0].RawText());  // a shared copy, not a new text
 }
 
 TEST(KStringListTest, SplitThenJoinGivesTheTextBack)
@@ -121,10 +115,10 @@ TEST(KStringListTest, CleanWords)
     const Case cases[] = {
         {{"Band", "2", "Gain!"}, {"Band 2", "Gain"}},
         {{" Low ", "Cut-off"}, {"Low", "Cutoff"}},
-        {{"!", "2"}, {"2"}},                 // the number is first once '!' is gone
+        {{"!", "2"}, {"2"}},  // the number is first once '!' is gone
         {{"", "3", "4"}, {"3 4"}},
         {{"Band", "1", "2"}, {"Band 1 2"}},
-        {{"\xC3\xA9", "(dB)"}, {"dB"}},      // only ASCII letters and digits stay
+        {{"\xC3\xA9", "(dB)"}, {"dB"}},  // only ASCII letters and digits stay
         {{"B\tand", "0"}, {"Band 0"}},
         {{}, {}},
     };
@@ -151,16 +145,16 @@ TEST(KStringListTest, WordOverlap)
         {"Band 1 Gain", "Gain Band 1", Perfect},
         {"Low Gain", "High Gain", 1},
         {"", "Anything", Perfect},
-        {"!!", "Anything", Perfect},             // no words once cleaned
+        {"!!", "Anything", Perfect},  // no words once cleaned
         {"Gain", "", 0},
-        {"Band 2 Gain Q", "Band 2 Gain", 5},     // run of 2 (4) + run of 1 (1)
-        {"low gain", "LOW GAIN X", 5},           // runs match without case; the perfect test does not
+        {"Band 2 Gain Q", "Band 2 Gain", 5},  // run of 2 (4) + run of 1 (1)
+        {"low gain", "LOW GAIN X", 5},        // runs match without case; the perfect test does not
         {"Low Gain", "Low Gain X", 5},
-        {"Gain", "gain", 1},                     // equal without case only: not perfect
-        {"a b c", "c b a", Perfect},             // the same words in any order
+        {"Gain", "gain", 1},          // equal without case only: not perfect
+        {"a b c", "c b a", Perfect},  // the same words in any order
         {"a b c", "c b a d", 3},
-        {"a b c d", "x a b c d y", 30},          // 16 + 9 + 4 + 1
-        {"Band 3 Freq", "Band 13 Freq", 1},      // 'Band 3' and 'Band 13' differ
+        {"a b c d", "x a b c d y", 30},      // 16 + 9 + 4 + 1
+        {"Band 3 Freq", "Band 13 Freq", 1},  // 'Band 3' and 'Band 13' differ
     };
     for (const Case& c : cases)
         EXPECT_EQ(KString::FromAscii(c.a).WordOverlap(KString::FromAscii(c.b)), c.expected) << c.a << " | " << c.b;

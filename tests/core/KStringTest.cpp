@@ -14,26 +14,14 @@
 namespace
 {
 // A heap copy of an 8-bit text (bytes sign-extended like a literal).
-KString Heap(const char* text)
-{
-    return KString::FromAscii(text);
-}
+KString Heap(const char* text) { return KString::FromAscii(text); }
 
-KString U(const char16_t* text)
-{
-    return KString::FromUTF16(text);
-}
+KString U(const char16_t* text) { return KString::FromUTF16(text); }
 
-std::u16string S(const KString& s)
-{
-    return s.ToU16String();
-}
+std::u16string S(const KString& s) { return s.ToU16String(); }
 
 // Both forms of the same input: the literal itself and a heap copy.
-std::vector<KString> BothForms(const char* literal)
-{
-    return {KString(literal), Heap(literal)};
-}
+std::vector<KString> BothForms(const char* literal) { return {KString(literal), Heap(literal)}; }
 
 int32_t WordBefore(const KString& s, int bytesBefore)
 {
@@ -105,9 +93,8 @@ TEST(KString, LiteralIsReferencedNotCopied)
 TEST(KString, NullAndEmptyGiveTheEmptyLiteral)
 {
     for (const KString& s : {KString(), KString(static_cast<const char*>(nullptr)),
-                             KString(static_cast<const char*>(nullptr), KString::CopyText),
-                             KString::FromAscii(nullptr), KString::FromWide(static_cast<const char16_t*>(nullptr)),
-                             KString::FromUTF16(nullptr)})
+                             KString(static_cast<const char*>(nullptr), KString::CopyText), KString::FromAscii(nullptr),
+                             KString::FromWide(static_cast<const char16_t*>(nullptr)), KString::FromUTF16(nullptr)})
     {
         EXPECT_TRUE(s.IsLiteral());
         EXPECT_EQ(s.Length(), 0);
@@ -135,7 +122,8 @@ TEST(KString, CopyingConstructorCopiesIntoABlock)
 
 TEST(KString, EightBitTextIsSignExtendedEverywhere)
 {
-    static const char literal[] = "\xE9" "A";
+    static const char literal[] = "\xE9"
+                                  "A";
     KString lit(literal);
     EXPECT_EQ(lit.CharAt(0), 0xFFE9);
     EXPECT_EQ(lit.CharAt(1), u'A');
@@ -365,8 +353,8 @@ TEST(KString, IndexOfAndLastIndexOf)
         int index, last;
     };
     const Case cases[] = {
-        {"hello", u'l', 0, 2, -1},   {"hello", u'l', 3, 3, 3},   {"hello", u'l', 4, -1, 3},
-        {"hello", u'h', 0, 0, 0},  {"hello", u'z', 0, -1, -1}, {"hello", u'o', 5, -1, 4},
+        {"hello", u'l', 0, 2, -1},  {"hello", u'l', 3, 3, 3},   {"hello", u'l', 4, -1, 3},
+        {"hello", u'h', 0, 0, 0},   {"hello", u'z', 0, -1, -1}, {"hello", u'o', 5, -1, 4},
         {"hello", u'o', 99, -1, 4}, {"", u'a', 0, -1, -1},      {"hello", u'h', -3, 0, -1},
     };
     for (const Case& c : cases)
@@ -388,9 +376,9 @@ TEST(KString, FindNoCase)
         int start, result;
     };
     const Case cases[] = {
-        {"hello", "LO", 0, 3},  {"hello", "", 0, -1},     {"hello", "hello", 0, 0}, {"hello", "HELLOx", 0, -1},
-        {"hello", "l", 3, 3},   {"hello", "l", 4, -1},    {"hello", "o", 5, -1},    {"hello", "o", 6, -1},
-        {"aAaA", "AA", 1, 1},   {"x", "x", -5, 0},        {"", "a", 0, -1},         {"ABC", "abc", 0, 0},
+        {"hello", "LO", 0, 3}, {"hello", "", 0, -1},  {"hello", "hello", 0, 0}, {"hello", "HELLOx", 0, -1},
+        {"hello", "l", 3, 3},  {"hello", "l", 4, -1}, {"hello", "o", 5, -1},    {"hello", "o", 6, -1},
+        {"aAaA", "AA", 1, 1},  {"x", "x", -5, 0},     {"", "a", 0, -1},         {"ABC", "abc", 0, 0},
         {"a[b", "[B", 0, 1},  // '[' and '{' are not letters: no folding beyond A-Z
     };
     for (const Case& c : cases)
@@ -448,8 +436,8 @@ TEST(KString, Mid)
         const char16_t* result;
     };
     const Case cases[] = {
-        {"hello", 1, 3, u"ell"}, {"hello", 2, 99, u"llo"}, {"hello", 4, 1, u"o"},   {"hello", 5, 1, u""},
-        {"hello", -1, 2, u""},   {"hello", 6, 1, u""},     {"hello", 0, 0, u""},    {"hello", 1, -2, u""},
+        {"hello", 1, 3, u"ell"},   {"hello", 2, 99, u"llo"}, {"hello", 4, 1, u"o"}, {"hello", 5, 1, u""},
+        {"hello", -1, 2, u""},     {"hello", 6, 1, u""},     {"hello", 0, 0, u""},  {"hello", 1, -2, u""},
         {"hello", 0, 5, u"hello"}, {"", 0, 1, u""},
     };
     for (const Case& c : cases)
@@ -504,8 +492,8 @@ TEST(KString, InsertAndDelete)
         const char16_t* result;
     };
     const InsertCase inserts[] = {
-        {"abc", 0, "X", u"Xabc"}, {"abc", 1, "XY", u"aXYbc"}, {"abc", 3, "X", u"abcX"},
-        {"abc", 99, "X", u"abcX"}, {"abc", -4, "X", u"Xabc"}, {"", 0, "X", u"X"}, {"abc", 1, "", u"abc"},
+        {"abc", 0, "X", u"Xabc"},  {"abc", 1, "XY", u"aXYbc"}, {"abc", 3, "X", u"abcX"}, {"abc", 99, "X", u"abcX"},
+        {"abc", -4, "X", u"Xabc"}, {"", 0, "X", u"X"},         {"abc", 1, "", u"abc"},
     };
     for (const InsertCase& c : inserts)
         for (KString s : BothForms(c.text))
@@ -526,8 +514,9 @@ TEST(KString, InsertAndDelete)
         const char16_t* result;
     };
     const DeleteCase deletes[] = {
-        {"abcdef", 1, 2, u"adef"}, {"abcdef", 4, 99, u"abcd"}, {"abcdef", 0, 6, u""}, {"abcdef", -1, 2, u"abcdef"},
-        {"abcdef", 2, 0, u"abcdef"}, {"abcdef", 2, -1, u"abcdef"}, {"abcdef", 6, 1, u"abcdef"}, {"abcdef", 60, 1, u"abcdef"},
+        {"abcdef", 1, 2, u"adef"},    {"abcdef", 4, 99, u"abcd"},   {"abcdef", 0, 6, u""},
+        {"abcdef", -1, 2, u"abcdef"}, {"abcdef", 2, 0, u"abcdef"},  {"abcdef", 2, -1, u"abcdef"},
+        {"abcdef", 6, 1, u"abcdef"},  {"abcdef", 60, 1, u"abcdef"},
     };
     for (const DeleteCase& c : deletes)
         for (KString s : BothForms(c.text))
@@ -550,7 +539,7 @@ TEST(KString, Replace)
     };
     const Case cases[] = {
         {"a,b,,c", ",", ";", false, 3, u"a;b;;c"},
-        {"aaa", "a", "aa", false, 3, u"aaaaaa"},   // scans on after the inserted text
+        {"aaa", "a", "aa", false, 3, u"aaaaaa"},  // scans on after the inserted text
         {"abc", "x", "y", false, 0, u"abc"},
         {"a-b", "-", "", false, 1, u"ab"},
         {"Hello HELLO hello", "hello", "bye", true, 3, u"bye bye bye"},
@@ -579,7 +568,10 @@ TEST(KString, BlankAndControlRemoval)
         const char16_t* result;
     };
     const Case cases[] = {
-        {&KString::BlanksToSpaces, "a\tb\nc\x01" "d e", u"a b c d e"},
+        {&KString::BlanksToSpaces,
+         "a\tb\nc\x01"
+         "d e",
+         u"a b c d e"},
         {&KString::BlanksToSpaces, "abc", u"abc"},
         {&KString::TrimLeft, " \t\n\x01x y ", u"x y "},
         {&KString::TrimRight, " x y \r\n\x1F", u" x y"},
@@ -764,7 +756,8 @@ TEST(KString, FromWideAndFromChar)
 
 TEST(KString, UTF8RoundTrip)
 {
-    const char* text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9D\x84\x9E /tmp";
+    const char* text = "Gr\xC3\xBC\xC3\x9F"
+                       "e \xE2\x82\xAC \xF0\x9D\x84\x9E /tmp";
     KString s = KString::FromUTF8(text);
     EXPECT_EQ(S(s), u"Gr\u00FC\u00DFe \u20AC \U0001D11E /tmp");
     EXPECT_EQ(s.ToUTF8(), text);
@@ -780,13 +773,13 @@ TEST(KString, BrokenUTF8BecomesReplacementCharacters)
         std::u16string result;
     };
     const Case cases[] = {
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},        // overlong '/' is never a '/'
-        {"\xE0\x80\xAF", u"\uFFFD"},          // overlong three-byte form
-        {"\xED\xA0\x80", u"\uFFFD"},          // encoded surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD"},      // above U+10FFFF
-        {"a\xC3", u"a\uFFFD"},                // cut short at the end
-        {"\xE2\x82x", u"\uFFFDx"},            // cut short by a plain byte
-        {"\x80z", u"\uFFFDz"},                // stray continuation byte
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},    // overlong '/' is never a '/'
+        {"\xE0\x80\xAF", u"\uFFFD"},      // overlong three-byte form
+        {"\xED\xA0\x80", u"\uFFFD"},      // encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD"},  // above U+10FFFF
+        {"a\xC3", u"a\uFFFD"},            // cut short at the end
+        {"\xE2\x82x", u"\uFFFDx"},        // cut short by a plain byte
+        {"\x80z", u"\uFFFDz"},            // stray continuation byte
         {"\xFF", u"\uFFFD"},
     };
     for (const Case& c : cases)
@@ -794,7 +787,8 @@ TEST(KString, BrokenUTF8BecomesReplacementCharacters)
     KString lone = U(u"a");
     lone.AppendChar(0xD800);
     lone.AppendChar(u'b');
-    EXPECT_EQ(lone.ToUTF8(), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(lone.ToUTF8(), "a\xEF\xBF\xBD"
+                             "b");
 }
 
 TEST(KString, EqualityOrderAndHash)

@@ -12,10 +12,7 @@
 
 namespace
 {
-std::u16string S(const KString& s)
-{
-    return s.ToU16String();
-}
+std::u16string S(const KString& s) { return s.ToU16String(); }
 
 using KTestText::U8;
 
@@ -90,9 +87,9 @@ TEST(KStringUtils, DoubleToText)
         {1234.5678, 12, "1234.5678"},
         {0.5, 4, "0.5000"},
         {1.5, 2, "1.50"},
-        {2.5, 0, "2"},        // exact halves round to even, as the C run-time does
+        {2.5, 0, "2"},  // exact halves round to even, as the C run-time does
         {0.125, 2, "0.12"},
-        {1.005, 2, "1.00"},   // 1.005 is slightly below in binary
+        {1.005, 2, "1.00"},  // 1.005 is slightly below in binary
         {-0.0, 1, "-0.0"},
         {-3.25, 3, "-3.250"},
         {1e20, 12, "1e+20"},
@@ -102,7 +99,7 @@ TEST(KStringUtils, DoubleToText)
         {1e-5, 12, "1e-05"},
         {523.2511306011972, 12, "523.251130601"},
         {1.0, 99, "1"},
-        {1.0, -3, "1"},        // clamped to 0
+        {1.0, -3, "1"},  // clamped to 0
         {std::numeric_limits<double>::infinity(), 2, "inf"},
         {-std::numeric_limits<double>::infinity(), 12, "-inf"},
         {std::numeric_limits<double>::quiet_NaN(), 4, "nan"},
@@ -114,16 +111,18 @@ TEST(KStringUtils, DoubleToText)
     }
     EXPECT_EQ(KStringUtils::DoubleToText(1e308, 9).Length(), 309 + 1 + 9);
     // 99 significant digits show the double's exact decimal expansion.
-    EXPECT_EQ(U8(KStringUtils::DoubleToText(-1e308, 99)),
-              "-1.00000000000000001097906362944045541740492309677311846336810682903157585404911491537163328978494689e+308");
+    EXPECT_EQ(
+        U8(KStringUtils::DoubleToText(-1e308, 99)),
+        "-1.00000000000000001097906362944045541740492309677311846336810682903157585404911491537163328978494689e+308");
 }
 
 TEST(KStringUtils, DoubleToTextMatchesTheCRuntimeFormatsInTheCLocale)
 {
     ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
-    const double values[] = {0.0,        1.0,       -1.0,      0.1,       2.0 / 3.0, 1234.5678, 1e-7,  -1e-7,
-                             123456.789, 9.9999999, 0.5,       1.5,       2.5,       1e15,      1e16,  3.0e-300,
-                             6.02e23,    -99.995,   0.0000125, 65535.999, 1e100,     255.0,     0.999, 523.2511306011972};
+    const double values[] = {0.0,       1.0,       -1.0,       0.1,       2.0 / 3.0, 1234.5678,
+                             1e-7,      -1e-7,     123456.789, 9.9999999, 0.5,       1.5,
+                             2.5,       1e15,      1e16,       3.0e-300,  6.02e23,   -99.995,
+                             0.0000125, 65535.999, 1e100,      255.0,     0.999,     523.2511306011972};
     for (double v : values)
         for (int p : {0, 1, 2, 3, 4, 6, 9, 10, 11, 12, 15, 17, 20, 30})
         {
@@ -181,11 +180,11 @@ TEST(KStringUtils, TextToInt64)
         {"7f", 10, 7, 1},
         {"9223372036854775807", 10, std::numeric_limits<int64_t>::max(), 19},
         {"9223372036854775808", 10, std::numeric_limits<int64_t>::min(), 19},  // wraps
-        {"18446744073709551617", 10, 1, 20},                                    // wraps
+        {"18446744073709551617", 10, 1, 20},                                   // wraps
         {"-9223372036854775808", 10, std::numeric_limits<int64_t>::min(), 20},
-        {"123", 0, 0, 0},   // no digit is below radix 0
-        {"zz", 36, 0, 0},   // only the sixteen digits exist
-        {"\xB1", 10, 0, 0}, // a high byte reads 0xFFB1, never '1'
+        {"123", 0, 0, 0},    // no digit is below radix 0
+        {"zz", 36, 0, 0},    // only the sixteen digits exist
+        {"\xB1", 10, 0, 0},  // a high byte reads 0xFFB1, never '1'
     };
     for (const Case& c : cases)
     {
@@ -206,13 +205,42 @@ TEST(KStringUtils, TextToDouble)
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {" 1.5e3x", 1500.0}, {"abc", 0.0},  {"", 0.0},        {"-2.5", -2.5},    {"+3", 3.0},     {".5", 0.5},
-        {"5.", 5.0},         {"1e", 1.0},   {"1e+", 1.0},     {"\t\n\v\f\r 7", 7.0}, {"1e400", inf}, {"-1e400", -inf},
-        {"1e-400", 0.0},     {"0x1p4", 16.0}, {"0x10", 16.0}, {"0x", 0.0},      {"0xg", 0.0},    {"inf", inf},
-        {"-Infinity", -inf}, {"--1", 0.0},  {"+-1", 0.0},     {"1,5", 1.0},      {".", 0.0},      {"-.", 0.0},
-        {"12 34", 12.0},     {"1.2.3", 1.2}, {"0.000001", 1e-6}, {"4.9e-324", 4.9e-324},
-        {"0.001e-400", 0.0}, {"1000e-322", 1e-319}, {"0.0001e312", 1e308}, {"123.4e400", inf}, {"0x1p99999", inf},
-        {"0x0.0001p-99999", 0.0}, {"1e99999999999999999999", inf}, {"1e-99999999999999999999", 0.0},
+        {" 1.5e3x", 1500.0},
+        {"abc", 0.0},
+        {"", 0.0},
+        {"-2.5", -2.5},
+        {"+3", 3.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"1e", 1.0},
+        {"1e+", 1.0},
+        {"\t\n\v\f\r 7", 7.0},
+        {"1e400", inf},
+        {"-1e400", -inf},
+        {"1e-400", 0.0},
+        {"0x1p4", 16.0},
+        {"0x10", 16.0},
+        {"0x", 0.0},
+        {"0xg", 0.0},
+        {"inf", inf},
+        {"-Infinity", -inf},
+        {"--1", 0.0},
+        {"+-1", 0.0},
+        {"1,5", 1.0},
+        {".", 0.0},
+        {"-.", 0.0},
+        {"12 34", 12.0},
+        {"1.2.3", 1.2},
+        {"0.000001", 1e-6},
+        {"4.9e-324", 4.9e-324},
+        {"0.001e-400", 0.0},
+        {"1000e-322", 1e-319},
+        {"0.0001e312", 1e308},
+        {"123.4e400", inf},
+        {"0x1p99999", inf},
+        {"0x0.0001p-99999", 0.0},
+        {"1e99999999999999999999", inf},
+        {"1e-99999999999999999999", 0.0},
     };
     for (const Case& c : cases)
     {

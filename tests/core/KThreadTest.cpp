@@ -21,7 +21,8 @@
 #include "core/KString.h"
 #include "core/KThread.h"
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 
@@ -75,10 +76,7 @@ public:
     std::vector<std::thread::id> callers;
 };
 
-std::string MessageOf(const KException& e)
-{
-    return e.GetMessage().ToUTF8();
-}
+std::string MessageOf(const KException& e) { return e.GetMessage().ToUTF8(); }
 
 // ---------------------------------------------------------------- waiting
 
@@ -389,9 +387,9 @@ TEST(KThreadTest, PriorityFromName)
         int32_t index;
     };
     const Case cases[] = {
-        {"CRITICAL", 6}, {"Critical", 6}, {"critical", 6}, {"normal", 3}, {"NORMAL", 3}, {"Normal", 3},
-        {"Idle", 0},     {"Lowest", 1},   {"low", 2},      {"High", 4},   {"highest", 5}, {"Norm", 0},
-        {"", 0},         {"Criticall", 0}, {"Critica", 0}, {" High", 0},
+        {"CRITICAL", 6}, {"Critical", 6},  {"critical", 6}, {"normal", 3}, {"NORMAL", 3},  {"Normal", 3},
+        {"Idle", 0},     {"Lowest", 1},    {"low", 2},      {"High", 4},   {"highest", 5}, {"Norm", 0},
+        {"", 0},         {"Criticall", 0}, {"Critica", 0},  {" High", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KThreadPriorityFromName(KString(c.name)), c.index) << '"' << c.name << '"';

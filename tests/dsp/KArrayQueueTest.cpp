@@ -42,7 +42,7 @@ TEST(KArrayQueue, AnEmptyQueueHasNothingToRead)
     EXPECT_EQ(q.Capacity(), 0);
     ExpectUnderflow(q, 1);
     float x = 3.0f;
-    q.Read(&x, 0);   // nothing asked, nothing raised
+    q.Read(&x, 0);  // nothing asked, nothing raised
     EXPECT_EQ(x, 3.0f);
 }
 
@@ -113,7 +113,7 @@ TEST(KArrayQueue, StorageGrowsToPowersOfTwoAndThenStays)
     q.WriteRepeated(1.0f, 1);
     EXPECT_EQ(q.Capacity(), 4);
     q.Reserve(1000);
-    EXPECT_EQ(q.Capacity(), 1024);   // room for length 3 + 1000
+    EXPECT_EQ(q.Capacity(), 1024);  // room for length 3 + 1000
     const float* storage = q.Data();
     // Steady state at the reserved size: no reallocation.
     std::vector<float> block(500, 2.0f), out(500);

@@ -18,7 +18,7 @@ using KTestRandom::Random;
 
 // Feeds the signal in blocks whose sizes cycle through `blocks`, in place when asked.
 std::vector<float> Stream(KAudioFFTProcessor& p, const std::vector<float>& x, const std::vector<int>& blocks,
-                       bool inPlace = false)
+                          bool inPlace = false)
 {
     std::vector<float> y(x.size());
     size_t pos = 0;
@@ -27,7 +27,8 @@ std::vector<float> Stream(KAudioFFTProcessor& p, const std::vector<float>& x, co
         const int n = std::min<int>(blocks[b % blocks.size()], static_cast<int>(x.size() - pos));
         if (inPlace)
         {
-            std::copy(x.begin() + static_cast<long>(pos), x.begin() + static_cast<long>(pos + n), y.begin() + static_cast<long>(pos));
+            std::copy(x.begin() + static_cast<long>(pos), x.begin() + static_cast<long>(pos + n),
+                      y.begin() + static_cast<long>(pos));
             p.Process(y.data() + pos, y.data() + pos, n);
         }
         else
@@ -71,8 +72,7 @@ std::vector<double> Owed(const std::vector<float>& x, const KAudioFFTProcessor& 
     return y;
 }
 
-void ExpectOwed(const std::vector<float>& x, const std::vector<float>& y, const KAudioFFTProcessor& p,
-                double tolerance)
+void ExpectOwed(const std::vector<float>& x, const std::vector<float>& y, const KAudioFFTProcessor& p, double tolerance)
 {
     const std::vector<double> owed = Owed(x, p);
     const int n = p.GetFrameSize();
@@ -100,7 +100,7 @@ TEST(KAudioFFTProcessor, DefaultsAreAKilopointFrameAtOverlapEight)
     EXPECT_EQ(p.GetLatency(), 1024);
     EXPECT_FALSE(p.GetWindowTwice());
     EXPECT_TRUE(p.GetWindow().Is(1024, KSignalWindowHann));
-    EXPECT_EQ(p.GetWindow()[0] + p.GetWindow()[512], 1.0f);   // complementary halves
+    EXPECT_EQ(p.GetWindow()[0] + p.GetWindow()[512], 1.0f);  // complementary halves
     EXPECT_TRUE(p.GetFFT().divideInverse);
     EXPECT_EQ(p.GetFFT().gain, 1.0f);
 }
@@ -182,8 +182,8 @@ TEST(KAudioFFTProcessor, TheSpectralHookFiltersFrames)
     for (int i = 0; i < total; ++i)
     {
         wanted[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin(2 * std::numbers::pi * 10 * i / 512 + 0.3));
-        x[static_cast<size_t>(i)] = wanted[static_cast<size_t>(i)] +
-                                    static_cast<float>(0.5 * std::cos(2 * std::numbers::pi * 90 * i / 512));
+        x[static_cast<size_t>(i)] =
+            wanted[static_cast<size_t>(i)] + static_cast<float>(0.5 * std::cos(2 * std::numbers::pi * 90 * i / 512));
     }
     const std::vector<float> y = Stream(p, x, {100});
     EXPECT_EQ(p.lastSize, 512);
@@ -251,8 +251,8 @@ TEST(KAudioFFTProcessor, InvalidSettingsRaise)
         int n, overlap;
         const char* message;
     } cases[] = {
-        {0, 8, "Invalid FFT size."},     {1000, 8, "Invalid FFT size."},  {65536, 8, "Invalid FFT size."},
-        {-1024, 8, "Invalid FFT size."}, {1024, 0, "Invalid FFT overlap."}, {1024, -2, "Invalid FFT overlap."},
+        {0, 8, "Invalid FFT size."},      {1000, 8, "Invalid FFT size."},    {65536, 8, "Invalid FFT size."},
+        {-1024, 8, "Invalid FFT size."},  {1024, 0, "Invalid FFT overlap."}, {1024, -2, "Invalid FFT overlap."},
         {16, 32, "Invalid FFT overlap."},
     };
     for (const Case& c : cases)

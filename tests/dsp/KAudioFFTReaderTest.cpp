@@ -79,7 +79,8 @@ TEST(KAudioFFTReader, FramesAdvanceByTheSamplesNotKept)
         {
             const std::vector<float> want = FrameSpectrum(x, f * hop, r);
             for (int i = 0; i < 256; ++i)
-                ASSERT_NEAR(r.spectra[static_cast<size_t>(f)][static_cast<size_t>(i)], want[static_cast<size_t>(i)], 1e-4)
+                ASSERT_NEAR(r.spectra[static_cast<size_t>(f)][static_cast<size_t>(i)], want[static_cast<size_t>(i)],
+                            1e-4)
                     << "ratio " << c.ratio << " frame " << f << " element " << i;
         }
     }

@@ -29,7 +29,7 @@ constexpr double MaxBandGain = 24.0;
 
 const char* Name(int type)
 {
-    static const char* const names[] = {"Peak",     "LowShelf",  "HighShelf", "LowPass", "HighPass", "LowPass6",
+    static const char* const names[] = {"Peak",      "LowShelf", "HighShelf", "LowPass", "HighPass", "LowPass6",
                                         "HighPass6", "BandPass", "Notch",     "AllPass", "AllPass6"};
     return type >= 0 && type < FilterTypeCount ? names[type] : "?";
 }
@@ -169,9 +169,9 @@ TEST(KAudioFiltersPhase, SecondOrderPhaseMatchesThePrototype)
                             const double tolerance = 1e-6 + BiasShare(s, f);
                             const double e = PhaseError(h, ref);
                             worstPhase = std::max(worstPhase, e);
-                            ASSERT_LT(e, tolerance) << Name(type) << " g " << g << " q " << q << " f0 " << f0
-                                                    << " fs " << fs << " f " << f << " arg " << std::arg(h)
-                                                    << " want " << std::arg(ref);
+                            ASSERT_LT(e, tolerance)
+                                << Name(type) << " g " << g << " q " << q << " f0 " << f0 << " fs " << fs << " f " << f
+                                << " arg " << std::arg(h) << " want " << std::arg(ref);
                             ASSERT_NEAR(std::abs(h) / std::abs(ref), 1.0, tolerance)
                                 << Name(type) << " g " << g << " q " << q << " f0 " << f0 << " fs " << fs << " f " << f;
                         }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -153,8 +153,8 @@ TEST(KAudioFiltersResponse, SecondOrderTypesMatchTheirPrototypes)
                             {
                                 const double e = std::fabs(Db(mag) - Db(ref));
                                 worstDb = std::max(worstDb, e);
-                                ASSERT_LT(e, 1e-5) << KFilterTypeId(type).ToUTF8() << " g " << g << " q " << q
-                                                   << " f0 " << f0 << " fs " << fs << " f " << f;
+                                ASSERT_LT(e, 1e-5) << KFilterTypeId(type).ToUTF8() << " g " << g << " q " << q << " f0 "
+                                                   << f0 << " fs " << fs << " f " << f;
                             }
                             else
                                 ASSERT_LT(mag, 2e-5) << "deep stop band or notch";
@@ -260,7 +260,7 @@ TEST(KAudioFiltersDesign, BiasIsPartOfEveryCoefficient)
 {
     EXPECT_EQ(Bias, double(1e-15f));
     const Section bp = Designed(BandPass, 0, 1000, 48000, 1);
-    EXPECT_EQ(bp.b1, Bias);  // the raw b1 is 0
+    EXPECT_EQ(bp.b1, Bias);                       // the raw b1 is 0
     EXPECT_NEAR(bp.b0 + bp.b2, 2 * Bias, 1e-17);  // b0 = α/a0 + bias, b2 = -α/a0 + bias
 
     const Section lp6 = Designed(LowPass6, 0, 1000, 48000, 1);
@@ -368,7 +368,8 @@ TEST(KAudioFiltersDesign, InvalidTypesRaiseAfterBumpingTheSerial)
 // poles strictly inside the unit circle, Magnitude finite.
 TEST(KAudioFiltersStability, PolesStayInsideTheUnitCircle)
 {
-    const double relFreqs[] = {-0.1, 0.0, 1e-12, 1e-7, 1e-5, 1e-3, 0.1, 0.25, 0.45, 0.4999, 0.5, 0.5001, 0.75, 1, 10, 1e9};
+    const double relFreqs[] = {-0.1, 0.0,    1e-12, 1e-7,   1e-5, 1e-3, 0.1, 0.25,
+                               0.45, 0.4999, 0.5,   0.5001, 0.75, 1,    10,  1e9};
     const double qs[] = {-1, 0, 1e-12, 1e-4, 0.05, 0.7071, 20, 1e3, 1e6, 1e300};
     const double gains[] = {-1000, -48, -24, 0, 24, 48, 1000};
     std::printf("%-10s %22s\n", "type", "largest pole radius");
@@ -436,8 +437,8 @@ TEST(KAudioFiltersStability, DegenerateParametersGiveThePassThrough)
         double gain, f, fs, q;
         bool firstOrderToo;  // the first-order types ignore gain and Q
     } cases[] = {
-        {0, nan, 48000, 1, true},  {0, 1000, nan, 1, true},    {0, 1000, inf, 1, true},
-        {0, 1000, 0, 1, true},     {0, 1000, -48000, 1, true}, {0, 1000, 48000, nan, false},
+        {0, nan, 48000, 1, true}, {0, 1000, nan, 1, true},    {0, 1000, inf, 1, true},
+        {0, 1000, 0, 1, true},    {0, 1000, -48000, 1, true}, {0, 1000, 48000, nan, false},
     };
     for (int type = 0; type < FilterTypeCount; ++type)
         for (const Case& c : cases)
@@ -514,11 +515,11 @@ TEST(KAudioFiltersStability, DirectDesignWithUnusableTermsGivesThePassThrough)
     {
         double cosW0, alpha, A;
     } cases[] = {
-        {0.0, 0.0, 1.0},     // a zeroed section: a2 = 1, poles on the circle
-        {0.5, -0.1, 1.0},    // negative alpha: poles outside
-        {1.5, 0.1, 1.0},     // |cos| > 1
-        {0.5, 0.1, 0.0},     // A = 0
-        {0.5, 0.1, -2.0},    // A < 0
+        {0.0, 0.0, 1.0},   // a zeroed section: a2 = 1, poles on the circle
+        {0.5, -0.1, 1.0},  // negative alpha: poles outside
+        {1.5, 0.1, 1.0},   // |cos| > 1
+        {0.5, 0.1, 0.0},   // A = 0
+        {0.5, 0.1, -2.0},  // A < 0
         {0.5, std::nan(""), 1.0},
     };
     for (int type : {Peak, LowShelf, HighShelf, LowPass, HighPass, BandPass, Notch, AllPass})
@@ -555,7 +556,8 @@ TEST(KAudioFiltersStability, FrequenciesPastNyquistAreDesignedAtTheEdge)
 
 TEST(KAudioFiltersFloat, MatchesTheDoubleDesignWithinFloatRounding)
 {
-    for (int type : {Peak, LowShelf, HighShelf, LowPass, HighPass, BandPass, Notch, AllPass, LowPass6, HighPass6, AllPass6})
+    for (int type :
+         {Peak, LowShelf, HighShelf, LowPass, HighPass, BandPass, Notch, AllPass, LowPass6, HighPass6, AllPass6})
         for (double fs : Rates)
         {
             FilterFloat f;
@@ -618,7 +620,8 @@ TEST(KAudioFiltersButterworth, QualityFactorTable)
     const double d4[] = {2.562915, 0.899976, 0.601345, 0.509796};
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR(ButterworthQ(4, k), d4[k], 1e-6);
-    const double d10[] = {6.372747, 2.141829, 1.306563, 0.95694, 0.769885, 0.657543, 0.586414, 0.541196, 0.514208, 0.501546};
+    const double d10[] = {6.372747, 2.141829, 1.306563, 0.95694,  0.769885,
+                          0.657543, 0.586414, 0.541196, 0.514208, 0.501546};
     for (int k = 0; k < 10; ++k)
         EXPECT_NEAR(ButterworthQ(10, k), d10[k], 1e-6);
     for (int d = 1; d <= 10; ++d)

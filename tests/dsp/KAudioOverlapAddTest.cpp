@@ -116,7 +116,7 @@ TEST(KAudioOverlapAdd, PaddingFollowsTheZeroFlags)
     struct Case
     {
         bool zeroPre, zeroPost;
-        std::vector<float> second;   // what the second call hands over
+        std::vector<float> second;  // what the second call hands over
         int saved;
     } cases[] = {
         {true, true, {0, 0, 7, 8, 9, 10, 11, 12, 0, 0, 0}, 0},
@@ -163,8 +163,7 @@ TEST(KAudioOverlapAdd, OutputAddsTheTailWhereTheFlagsSay)
         o.Process(out.data(), a.data(), 6);
         o.Process(out.data(), b.data(), 6);
         const std::vector<float> expect = {
-            addPre ? 205.0f : 105.0f, addPre ? 206.0f : 106.0f,
-            addPost ? 210.0f : 110.0f, 120.0f, 130.0f, 140.0f};
+            addPre ? 205.0f : 105.0f, addPre ? 206.0f : 106.0f, addPost ? 210.0f : 110.0f, 120.0f, 130.0f, 140.0f};
         EXPECT_EQ(out, expect) << "addPre " << addPre << " addPost " << addPost;
         EXPECT_EQ(o.GetTail()[0], 150.0f);
         EXPECT_EQ(o.GetTail()[2], 100.0f);

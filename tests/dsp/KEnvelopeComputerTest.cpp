@@ -213,8 +213,7 @@ TEST_F(KEnvelopeComputerTest, PlainPoints)
     };
     for (Case cs : {Case{0, 0, 0, true}, Case{0, 1e-21, 0, true}, Case{0, 1e-19, 0, false}, Case{0, 0, 0.5, true},
                     Case{3, 0, 0.5, false}, Case{3, -1e-19, 0, false}, Case{3, 0, 0, true}, Case{5, 0.9, 0.9, true},
-                    Case{7, 0.5, 0, false}, Case{11, 0, 0.3, true}, Case{12, 0.9, 0.9, true},
-                    Case{-1, 0.9, 0.9, true}})
+                    Case{7, 0.5, 0, false}, Case{11, 0, 0.3, true}, Case{12, 0.9, 0.9, true}, Case{-1, 0.9, 0.9, true}})
     {
         KEnvelopePoint p(0.0, 0.0, cs.c);
         p.type = cs.type;
@@ -225,8 +224,8 @@ TEST_F(KEnvelopeComputerTest, PlainPoints)
 
 TEST_F(KEnvelopeComputerTest, PointTypeTable)
 {
-    const char* names[] = {"Mode 1",   "Mode 2", "Mode 3", "Free 1",    "Double 1", "Smooth 1",
-                           "Smooth 2", "Stairs", "Pulses", "Saw",       "Triangles", "Sines"};
+    const char* names[] = {"Mode 1",   "Mode 2", "Mode 3", "Free 1", "Double 1",  "Smooth 1",
+                           "Smooth 2", "Stairs", "Pulses", "Saw",    "Triangles", "Sines"};
     const uint32_t flags[] = {6, 6, 6, 3, 6, 4, 4, 2, 2, 2, 2, 2};
     for (int t = 0; t < C::PointTypeCount; ++t)
     {
@@ -382,7 +381,7 @@ TEST_F(KEnvelopeComputerTest, SmoothedFirstCornerIsABezierArc)
         {
             const double line = (x - 0.2) * slope;
             const double y = computer.GetValue(x);
-            EXPECT_GE(y, std::max(0.0, line) - 1e-12) << x;  // above both tangents
+            EXPECT_GE(y, std::max(0.0, line) - 1e-12) << x;        // above both tangents
             EXPECT_LE(y, (x - 0.05) * (0.25 / 0.3) + 1e-12) << x;  // below the chord
         }
         EXPECT_NEAR(computer.GetValue(0.35), 0.25, 1e-9);

@@ -86,8 +86,7 @@ TEST(KEnvelopeItems, StairsSteps)
     // c = 0.22 gives round(64·0.0484) = 3 steps.
     C::ItemStairs item(0.0, 0.0, 3.0, 3.0, 0.22);
     EXPECT_EQ(item.periods, 3);
-    ExpectValues(item, {{0.0, 0.0}, {0.999, 0.0}, {1.0, 1.0}, {1.5, 1.0}, {2.0, 2.0}, {2.999, 2.0}}, 0.0,
-                 "stairs");
+    ExpectValues(item, {{0.0, 0.0}, {0.999, 0.0}, {1.0, 1.0}, {1.5, 1.0}, {2.0, 2.0}, {2.999, 2.0}}, 0.0, "stairs");
     EXPECT_EQ(item.GetLeftDerivative(1.5), 0.0);
     EXPECT_EQ(item.GetRightDerivative(1.5), 0.0);
 
@@ -329,9 +328,9 @@ TEST(KEnvelopeItems, PeriodCount)
         double c;
         int n;
     };
-    for (Case cs : {Case{0.0, 1}, Case{0.05, 1}, Case{0.125, 1}, Case{0.153, 1}, Case{0.1531, 2}, Case{-0.1531, 2},
-                    Case{0.2, 3}, Case{0.25, 4}, Case{0.3125, 6}, Case{0.5, 16}, Case{-0.5, 16}, Case{1.0, 64},
-                    Case{-1.0, 64}})
+    for (Case cs :
+         {Case{0.0, 1}, Case{0.05, 1}, Case{0.125, 1}, Case{0.153, 1}, Case{0.1531, 2}, Case{-0.1531, 2}, Case{0.2, 3},
+          Case{0.25, 4}, Case{0.3125, 6}, Case{0.5, 16}, Case{-0.5, 16}, Case{1.0, 64}, Case{-1.0, 64}})
         EXPECT_EQ(C::PeriodCount(cs.c), cs.n) << cs.c;
     EXPECT_EQ(C::PeriodCount(std::numeric_limits<double>::quiet_NaN()), 1);
     EXPECT_EQ(C::PeriodCount(1e300), 16777216);

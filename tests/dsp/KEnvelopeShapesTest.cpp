@@ -25,11 +25,11 @@ TEST(KEnvelopeShapes, SplitIndexFraction)
         int index;
         double fraction;
     };
-    for (Case cs : {Case{-1.0, 0, 0.0}, Case{0.0, 0, 0.0}, Case{3.25, 3, 0.25}, Case{14.999, 14, 0.999},
-                    Case{15.0, 14, 1.0}, Case{20.0, 14, 1.0}, Case{S::SinePosition, 5, 0.0},
-                    Case{std::numeric_limits<double>::quiet_NaN(), 0, 0.0},
-                    Case{-std::numeric_limits<double>::infinity(), 0, 0.0},
-                    Case{std::numeric_limits<double>::infinity(), 14, 1.0}})
+    for (Case cs :
+         {Case{-1.0, 0, 0.0}, Case{0.0, 0, 0.0}, Case{3.25, 3, 0.25}, Case{14.999, 14, 0.999}, Case{15.0, 14, 1.0},
+          Case{20.0, 14, 1.0}, Case{S::SinePosition, 5, 0.0}, Case{std::numeric_limits<double>::quiet_NaN(), 0, 0.0},
+          Case{-std::numeric_limits<double>::infinity(), 0, 0.0},
+          Case{std::numeric_limits<double>::infinity(), 14, 1.0}})
     {
         int index = -7;
         const double fraction = KSplitIndexFraction(cs.x, index);
@@ -144,10 +144,10 @@ TEST(KEnvelopeShapes, Curves)
     EXPECT_EQ(S::GetCurve(17)[0], 0.0f);
     EXPECT_EQ(S::GetCurve(17)[1023], 0.0f);
     EXPECT_FLOAT_EQ(S::GetCurve(9)[1023], 1.0f);
-    EXPECT_FLOAT_EQ(S::GetCurve(22)[300], static_cast<float>(std::pow(std::fmod(600 / 1023.0, 1.0), 1.6) *
-                                                             (0.8 + 0.2 * 300 / 1023.0)));
-    EXPECT_FLOAT_EQ(S::GetCurve(28)[700], static_cast<float>(std::pow(std::fmod(2800 / 1023.0, 1.0), 0.625) *
-                                                             (0.8 + 0.2 * 700 / 1023.0)));
+    EXPECT_FLOAT_EQ(S::GetCurve(22)[300],
+                    static_cast<float>(std::pow(std::fmod(600 / 1023.0, 1.0), 1.6) * (0.8 + 0.2 * 300 / 1023.0)));
+    EXPECT_FLOAT_EQ(S::GetCurve(28)[700],
+                    static_cast<float>(std::pow(std::fmod(2800 / 1023.0, 1.0), 0.625) * (0.8 + 0.2 * 700 / 1023.0)));
 }
 
 TEST(KEnvelopeShapes, BuildingAgainAndConcurrentlyChangesNothing)

@@ -166,7 +166,7 @@ TEST(KFFTGain, UndividedInverseWithAFractionalGainGivesNTimesTheGain)
     const int n = 32768;
     KFFT fft;
     fft.divideInverse = false;
-    fft.gain = 1.0f / (0.5f * n * 16.0f);   // a Hann window sums to about N/2
+    fft.gain = 1.0f / (0.5f * n * 16.0f);  // a Hann window sums to about N/2
     fft.SetSize(n);
     std::vector<float> y(n, 1.0f);
     fft.Forward(y.data());

@@ -24,8 +24,7 @@ std::vector<double> DirectPacked(const std::vector<float>& x)
     {
         std::complex<double> s = 0;
         for (int j = 0; j < n; ++j)
-            s += static_cast<double>(x[static_cast<size_t>(j)]) *
-                 std::polar(1.0, -2.0 * std::numbers::pi * k * j / n);
+            s += static_cast<double>(x[static_cast<size_t>(j)]) * std::polar(1.0, -2.0 * std::numbers::pi * k * j / n);
         if (k == 0)
             out[0] = s.real();
         else if (k == n / 2)

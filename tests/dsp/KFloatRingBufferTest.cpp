@@ -35,11 +35,11 @@ TEST(KFloatRingBuffer, PushAndPeekWrapAround)
     const std::vector<float> a = Ramp(3, 1.0f), b = Ramp(3, 4.0f);
     r.Push(a.data(), 3);
     EXPECT_EQ(r.Position(), 3);
-    r.Push(b.data(), 3);   // 4 at slot 3, 5 and 6 wrap to slots 0 and 1
+    r.Push(b.data(), 3);  // 4 at slot 3, 5 and 6 wrap to slots 0 and 1
     EXPECT_EQ(r.Position(), 2);
     std::vector<float> out(4);
     r.Peek(out.data(), 4);
-    EXPECT_EQ(out, (std::vector<float>{3, 4, 5, 6}));   // oldest first
+    EXPECT_EQ(out, (std::vector<float>{3, 4, 5, 6}));  // oldest first
     EXPECT_EQ(r.Position(), 2);
     // Exactly full: a push of L comes back to the same position.
     const std::vector<float> c = Ramp(4, 10.0f);
@@ -64,9 +64,11 @@ TEST(KFloatRingBuffer, PushAndPeekWrapAround)
 TEST(KFloatRingBuffer, DelayInPlaceAndOutOfPlaceAgree)
 {
     for (int length : {1, 5, 16, 100, 128, 300})
-        for (const std::vector<int>& blocks :
-             {std::vector<int>{1}, {length}, {length - 1 > 0 ? length - 1 : 1, length + 1}, {3 * length + 7},
-              {129, 15, 2, 600}})
+        for (const std::vector<int>& blocks : {std::vector<int>{1},
+                                               {length},
+                                               {length - 1 > 0 ? length - 1 : 1, length + 1},
+                                               {3 * length + 7},
+                                               {129, 15, 2, 600}})
         {
             KFloatRingBuffer a, b;
             a.SetLength(length);

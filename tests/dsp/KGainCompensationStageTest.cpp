@@ -81,8 +81,8 @@ TEST(KGainCompensationStage, WeightingFollowsTheKWeightingCurve)
     for (double f : {20.0, 50.0, 100.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0})
     {
         const double reference = BiquadDb(b1, a1, f, 48000.0) + BiquadDb(b2, a2, f, 48000.0);
-        const double ours = SectionDb(s.weighting.sections[0], f, 48000.0) +
-                            SectionDb(s.weighting.sections[1], f, 48000.0);
+        const double ours =
+            SectionDb(s.weighting.sections[0], f, 48000.0) + SectionDb(s.weighting.sections[1], f, 48000.0);
         EXPECT_NEAR(ours, reference, 0.25) << f;
     }
     EXPECT_NEAR(SectionDb(s.weighting.sections[0], 20000.0, 48000.0), 4.0, 0.1);

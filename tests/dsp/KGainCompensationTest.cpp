@@ -15,10 +15,7 @@ namespace
 constexpr double Pi = std::numbers::pi;
 constexpr double Rate = 48000.0;
 
-double Db(double g)
-{
-    return 20.0 * std::log10(g);
-}
+double Db(double g) { return 20.0 * std::log10(g); }
 
 // Runs the stage over blocks of a 1 kHz tone: the input at amplitude 0.1, the
 // effect's output the input times outGain. Returns the gain after every block.
@@ -142,13 +139,12 @@ TEST(KGainCompensation, HoldsTheOutputAtTheInputLoudness)
 {
     struct Case
     {
-        double outputDb;   // effect output relative to its input
-        double gainDb;     // gain the stage settles on
+        double outputDb;  // effect output relative to its input
+        double gainDb;    // gain the stage settles on
     };
     // Within +-40 dB the output is brought back to the input's loudness; beyond, the
     // gain stops at 0.01 or 100.
-    const Case cases[] = {{30.0, -30.0}, {-30.0, 30.0}, {6.0, -6.0}, {0.0, 0.0},
-                          {50.0, -40.0}, {-50.0, 40.0}};
+    const Case cases[] = {{30.0, -30.0}, {-30.0, 30.0}, {6.0, -6.0}, {0.0, 0.0}, {50.0, -40.0}, {-50.0, 40.0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.outputDb);
@@ -330,11 +326,10 @@ TEST(KGainCompensation, WeightingCountsHighFrequenciesLouder)
             s.MeasureInput(&ip, 480, 1);
             s.ApplyOutput(&op, 480, 1);
         }
-        const double expected = weighted ? -(Db(s.weighting.sections[0].Magnitude(8000.0) *
-                                                s.weighting.sections[1].Magnitude(8000.0)) -
-                                             Db(s.weighting.sections[0].Magnitude(1000.0) *
-                                                s.weighting.sections[1].Magnitude(1000.0)))
-                                         : 0.0;
+        const double expected =
+            weighted ? -(Db(s.weighting.sections[0].Magnitude(8000.0) * s.weighting.sections[1].Magnitude(8000.0)) -
+                         Db(s.weighting.sections[0].Magnitude(1000.0) * s.weighting.sections[1].Magnitude(1000.0)))
+                     : 0.0;
         EXPECT_NEAR(Db(s.GetGain()), expected, 0.02) << weighted;
         if (weighted)
         {

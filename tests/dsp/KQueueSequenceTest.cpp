@@ -30,7 +30,7 @@ struct Source
         {
             x = next;
             next += 1.0f;
-            if (next > 16000000.0f)   // stays exact in float
+            if (next > 16000000.0f)  // stays exact in float
                 next = 1.0f;
         }
         return v;
@@ -220,9 +220,8 @@ TEST(KQueueSequence, RingBufferMatchesADequeOfItsLength)
                 const float* got = inPlace ? buffer.data() : out.data();
                 for (int i = 0; i < n; ++i)
                 {
-                    ASSERT_EQ(got[i], ref.front())
-                        << "seed " << seed << " L " << length << " step " << step << " in place " << inPlace
-                        << " i " << i;
+                    ASSERT_EQ(got[i], ref.front()) << "seed " << seed << " L " << length << " step " << step
+                                                   << " in place " << inPlace << " i " << i;
                     ref.pop_front();
                     ref.push_back(block[static_cast<size_t>(i)]);
                 }
@@ -451,8 +450,8 @@ TEST(KQueueSequence, FFTProcessorWithUnityHookIsADelayForAnyBlockSequence)
     struct Case
     {
         int n, overlap, blocks;
-    } cases[] = {{64, 2, 150}, {256, 4, 120}, {256, 3, 120}, {1024, 16, 60}, {1024, 1, 60}, {4096, 8, 30},
-                 {32768, 16, 12}};
+    } cases[] = {{64, 2, 150},  {256, 4, 120}, {256, 3, 120},  {1024, 16, 60},
+                 {1024, 1, 60}, {4096, 8, 30}, {32768, 16, 12}};
     uint32_t seed = 0;
     for (const Case& c : cases)
         for (int run = 0; run < 3; ++run)
@@ -479,8 +478,8 @@ TEST(KQueueSequence, FFTProcessorWithUnityHookIsADelayForAnyBlockSequence)
                 in.insert(in.end(), block.begin(), block.end());
                 out.insert(out.end(), got.begin(), got.end());
             }
-            SCOPED_TRACE(testing::Message() << "N " << c.n << " overlap " << c.overlap << " run " << run << " samples "
-                                            << in.size());
+            SCOPED_TRACE(testing::Message()
+                         << "N " << c.n << " overlap " << c.overlap << " run " << run << " samples " << in.size());
             const size_t latency = static_cast<size_t>(c.n);
             const size_t hop = static_cast<size_t>(p->GetHop());
             const std::vector<double> owed = OwedByUnityHook(in, *p);

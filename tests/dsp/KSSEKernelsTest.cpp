@@ -88,20 +88,57 @@ TEST_F(KSSEKernelsTest, ArrayOperationsGiveThePortableResultsAtEveryOffsetAndLen
 {
     if (!UseSSE())
         GTEST_SKIP() << "no SSE kernels in this build or processor";
-    CompareAllOffsets([](float* d, const float*, const float*, int n) { KScaleFloats(d, n, 1.7f); return 0.0f; }, 0.0f);
-    CompareAllOffsets([](float* d, const float* a, const float*, int n) { KFloatArrayScale(d, a, n, -0.3f); return 0.0f; }, 0.0f);
-    CompareAllOffsets([](float* d, const float* a, const float* b, int n) { KFloatArrayMultiply(d, a, b, n); return 0.0f; }, 0.0f);
-    CompareAllOffsets([](float* d, const float* a, const float*, int n) { KFloatArrayMultiplyAdd(d, a, n, 0.25f); return 0.0f; }, 0.0f);
-    CompareAllOffsets([](float* d, const float* a, const float* b, int n) {
-        KFloatArrayWeightedSum(d, a, 0.6f, b, -1.4f, n);
-        return 0.0f;
-    }, 0.0f);
-    CompareAllOffsets([](float* d, const float*, const float*, int n) { KFloatArrayClamp(d, n, -1.0f, 2.0f); return 0.0f; }, 0.0f);
+    CompareAllOffsets(
+        [](float* d, const float*, const float*, int n) {
+            KScaleFloats(d, n, 1.7f);
+            return 0.0f;
+        },
+        0.0f);
+    CompareAllOffsets(
+        [](float* d, const float* a, const float*, int n) {
+            KFloatArrayScale(d, a, n, -0.3f);
+            return 0.0f;
+        },
+        0.0f);
+    CompareAllOffsets(
+        [](float* d, const float* a, const float* b, int n) {
+            KFloatArrayMultiply(d, a, b, n);
+            return 0.0f;
+        },
+        0.0f);
+    CompareAllOffsets(
+        [](float* d, const float* a, const float*, int n) {
+            KFloatArrayMultiplyAdd(d, a, n, 0.25f);
+            return 0.0f;
+        },
+        0.0f);
+    CompareAllOffsets(
+        [](float* d, const float* a, const float* b, int n) {
+            KFloatArrayWeightedSum(d, a, 0.6f, b, -1.4f, n);
+            return 0.0f;
+        },
+        0.0f);
+    CompareAllOffsets(
+        [](float* d, const float*, const float*, int n) {
+            KFloatArrayClamp(d, n, -1.0f, 2.0f);
+            return 0.0f;
+        },
+        0.0f);
     CompareAllOffsets([](float* d, const float*, const float*, int n) { return KFloatArraySum(d, n); }, 1e-5f);
     CompareAllOffsets([](float* d, const float*, const float*, int n) { return KMaxAbsFloats(d, n); }, 0.0f);
     // Same array as destination and source.
-    CompareAllOffsets([](float* d, const float*, const float*, int n) { KFloatArrayScale(d, d, n, 3.0f); return 0.0f; }, 0.0f);
-    CompareAllOffsets([](float* d, const float*, const float*, int n) { KFloatArrayMultiplyAdd(d, d, n, 0.5f); return 0.0f; }, 0.0f);
+    CompareAllOffsets(
+        [](float* d, const float*, const float*, int n) {
+            KFloatArrayScale(d, d, n, 3.0f);
+            return 0.0f;
+        },
+        0.0f);
+    CompareAllOffsets(
+        [](float* d, const float*, const float*, int n) {
+            KFloatArrayMultiplyAdd(d, d, n, 0.5f);
+            return 0.0f;
+        },
+        0.0f);
 }
 
 TEST_F(KSSEKernelsTest, TheFlagsChooseThePath)
@@ -216,7 +253,8 @@ TEST_F(KSSEKernelsTest, KernelEntriesMatchTheirFormulas)
     std::vector<float> d(53), expect(53);
     KSSEFloatWeightedSum(d.data(), a.data(), 2.0f, b.data(), -0.5f, 53);
     for (int i = 0; i < 53; ++i)
-        EXPECT_FLOAT_EQ(d[static_cast<size_t>(i)], a[static_cast<size_t>(i)] * 2.0f + b[static_cast<size_t>(i)] * -0.5f);
+        EXPECT_FLOAT_EQ(d[static_cast<size_t>(i)],
+                        a[static_cast<size_t>(i)] * 2.0f + b[static_cast<size_t>(i)] * -0.5f);
     KSSEFloatMultiply(d.data(), a.data(), b.data(), 53);
     for (int i = 0; i < 53; ++i)
         EXPECT_FLOAT_EQ(d[static_cast<size_t>(i)], a[static_cast<size_t>(i)] * b[static_cast<size_t>(i)]);

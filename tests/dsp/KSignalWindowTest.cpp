@@ -94,7 +94,7 @@ TEST(KSignalWindow, SpecialValues)
     EXPECT_FLOAT_EQ(w[0], static_cast<float>(1.0 / BesselI0(17.77526)));
     EXPECT_EQ(w[32], 1.0f);
     EXPECT_FLOAT_EQ(w[31], w[33]);
-    EXPECT_GT(w[63], w[0]);   // not symmetric about (N - 1)/2
+    EXPECT_GT(w[63], w[0]);  // not symmetric about (N - 1)/2
 
     EXPECT_EQ(KSignalWindow().GetKaiserAttenuation(), 170.0);
 }
@@ -170,8 +170,8 @@ TEST(KSignalWindow, RegenerationFollowsTypeAndSize)
 
 TEST(KSignalWindow, NamesRoundTrip)
 {
-    const char* names[] = {"Rectangular", "Hamming", "Hann", "Blackman", "Cosine",
-                           "Lanczos", "Bartlett", "Gauss", "Kaiser"};
+    const char* names[] = {"Rectangular", "Hamming",  "Hann",  "Blackman", "Cosine",
+                           "Lanczos",     "Bartlett", "Gauss", "Kaiser"};
     for (int i = 0; i < 9; ++i)
     {
         EXPECT_EQ(KSignalWindowTypeName(i), KString(names[i]));

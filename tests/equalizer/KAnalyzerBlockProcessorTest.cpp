@@ -13,10 +13,7 @@ namespace
 
 using Processor = std::unique_ptr<KAnalyzerBlockProcessor>;
 
-Processor Make(int kind)
-{
-    return Processor(KCreateAnalyzerBlockProcessor(kind));
-}
+Processor Make(int kind) { return Processor(KCreateAnalyzerBlockProcessor(kind)); }
 
 KList<float> Row(const std::vector<float>& values)
 {
@@ -53,11 +50,11 @@ TEST(KAnalyzerBlockProcessor, FactoryMapsKindsAndDefaultsToTheMovingAverage)
     {
         Processor p = Make(c.kind);
         ASSERT_NE(p, nullptr);
-        const char* got = dynamic_cast<KAnalyzerBlockProcessorAverageInfinite*>(p.get()) ? "inf"
+        const char* got = dynamic_cast<KAnalyzerBlockProcessorAverageInfinite*>(p.get())   ? "inf"
                           : dynamic_cast<KAnalyzerBlockProcessorMaximumInfinite*>(p.get()) ? "maxinf"
                           : dynamic_cast<KAnalyzerBlockProcessorMaximum*>(p.get())         ? "max"
                           : dynamic_cast<KAnalyzerBlockProcessorAverage*>(p.get())         ? "avg"
-                                                                                            : "?";
+                                                                                           : "?";
         EXPECT_STREQ(got, c.expected) << "kind " << c.kind;
         EXPECT_EQ(p->RowSize(), 0) << "a new processor is empty";
     }

@@ -20,7 +20,8 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr int Points = 1024;
 int displayToken = 0;
 
-std::unique_ptr<KSpectralAnalyzerAdvanced> MakeAnalyzer(double rate, void (*adjust)(KSpectralAnalyzerAdvanced&) = nullptr)
+std::unique_ptr<KSpectralAnalyzerAdvanced> MakeAnalyzer(double rate,
+                                                        void (*adjust)(KSpectralAnalyzerAdvanced&) = nullptr)
 {
     auto an = std::make_unique<KSpectralAnalyzerAdvanced>();
     if (adjust)
@@ -95,20 +96,11 @@ std::vector<float> Spectrum(KSpectralAnalyzerAdvanced& an, int kind, int channel
     return out;
 }
 
-double dB(double v)
-{
-    return 20.0 * std::log10(std::max(v, 1e-30));
-}
+double dB(double v) { return 20.0 * std::log10(std::max(v, 1e-30)); }
 
-int ArgMax(const std::vector<float>& v)
-{
-    return int(std::max_element(v.begin(), v.end()) - v.begin());
-}
+int ArgMax(const std::vector<float>& v) { return int(std::max_element(v.begin(), v.end()) - v.begin()); }
 
-double PointFrequency(const KSpectralAnalyzerAdvanced& an, int i)
-{
-    return an.MainMapper().Frequency(i);
-}
+double PointFrequency(const KSpectralAnalyzerAdvanced& an, int i) { return an.MainMapper().Frequency(i); }
 
 // ---------------------------------------------------------------- sine peaks
 
@@ -122,10 +114,9 @@ struct SineCase
 TEST(KSpectralAnalyzer, SinePeakAtItsFrequencyAndLevel)
 {
     const SineCase cases[] = {
-        {44100, 1000, 1.0},   {44100, 5123.4, 0.25}, {44100, 15000, 0.5}, {44100, 187.3, 0.1},
-        {48000, 1000, 1.0},   {48000, 7777.7, 0.5},  {48000, 440, 0.01},
-        {96000, 1000, 1.0},   {96000, 12345, 0.3},   {96000, 19000, 0.8},
-        {192000, 3000, 0.5},  {192000, 17000, 1.0},  // decimated to 96 kHz
+        {44100, 1000, 1.0},  {44100, 5123.4, 0.25}, {44100, 15000, 0.5}, {44100, 187.3, 0.1},
+        {48000, 1000, 1.0},  {48000, 7777.7, 0.5},  {48000, 440, 0.01},  {96000, 1000, 1.0},
+        {96000, 12345, 0.3}, {96000, 19000, 0.8},   {192000, 3000, 0.5}, {192000, 17000, 1.0},  // decimated to 96 kHz
     };
     for (const SineCase& c : cases)
     {
@@ -429,9 +420,9 @@ TEST(KSpectralAnalyzer, ChannelModesChooseWhatIsAnalysed)
         double expectA, expectB;  // amplitudes seen; < 0: nothing
     };
     const Case cases[] = {
-        {KAnalyzerChannelLeft, 0.5, 0.0, 0.5, -1},       {KAnalyzerChannelRight, 0.0, 0.5, 0.5, -1},
-        {KAnalyzerChannelRight, 0.5, 0.0, 0.0, -1},      {KAnalyzerChannelMix, 0.5, 0.0, 0.25, -1},  // 6 dB lower
-        {KAnalyzerChannelMix, 0.5, 0.5, 0.5, -1},        {KAnalyzerChannelLeftAndRight, 0.5, 0.1, 0.5, 0.1},
+        {KAnalyzerChannelLeft, 0.5, 0.0, 0.5, -1},  {KAnalyzerChannelRight, 0.0, 0.5, 0.5, -1},
+        {KAnalyzerChannelRight, 0.5, 0.0, 0.0, -1}, {KAnalyzerChannelMix, 0.5, 0.0, 0.25, -1},  // 6 dB lower
+        {KAnalyzerChannelMix, 0.5, 0.5, 0.5, -1},   {KAnalyzerChannelLeftAndRight, 0.5, 0.1, 0.5, 0.1},
     };
     for (const Case& c : cases)
     {
@@ -499,10 +490,12 @@ TEST(KSpectralAnalyzer, NothingIsAnalysedOutsideTheGate)
         {"no display", [](KSpectralAnalyzerAdvanced&) {}, false, 0},
         {"frozen", [](KSpectralAnalyzerAdvanced& a) { a.Freeze = 1; }, true, 0},
         {"disabled", [](KSpectralAnalyzerAdvanced& a) { a.Enabled = 0; }, true, 0},
-        {"sonogram only", [](KSpectralAnalyzerAdvanced& a) {
+        {"sonogram only",
+         [](KSpectralAnalyzerAdvanced& a) {
              a.Enabled = 0;
              a.SonogramEnabled = 1;
-         }, true, 1},
+         },
+         true, 1},
         {"unknown mode", [](KSpectralAnalyzerAdvanced& a) { a.AnalyzerChannelMode = 7; }, true, 1},  // clamped to 3
     };
     for (const auto& c : cases)
@@ -612,8 +605,11 @@ TEST(KSpectralAnalyzer, PrefilterCompensationFollowsTheCurveAndDepth)
         double depth;
         bool active;
         double gain;  // dB applied to the spectrum
-    } cases[] = {{0.0, 1.0, false, 0.0}, {10.0, 1.0, true, -10.0}, {10.0, 0.5, true, -5.0},
-                 {-20.0, 1.0, true, 20.0}, {10.0, 0.0, false, 0.0}};
+    } cases[] = {{0.0, 1.0, false, 0.0},
+                 {10.0, 1.0, true, -10.0},
+                 {10.0, 0.5, true, -5.0},
+                 {-20.0, 1.0, true, 20.0},
+                 {10.0, 0.0, false, 0.0}};
     for (const auto& c : cases)
     {
         static double level, depth;
@@ -644,12 +640,14 @@ TEST(KSpectralAnalyzer, FeedingAllocatesNothing)
         void (*adjust)(KSpectralAnalyzerAdvanced&);
     } cases[] = {
         {44100, [](KSpectralAnalyzerAdvanced&) {}},
-        {48000, [](KSpectralAnalyzerAdvanced& a) {
+        {48000,
+         [](KSpectralAnalyzerAdvanced& a) {
              for (auto& k : a.Kinds)
                  k.Enabled = 1;
              a.PeakDetection = 0.5;
          }},
-        {44100, [](KSpectralAnalyzerAdvanced& a) {
+        {44100,
+         [](KSpectralAnalyzerAdvanced& a) {
              a.SuperResolution = 1;
              a.AnalyzerChannelMode = KAnalyzerChannelLeftAndRight;
          }},

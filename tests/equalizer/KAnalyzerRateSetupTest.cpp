@@ -39,10 +39,7 @@ double Rms(const float* v, int n)
     return std::sqrt(s / n);
 }
 
-double Db(double x)
-{
-    return 20 * std::log10(x);
-}
+double Db(double x) { return 20 * std::log10(x); }
 
 // Gain in dB of a four-section cascade for a steady sine (fresh states, the
 // first half of the run left to settle).
@@ -100,10 +97,9 @@ TEST(KAnalyzerRateSetup, DecimationFactorsForTheHostRates)
         double rate;
         int factor;
         double analysis;
-    } cases[] = {{8000, 1, 8000},       {22050, 1, 22050},     {32000, 1, 32000},   {44100, 1, 44100},
-                 {48000, 1, 48000},     {88200, 1, 88200},     {96000, 1, 96000},   {100000, 1, 100000},
-                 {132300, 2, 66150},    {176400, 2, 88200},    {192000, 2, 96000},  {352800, 4, 88200},
-                 {384000, 4, 96000},    {705600, 8, 88200},    {768000, 8, 96000}};
+    } cases[] = {{8000, 1, 8000},    {22050, 1, 22050},  {32000, 1, 32000},   {44100, 1, 44100},  {48000, 1, 48000},
+                 {88200, 1, 88200},  {96000, 1, 96000},  {100000, 1, 100000}, {132300, 2, 66150}, {176400, 2, 88200},
+                 {192000, 2, 96000}, {352800, 4, 88200}, {384000, 4, 96000},  {705600, 8, 88200}, {768000, 8, 96000}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(KAnalyzerRateSetup::DecimationFactorFor(c.rate), c.factor) << c.rate;
@@ -122,8 +118,8 @@ TEST(KAnalyzerRateSetup, MainMapperSpansTwentyHertzToTwentyKilohertzOrHalfTheRat
     {
         double rate;
         double high;
-    } cases[] = {{44100, 20000}, {48000, 20000}, {96000, 20000}, {192000, 20000}, {32000, 16000},
-                 {22050, 11025}, {11025, 5512},  {8000, 4000}};
+    } cases[] = {{44100, 20000}, {48000, 20000}, {96000, 20000}, {192000, 20000},
+                 {32000, 16000}, {22050, 11025}, {11025, 5512},  {8000, 4000}};
     for (const Case& c : cases)
     {
         auto s = MakeSetup(c.rate);
@@ -189,9 +185,9 @@ TEST(KAnalyzerRateSetup, WindowLengthFromTimeResolution)
         {44100, 4096, 0.5, 882 + (4096 - 882) / 4},
         {48000, 8192, 1.0, 960},
         {96000, 4096, 0.25, 1920 + int((4096 - 1920) * 0.5625)},
-        {44100, 512, 1.0, 512},  // 20 ms is longer than the frame
+        {44100, 512, 1.0, 512},     // 20 ms is longer than the frame
         {192000, 4096, 1.0, 1920},  // 20 ms of the 96 kHz analysis rate
-        {44100, 4096, 7.0, 882},   // limited to 0 .. 1
+        {44100, 4096, 7.0, 882},    // limited to 0 .. 1
         {44100, 4096, -3.0, 4096},
     };
     for (const Case& c : cases)

@@ -170,13 +170,13 @@ TEST(KAnalyzerSettings, DefaultsStoreExactlyTheAlwaysWrittenKeys)
     s.StoreSettings(true, e);
 
     EXPECT_EQ(AttributeNames(e), (std::set<std::string>{"Enabled", "UseSideChain", "Pre", "AnalyzerChannelMode",
-                                                         "EnableWhenHidden", "WindowType"}));
+                                                        "EnableWhenHidden", "WindowType"}));
     EXPECT_EQ(Attr(e, "AnalyzerChannelMode"), "Mix");
     EXPECT_EQ(Attr(e, "WindowType"), "Hann");
     EXPECT_EQ(Attr(e, "Enabled"), "1");
     EXPECT_EQ(Attr(e, "Normalize"), "<absent>");
     EXPECT_EQ(ChildNames(e), (std::vector<std::string>{"Prefiltering", "Processor0", "Processor1", "Processor2",
-                                                        "Processor3", "Sonogram", "Colors"}));
+                                                       "Processor3", "Sonogram", "Colors"}));
 
     KXMLItem* sonogram = e.FindSubItem("Sonogram");
     EXPECT_EQ(AttributeNames(*sonogram), (std::set<std::string>{"Enabled", "Alpha"}));
@@ -188,7 +188,7 @@ TEST(KAnalyzerSettings, DefaultsStoreExactlyTheAlwaysWrittenKeys)
 
     KXMLItem* blue = e.FindSubItem("Processor0");
     EXPECT_EQ(AttributeNames(*blue), (std::set<std::string>{"Enabled", "Fill", "Peaks", "ShowColorValues",
-                                                             "ShowColorValuesFill", "OverrideColor", "Color"}));
+                                                            "ShowColorValuesFill", "OverrideColor", "Color"}));
     EXPECT_EQ(Attr(*blue, "Color"), "0000ACFF");
     EXPECT_EQ(Attr(*e.FindSubItem("Processor3"), "Color"), "AC00ACFF");
     KXMLItem* colors = e.FindSubItem("Colors");
@@ -311,8 +311,8 @@ TEST(KAnalyzerSettings, LegacySizeKeysCountDownByHalving)
         int fftPow;
         int overlapPow;
     } cases[] = {
-        {"8192", "4096", 13, 12}, {"4096", "3", 12, 1}, {"5000", "1", 12, 0}, {"262144", "0", 18, 0},
-        {"1", "-8", 10, 0},  // 0 is below the smallest FFT size
+        {"8192", "4096", 13, 12}, {"4096", "3", 12, 1}, {"5000", "1", 12, 0},
+        {"262144", "0", 18, 0},   {"1", "-8", 10, 0},  // 0 is below the smallest FFT size
     };
     for (const auto& c : cases)
     {

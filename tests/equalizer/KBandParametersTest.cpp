@@ -232,29 +232,18 @@ TEST(KBandParameters, TypedTextsParseToNormalisedValues)
         double expected;
     };
     const Case cases[] = {
-        {0, "1", 1.0},
-        {0, "0", 0.0},
-        {0, "7", 1.0},
-        {1, "10", 0.0},
-        {1, "0", 0.0},
-        {1, "-50", 0.0},
-        {1, "20", 0.0},
-        {1, "1000", (3.0 - L) / (H - L)},
-        {1, "20000", 1.0},
-        {1, "96000", 1.0},
-        {2, "6", 0.625},
-        {2, "-30", 0.0},
-        {2, "24", 1.0},
-        {3, "0.7071", std::pow((10.0 - 0.7071) / 9.95, 4.0)},
-        {3, "10", 0.0},
-        {3, "25", 0.0},   // beyond the range: the near end (Q 10), not past q = 1
-        {3, "0.01", 1.0}, // Q 0.05
-        {4, "Low-pass", 0.0},
-        {5, "50", 0.75},
-        {5, "-100", 0.0},
-        {5, "300", 1.0},
-        {6, "12", 11.0 / 47.0},
-        {6, "0", 0.0},
+        {0, "1", 1.0},          {0, "0", 0.0},
+        {0, "7", 1.0},          {1, "10", 0.0},
+        {1, "0", 0.0},          {1, "-50", 0.0},
+        {1, "20", 0.0},         {1, "1000", (3.0 - L) / (H - L)},
+        {1, "20000", 1.0},      {1, "96000", 1.0},
+        {2, "6", 0.625},        {2, "-30", 0.0},
+        {2, "24", 1.0},         {3, "0.7071", std::pow((10.0 - 0.7071) / 9.95, 4.0)},
+        {3, "10", 0.0},         {3, "25", 0.0},  // beyond the range: the near end (Q 10), not past q = 1
+        {3, "0.01", 1.0},                        // Q 0.05
+        {4, "Low-pass", 0.0},   {5, "50", 0.75},
+        {5, "-100", 0.0},       {5, "300", 1.0},
+        {6, "12", 11.0 / 47.0}, {6, "0", 0.0},
         {6, "100", 1.0},
     };
     for (const Case& c : cases)
@@ -357,8 +346,7 @@ TEST(KEqualizerGlobalParameters, DescriptorsAsTheHostSeesThem)
     EXPECT_EQ(d[3].floatValue.minimum, 0.0);
     EXPECT_EQ(d[3].floatValue.maximum, 1.0);
     EXPECT_EQ(d[3].floatValue.defaultValue, 0.0);
-    EXPECT_EQ(U8(d[3].help),
-              "<name>Soft saturation</name> defines amount of saturation simulating analog equalizers.");
+    EXPECT_EQ(U8(d[3].help), "<name>Soft saturation</name> defines amount of saturation simulating analog equalizers.");
 }
 
 TEST(KEqualizerGlobalParameters, FlagsDecideWhatRedesignsAndWhatTheHostSees)

@@ -657,7 +657,8 @@ TEST(KEqualizerAudioEffectPlugin, ChannelCountAboveEightIsClamped)
     EXPECT_EQ(rig.effect->GetChannelCount(), 8);
     rig.Flat();
     rig.SetMode(KEqualizerModeNormal);
-    std::vector<std::vector<float>> in(12, Impulse(Latency + 1024, 10)), out(12, std::vector<float>(Latency + 1024, 5.0f));
+    std::vector<std::vector<float>> in(12, Impulse(Latency + 1024, 10)),
+        out(12, std::vector<float>(Latency + 1024, 5.0f));
     float* inputs[12];
     float* outputs[12];
     for (int c = 0; c < 12; ++c)

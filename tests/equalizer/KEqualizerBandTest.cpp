@@ -158,8 +158,8 @@ TEST(KEqualizerBand, DefaultsAreNotWritten)
     EXPECT_EQ(Attr(*point, "enabled"), "<absent>");
     EXPECT_EQ(Attr(*point, "q"), "0.707107");  // the Q with six decimals, not q
     EXPECT_EQ(Attr(*point, "type"), "Peak");
-    for (const char* name : {"Order", "Harmonics.Depth", "Harmonics.MaxCount", "Harmonics.Semitones",
-                             "Harmonics.Linear", "L", "R"})
+    for (const char* name :
+         {"Order", "Harmonics.Depth", "Harmonics.MaxCount", "Harmonics.Semitones", "Harmonics.Linear", "L", "R"})
         EXPECT_EQ(Attr(*point, name), "<absent>") << name;
     KXMLItem* harmonics = point->FindSubItem("Harmonics");
     ASSERT_NE(harmonics, nullptr);  // written always
@@ -198,8 +198,8 @@ TEST(KEqualizerBand, MissingAttributesGiveTheDefaults)
     EXPECT_EQ(b.logFrequency, start.logFrequency);  // x and y unchanged
     EXPECT_EQ(b.gainDb, start.gainDb);
     EXPECT_TRUE(b.enabled);
-    EXPECT_NEAR(b.GetQ(), 0.05, 1e-12);        // a point without "q" is the widest band
-    EXPECT_EQ(b.type, KAudioFilters::Notch);   // unchanged
+    EXPECT_NEAR(b.GetQ(), 0.05, 1e-12);       // a point without "q" is the widest band
+    EXPECT_EQ(b.type, KAudioFilters::Notch);  // unchanged
     EXPECT_EQ(b.order, 0);
     EXPECT_EQ(b.harmonicsDepth, 0.0);
     EXPECT_EQ(b.harmonicsMaxCount, 16);
@@ -359,8 +359,8 @@ TEST(KEqualizerBand, RandomizeFollowsTheSharedGenerator)
         for (int i = 0; i < 8; ++i)
         {
             const Band after = eq.GetBand(i);
-            const double f = std::clamp(before[i].logFrequency + 3 * amount * (2 * r() - 1), KLogFrequencyMin,
-                                        KLogFrequencyMax);
+            const double f =
+                std::clamp(before[i].logFrequency + 3 * amount * (2 * r() - 1), KLogFrequencyMin, KLogFrequencyMax);
             const double g = std::clamp(before[i].gainDb + 24 * amount * (2 * r() - 1), -24.0, 24.0);
             const double q = std::clamp(before[i].q + amount * (2 * r() - 1), 0.0, 1.0);
             EXPECT_DOUBLE_EQ(after.logFrequency, f);
@@ -415,11 +415,9 @@ TEST(KEqualizerBand, BandControlTagsChooseTheReportedParameters)
         int32_t first, last;
     };
     const Case cases[] = {
-        {true, 2, true, 3, true, 3, 3},  // a Q control: only the Q
-        {true, 5, false, 0, true, 0, 6}, // no tag 2: all seven
-        {false, 0, true, 1, false, 0, 0},
-        {true, 8, false, 0, false, 0, 0},
-        {true, -1, true, 2, false, 0, 0},
+        {true, 2, true, 3, true, 3, 3},   // a Q control: only the Q
+        {true, 5, false, 0, true, 0, 6},  // no tag 2: all seven
+        {false, 0, true, 1, false, 0, 0}, {true, 8, false, 0, false, 0, 0}, {true, -1, true, 2, false, 0, 0},
     };
     for (const Case& c : cases)
     {

@@ -58,10 +58,7 @@ std::vector<double> LogFrequencies(int count, double from = 20.0, double to = 20
     return f;
 }
 
-double Db(double x)
-{
-    return 20.0 * std::log10(x);
-}
+double Db(double x) { return 20.0 * std::log10(x); }
 
 std::unique_ptr<KEqualizerFilterSet> Design(const P::DesignInputs& in)
 {
@@ -257,8 +254,16 @@ TEST(KEqualizerDesign, HarmonicsFrequenciesGainsAndWidths)
         {"depth 0", Peak, 1000, 0.0, 12, 16, false, 0, {1000}, {6}},
         {"halving", Peak, 1000, 0.5, 12, 16, false, 0, {1000, 2000, 4000, 8000, 16000}, {6, 3, 1.5, 0.75, 0.375}},
         {"alternating", Peak, 1000, -1.0, 12, 16, false, 0, {1000, 2000, 4000, 8000, 16000}, {6, -6, 6, -6, 6}},
-        {"fifths", Peak, 5000, 1.0, 7, 16, false, 0,
-         {5000, 5000 * std::pow(2, 7 / 12.), 5000 * std::pow(2, 14 / 12.), 5000 * std::pow(2, 21 / 12.)}, {6, 6, 6, 6}},
+        {"fifths",
+         Peak,
+         5000,
+         1.0,
+         7,
+         16,
+         false,
+         0,
+         {5000, 5000 * std::pow(2, 7 / 12.), 5000 * std::pow(2, 14 / 12.), 5000 * std::pow(2, 21 / 12.)},
+         {6, 6, 6, 6}},
         {"linear", Peak, 100, 1.0, 12, 3, true, 0, {100, 200, 300, 400}, {6, 6, 6, 6}},
         {"linear two octaves", Peak, 100, 1.0, 24, 3, true, 0, {100, 800, 2700, 6400}, {6, 6, 6, 6}},
         {"tiny depth", Peak, 1000, 0.0001, 12, 16, false, 0, {1000}, {6}},

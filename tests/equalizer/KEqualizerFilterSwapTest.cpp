@@ -13,10 +13,7 @@ namespace
 using P = KEqualizerProcessor8;
 using Band = KEqualizerBase::Band;
 
-double Fold(double gainDb, double wet)
-{
-    return 20.0 * std::log10(std::pow(10.0, gainDb / 20.0) * wet + (1.0 - wet));
-}
+double Fold(double gainDb, double wet) { return 20.0 * std::log10(std::pow(10.0, gainDb / 20.0) * wet + (1.0 - wet)); }
 
 void EightPeaks(P& p)
 {
@@ -133,7 +130,7 @@ TEST(KEqualizerFilterSwap, TheNewestWaitingDesignIsInstalled)
     p.wet = 1.0f;
     p.DesignFilters();
     p.wet = 0.5f;
-    p.DesignFilters();  // replaces the one still waiting
+    p.DesignFilters();                      // replaces the one still waiting
     EXPECT_TRUE(std::isnan(FirstGain(p)));  // nothing installed yet
     p.InstallFilters();
     EXPECT_NEAR(FirstGain(p), Fold(6.0, 0.5), 1e-12);

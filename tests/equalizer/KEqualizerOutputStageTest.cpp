@@ -18,10 +18,7 @@ namespace
 
 using KTestRandom::Noise;
 
-double FromDb(double dB)
-{
-    return std::pow(10.0, dB / 20.0);
-}
+double FromDb(double dB) { return std::pow(10.0, dB / 20.0); }
 
 // Bit-level equality, so that -0.0 against 0.0 or a changed NaN would show.
 bool SameBits(const std::vector<float>& a, const std::vector<float>& b)

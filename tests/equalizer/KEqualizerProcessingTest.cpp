@@ -137,10 +137,7 @@ std::vector<double> TestFrequencies()
     return f;
 }
 
-double Db(double v)
-{
-    return 20.0 * std::log10(v);
-}
+double Db(double v) { return 20.0 * std::log10(v); }
 
 // ---------------------------------------------------------------- latency
 
@@ -190,8 +187,8 @@ TEST(KEqualizerProcessing, SwitchingModesSilencesTheLatencyInModesZeroAndOne)
                 const std::vector<float> out = rig.Run(after, 777);
                 // The zero-phase response reaches up to 8192 samples in front of the
                 // delayed signal; with the equalizer flat nothing does.
-                const size_t silent = (band && to == KEqualizerModeLinearPhase) ? size_t(Latency - 8192)
-                                                                                : size_t(Latency);
+                const size_t silent =
+                    (band && to == KEqualizerModeLinearPhase) ? size_t(Latency - 8192) : size_t(Latency);
                 EXPECT_LT(MaxAbs(out, 0, silent), 1e-9) << from << " -> " << to << " band " << band;
                 EXPECT_GT(MaxAbs(out, size_t(Latency), out.size()), 0.1) << from << " -> " << to;
             }
@@ -267,8 +264,8 @@ TEST(KEqualizerProcessing, PeakBandResponseMatchesTheDesignInEveryMode)
         {
             const double expected =
                 mode == KEqualizerModeLinearPhase ? std::pow(half.Magnitude(f), 2.0) : full.Magnitude(f);
-            EXPECT_NEAR(expected, mode == KEqualizerModeLinearPhase ? std::pow(set.ZeroPhaseMagnitude(f), 2.0)
-                                                                    : set.Response(f),
+            EXPECT_NEAR(expected,
+                        mode == KEqualizerModeLinearPhase ? std::pow(set.ZeroPhaseMagnitude(f), 2.0) : set.Response(f),
                         1e-9);
             EXPECT_NEAR(Db(MeasuredMagnitude(out, from, to, f)), Db(expected), 0.1) << "mode " << mode << " f " << f;
         }

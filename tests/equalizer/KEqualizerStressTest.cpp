@@ -114,8 +114,7 @@ double StaticGain(const Processor& eq, int32_t mode, KEqualizerFilterSet& scratc
     // Both equal the set's response; design without the table to stay cheap.
     in.mode = mode == KEqualizerModeNormal ? KEqualizerModeNormal : -1;
     Processor::DesignSet(in, scratch);
-    return std::fabs(mode == KEqualizerModeNormal ? scratch.Magnitude(Tone)
-                                                  : (1.0 - w) + w * scratch.Magnitude(Tone));
+    return std::fabs(mode == KEqualizerModeNormal ? scratch.Magnitude(Tone) : (1.0 - w) + w * scratch.Magnitude(Tone));
 }
 
 struct StormResult
@@ -279,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(AllModes, KEqualizerStress,
                          ::testing::Values(KEqualizerModeNormal, KEqualizerModeLinearPhase,
                                            KEqualizerModeLinearPhaseFFT),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
-                             return info.param == 0 ? std::string("Normal")
+                             return info.param == 0   ? std::string("Normal")
                                     : info.param == 1 ? std::string("LinearPhase")
                                                       : std::string("LinearPhaseFFT");
                          });

@@ -46,9 +46,9 @@ TEST(KLineGraphMapping, ValuesToPixelsAndBack)
         double value;
         double x, y;
     } cases[] = {
-        {{0, 0, 100, 50}, 0, 1, 0, 1, 0.5, 50, 25},         // the middle of the whole view
-        {{0, 0, 100, 50}, 0, 1, 0, 1, 0.0, 0, 50},          // bottom left
-        {{0, 0, 100, 50}, 0, 1, 0, 1, 1.0, 100, 0},         // top right
+        {{0, 0, 100, 50}, 0, 1, 0, 1, 0.5, 50, 25},  // the middle of the whole view
+        {{0, 0, 100, 50}, 0, 1, 0, 1, 0.0, 0, 50},   // bottom left
+        {{0, 0, 100, 50}, 0, 1, 0, 1, 1.0, 100, 0},  // top right
         {{10, 20, 110, 220}, 0.25, 0.75, 0.1, 0.6, 0.5, 60, 220 - 0.4 * 400},
         {{10, 20, 110, 220}, 0.25, 0.75, 0.1, 0.6, 0.25, 10, 220 - 0.15 * 400},
         {{-50, -10, 49, 89}, 0.5, 1, 0.5, 1, 0.0, -50 - 99, 89 + 99},  // outside the view
@@ -71,7 +71,8 @@ TEST(KLineGraphMapping, FrequencyAndDecibelAxes)
     struct Frequency
     {
         double hz, x;
-    } frequencies[] = {{20, 0}, {200, 1000 / 3.0}, {632.455532, 500}, {2000, 2000 / 3.0}, {20000, 1000}, {2, -1000 / 3.0}};
+    } frequencies[] = {{20, 0},       {200, 1000 / 3.0}, {632.455532, 500}, {2000, 2000 / 3.0},
+                       {20000, 1000}, {2, -1000 / 3.0}};
     for (const Frequency& f : frequencies)
     {
         EXPECT_NEAR(m.FrequencyToX(f.hz), f.x, 1e-6) << f.hz;

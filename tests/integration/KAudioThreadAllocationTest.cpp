@@ -95,9 +95,11 @@ std::vector<uint8_t> WithRandomValues(const XmlNode& good, std::mt19937& random)
         for (XmlNode& child : node->children)
             pending.push_back(&child);
     }
-    static const char* const values[] = {"0", "1", "2", "3", "4", "8", "16", "32", "-1", "-7", "0.5", "1e9",
-                                         "-1e9", "nan", "inf", "", "x", "100000", "2147483647", "On", "Mono",
-                                         "Surround", "Normal", "Linear-phase FFT based", "65536", "0.000001"};
+    static const char* const values[] = {
+        "0",     "1",       "2",          "3",   "4",    "8",        "16",     "32",
+        "-1",    "-7",      "0.5",        "1e9", "-1e9", "nan",      "inf",    "",
+        "x",     "100000",  "2147483647", "On",  "Mono", "Surround", "Normal", "Linear-phase FFT based",
+        "65536", "0.000001"};
     for (int i = 0, n = 1 + static_cast<int>(random() % 12); i < n; ++i)
     {
         XmlNode& element = *elements[random() % elements.size()];
@@ -203,8 +205,8 @@ TEST_P(AudioThreadAllocation, BlocksAfterFuzzedStatesThatLoadAllocateNothing)
     {
         const size_t which = static_cast<size_t>(round) % seeds.size();
         // Mostly values that a damaged or foreign document could hold; now and then damaged bytes.
-        const std::vector<uint8_t> bytes = round % 4 == 3 ? KBadInput::Mutate(seeds[which], random)
-                                                          : WithRandomValues(documents[which], random);
+        const std::vector<uint8_t> bytes =
+            round % 4 == 3 ? KBadInput::Mutate(seeds[which], random) : WithRandomValues(documents[which], random);
         if (!host->loadState(bytes))
             continue;
         ++loaded;

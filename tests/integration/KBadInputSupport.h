@@ -110,18 +110,10 @@ inline std::vector<int> RandomBlocks(uint32_t seed, size_t count)
     {
         switch (random() % 4)
         {
-        case 0:
-            blocks.push_back(1 + static_cast<int>(random() % 16));
-            break;
-        case 1:
-            blocks.push_back(1 + static_cast<int>(random() % 700));
-            break;
-        case 2:
-            blocks.push_back(8192);
-            break;
-        default:
-            blocks.push_back(1 + static_cast<int>(random() % 8192));
-            break;
+        case 0: blocks.push_back(1 + static_cast<int>(random() % 16)); break;
+        case 1: blocks.push_back(1 + static_cast<int>(random() % 700)); break;
+        case 2: blocks.push_back(8192); break;
+        default: blocks.push_back(1 + static_cast<int>(random() % 8192)); break;
         }
     }
     return blocks;
@@ -175,8 +167,10 @@ inline std::vector<uint8_t> MutateBytes(const std::vector<uint8_t>& good, std::m
     case 6:  // garbage behind a zlib header or an XML opening
     {
         bytes = garbage(pick(2048));
-        static const std::vector<std::vector<uint8_t>> openings = {
-            {0x78, 0xDA}, {0x78, 0x9C}, {'<', '?', 'x', 'm', 'l', ' '}, {'<', 's', 'e', 't', 't', 'i', 'n', 'g', 's', ' '}};
+        static const std::vector<std::vector<uint8_t>> openings = {{0x78, 0xDA},
+                                                                   {0x78, 0x9C},
+                                                                   {'<', '?', 'x', 'm', 'l', ' '},
+                                                                   {'<', 's', 'e', 't', 't', 'i', 'n', 'g', 's', ' '}};
         const auto& o = openings[pick(openings.size())];
         bytes.insert(bytes.begin(), o.begin(), o.end());
         break;

@@ -65,15 +65,9 @@ TEST_F(EditorClaim, Vst2RecordClaimsNoEditorAndAnswersEveryEditorCallWithNothing
                 EXPECT_EQ(rect, nullptr);
                 break;
             }
-            case Call::Open:
-                EXPECT_EQ(host.dispatch(effEditOpen, 0, 0, window), 0);
-                break;
-            case Call::Close:
-                EXPECT_EQ(host.dispatch(effEditClose), 0);
-                break;
-            case Call::Idle:
-                EXPECT_EQ(host.dispatch(effEditIdle), 0);
-                break;
+            case Call::Open: EXPECT_EQ(host.dispatch(effEditOpen, 0, 0, window), 0); break;
+            case Call::Close: EXPECT_EQ(host.dispatch(effEditClose), 0); break;
+            case Call::Idle: EXPECT_EQ(host.dispatch(effEditIdle), 0); break;
             }
         }
         EXPECT_EQ(host.getEffect()->flags & effFlagsHasEditor, 0);

@@ -24,11 +24,11 @@ constexpr size_t kFrames = kLatency + 8 * kBlock + 100;
 
 enum class Layout
 {
-    Separate,         // inputs and outputs all distinct
-    InPlace,          // output c is input c's buffer
-    LeftInPlace,      // only the left output is its input's buffer
-    SharedInput,      // both inputs read one buffer; outputs distinct
-    SharedInputInPlace // both inputs read one buffer, which is also the left output
+    Separate,           // inputs and outputs all distinct
+    InPlace,            // output c is input c's buffer
+    LeftInPlace,        // only the left output is its input's buffer
+    SharedInput,        // both inputs read one buffer; outputs distinct
+    SharedInputInPlace  // both inputs read one buffer, which is also the left output
 };
 
 struct LayoutCase

@@ -68,8 +68,12 @@ TEST_P(MidiControl, BoundControllerMovesTheParameterForEveryValue)
 {
     auto host = Open(kind());
     host->prepare(48000.0, 512);
-    ASSERT_TRUE(Bind(*host, {{"Enabled", "1"}, {"ParameterName", "Gain"}, {"Controller", "74"}, {"FullRange", "4"},
-                             {"Value", "0.2"}, {"MaxValue", "0.7"}}));
+    ASSERT_TRUE(Bind(*host, {{"Enabled", "1"},
+                             {"ParameterName", "Gain"},
+                             {"Controller", "74"},
+                             {"FullRange", "4"},
+                             {"Value", "0.2"},
+                             {"MaxValue", "0.7"}}));
     for (int data = 0; data <= 127; ++data)
     {
         Deliver(*host, {{3, {0xB6, 74, static_cast<uint8_t>(data)}}});
@@ -92,15 +96,23 @@ TEST_P(MidiControl, PitchBendAndPressureAreSources)
 {
     auto host = Open(kind());
     host->prepare(48000.0, 512);
-    ASSERT_TRUE(Bind(*host, {{"Enabled", "1"}, {"ParameterName", "Dry/wet"}, {"Controller", "129"}, {"FullRange", "4"},
-                             {"Value", "0"}, {"MaxValue", "1"}}));
+    ASSERT_TRUE(Bind(*host, {{"Enabled", "1"},
+                             {"ParameterName", "Dry/wet"},
+                             {"Controller", "129"},
+                             {"FullRange", "4"},
+                             {"Value", "0"},
+                             {"MaxValue", "1"}}));
     for (int value : {0, 1, 4096, 8192, 12000, 16383})
     {
         Deliver(*host, {{0, {0xE0, static_cast<uint8_t>(value & 0x7F), static_cast<uint8_t>(value >> 7)}}});
         EXPECT_NEAR(host->getParameter(kDryWet), value / 16383.0, 1e-6) << value;
     }
-    ASSERT_TRUE(Bind(*host, {{"Enabled", "1"}, {"ParameterName", "Dry/wet"}, {"Controller", "128"}, {"FullRange", "4"},
-                             {"Value", "0"}, {"MaxValue", "1"}}));
+    ASSERT_TRUE(Bind(*host, {{"Enabled", "1"},
+                             {"ParameterName", "Dry/wet"},
+                             {"Controller", "128"},
+                             {"FullRange", "4"},
+                             {"Value", "0"},
+                             {"MaxValue", "1"}}));
     Deliver(*host, {{0, {0xD3, 127, 0}}});
     EXPECT_NEAR(host->getParameter(kDryWet), 1.0, 1e-6);
     Deliver(*host, {{0, {0xD3, 0, 0}}});
@@ -119,8 +131,12 @@ TEST_P(MidiControl, ControllerDrivesAMultiParameterThatDrivesItsTarget)
                         {{"Mode", "Normal"}, {"Value", "0.5"}},
                         {XmlNode{"Parameter", {{"ParameterName", "Gain"}, {"FullRange", "4"}, {"Value", "0"}}, {}}}});
     ASSERT_TRUE(host->loadState(CompressedState(XmlText(root))));
-    ASSERT_TRUE(Bind(*host, {{"Enabled", "1"}, {"ParameterName", "MultiParameter 1"}, {"Controller", "21"},
-                             {"FullRange", "4"}, {"Value", "0"}, {"MaxValue", "1"}}));
+    ASSERT_TRUE(Bind(*host, {{"Enabled", "1"},
+                             {"ParameterName", "MultiParameter 1"},
+                             {"Controller", "21"},
+                             {"FullRange", "4"},
+                             {"Value", "0"},
+                             {"MaxValue", "1"}}));
     Deliver(*host, {{0, {0xB0, 21, 127}}});
     EXPECT_NEAR(host->getParameter(kMultiParameter1), 1.0, 1e-6);
     EXPECT_NEAR(host->getParameter(kGain), 1.0, 1e-6);
@@ -133,18 +149,21 @@ TEST_P(MidiControl, DamagedMidiChangesNothing)
     auto host = Open(kind());
     host->prepare(48000.0, 512);
     // The gain follows controller 1; bend and pressure sources stand by on other rows.
-    ASSERT_TRUE(Bind(*host, {{"Enabled", "1"}, {"ParameterName", "Gain"}, {"Controller", "1"}, {"FullRange", "4"},
-                             {"Value", "0"}, {"MaxValue", "1"}}));
+    ASSERT_TRUE(Bind(*host, {{"Enabled", "1"},
+                             {"ParameterName", "Gain"},
+                             {"Controller", "1"},
+                             {"FullRange", "4"},
+                             {"Value", "0"},
+                             {"MaxValue", "1"}}));
     Deliver(*host, {{0, {0xB0, 1, 64}}});
     const std::vector<double> before = Values(*host);
     const std::vector<MidiMessage> damaged = {
-        {0, {0x01, 1, 127}},  // a data byte as status
-        {0, {0xF0, 1, 127}},  // system exclusive start
-        {0, {0xF7, 1, 127}},
-        {0, {0xF8, 0, 0}},    // clock
-        {0, {0xFF, 1, 127}},  // reset
-        {0, {0xB0, 2, 127}},  // a controller nobody listens to
-        {0, {0xC0, 1, 0}},    // a program change without an editor
+        {0, {0x01, 1, 127}},                     // a data byte as status
+        {0, {0xF0, 1, 127}},                     // system exclusive start
+        {0, {0xF7, 1, 127}}, {0, {0xF8, 0, 0}},  // clock
+        {0, {0xFF, 1, 127}},                     // reset
+        {0, {0xB0, 2, 127}},                     // a controller nobody listens to
+        {0, {0xC0, 1, 0}},                       // a program change without an editor
     };
     Deliver(*host, damaged);
     EXPECT_EQ(Values(*host), before);

@@ -113,8 +113,9 @@ TEST_P(MidiIntegration, ControllersPitchBendAndProgramsAreTaken)
     auto messages = [](int k, int frames) {
         std::vector<MidiMessage> list;
         for (int cc = 0; cc < 128; ++cc)
-            list.push_back({(cc * 7 + k) % frames, {static_cast<uint8_t>(0xB0 | (k % 16)), static_cast<uint8_t>(cc),
-                                                    static_cast<uint8_t>((cc + k * 13) % 128)}});
+            list.push_back({(cc * 7 + k) % frames,
+                            {static_cast<uint8_t>(0xB0 | (k % 16)), static_cast<uint8_t>(cc),
+                             static_cast<uint8_t>((cc + k * 13) % 128)}});
         list.push_back({frames - 1, {0xE0, static_cast<uint8_t>(k % 128), static_cast<uint8_t>((k * 5) % 128)}});
         list.push_back({0, {0xD0, static_cast<uint8_t>(k % 128), 0}});
         list.push_back({frames / 2, {0xC0, static_cast<uint8_t>(k % 128), 0}});
@@ -159,8 +160,9 @@ TEST_P(MidiIntegration, ControllersPitchBendAndProgramsAreTaken)
     const auto input = Signal(2048);
     // A restarted instance is not bit-identical to a fresh one under VST 2.4 (rounding residue of
     // the resumed processing, about 5e-15, with or without MIDI); the settings must be the same.
-    EXPECT_LT(LargestDifference(RenderWithMidi(*host, input, 512, NoMidi), RenderWithMidi(*reference, input, 512, NoMidi)),
-              1e-9);
+    EXPECT_LT(
+        LargestDifference(RenderWithMidi(*host, input, 512, NoMidi), RenderWithMidi(*reference, input, 512, NoMidi)),
+        1e-9);
 }
 
 // Whatever the plug-in sends (the product sends no MIDI of its own yet) is short, well-formed MIDI

@@ -40,8 +40,8 @@ protected:
     // A target on the named parameter, Interval low .. high.
     static XmlNode Target(const std::string& parameter, const std::string& low = "0", const std::string& high = "1")
     {
-        return XmlNode{"Parameter", {{"ParameterName", parameter}, {"FullRange", "4"}, {"Value", low}, {"MaxValue", high}},
-                       {}};
+        return XmlNode{
+            "Parameter", {{"ParameterName", parameter}, {"FullRange", "4"}, {"Value", low}, {"MaxValue", high}}, {}};
     }
 
     // The same with the element written out as text (for element text, which XmlNode does not keep).
@@ -73,7 +73,8 @@ TEST_P(MultiParameters, NormalModeMapsTheValueOntoEveryTarget)
 {
     auto host = Open(kind());
     host->prepare(kRate, kBlock);
-    XmlNode element{"", {{"Mode", "Normal"}, {"Value", "0.5"}}, {Target("Gain", "0.2", "0.6"), Target("Dry/wet", "1", "0")}};
+    XmlNode element{
+        "", {{"Mode", "Normal"}, {"Value", "0.5"}}, {Target("Gain", "0.2", "0.6"), Target("Dry/wet", "1", "0")}};
     ASSERT_TRUE(Configure(*host, 2, element));
     for (double x : {0.0, 0.25, 0.5, 1.0})
     {

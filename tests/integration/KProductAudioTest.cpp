@@ -45,7 +45,8 @@ void ExpectDelayedCopy(const WaveData& input, const WaveData& output, double gai
     for (size_t c = 0; c < 2; ++c)
     {
         for (size_t i = 0; i < static_cast<size_t>(kLatency); ++i)
-            ASSERT_NEAR(output.channels[c][i], 0.0f, 1e-6) << "channel " << c << " sample " << i << " before the latency";
+            ASSERT_NEAR(output.channels[c][i], 0.0f, 1e-6)
+                << "channel " << c << " sample " << i << " before the latency";
         for (size_t i = kLatency; i < input.frames(); ++i)
             ASSERT_NEAR(output.channels[c][i], input.channels[c][i - kLatency] * gain, tolerance)
                 << "channel " << c << " sample " << i;
@@ -117,10 +118,9 @@ TEST_P(ProductAudio, PeakBandOfAWavFileInEveryMode)
             auto host = Open(kind());
             KTestHost::WriteFileBytes(files / "mode.bin", StateWithMode(*host, mode));
         }
-        std::string commands = "load-state " + files / "mode.bin" + " " + set(FieldType, TypeValue(TypePeak)) +
-                               " " + set(FieldFrequency, FrequencyValue(1000.0)) + " " +
-                               set(FieldGain, BandGainValue(6.0)) + " " + set(FieldQ, QValue(2.0)) + " " +
-                               set(FieldEnable, 1.0) + " list-params";
+        std::string commands = "load-state " + files / "mode.bin" + " " + set(FieldType, TypeValue(TypePeak)) + " " +
+                               set(FieldFrequency, FrequencyValue(1000.0)) + " " + set(FieldGain, BandGainValue(6.0)) +
+                               " " + set(FieldQ, QValue(2.0)) + " " + set(FieldEnable, 1.0) + " list-params";
         for (const char* name : {"100", "1000", "10000", "click"})
             commands += std::string(" process ") + files / (std::string(name) + ".wav") + " " +
                         files / (std::string(name) + "-out.wav");

@@ -71,7 +71,7 @@ TEST_P(ProductLatency, OversamplingChangesTheLatencyAndTheHostIsTold)
     EXPECT_EQ(host->latencyReports().size(), settled);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothInterfaces, ProductLatency,
-                         ::testing::Values(PluginKind::Vst2, PluginKind::Vst3), KindTestName);
+INSTANTIATE_TEST_SUITE_P(BothInterfaces, ProductLatency, ::testing::Values(PluginKind::Vst2, PluginKind::Vst3),
+                         KindTestName);
 
 }  // namespace

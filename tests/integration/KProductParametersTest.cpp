@@ -32,8 +32,8 @@ std::vector<Expected> DefaultList()
     for (int b = 0; b < kBands; ++b)
     {
         const char* type = b == 0 ? "Low-shelf" : b == 7 ? "High-shelf" : "Peak";
-        const std::string texts[kFieldsPerBand] = {b == 4 ? "On" : "Off", frequencies[b], "0.00 dB", "0.707107",
-                                                   type,                   "0.00%",        "12.00"};
+        const std::string texts[kFieldsPerBand] = {
+            b == 4 ? "On" : "Off", frequencies[b], "0.00 dB", "0.707107", type, "0.00%", "12.00"};
         for (int k = 0; k < kFieldsPerBand; ++k)
             list.push_back({BandParameterName(b, static_cast<BandField>(k)), texts[k]});
     }

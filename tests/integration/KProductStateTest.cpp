@@ -115,13 +115,11 @@ TEST_P(ProductState, SettingsDocumentCarriesTheWholeState)
     for (const std::string& n : names)
         if (n.rfind("Preset", 0) == 0 && n.size() == 7)
             slots.push_back(n);
-    EXPECT_EQ(slots, (std::vector<std::string>{"Preset1", "Preset2", "Preset3", "Preset4", "Preset5", "Preset6",
-                                                "Preset7"}));
-    auto position = [&](const std::string& n) {
-        return std::find(names.begin(), names.end(), n) - names.begin();
-    };
-    for (const char* child : {"PreviousNextPresetController", "Graph", "Areas", "Analyzer", "MultiParameters",
-                              "ActivePreset"})
+    EXPECT_EQ(slots,
+              (std::vector<std::string>{"Preset1", "Preset2", "Preset3", "Preset4", "Preset5", "Preset6", "Preset7"}));
+    auto position = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    for (const char* child :
+         {"PreviousNextPresetController", "Graph", "Areas", "Analyzer", "MultiParameters", "ActivePreset"})
         EXPECT_EQ(root.count(child), 1u) << child;
     EXPECT_LT(position("Preset7"), position("PreviousNextPresetController"));
     EXPECT_LT(position("PreviousNextPresetController"), position("Graph"));
@@ -161,8 +159,8 @@ TEST_P(ProductState, SettingsDocumentCarriesTheWholeState)
     EXPECT_EQ(slot->value("parametergain"), "0");
     EXPECT_EQ(slot->value("halfgain"), "0");
     EXPECT_EQ(slot->value("parametermodeEnum"), "Linear-phase");
-    for (const char* productOnly : {"Version", "upsampling", "hqupsampling", "AGC", "PresetIndex", "ChannelMode",
-                                    "MaxLFOBlockSize"})
+    for (const char* productOnly :
+         {"Version", "upsampling", "hqupsampling", "AGC", "PresetIndex", "ChannelMode", "MaxLFOBlockSize"})
         EXPECT_EQ(slot->attribute(productOnly), nullptr) << productOnly;
     for (const char* child : {"Graph", "Areas", "Analyzer", "MultiParameters", "ActivePreset"})
         EXPECT_EQ(slot->count(child), 1u) << child;
@@ -193,17 +191,20 @@ TEST_P(ProductState, SettingsDocumentCarriesMidiControllersAndMultiParameters)
     {
         if (c.name == "Controllers")
             c.children.push_back(XmlNode{"Controller3",
-                                         {{"Enabled", "1"}, {"ParameterName", "Gain"}, {"Controller", "7"},
-                                          {"Channel", "2"}, {"FullRange", "2"}},
+                                         {{"Enabled", "1"},
+                                          {"ParameterName", "Gain"},
+                                          {"Controller", "7"},
+                                          {"Channel", "2"},
+                                          {"FullRange", "2"}},
                                          {}});
         else if (c.name == "NoteControllers")
             c.children.push_back(
                 XmlNode{"NoteController5", {{"Enabled", "1"}, {"ParameterName", "Gain"}, {"Mode", "Linear"}}, {}});
         else if (c.name == "MultiParameters")
-            c.children.push_back(XmlNode{"MultiParameter1",
-                                         {{"Name", "Tone"}, {"Enabled", "1"}, {"Mode", "Normal"},
-                                          {"ValueMode", "Percents"}, {"Value", "0.25"}},
-                                         {XmlNode{"Parameter", {{"ParameterName", "Gain"}, {"FullRange", "0"}}, {}}}});
+            c.children.push_back(XmlNode{
+                "MultiParameter1",
+                {{"Name", "Tone"}, {"Enabled", "1"}, {"Mode", "Normal"}, {"ValueMode", "Percents"}, {"Value", "0.25"}},
+                {XmlNode{"Parameter", {{"ParameterName", "Gain"}, {"FullRange", "0"}}, {}}}});
     }
     ASSERT_TRUE(host->loadState(CompressedState(XmlText(root))));
     const XmlNode again = StateDocument(host->saveState());
@@ -213,8 +214,8 @@ TEST_P(ProductState, SettingsDocumentCarriesMidiControllersAndMultiParameters)
     EXPECT_EQ(controller->value("Controller"), "7");
     EXPECT_EQ(controller->value("Channel"), "2");
     EXPECT_EQ(again.child("Controllers")->children.size(), 1u);
-    const XmlNode* note = again.child("NoteControllers") ? again.child("NoteControllers")->child("NoteController5")
-                                                         : nullptr;
+    const XmlNode* note =
+        again.child("NoteControllers") ? again.child("NoteControllers")->child("NoteController5") : nullptr;
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->value("Mode"), "Linear");
     const XmlNode* multi =
@@ -325,7 +326,7 @@ TEST_P(ProductState, ShellSwitchesComeFromTheDocument)
 {
     struct Case
     {
-        std::vector<std::pair<const char*, const char*>> set;  // attributes given (empty value: removed)
+        std::vector<std::pair<const char*, const char*>> set;      // attributes given (empty value: removed)
         std::vector<std::pair<const char*, const char*>> written;  // what the next save holds ("": absent)
     };
     const Case cases[] = {
@@ -439,8 +440,8 @@ TEST_P(ProductState, OlderThreeBandDocumentSetsBandsOneFiveAndEight)
             for (int b = 0; b < kBands; ++b)
             {
                 SCOPED_TRACE("band " + std::to_string(b + 1));
-                const auto found = std::find_if(c.bands.begin(), c.bands.end(),
-                                                [&](const LegacyBand& l) { return l.band == b; });
+                const auto found =
+                    std::find_if(c.bands.begin(), c.bands.end(), [&](const LegacyBand& l) { return l.band == b; });
                 EXPECT_EQ(Describe(*host, BandParameter(b, FieldEnable)).display,
                           found != c.bands.end() ? "On" : "Off");
                 if (found == c.bands.end())

@@ -73,9 +73,8 @@ constexpr uint32_t kBandParameterEnd = 3 + kBands * kFieldsPerBand;
 
 inline std::string BandParameterName(int band, BandField field)
 {
-    static const char* const words[kFieldsPerBand] = {"Enable",    "Frequency", "Gain",
-                                                      "Q",         "Type",      "Harmonics",
-                                                      "Harmonics semitones"};
+    static const char* const words[kFieldsPerBand] = {"Enable",    "Frequency",          "Gain", "Q", "Type",
+                                                      "Harmonics", "Harmonics semitones"};
     const std::string number = std::to_string(band + 1);
     return "Equalizer band " + number + " - " + words[field] + " " + number;
 }
@@ -119,8 +118,8 @@ inline KTestHost::ParameterDescription Describe(PluginHost& host, uint32_t id)
     throw std::runtime_error("no parameter " + std::to_string(id));
 }
 
-constexpr double kLogLow = 1.3010299956639813;   // log10 20
-constexpr double kLogHigh = 4.301029995663981;   // log10 20000
+constexpr double kLogLow = 1.3010299956639813;  // log10 20
+constexpr double kLogHigh = 4.301029995663981;  // log10 20000
 inline double FrequencyValue(double hz) { return (std::log10(hz) - kLogLow) / (kLogHigh - kLogLow); }
 inline double BandGainValue(double db) { return (db + 24.0) / 48.0; }
 inline double OutputGainValue(double db) { return (db + 24.0) / 48.0; }
@@ -222,9 +221,9 @@ struct XmlNode
     }
     void remove(const std::string& key)
     {
-        attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
-                                        [&](const auto& a) { return a.first == key; }),
-                         attributes.end());
+        attributes.erase(
+            std::remove_if(attributes.begin(), attributes.end(), [&](const auto& a) { return a.first == key; }),
+            attributes.end());
     }
     const XmlNode* child(const std::string& childName) const
     {
@@ -445,7 +444,10 @@ inline XmlNode StateDocument(const std::vector<uint8_t>& state)
     return XmlReader(text).document();
 }
 
-inline std::vector<uint8_t> PlainState(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+inline std::vector<uint8_t> PlainState(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
 inline std::vector<uint8_t> CompressedState(const std::string& text) { return KBadInput::Deflate(PlainState(text)); }
 
 // The processing mode lives in the state only.

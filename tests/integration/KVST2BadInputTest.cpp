@@ -87,7 +87,8 @@ TEST_F(Vst2BadInput, ZeroFrameBlocksChangeNothing)
         e->processReplacing(e, ins, outs + 0, -7);  // a negative count is as empty
     }
     EXPECT_EQ(LargestDifference(expected, output), 0.0);
-    EXPECT_GT(LargestDifference(expected, std::vector<std::vector<float>>(2, std::vector<float>(input[0].size()))), 1e-3)
+    EXPECT_GT(LargestDifference(expected, std::vector<std::vector<float>>(2, std::vector<float>(input[0].size()))),
+              1e-3)
         << "nothing came out";
 }
 
@@ -123,12 +124,17 @@ TEST_F(Vst2BadInput, OddEventBlocksAreHarmless)
         midi[i].type = kVstMidiType;
         midi[i].byteSize = sizeof(VstMidiEvent);
     }
-    const char messages[8][3] = {
-        {char(0x90), 60, 100}, {char(0xB0), 7, 127}, {char(0xE0), 0x7F, 0x7F}, {char(0xF0), char(0xF7), 0},
-        {char(0xFF), char(0xFF), char(0xFF)}, {0, 0, 0}, {char(0xC0), 127, 0}, {char(0xB5), 120, 0}};
+    const char messages[8][3] = {{char(0x90), 60, 100},
+                                 {char(0xB0), 7, 127},
+                                 {char(0xE0), 0x7F, 0x7F},
+                                 {char(0xF0), char(0xF7), 0},
+                                 {char(0xFF), char(0xFF), char(0xFF)},
+                                 {0, 0, 0},
+                                 {char(0xC0), 127, 0},
+                                 {char(0xB5), 120, 0}};
     for (size_t i = 0; i < midi.size(); ++i)
         std::memcpy(midi[i].midiData, messages[i], 3);
-    midi[1].deltaFrames = -50;    // before the block
+    midi[1].deltaFrames = -50;     // before the block
     midi[2].deltaFrames = 100000;  // far behind it
     midi[3].byteSize = 0;
     midi[4].type = 0x7777;  // no known type
@@ -195,18 +201,18 @@ TEST_F(Vst2BadInput, ThousandsOfMutatedChunksLeaveTheInstanceAsItWas)
         }
         else
         {
-            EXPECT_NO_THROW(accepted = fuzzed.dispatch(effSetChunk, round % 2, static_cast<VstIntPtr>(bytes.size()),
-                                                       bytes.data()));
+            EXPECT_NO_THROW(
+                accepted = fuzzed.dispatch(effSetChunk, round % 2, static_cast<VstIntPtr>(bytes.size()), bytes.data()));
         }
         if (accepted != 0)
         {
             // A mutation that still reads as a state may change the settings: put them back.
-            ASSERT_NE(fuzzed.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(good.size()),
-                                      std::vector<uint8_t>(good).data()),
-                      0);
-            ASSERT_NE(twin.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(good.size()),
-                                    std::vector<uint8_t>(good).data()),
-                      0);
+            ASSERT_NE(
+                fuzzed.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(good.size()), std::vector<uint8_t>(good).data()),
+                0);
+            ASSERT_NE(
+                twin.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(good.size()), std::vector<uint8_t>(good).data()),
+                0);
         }
         else
         {

@@ -145,11 +145,24 @@ TEST_F(Vst2Integration, CanDoAnswers)
     };
     // The shell takes MIDI (controllers, program changes, preset triggers) and sends none.
     const Case cases[] = {
-        {"plugAsChannelInsert", 1}, {"canMono", 1}, {"plugAsSend", 1}, {"receiveVstTimeInfo", 1},
-        {"receiveVstEvents", 1}, {"receiveVstEvent", 1}, {"receiveVstMidiEvents", 1},
-        {"receiveVstMidiEvent", 1}, {"sendVstEvents", -1}, {"sendVstEvent", -1}, {"sendVstMidiEvents", -1},
-        {"sendVstMidiEvent", -1}, {"bypass", -1}, {"Bypass", 0}, {"offline", 0}, {"hasCockosExtensions", 0},
-        {"", 0}, {"plugAsChannelInsert ", 0},
+        {"plugAsChannelInsert", 1},
+        {"canMono", 1},
+        {"plugAsSend", 1},
+        {"receiveVstTimeInfo", 1},
+        {"receiveVstEvents", 1},
+        {"receiveVstEvent", 1},
+        {"receiveVstMidiEvents", 1},
+        {"receiveVstMidiEvent", 1},
+        {"sendVstEvents", -1},
+        {"sendVstEvent", -1},
+        {"sendVstMidiEvents", -1},
+        {"sendVstMidiEvent", -1},
+        {"bypass", -1},
+        {"Bypass", 0},
+        {"offline", 0},
+        {"hasCockosExtensions", 0},
+        {"", 0},
+        {"plugAsChannelInsert ", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(host.canDo(c.query), c.answer) << '"' << c.query << '"';
@@ -386,7 +399,8 @@ TEST_F(Vst2Integration, InterfaceFunctionAndLibraryInitialize)
 {
     void* library = KOS::LoadLibrary(std::filesystem::absolute(kPlugin).string());
     ASSERT_NE(library, nullptr);
-    auto interface = reinterpret_cast<InterfaceFunction>(KOS::FindSymbol(library, "KEqualizerAudioEffectPluginInterface"));
+    auto interface =
+        reinterpret_cast<InterfaceFunction>(KOS::FindSymbol(library, "KEqualizerAudioEffectPluginInterface"));
     ASSERT_NE(interface, nullptr);
     // No effect and operation 7: an effect is made and handed back; operation 1 deletes it.
     const intptr_t effect = interface(nullptr, 7, nullptr);
@@ -415,12 +429,18 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     auto u16 = [&](size_t at) -> uint64_t {
-        if (at + 2 > bytes.size()) throw std::runtime_error("short ELF file");
+        if (at + 2 > bytes.size())
+            throw std::runtime_error("short ELF file");
         return bytes[at] | (uint64_t(bytes[at + 1]) << 8);
     };
     auto u32 = [&](size_t at) -> uint64_t { return u16(at) | (u16(at + 2) << 16); };
     auto u64 = [&](size_t at) -> uint64_t { return u32(at) | (u32(at + 4) << 32); };
-    if (bytes.size() < 64 || std::memcmp(bytes.data(), "\x7f" "ELF", 4) != 0 || bytes[4] != 2 || bytes[5] != 1)
+    if (bytes.size() < 64 ||
+        std::memcmp(bytes.data(),
+                    "\x7f"
+                    "ELF",
+                    4) != 0 ||
+        bytes[4] != 2 || bytes[5] != 1)
         throw std::runtime_error("not an ELF64 little-endian file");
     const uint64_t sectionOffset = u64(0x28);
     const uint64_t sectionSize = u16(0x3A);
@@ -454,8 +474,14 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path)
 TEST_F(Vst2Integration, OnlyTheEntryPointsAreExported)
 {
     const std::set<std::string> exported = DefinedDynamicSymbols(kPlugin);
-    const std::set<std::string> allowed = {"VSTPluginMain", "main", "GetPluginFactory", "InitDll", "ExitDll",
-                                           "ModuleEntry", "ModuleExit", "KLibraryDLLInitialize",
+    const std::set<std::string> allowed = {"VSTPluginMain",
+                                           "main",
+                                           "GetPluginFactory",
+                                           "InitDll",
+                                           "ExitDll",
+                                           "ModuleEntry",
+                                           "ModuleExit",
+                                           "KLibraryDLLInitialize",
                                            "KEqualizerAudioEffectPluginInterface"};
     for (const std::string& name : exported)
         EXPECT_TRUE(allowed.count(name) == 1) << "exported but not an entry point: " << name;

@@ -15,7 +15,8 @@
 using KTestFiles::TestFolder;
 using KTestFiles::WriteText;
 
-namespace {
+namespace
+{
 
 using KTestText::K;
 
@@ -29,7 +30,7 @@ std::vector<std::string> List(const std::string& path, bool folders, bool files,
     KFileEnumerator::Entry entry;
     while (listing.Next(entry))
         names.push_back(entry.name.ToUTF8() + (entry.isFolder ? "/" : ""));
-    EXPECT_FALSE(listing.Next(entry));   // stays finished
+    EXPECT_FALSE(listing.Next(entry));  // stays finished
     return names;
 }
 
@@ -64,7 +65,8 @@ TEST(KFileEnumerator, ListingHidesDotNamesAndFollowsLinksToFolders)
 {
     TestFolder dir;
     MakeFolder(dir);
-    EXPECT_EQ(List(dir.Path(), true, true), (Names{"B.WAV", "a.txt", "c.flac", "dangling", "noext", "sub/", "sublink/"}));
+    EXPECT_EQ(List(dir.Path(), true, true),
+              (Names{"B.WAV", "a.txt", "c.flac", "dangling", "noext", "sub/", "sublink/"}));
     EXPECT_EQ(List(dir.Path(), true, false), (Names{"sub/", "sublink/"}));
     EXPECT_EQ(List(dir.Path(), false, true), (Names{"B.WAV", "a.txt", "c.flac", "dangling", "noext"}));
     EXPECT_EQ(List(dir.Path(), false, false), Names{});
@@ -75,8 +77,9 @@ TEST(KFileEnumerator, AllEntriesShowsEveryNameAndTakesLinksAsFiles)
 {
     TestFolder dir;
     MakeFolder(dir);
-    EXPECT_EQ(List(dir.Path(), true, true, nullptr, KFileEnumerator::AllEntries),
-              (Names{"..hidden/", ".config/", ".x", "B.WAV", "a.txt", "c.flac", "dangling", "noext", "sub/", "sublink"}));
+    EXPECT_EQ(
+        List(dir.Path(), true, true, nullptr, KFileEnumerator::AllEntries),
+        (Names{"..hidden/", ".config/", ".x", "B.WAV", "a.txt", "c.flac", "dangling", "noext", "sub/", "sublink"}));
 
     KFileEnumerator listing(K(dir.Path()), true, true, nullptr, KFileEnumerator::AllEntries);
     KFileEnumerator::Entry entry;
@@ -100,12 +103,13 @@ TEST(KFileEnumerator, TheExtensionFilterPicksFilesButNeverFolders)
     KFileExtensionFilter audio;
     audio.AddGroup("wav;flac");
     EXPECT_EQ(List(dir.Path(), false, true, &audio), (Names{"B.WAV", "c.flac", "sub.wav"}));
-    EXPECT_EQ(List(dir.Path(), true, true, &audio), (Names{"B.WAV", "c.flac", "folder.txt/", "sub/", "sub.wav", "sublink/"}));
+    EXPECT_EQ(List(dir.Path(), true, true, &audio),
+              (Names{"B.WAV", "c.flac", "folder.txt/", "sub/", "sub.wav", "sublink/"}));
 
     KFileExtensionFilter none;
     none.AddGroup("mp3");
     EXPECT_EQ(List(dir.Path(), false, true, &none), Names{});
-    none.AddGroup(KStringList());   // an empty group takes every file
+    none.AddGroup(KStringList());  // an empty group takes every file
     EXPECT_EQ(List(dir.Path(), false, true, &none).size(), 6u);
 }
 
@@ -118,15 +122,15 @@ TEST(KFileEnumerator, ExtensionGroupsAreSearchedInOrderWithoutRegardToCase)
     filter.AddGroup(unsorted);
     filter.AddGroup(" *.TXT ; .xml;;");
     filter.AddGroup(KStringList());
-    filter.AddGroup("pdf");   // behind the empty group: never reached
+    filter.AddGroup("pdf");  // behind the empty group: never reached
 
     struct Case
     {
         const char* extension;
         int group;
     };
-    const Case cases[] = {{"zip", 0}, {"AIF", 0}, {"wav", 0}, {"MP3", 0}, {"flac", 0}, {"kaf", 0}, {"aiff", 0},
-                          {"ogg2", 0}, {"txt", 1},  {"XML", 1}, {"ogg", 2},  {"", 2},     {"pdf", 2}};
+    const Case cases[] = {{"zip", 0},  {"AIF", 0}, {"wav", 0}, {"MP3", 0}, {"flac", 0}, {"kaf", 0}, {"aiff", 0},
+                          {"ogg2", 0}, {"txt", 1}, {"XML", 1}, {"ogg", 2}, {"", 2},     {"pdf", 2}};
     for (const Case& c : cases)
         EXPECT_EQ(filter.FindGroup(c.extension), c.group) << c.extension;
     ASSERT_EQ(filter.GroupCount(), 4);
@@ -141,7 +145,7 @@ TEST(KFileEnumerator, ExtensionGroupsAreSearchedInOrderWithoutRegardToCase)
 
 TEST(KFileEnumerator, AnEmptyPathListsTheRootAsTheOnlyDrive)
 {
-    EXPECT_EQ(List("", true, true), (Names{"//"}));   // the name "/", a folder
+    EXPECT_EQ(List("", true, true), (Names{"//"}));  // the name "/", a folder
     EXPECT_EQ(List("", true, false), (Names{"//"}));
     EXPECT_EQ(List("", false, true), Names{});
 }
@@ -156,8 +160,8 @@ TEST(KFileEnumerator, APathThatIsNoFolderRaises)
         std::string message;
     };
     const Case cases[] = {
-        {dir / "missing", "Could not access path \"" + (dir / "missing") + "\" to get file list. " +
-                              KOS::ErrorText(ENOENT)},
+        {dir / "missing",
+         "Could not access path \"" + (dir / "missing") + "\" to get file list. " + KOS::ErrorText(ENOENT)},
         {dir / "file", "Could not access path \"" + (dir / "file") + "\" to get file list."},
     };
     for (const Case& c : cases)
@@ -194,7 +198,8 @@ TEST(KFileEnumerator, AFolderThatCannotBeReadListsNothing)
 
 // ---------------------------------------------------------------- FindFilesRecursive
 
-namespace {
+namespace
+{
 
 void MakeTree(const TestFolder& dir)
 {
@@ -207,7 +212,7 @@ void MakeTree(const TestFolder& dir)
     ASSERT_TRUE(KOS::CreateDirectory(dir / ".hidden"));
     WriteText(dir / ".hidden/e.wav", "");
     ASSERT_TRUE(KOS::CreateSymbolicLink(dir / "sub", dir / "link"));
-    ASSERT_TRUE(KOS::CreateSymbolicLink(dir.Path(), dir / "sub/deep/up"));   // a loop
+    ASSERT_TRUE(KOS::CreateSymbolicLink(dir.Path(), dir / "sub/deep/up"));  // a loop
 }
 
 class Progress : public KFile::FindProgress

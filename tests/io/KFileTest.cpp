@@ -21,7 +21,8 @@ using KTestFiles::ReadText;
 using KTestFiles::TestFolder;
 using KTestFiles::WriteText;
 
-namespace {
+namespace
+{
 
 using KTestText::K;
 using KTestText::U8;
@@ -49,10 +50,7 @@ std::string WithSystemText(const std::string& message, int error) { return messa
 class KFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(root_.Path().empty());
-    }
+    void SetUp() override { ASSERT_FALSE(root_.Path().empty()); }
 
     std::string Path(const std::string& name) const { return root_ / name; }
 
@@ -63,10 +61,12 @@ protected:
 // (complete in one rename, so the test can wait for it).
 std::string WriteRecorder(const std::string& script, const std::string& record)
 {
-    WriteText(script,
-              "#!/bin/sh\n"
-              "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '" + record + ".part'\n"
-              "/bin/mv '" + record + ".part' '" + record + "'\n");
+    WriteText(script, "#!/bin/sh\n"
+                      "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '" +
+                          record +
+                          ".part'\n"
+                          "/bin/mv '" +
+                          record + ".part' '" + record + "'\n");
     EXPECT_TRUE(KOS::SetFileMode(script, 0755));
     return script;
 }
@@ -96,27 +96,27 @@ TEST(KFilePath, JoinPathResolvesLeadingClimbsOfTheRelativePart)
     };
     const Case cases[] = {
         {"/a/b", "../c", "/a/c"},
-        {"/a", "/x", "/a/x"},            // one leading "/" of the relative part goes
-        {"../", "../x", "../../x"},      // a base that climbs is kept
+        {"/a", "/x", "/a/x"},        // one leading "/" of the relative part goes
+        {"../", "../x", "../../x"},  // a base that climbs is kept
         {"..", "../x", "../../x"},
         {"a/..", "../x", "a/../../x"},
-        {"", "/x", "/x"},                // an empty base: the relative part unchanged
+        {"", "/x", "/x"},  // an empty base: the relative part unchanged
         {"", "../x", "../x"},
         {"/a", "", "/a"},
         {"/a/", "b", "/a/b"},
         {"/", "b", "/b"},
         {"/a/b", "../../c", "/c"},
-        {"/a", "../../x", "/x"},         // the root's parent is the root
+        {"/a", "../../x", "/x"},  // the root's parent is the root
         {"/", "../x", "/x"},
-        {"a/b", "../../../c", "../c"},   // a relative base runs out of levels
+        {"a/b", "../../../c", "../c"},  // a relative base runs out of levels
         {"a", "../x", "x"},
         {"/a/b", "./c", "/a/b/c"},
         {"/a/b", "././../c", "/a/c"},
-        {"/a/./", "../x", "/x"},         // "." is no level to climb out of
+        {"/a/./", "../x", "/x"},  // "." is no level to climb out of
         {"./", "../x", "../x"},
-        {"/a//", "../x", "/x"},          // repeated separators are one
+        {"/a//", "../x", "/x"},  // repeated separators are one
         {"/a/b", "..", "/a/"},
-        {"/a", "..x", "/a/..x"},         // a name that begins with ".." is no climb
+        {"/a", "..x", "/a/..x"},            // a name that begins with ".." is no climb
         {"/a/b", "c/../d", "/a/b/c/../d"},  // only leading climbs are resolved
         {"/a", "b\\..\\c", "/a/b\\..\\c"},  // a backslash is part of a name
     };
@@ -142,7 +142,7 @@ TEST(KFilePath, NormalizePathGivesOneFormForAbsolutePaths)
         {"/a/b/../../..", "/"},
         {"/../x", "/x"},
         {"/a/..b/.c", "/a/..b/.c"},
-        {"/a\\b\\", "/a\\b\\"},   // backslashes are name characters, never separators
+        {"/a\\b\\", "/a\\b\\"},  // backslashes are name characters, never separators
         {"/Kelvane/K Orvanta/", "/Kelvane/K Orvanta"},
     };
     for (const Case& c : cases)
@@ -157,7 +157,7 @@ TEST(KFilePath, NormalizePathCountsRelativePathsFromTheCurrentFolder)
     const std::string current = U8(KFile::GetCurrentDirectory());
     ASSERT_FALSE(current.empty());
     EXPECT_EQ(current.front(), '/');
-    EXPECT_EQ(current, U8(KFile::NormalizePath(K(current))));   // already in normal form
+    EXPECT_EQ(current, U8(KFile::NormalizePath(K(current))));  // already in normal form
     EXPECT_EQ(KOS::RealPath(current), KOS::RealPath(KOS::CurrentDirectory()));
 
     const std::string prefix = current == "/" ? "" : current;
@@ -180,7 +180,7 @@ TEST(KFilePath, NamesTitlesExtensionsAndFolders)
         const char* folder;
     };
     const Case cases[] = {
-        {"/a.b/c", "c", "c", "", "/a.b/c", "/a.b"},   // a dot in the folder is no extension
+        {"/a.b/c", "c", "c", "", "/a.b/c", "/a.b"},  // a dot in the folder is no extension
         {"x.tar.gz", "x.tar.gz", "x.tar", "gz", "x.tar", ""},
         {"/p/Song.WAV", "Song.WAV", "Song", "WAV", "/p/Song", "/p"},
         {"/a/b.", "b.", "b", "", "/a/b.", "/a"},
@@ -209,8 +209,7 @@ TEST(KFilePath, NamesTitlesExtensionsAndFolders)
 TEST_F(KFileTest, SystemFoldersFollowTheXDGFoldersAndCreateNothing)
 {
     ASSERT_TRUE(KOS::CreateDirectory(Path("config")));
-    WriteText(Path("config/user-dirs.dirs"),
-              "XDG_DOCUMENTS_DIR=\"$HOME/My Docs\"\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n");
+    WriteText(Path("config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/My Docs\"\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n");
 
     const std::string home = Path("home");
     const std::pair<int, std::string> expected[] = {
@@ -256,10 +255,21 @@ TEST_F(KFileTest, UserDataFallsBackToTheHomeConfigFolder)
 
 TEST(KFileSystemPath, NamesAndUnknownKinds)
 {
-    const char* names[] = {"data",          "userdata",          "user",        "documents",
-                           "userdocuments", "programfiles",      "components",  "startmenu",
-                           "userstartmenu", "startmenuprograms", "userstartmenuprograms",
-                           "desktop",       "userdesktop",       "system",      "fonts",
+    const char* names[] = {"data",
+                           "userdata",
+                           "user",
+                           "documents",
+                           "userdocuments",
+                           "programfiles",
+                           "components",
+                           "startmenu",
+                           "userstartmenu",
+                           "startmenuprograms",
+                           "userstartmenuprograms",
+                           "desktop",
+                           "userdesktop",
+                           "system",
+                           "fonts",
                            "temp"};
     for (int kind = 0; kind < KFile::SystemPathKindCount; ++kind)
     {
@@ -301,10 +311,10 @@ TEST_F(KFileTest, CreatePathMakesEveryMissingLevel)
     const KString deep = K(Path("a/b c/d"));
     KFile::CreatePath(deep);
     EXPECT_TRUE(KOS::IsDirectory(Path("a/b c/d")));
-    KFile::CreatePath(deep);                  // existing: nothing to do
-    KFile::CreatePath(K(Path("a/e/")));       // a trailing "/"
+    KFile::CreatePath(deep);             // existing: nothing to do
+    KFile::CreatePath(K(Path("a/e/")));  // a trailing "/"
     EXPECT_TRUE(KOS::IsDirectory(Path("a/e")));
-    KFile::CreateDirectory(K(Path("a")));     // existing: nothing
+    KFile::CreateDirectory(K(Path("a")));  // existing: nothing
     KFile::CreateDirectory(K(Path("f")));
     EXPECT_TRUE(KOS::IsDirectory(Path("f")));
 }
@@ -325,7 +335,7 @@ TEST_F(KFileTest, CreateFailuresNameTheLevelAndTheSystemReason)
 
 TEST_F(KFileTest, RenameOntoTheSameTextDoesNothingAndNeverReplaces)
 {
-    KFile::Rename(K(Path("missing")), K(Path("missing")));   // even when nothing is there
+    KFile::Rename(K(Path("missing")), K(Path("missing")));  // even when nothing is there
 
     WriteText(Path("a"), "first");
     WriteText(Path("b"), "second");
@@ -341,7 +351,7 @@ TEST_F(KFileTest, RenameOntoTheSameTextDoesNothingAndNeverReplaces)
     EXPECT_EQ(MessageOf([&] { KFile::Rename(K(Path("a")), K(Path("d"))); }),
               WithSystemText("Could not rename file \"" + Path("a") + "\" to \"" + Path("d") + "\".", ENOENT));
 
-    KFile::ReplaceFile(K(Path("c")), K(Path("b")));   // the one that does replace
+    KFile::ReplaceFile(K(Path("c")), K(Path("b")));  // the one that does replace
     EXPECT_EQ(ReadText(Path("b")), "first");
     EXPECT_FALSE(KOS::FileExists(Path("c")));
 }
@@ -356,7 +366,7 @@ TEST_F(KFileTest, DeleteFileAndRemoveDirectory)
     ASSERT_TRUE(KOS::CreateDirectory(Path("target")));
     WriteText(Path("target/kept"), "x");
     ASSERT_TRUE(KOS::CreateSymbolicLink(Path("target/kept"), Path("link")));
-    KFile::DeleteFile(K(Path("link")));   // the link, not what it points to
+    KFile::DeleteFile(K(Path("link")));  // the link, not what it points to
     EXPECT_FALSE(KOS::FileExists(Path("link")));
     EXPECT_EQ(ReadText(Path("target/kept")), "x");
 
@@ -394,7 +404,8 @@ TEST_F(KFileTest, MessagesAreTranslatedBeforeTheirPlaceholdersAreFilled)
 
 // ---------------------------------------------------------------- deleting and walking trees
 
-namespace {
+namespace
+{
 
 // A tree with dot-files, a read-only file, and links that lead out of it.
 void MakeTree(const TestFolder& root)
@@ -433,15 +444,15 @@ TEST_F(KFileTest, WalkVisitsChildrenBeforeTheirFolderAndNeverFollowsLinks)
     std::vector<Visit> visits;
     KFile::WalkDirectory(K(t), Record, &visits, false);
     const std::vector<Visit> expected = {
-        {t + "/..hidden/f", false}, {t + "/..hidden", true}, {t + "/.x", false},   {t + "/b/c.txt", false},
-        {t + "/b/file-link", false}, {t + "/b", true},       {t + "/link", false}, {t, true},
+        {t + "/..hidden/f", false},  {t + "/..hidden", true}, {t + "/.x", false},   {t + "/b/c.txt", false},
+        {t + "/b/file-link", false}, {t + "/b", true},        {t + "/link", false}, {t, true},
     };
     EXPECT_EQ(visits, expected);
 
     visits.clear();
     KFile::WalkDirectory(K(t), Record, &visits, true);
     ASSERT_FALSE(visits.empty());
-    EXPECT_EQ(visits.back(), (Visit{t + "/link", false}));   // the root itself is not reported
+    EXPECT_EQ(visits.back(), (Visit{t + "/link", false}));  // the root itself is not reported
 
     for (const std::string& single : {t + "/.x", t + "/link", Path("missing")})
     {
@@ -496,7 +507,6 @@ TEST_F(KFileTest, DeleteDirectoryOfNothingRaises)
 
 TEST_F(KFileTest, DeleteDirectoryStopsAtWhatItCannotDelete)
 {
-
     ASSERT_TRUE(KOS::CreateDirectory(Path("locked")));
     ASSERT_TRUE(KOS::CreateDirectory(Path("locked/sub")));
     WriteText(Path("locked/sub/f"), "x");
@@ -526,11 +536,11 @@ TEST_F(KFileTest, ExecuteRunsTheProgramWithItsOwnArgumentsAndWorkingFolder)
     EXPECT_EQ(KFile::Execute("sh", arguments, K(Path("work")), true), 7);
     EXPECT_EQ(ReadText(Path("work/where.txt")), KOS::RealPath(Path("work")) + "\n");
     EXPECT_EQ(ReadText(Path("work/args.txt")), "a b||'q' \"dq\"; echo no|$HOME|");
-    EXPECT_EQ(KOS::CurrentDirectory(), before);   // only the program moved
+    EXPECT_EQ(KOS::CurrentDirectory(), before);  // only the program moved
 
     KStringList touch;
     touch.Add(K(Path("started")));
-    EXPECT_GT(KFile::Execute("/usr/bin/touch", touch, KString(), false), 0);   // the process id
+    EXPECT_GT(KFile::Execute("/usr/bin/touch", touch, KString(), false), 0);  // the process id
     EXPECT_TRUE(WaitForFile(Path("started")));
 }
 
@@ -556,7 +566,7 @@ TEST_F(KFileTest, ExecuteOpensADocumentByItsFullNameAsOneArgument)
 TEST_F(KFileTest, ExecuteOfNothingToRunOrOpenRaises)
 {
     ScopedEnvironmentVariable opener("KORVANTA_OPEN_COMMAND", WriteRecorder(Path("opener"), Path("args.txt")));
-    ScopedEnvironmentVariable path("PATH", Path("bin"));   // an empty search path of our own
+    ScopedEnvironmentVariable path("PATH", Path("bin"));  // an empty search path of our own
     EXPECT_EQ(MessageOf([&] { KFile::Execute("no-such-program"); }),
               WithSystemText("Could not execute file \"no-such-program\".", ENOENT));
     EXPECT_EQ(MessageOf([&] { KFile::Execute(K(Path("missing.txt"))); }),
@@ -571,27 +581,29 @@ TEST(KFileShell, WebAddressesAreHttpOnlyAndOneToken)
     struct Case
     {
         const char* address;
-        const char* opened;   // "" = refused
+        const char* opened;  // "" = refused
     };
     const Case cases[] = {
-        {"www.example.com/a b", "http://www.example.com/a%20b"},   // no ":" at all: http in front
+        {"www.example.com/a b", "http://www.example.com/a%20b"},  // no ":" at all: http in front
         {"  https://example.com/x?q=1;2&r  ", "https://example.com/x?q=1;2&r"},
         {"HTTPS://Example.com", "https://Example.com"},
         {"http://x.org/\"q\" 'a' <b> {c|d} \\ ^ `e`",
          "http://x.org/%22q%22%20%27a%27%20%3Cb%3E%20%7Bc%7Cd%7D%20%5C%20%5E%20%60e%60"},
-        {"http://x.org/gr\xC3\xBC\xC3\x9F" "e", "http://x.org/gr%C3%BC%C3%9Fe"},
+        {"http://x.org/gr\xC3\xBC\xC3\x9F"
+         "e",
+         "http://x.org/gr%C3%BC%C3%9Fe"},
         {"http://x.org:8080/p", "http://x.org:8080/p"},
-        {"sh", "http://sh"},                         // a program's name is only ever a host
+        {"sh", "http://sh"},  // a program's name is only ever a host
         {"", ""},
         {"   ", ""},
         {"javascript:alert(1)", ""},
         {"file:///etc/passwd", ""},
         {"mailto:a@b.org", ""},
-        {"example.com:8080/x", ""},                  // holds ":" but names no web scheme
-        {"/usr/bin/xterm", ""},                      // http:/// has no host
+        {"example.com:8080/x", ""},  // holds ":" but names no web scheme
+        {"/usr/bin/xterm", ""},      // http:/// has no host
         {"http://", ""},
         {"http:///x", ""},
-        {"http://x.org/a\nb", ""},                   // control characters are refused
+        {"http://x.org/a\nb", ""},  // control characters are refused
         {"http://x.org/\x7F", ""},
         {"-http://x", ""},
     };
@@ -614,7 +626,10 @@ TEST(KFileShell, MailAddressesArePercentEncoded)
         {"a@b.org, c@d.org", "", "mailto:a@b.org%2C%20c@d.org"},
         {"a@b.org", "x&attach=/etc/passwd", "mailto:a@b.org?subject=x%26attach%3D%2Fetc%2Fpasswd"},
         {"a@b.org", "line\r\nBcc: z", "mailto:a@b.org?subject=lineBcc%3A%20z"},
-        {"a@b.org", "Gr\xC3\xBC\xC3\x9F" "e 100%", "mailto:a@b.org?subject=Gr%C3%BC%C3%9Fe%20100%25"},
+        {"a@b.org",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e 100%",
+         "mailto:a@b.org?subject=Gr%C3%BC%C3%9Fe%20100%25"},
         {" a@b.org ", "", "mailto:a@b.org"},
         {"", "", "mailto:"},
     };

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/KException.h"
-#include "io/KModule.h"
 #include "io/KLibraryHandle.h"
+#include "io/KModule.h"
 #include "platform/os/KOSFiles.h"
 
 namespace
@@ -32,15 +32,9 @@ std::string SystemMathLibrary()
     return std::string();
 }
 
-int32_t Twice(KModule*, void* record)
-{
-    return *static_cast<int32_t*>(record) * 2;
-}
+int32_t Twice(KModule*, void* record) { return *static_cast<int32_t*>(record) * 2; }
 
-int32_t Seven(KModule*, void*)
-{
-    return 7;
-}
+int32_t Seven(KModule*, void*) { return 7; }
 }  // namespace
 
 TEST(KLibraryHandle, WithoutALibraryEveryOperationRaises)
@@ -95,7 +89,8 @@ TEST(KLibraryHandle, LoadsOnlyExistingLibrariesByAbsolutePath)
     for (const char* path : {"libm.so.6", "./libm.so.6", "/no/such/library.so"})
     {
         const auto raised = Raised([&] { handle.Load(path); });
-        EXPECT_EQ(raised.first.rfind("Dynamic link library could not be loaded.", 0), 0u) << path << ": " << raised.first;
+        EXPECT_EQ(raised.first.rfind("Dynamic link library could not be loaded.", 0), 0u)
+            << path << ": " << raised.first;
         EXPECT_EQ(handle.GetModuleHandle(), nullptr);
     }
 }

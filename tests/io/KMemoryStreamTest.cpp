@@ -11,10 +11,7 @@
 
 namespace
 {
-void WriteText(KMemoryStream& m, const std::string& text)
-{
-    m.Write(text.data(), static_cast<int32_t>(text.size()));
-}
+void WriteText(KMemoryStream& m, const std::string& text) { m.Write(text.data(), static_cast<int32_t>(text.size())); }
 
 std::string Contents(const KMemoryStream& m)
 {

@@ -51,11 +51,11 @@ std::vector<Bytes> Seeds()
         seeds.push_back(ToBytes(writer.SaveToBuffer()));
     }
     {
-        const std::string table =
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<solution><resources>"
-            "<resource id=\"a\" offset=\"0\" size=\"4\"/><resourceEq id=\"b\" offset=\"4\" size=\"4\" compressed=\"0\"/>"
-            "<xresource filename=\"style.xml\"/><resource id=\"c\" offset=\"8\" size=\"0\"/>"
-            "</resources></solution>";
+        const std::string table = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<solution><resources>"
+                                  "<resource id=\"a\" offset=\"0\" size=\"4\"/><resourceEq id=\"b\" offset=\"4\" "
+                                  "size=\"4\" compressed=\"0\"/>"
+                                  "<xresource filename=\"style.xml\"/><resource id=\"c\" offset=\"8\" size=\"0\"/>"
+                                  "</resources></solution>";
         const std::string data = "abcdefgh";
         Bytes plain;
         PutWord(plain, 0);
@@ -70,7 +70,8 @@ std::vector<Bytes> Seeds()
 
 uint32_t InterestingWord(std::mt19937& random)
 {
-    static const uint32_t words[] = {0, 1, 2, 3, 7, 8, 11, 12, 13, 255, 256, 0x7FFF, 0xFFFF, 0x10000,
+    static const uint32_t words[] = {0,          1,          2,           3,           7,           8,          11,
+                                     12,         13,         255,         256,         0x7FFF,      0xFFFF,     0x10000,
                                      0x7FFFFFFE, 0x7FFFFFFF, 0x80000000u, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu};
     if (random() % 3 == 0)
         return static_cast<uint32_t>(random());
@@ -123,7 +124,8 @@ Bytes Mutate(const Bytes& seed, std::mt19937& random)
             {
                 const size_t at = random() % out.size();
                 const size_t n = std::min<size_t>(out.size() - at, 1 + random() % 8);
-                out.erase(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + n));
+                out.erase(out.begin() + static_cast<std::ptrdiff_t>(at),
+                          out.begin() + static_cast<std::ptrdiff_t>(at + n));
             }
             break;
         }

@@ -62,10 +62,7 @@ std::string Item(const std::string& element, const std::string& id, int64_t offs
            std::to_string(size) + "\"/>";
 }
 
-Bytes ReadResource(KResource& resource)
-{
-    return ToBytes(resource.ReadAll());
-}
+Bytes ReadResource(KResource& resource) { return ToBytes(resource.ReadAll()); }
 
 Bytes ReadStream(KStream& stream)
 {
@@ -421,8 +418,8 @@ TEST(KResourcePack, LengthsBeyondTheDataAreRefused)
     };
     const std::string readError = "Could not read required data from stream.";
     const std::vector<Case> cases = {
-        {static_cast<uint32_t>(table.size() + 3), 0, readError},     // the table runs past the end
-        {static_cast<uint32_t>(table.size()), 3, readError},         // the data block runs past the end
+        {static_cast<uint32_t>(table.size() + 3), 0, readError},  // the table runs past the end
+        {static_cast<uint32_t>(table.size()), 3, readError},      // the data block runs past the end
         {static_cast<uint32_t>(table.size()), 0x7FFFFFFF, readError},
         {0x7FFFFFFF, 2, readError},
         {0x80000000u, 2, "Resource pack is damaged: negative table length."},
@@ -460,9 +457,16 @@ TEST(KResourcePack, ResourcesOutsideTheDataBlockAreRefused)
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"0", "4", true},   {"4", "0", true},  {"3", "1", true},  {"0", "0", true},
-        {"0", "5", false},  {"4", "1", false}, {"5", "0", false}, {"-1", "1", false},
-        {"1", "-1", false}, {"2147483647", "2147483647", false},
+        {"0", "4", true},
+        {"4", "0", true},
+        {"3", "1", true},
+        {"0", "0", true},
+        {"0", "5", false},
+        {"4", "1", false},
+        {"5", "0", false},
+        {"-1", "1", false},
+        {"1", "-1", false},
+        {"2147483647", "2147483647", false},
         {"1", "4294967295", false},  // a size that is -1 in 32 bits
         {"-9223372036854775808", "1", false},
     };

@@ -129,8 +129,8 @@ TEST_F(KStdFileStreamTest, ReadOnlyStreamCannotWrite)
 {
     Put("r", "abc");
     KStdFileStream s(KPathOf("r"), KStdFileStream::ReadOnly);
-    ExpectException([&] { s.Write("x", 1); },
-                    "Error writing to file \"" + PathOf("r") + "\". Probably disk full.", KException::StreamData);
+    ExpectException([&] { s.Write("x", 1); }, "Error writing to file \"" + PathOf("r") + "\". Probably disk full.",
+                    KException::StreamData);
     char b[4] = {};
     EXPECT_EQ(s.Read(b, 3), 3);
     EXPECT_EQ(Get("r"), "abc");
@@ -163,10 +163,9 @@ TEST_F(KStdFileStreamTest, ServicesOfAClosedStreamRaise)
     KStdFileStream s;
     char b[4];
     const std::function<void()> calls[] = {
-        [&] { s.Write("x", 1); },        [&] { s.Read(b, 1); },       [&] { s.Seek(0, 0); },
-        [&] { s.GetPosition(); },        [&] { s.Flush(); },          [&] { s.IsEndOfStream(); },
-        [&] { s.Truncate(); },           [&] { s.GetSize(); },        [&] { s.WriteZeros(4); },
-        [&] { s.ReadLine(b, 4); },
+        [&] { s.Write("x", 1); }, [&] { s.Read(b, 1); },      [&] { s.Seek(0, 0); }, [&] { s.GetPosition(); },
+        [&] { s.Flush(); },       [&] { s.IsEndOfStream(); }, [&] { s.Truncate(); }, [&] { s.GetSize(); },
+        [&] { s.WriteZeros(4); }, [&] { s.ReadLine(b, 4); },
     };
     for (const auto& call : calls)
         ExpectException(call, "File stream is not initialized.", KException::StreamState);

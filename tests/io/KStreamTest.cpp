@@ -56,14 +56,8 @@ public:
         position += n;
         return n;
     }
-    int64_t GetPosition() override
-    {
-        return withPosition ? position : KStream::GetPosition();
-    }
-    int64_t GetSize() override
-    {
-        return withPosition ? static_cast<int64_t>(data.size()) : KStream::GetSize();
-    }
+    int64_t GetPosition() override { return withPosition ? position : KStream::GetPosition(); }
+    int64_t GetSize() override { return withPosition ? static_cast<int64_t>(data.size()) : KStream::GetSize(); }
     std::vector<uint8_t> data;
     int32_t position = 0;
     int reads = 0;
@@ -278,8 +272,7 @@ TEST(KStreamTest, WriteHexRaisesOnNonDigit)
     ExpectException([&] { out.WriteHex("0A1G"); }, "Invalid character to be converted to a number.",
                     KException::General);
     EXPECT_EQ(out.data, (std::vector<uint8_t>{0x0A}));  // the pair before the bad one
-    ExpectException([&] { out.WriteHex(" 1"); }, "Invalid character to be converted to a number.",
-                    KException::General);
+    ExpectException([&] { out.WriteHex(" 1"); }, "Invalid character to be converted to a number.", KException::General);
 }
 
 TEST(KStreamTest, ReadTextWidensAndCleans)
@@ -307,8 +300,7 @@ TEST(KStreamTest, RaiseReadErrorAndReadExactly)
     char b[4] = {};
     s.ReadExactly(b, 2);
     EXPECT_STREQ(b, "ab");
-    ExpectException([&] { s.ReadExactly(b, 2); }, "Could not read required data from stream.",
-                    KException::StreamData);
+    ExpectException([&] { s.ReadExactly(b, 2); }, "Could not read required data from stream.", KException::StreamData);
 }
 
 TEST(KStreamTest, DispatchStreamWithoutTargetRaises)

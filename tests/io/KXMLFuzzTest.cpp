@@ -21,16 +21,45 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-Bytes ToBytes(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
+Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 const char* const Tokens[] = {
-    "<", ">", "/", "=", "\"", "!", "?", "&", ";", "<!--", "-->", "<![CDATA[", "]]>", "<?xml", "?>",
-    "&amp;", "&lt;", "&#10;", "&AMP;", "</", "/>", "<a>", "</a>", "<b x=\"1\">", " ", "\n", "\r\n", "\t",
-    "encoding=\"windows-1251\"", "encoding=\"utf-16\"", "encoding=\"bogus\"", "\xC3\xA9", "\xFF", "\xC0\xAF",
-    "\xED\xA0\x80", "",  // the empty token stands for a zero byte
+    "<",
+    ">",
+    "/",
+    "=",
+    "\"",
+    "!",
+    "?",
+    "&",
+    ";",
+    "<!--",
+    "-->",
+    "<![CDATA[",
+    "]]>",
+    "<?xml",
+    "?>",
+    "&amp;",
+    "&lt;",
+    "&#10;",
+    "&AMP;",
+    "</",
+    "/>",
+    "<a>",
+    "</a>",
+    "<b x=\"1\">",
+    " ",
+    "\n",
+    "\r\n",
+    "\t",
+    "encoding=\"windows-1251\"",
+    "encoding=\"utf-16\"",
+    "encoding=\"bogus\"",
+    "\xC3\xA9",
+    "\xFF",
+    "\xC0\xAF",
+    "\xED\xA0\x80",
+    "",  // the empty token stands for a zero byte
 };
 
 class Mutator
@@ -55,7 +84,8 @@ public:
             case 1:  // an interesting byte
                 if (size)
                 {
-                    static const uint8_t special[] = {0, 0xFF, '<', '>', '&', '"', '/', '!', '?', '=', ';', '\n', ' ', 0x80};
+                    static const uint8_t special[] = {0,   0xFF, '<', '>', '&',  '"', '/',
+                                                      '!', '?',  '=', ';', '\n', ' ', 0x80};
                     data[Below(size)] = special[Below(sizeof special)];
                 }
                 break;
@@ -84,7 +114,8 @@ public:
                     const Bytes piece(data.begin() + at, data.begin() + at + n);
                     const int copies = 1 + static_cast<int>(Below(8));
                     for (int c = 0; c < copies; ++c)
-                        data.insert(data.begin() + Below(static_cast<uint32_t>(data.size()) + 1), piece.begin(), piece.end());
+                        data.insert(data.begin() + Below(static_cast<uint32_t>(data.size()) + 1), piece.begin(),
+                                    piece.end());
                 }
                 break;
             case 5:  // truncate
@@ -229,10 +260,10 @@ void ExpectReaderMessages(const Tally& tally)
 std::vector<Bytes> Seeds()
 {
     std::vector<Bytes> seeds;
-    seeds.push_back(ToBytes(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings Version=\"710\" Gain=\"-3.5\">\n"
-        "\t<Band Index=\"0\" Frequency=\"31.25\" Type=\"Peak\"/>\n\t<Band Index=\"1\" Frequency=\"62.5\"/>\n"
-        "\t<Notes>Some &amp; text &lt;here&gt; &#10; more</Notes>\n</Settings>\n"));
+    seeds.push_back(
+        ToBytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings Version=\"710\" Gain=\"-3.5\">\n"
+                "\t<Band Index=\"0\" Frequency=\"31.25\" Type=\"Peak\"/>\n\t<Band Index=\"1\" Frequency=\"62.5\"/>\n"
+                "\t<Notes>Some &amp; text &lt;here&gt; &#10; more</Notes>\n</Settings>\n"));
     seeds.push_back(ToBytes("<!-- c --><!DOCTYPE d><r a='1' b=\"two words\"><![CDATA[<raw> & ]]><e/>tail</r>"));
     seeds.push_back(ToBytes("<?xml encoding=\"windows-1252\"?>\n<a v=\"\xE9\">\xE9\xFF\x80</a>"));
     seeds.push_back(ToBytes("<a><b><c><d><e><f>deep</f></e></d></c></b></a>"));
@@ -354,7 +385,8 @@ TEST(KXmlFuzzTest, MutatedBinaryContent)
                               : i == 1 ? Bytes(shortHex.begin(), shortHex.end())
                                        : mutator.Mutate(Bytes(hex.begin(), hex.end()));
         KXMLItem item("d");
-        item.SetText(KString::FromUTF8(reinterpret_cast<const char*>(damaged.data()), static_cast<int>(damaged.size())));
+        item.SetText(
+            KString::FromUTF8(reinterpret_cast<const char*>(damaged.data()), static_cast<int>(damaged.size())));
         for (bool compressed : {true, false})
         {
             SCOPED_TRACE(testing::Message() << "round " << i << (compressed ? ", compressed" : ", plain"));

@@ -139,7 +139,8 @@ TEST(KXMLItemTest, AttributeCacheAndRequiredLookups)
 
     EXPECT_FALSE(item.HasAttribute("missing"));
     KException e = Raised([&] { item.GetAttribute(); });
-    EXPECT_EQ(U8(e.GetMessage()), "There is no attribute in the cache. Previous call to HasAttribute probably did not succeed.");
+    EXPECT_EQ(U8(e.GetMessage()),
+              "There is no attribute in the cache. Previous call to HasAttribute probably did not succeed.");
     EXPECT_EQ(e.GetCode(), 0);
 
     ASSERT_TRUE(item.HasAttribute("GAIN"));
@@ -180,9 +181,15 @@ TEST(KXMLItemTest, TypedAttributesUseFixedTextForms)
     item.SetAttributeInt64("l1", INT64_MAX);
     item.SetAttributeUInt64("u1", UINT64_MAX);
     const Case cases[] = {
-        {"d1", "0.1"},         {"d2", "0.333333333333"}, {"d3", "-2.5e-07"},
-        {"d4", "1234567"},     {"f1", "0.500000"},       {"f2", "-1.250000"},
-        {"i1", "-5"},          {"i2", "-2147483648"},    {"l1", "9223372036854775807"},
+        {"d1", "0.1"},
+        {"d2", "0.333333333333"},
+        {"d3", "-2.5e-07"},
+        {"d4", "1234567"},
+        {"f1", "0.500000"},
+        {"f2", "-1.250000"},
+        {"i1", "-5"},
+        {"i2", "-2147483648"},
+        {"l1", "9223372036854775807"},
         {"u1", "18446744073709551615"},
     };
     for (const Case& c : cases)
@@ -211,7 +218,8 @@ TEST(KXMLItemTest, ChildLookupsAndCaches)
 
     EXPECT_FALSE(root.HasSubItem("Missing"));
     KException e = Raised([&] { root.GetSubItem(); });
-    EXPECT_EQ(U8(e.GetMessage()), "There is no subitem in the cache. Previous call to HasSubItem probably did not succeed.");
+    EXPECT_EQ(U8(e.GetMessage()),
+              "There is no subitem in the cache. Previous call to HasSubItem probably did not succeed.");
     EXPECT_EQ(e.GetCode(), 0);
     ASSERT_TRUE(root.HasSubItem("bAnD"));
     EXPECT_EQ(root.GetSubItem(), first);

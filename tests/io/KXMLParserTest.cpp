@@ -114,8 +114,8 @@ TEST(KXmlParserTest, AnAmpersandWithoutSemicolonStaysText)
         const char* text;
     };
     const Case cases[] = {
-        {"<a>&ampx</a>", "&ampx"},     {"<a>&lte;</a>", "&lte;"}, {"<a>x &lt</a>", "x &lt"},
-        {"<a>&amp</a>", "&amp"},       {"<a>&</a>", "&"},          {"<a>&&amp;;</a>", "&&;"},
+        {"<a>&ampx</a>", "&ampx"},         {"<a>&lte;</a>", "&lte;"}, {"<a>x &lt</a>", "x &lt"},
+        {"<a>&amp</a>", "&amp"},           {"<a>&</a>", "&"},         {"<a>&&amp;;</a>", "&&;"},
         {"<a>&unknown;</a>", "&unknown;"},
     };
     for (const Case& c : cases)
@@ -294,9 +294,8 @@ TEST(KXmlParserTest, BrokenEncodingsGiveDataOrContentErrors)
 
 TEST(KXmlParserTest, EveryPrefixOfADocumentGivesDataOrAnException)
 {
-    const std::string text =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r a=\"1&amp;2\">\n\t<!-- c -->\n"
-        "\t<b x=\"y\">t&lt;u<![CDATA[raw]]></b>\n\t<c/>\n</r>\n";
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r a=\"1&amp;2\">\n\t<!-- c -->\n"
+                             "\t<b x=\"y\">t&lt;u<![CDATA[raw]]></b>\n\t<c/>\n</r>\n";
     for (size_t n = 0; n <= text.size(); ++n)
     {
         KXMLItem item;

@@ -75,9 +75,8 @@ TEST(KXmlWriterTest, LineFeedsOnlyAfterTheTopTwoLevelsInCompactForm)
     root.AddSubItem("d")->SetAttribute("a", "1");
     root.SetText("top");
     EXPECT_EQ(Written(root, true), Declaration + "<r>top<c>t<g><h/></g></c>\n<d a=\"1\"/>\n</r>\n");
-    EXPECT_EQ(Written(root, false), Declaration
-                                        + "<r>\n\ttop\n\t<c>\n\t\tt\n\t\t<g>\n\t\t\t<h/>\n\t\t</g>\n\t</c>\n"
-                                          "\t<d a=\"1\"/>\n</r>\n");
+    EXPECT_EQ(Written(root, false), Declaration + "<r>\n\ttop\n\t<c>\n\t\tt\n\t\t<g>\n\t\t\t<h/>\n\t\t</g>\n\t</c>\n"
+                                                  "\t<d a=\"1\"/>\n</r>\n");
 }
 
 TEST(KXmlWriterTest, EscapesTheSixEntitiesAndNothingElse)

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <stdexcept>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -389,21 +389,11 @@ TEST(KZLibStreamTest, RandomMutationsGiveDataOrAnException)
             const size_t at = random() % bytes.size();
             switch (random() % 5)
             {
-            case 0:
-                bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));
-                break;
-            case 1:
-                bytes[at] = static_cast<uint8_t>(random());
-                break;
-            case 2:
-                bytes.resize(at);
-                break;
-            case 3:
-                bytes.insert(bytes.begin() + static_cast<long>(at), static_cast<uint8_t>(random()));
-                break;
-            default:
-                bytes.erase(bytes.begin() + static_cast<long>(at));
-                break;
+            case 0: bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
+            case 1: bytes[at] = static_cast<uint8_t>(random()); break;
+            case 2: bytes.resize(at); break;
+            case 3: bytes.insert(bytes.begin() + static_cast<long>(at), static_cast<uint8_t>(random())); break;
+            default: bytes.erase(bytes.begin() + static_cast<long>(at)); break;
             }
         }
         TrickleStream source(bytes, 1 + static_cast<int32_t>(random() % 5000));

@@ -94,9 +94,7 @@ protected:
         std::lock_guard<std::mutex> guard(gTraceLock);
         gTrace.clear();
     }
-    void TearDown() override
-    {
-    }
+    void TearDown() override {}
 
     std::vector<std::string> TakeTrace()
     {
@@ -112,11 +110,7 @@ protected:
 // What the library reports as it unloads: the detach step (which releases the
 // module), then its static objects in the reverse order of their building.
 const std::vector<std::string> kExpectedUnload = {
-    "detach",
-    "release object list",
-    "release string lists",
-    "release event processor",
-    "release multiparameter lock",
+    "detach", "release object list", "release string lists", "release event processor", "release multiparameter lock",
 };
 }  // namespace
 

@@ -36,10 +36,7 @@ public:
     }
 };
 
-KModule* CreateCountingModule()
-{
-    return new CountingModule;
-}
+KModule* CreateCountingModule() { return new CountingModule; }
 
 // Every test starts without a module, with a private home, and counts the modules it makes.
 class KModuleTest : public ::testing::Test
@@ -94,10 +91,22 @@ std::vector<std::string> StartupLog()
 // The order in which the library builds its static objects at load.
 extern const std::vector<std::string> kExpectedStartupOrder;
 const std::vector<std::string> kExpectedStartupOrder = {
-    "multiparameter lock", "frequency mapping constants", "palette", "bitmap array",
-    "resource pack registration", "default global lock", "event processor", "codecs",
-    "reference frequency", "sockets", "random state", "clock seed pair",
-    "string lists", "object list", "element creators", "control invalidator",
+    "multiparameter lock",
+    "frequency mapping constants",
+    "palette",
+    "bitmap array",
+    "resource pack registration",
+    "default global lock",
+    "event processor",
+    "codecs",
+    "reference frequency",
+    "sockets",
+    "random state",
+    "clock seed pair",
+    "string lists",
+    "object list",
+    "element creators",
+    "control invalidator",
     "process attach",
 };
 
@@ -304,15 +313,16 @@ TEST_F(KModuleTest, EmbeddedPacksHoldEveryResourceFileUnchanged)
         EXPECT_EQ(pack.GetResourceCount(), static_cast<int32_t>(files.size()));
         for (const std::string& file : files)
         {
-            const std::string id = file.substr(0, file.rfind('.') == std::string::npos || file.rfind('.') < file.rfind('/') + 1
-                                                       ? file.size()
-                                                       : file.rfind('.'));
+            const std::string id = file.substr(
+                0, file.rfind('.') == std::string::npos || file.rfind('.') < file.rfind('/') + 1 ? file.size()
+                                                                                                 : file.rfind('.'));
             KResource* r = pack.FindResource(KString::FromUTF8(id));
             ASSERT_NE(r, nullptr) << file;
             EXPECT_EQ(r->GetElement()->GetAttributeOrDefault("filename", "").ToUTF8(), file);
             const KByteBufferRef content = r->ReadAll();
             const std::string bytes = KTestFiles::ReadText(root + "/" + file);
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(content.Data()), static_cast<size_t>(content.Size())), bytes)
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(content.Data()), static_cast<size_t>(content.Size())),
+                      bytes)
                 << file;
         }
     }

@@ -89,9 +89,9 @@ struct Case
 // Every kind of factor: the exact loops (2, 4), the general loop (3, 5, 6, 8, 16),
 // factors that do not divide the filter's delay (5), and both filters.
 const Case Cases[] = {
-    {2, 44100.0, false, 768}, {3, 44100.0, false, 512}, {4, 44100.0, false, 384}, {4, 48000.0, false, 384},
+    {2, 44100.0, false, 768},  {3, 44100.0, false, 512}, {4, 44100.0, false, 384}, {4, 48000.0, false, 384},
     {2, 192000.0, true, 3072}, {3, 96000.0, true, 2048}, {5, 44100.0, true, 1228}, {6, 44100.0, true, 1024},
-    {8, 48000.0, true, 768}, {16, 44100.0, true, 384},
+    {8, 48000.0, true, 768},   {16, 44100.0, true, 384},
 };
 
 }  // namespace
@@ -200,7 +200,7 @@ TEST(KAudioChannelProcessor, BlockSizeDoesNotChangeTheStream)
         bool normal;
     };
     const Path paths[] = {
-        {2, 44100.0, true, true}, {8, 48000.0, true, true}, {3, 44100.0, true, true},
+        {2, 44100.0, true, true},  {8, 48000.0, true, true},   {3, 44100.0, true, true},
         {4, 44100.0, false, true}, {4, 44100.0, false, false},
     };
     const std::vector<float> x = Noise(40000, 3, 0.5f);
@@ -390,8 +390,8 @@ TEST(KFFTFilter, DesignedKernelReachesTheStopBandAttenuation)
         double high;
         double host;
     };
-    const Design designs[] = {{512, 513, 88200.0, 44100.0}, {512, 513, 176400.0, 44100.0},
-                              {2048, 2049, 384000.0, 48000.0}};
+    const Design designs[] = {
+        {512, 513, 88200.0, 44100.0}, {512, 513, 176400.0, 44100.0}, {2048, 2049, 384000.0, 48000.0}};
     for (const Design& d : designs)
     {
         SCOPED_TRACE(d.high);
@@ -489,7 +489,7 @@ TEST(KAudioChannelProcessor, AudioPathAllocatesNothing)
         int factor;
         double rate;
         bool highQuality;
-        bool reserveFirst;   // the room reserved survives later configurations
+        bool reserveFirst;  // the room reserved survives later configurations
     };
     for (const Path& path : {Path{2, 44100.0, true, false}, Path{8, 48000.0, true, true},
                              Path{3, 44100.0, false, false}, Path{4, 44100.0, true, true}})

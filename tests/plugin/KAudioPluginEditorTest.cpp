@@ -78,7 +78,7 @@ TEST_F(EditorTest, CreatingReadsTheTabletModeFirst)
     ASSERT_TRUE(KOS::CreateDirectory(root_ / "config"));
     ASSERT_TRUE(KOS::CreateDirectory(root_ / "config/Kelvane"));
     KTestFiles::WriteText(root_ / "config/Kelvane/KPluginConfiguration.xml",
-                       "<?xml version=\"1.0\" encoding=\"utf-8\"?><Configuration TabletMode=\"1\"/>");
+                          "<?xml version=\"1.0\" encoding=\"utf-8\"?><Configuration TabletMode=\"1\"/>");
     ASSERT_TRUE(shell->CreateEditor());
     EXPECT_TRUE(KGetTabletMode());
     KSetTabletMode(before);
@@ -425,13 +425,8 @@ TEST(KEditorSize, TextsReadWithCommaOrSemicolon)
         int width;
         int height;
     } cases[] = {
-        {"800,600", true, 800, 600},
-        {"800;600", true, 800, 600},
-        {"1,2", true, 1, 2},
-        {"800", false, 0, 0},
-        {"", false, 0, 0},
-        {"a,b", false, 0, 0},
-        {"800x600", false, 0, 0},
+        {"800,600", true, 800, 600}, {"800;600", true, 800, 600}, {"1,2", true, 1, 2},      {"800", false, 0, 0},
+        {"", false, 0, 0},           {"a,b", false, 0, 0},        {"800x600", false, 0, 0},
     };
     for (const auto& k : cases)
     {

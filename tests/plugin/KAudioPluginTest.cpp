@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/KException.h"
-#include "io/KModule.h"
 #include "io/KMemoryStream.h"
+#include "io/KModule.h"
 #include "io/KResourcePack.h"
 #include "io/KResourcePackWriter.h"
 #include "io/KXMLItem.h"
@@ -57,15 +57,44 @@ public:
         Check(i);
         return KString::FromUTF8(names[static_cast<size_t>(i)]);
     }
-    KString GetValueName(int32_t i) const override { Check(i); return KString::FromUTF8("text " + names[static_cast<size_t>(i)]); }
-    KString GetValueNameFrom01(int32_t i, double) const override { Check(i); return KString("from01"); }
-    double ParseValueName(int32_t i, const KString&) const override { Check(i); return 0.75; }
-    KString GetUnitsName(int32_t i) const override { Check(i); return KString("dB"); }
-    int32_t GetType(int32_t i) const override { Check(i); return 2; }
-    double GetDefaultValue(int32_t i) const override { Check(i); return 0.25; }
+    KString GetValueName(int32_t i) const override
+    {
+        Check(i);
+        return KString::FromUTF8("text " + names[static_cast<size_t>(i)]);
+    }
+    KString GetValueNameFrom01(int32_t i, double) const override
+    {
+        Check(i);
+        return KString("from01");
+    }
+    double ParseValueName(int32_t i, const KString&) const override
+    {
+        Check(i);
+        return 0.75;
+    }
+    KString GetUnitsName(int32_t i) const override
+    {
+        Check(i);
+        return KString("dB");
+    }
+    int32_t GetType(int32_t i) const override
+    {
+        Check(i);
+        return 2;
+    }
+    double GetDefaultValue(int32_t i) const override
+    {
+        Check(i);
+        return 0.25;
+    }
 
     // Raises this when set (std::runtime_error for the generic kind).
-    enum class Fault { None, Framework, Other };
+    enum class Fault
+    {
+        None,
+        Framework,
+        Other
+    };
     Fault fault = Fault::None;
 
     std::vector<double> values;
@@ -511,8 +540,9 @@ protected:
         // One identifier per host index: the adapters' identifiers are empty, so
         // the name is the identifier.
         plugin.Add(1, "", {"Master Gain"});
-        plugin.Add(5, "", {"Band 1 Gain", "Band 1 Frequency", "Band 1 LFO - Shape - Shape", "Band 1 Q - Width",
-                           "Band 2 Gain"});
+        plugin.Add(
+            5, "",
+            {"Band 1 Gain", "Band 1 Frequency", "Band 1 LFO - Shape - Shape", "Band 1 Q - Width", "Band 2 Gain"});
         plugin.Add(2, "", {"Output Level", "Dry/Wet"});
         plugin.RebuildAutomationIndex();
     }
@@ -630,18 +660,14 @@ TEST(KAudioPluginChannels, QueriesFollowModeAndHostWidth)
         int in, out, pin, pout;
     };
     const Case cases[] = {
-        {0, 2, -1, 2, 2, 2, 2, 2, 2},  // not reported: the channels per group
-        {0, 2, 1, 2, 1, 1, 1, 1, 1},
-        {0, 2, 2, 0, 0, 0, 2, 0, 2},   // no inputs
-        {1, 1, 2, 2, 2, 2, 2, 1, 1},
-        {2, 1, 2, 2, 2, 2, 2, 1, 1},
-        {3, 1, 2, 2, 2, 2, 2, 1, 1},   // Mid on stereo: one processed channel
-        {3, 1, 2, 2, 1, 2, 2, 1, 2},   // Mid with one input channel: the host width
-        {4, 1, 1, 2, 1, 1, 1, 1, 1},
-        {5, 2, 2, 2, 2, 2, 2, 2, 2},
-        {6, 2, 2, 2, 2, 2, 2, 2, 2},
-        {7, 8, 8, 8, 8, 8, 8, 8, 8},
-        {7, 6, 8, 8, 8, 8, 8, 6, 6},   // six surround channels switched on
+        {0, 2, -1, 2, 2, 2, 2, 2, 2},                               // not reported: the channels per group
+        {0, 2, 1, 2, 1, 1, 1, 1, 1},  {0, 2, 2, 0, 0, 0, 2, 0, 2},  // no inputs
+        {1, 1, 2, 2, 2, 2, 2, 1, 1},  {2, 1, 2, 2, 2, 2, 2, 1, 1},
+        {3, 1, 2, 2, 2, 2, 2, 1, 1},  // Mid on stereo: one processed channel
+        {3, 1, 2, 2, 1, 2, 2, 1, 2},  // Mid with one input channel: the host width
+        {4, 1, 1, 2, 1, 1, 1, 1, 1},  {5, 2, 2, 2, 2, 2, 2, 2, 2},
+        {6, 2, 2, 2, 2, 2, 2, 2, 2},  {7, 8, 8, 8, 8, 8, 8, 8, 8},
+        {7, 6, 8, 8, 8, 8, 8, 6, 6},  // six surround channels switched on
         {7, 8, 2, 8, 2, 2, 2, 2, 2},
     };
     for (const Case& k : cases)
@@ -811,12 +837,9 @@ TEST(KAudioPluginLatency, LatencyAddsTheResamplerAtTheHostRate)
         int expected;
     };
     const Case cases[] = {
-        {1, true, 48000.0, 1024, 1024},
-        {2, true, 48000.0, 1024, 512 + 768},   // 96 kHz: small filter, 1536 / 2
-        {8, true, 48000.0, 1024, 128 + 768},   // 384 kHz: large filter, 6144 / 8
-        {4, true, 44100.0, 0, 384},
-        {2, false, 48000.0, 1024, 512},
-        {3, true, 44100.0, 10, 3 + 512},
+        {1, true, 48000.0, 1024, 1024},      {2, true, 48000.0, 1024, 512 + 768},  // 96 kHz: small filter, 1536 / 2
+        {8, true, 48000.0, 1024, 128 + 768},                                       // 384 kHz: large filter, 6144 / 8
+        {4, true, 44100.0, 0, 384},          {2, false, 48000.0, 1024, 512},      {3, true, 44100.0, 10, 3 + 512},
     };
     for (const Case& k : cases)
     {
@@ -910,7 +933,8 @@ TEST(KAudioPluginState, PlainXMLWithAnyRootNameLoads)
 TEST(KAudioPluginState, UnreadableStateIsRefusedAndChangesNothing)
 {
     ReportCollector reports;
-    const std::string inputs[] = {"", "no xml here", "<settings parametergain=\"3\"", std::string("\x78\x9c\x01\x02", 4)};
+    const std::string inputs[] = {"", "no xml here", "<settings parametergain=\"3\"",
+                                  std::string("\x78\x9c\x01\x02", 4)};
     for (const std::string& bytes : inputs)
     {
         SCOPED_TRACE(bytes);
@@ -967,11 +991,12 @@ TEST(KAudioPluginChannels, ChannelNamesForStereoAndSurround)
     EXPECT_EQ(plugin.channelsPerGroup, 2);
 
     plugin.MakeChannelNames(2, false);
-    EXPECT_EQ(names(plugin.inputChannelNames), (std::vector<std::string>{"In L", "In R", "Sidechain L", "Sidechain R"}));
-    plugin.MakeChannelNames(3, false);
     EXPECT_EQ(names(plugin.inputChannelNames),
-              (std::vector<std::string>{"In L", "In R", "Sidechain L 1", "Sidechain R 1", "Sidechain L 2",
-                                        "Sidechain R 2"}));
+              (std::vector<std::string>{"In L", "In R", "Sidechain L", "Sidechain R"}));
+    plugin.MakeChannelNames(3, false);
+    EXPECT_EQ(
+        names(plugin.inputChannelNames),
+        (std::vector<std::string>{"In L", "In R", "Sidechain L 1", "Sidechain R 1", "Sidechain L 2", "Sidechain R 2"}));
     EXPECT_EQ(plugin.GetInputGroupCount(), 3);
 
     plugin.MakeChannelNames(2, true);

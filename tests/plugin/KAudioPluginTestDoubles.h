@@ -31,7 +31,11 @@ using KTestText::U8;
 class ReportCollector
 {
 public:
-    ReportCollector() { previous_ = KSetSystemExceptionSink(&Collect); Texts().clear(); }
+    ReportCollector()
+    {
+        previous_ = KSetSystemExceptionSink(&Collect);
+        Texts().clear();
+    }
     ~ReportCollector() { KSetSystemExceptionSink(previous_); }
     static std::vector<std::string>& Texts()
     {

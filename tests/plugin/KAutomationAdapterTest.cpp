@@ -15,7 +15,8 @@ namespace
 class FakeAdapter : public KAutomationAdapter
 {
 public:
-    explicit FakeAdapter(int32_t n, int32_t ord = 0, bool* deleted = nullptr) : values(static_cast<size_t>(n), 0.25), deleted_(deleted)
+    explicit FakeAdapter(int32_t n, int32_t ord = 0, bool* deleted = nullptr)
+        : values(static_cast<size_t>(n), 0.25), deleted_(deleted)
     {
         count = n;
         order = ord;

@@ -311,7 +311,7 @@ TEST(KBlockProcessing, ANullFirstOutputProcessesAndWritesNothing)
         EXPECT_EQ(host.captured[1][size_t(k)], 0.25f);
 
     float* outputs[KAudioPlugin::MaxChannels] = {};
-    plugin.ProcessBlock(nullptr, nullptr, 32, true);      // no arrays at all
+    plugin.ProcessBlock(nullptr, nullptr, 32, true);  // no arrays at all
     plugin.ProcessBlock(nullptr, outputs, 32, true);
     EXPECT_EQ(plugin.calls, 0);
 }
@@ -349,7 +349,7 @@ TEST(KBlockProcessing, SwitchingBypassKeepsTheTimingOfTheProcessedPath)
     // the output is the input delayed by 300 samples throughout, with no stale
     // samples from an earlier bypass.
     const bool pattern[] = {false, false, true, true, false, false, false, false, false, true, true, false, false};
-    std::vector<bool> settling;   // the effect's own delay refills after a bypass
+    std::vector<bool> settling;  // the effect's own delay refills after a bypass
     bool previous = false;
     for (bool on : pattern)
     {
@@ -449,7 +449,7 @@ TEST(KBlockProcessing, AMonoInputFeedsBothChannelsAndTheSharedSilenceStaysZero)
     plugin.SetChannelLayout(1, 2);
     plugin.InitProcessing();
     Host host({0, 8}, {0, 1, 8, 9});
-    host.nullInputs = {8};   // the second input group is missing entirely
+    host.nullInputs = {8};  // the second input group is missing entirely
     for (int b = 0; b < 4; ++b)
         host.Run(plugin, 256);
     for (int64_t t = 0; t < host.time; ++t)
@@ -479,7 +479,7 @@ TEST(KBlockProcessing, MissingInputGroupsAndMissingInputsReadSilenceAlsoWhenOver
     for (int factor : {1, 2})
         for (bool noInputs : {false, true})
         {
-            TestEffect plugin(2, 4, 2);   // one input group, two output groups
+            TestEffect plugin(2, 4, 2);  // one input group, two output groups
             plugin.gain = 1.0f;
             plugin.hostSampleRate = 48000.0;
             plugin.highQualityResampling = false;
@@ -526,7 +526,7 @@ protected:
 
 TEST_F(InterpolationTest, AMovingParameterStepsLinearlyBetweenSubBlocks)
 {
-    adapter->values[0] = 0.6;   // the host moved it from 0.2
+    adapter->values[0] = 0.6;  // the host moved it from 0.2
     host.Run(plugin, 1024);
     ASSERT_EQ(plugin.calls, 4);
     const double expected[] = {0.2, 0.3, 0.4, 0.5};
@@ -556,13 +556,13 @@ TEST_F(InterpolationTest, ATinyChangeDoesNotMoveAndShortBlocksAreNotCut)
 
     plugin.ResetRecords();
     adapter->values[0] = 0.9;
-    host.Run(plugin, 256);   // not longer than the interpolation block size
+    host.Run(plugin, 256);  // not longer than the interpolation block size
     EXPECT_EQ(plugin.calls, 1);
     EXPECT_EQ(plugin.sizes[0], 256);
     EXPECT_EQ(adapter->interpolatingCalls, 0);
 
     plugin.ResetRecords();
-    host.Run(plugin, 257);   // longer: the move is spread over two pieces
+    host.Run(plugin, 257);  // longer: the move is spread over two pieces
     ASSERT_EQ(plugin.calls, 2);
     EXPECT_EQ(plugin.sizes[0], 256);
     EXPECT_EQ(plugin.sizes[1], 1);
@@ -623,7 +623,7 @@ TEST(KBlockProcessing, OversamplingProcessesAtTheHighRateAndKeepsTheSignal)
         TestEffect plugin(2, 2, 2);
         plugin.gain = 1.0f;
         plugin.hostSampleRate = 48000.0;
-        plugin.SetLatency(40 * c.factor);   // 40 host samples
+        plugin.SetLatency(40 * c.factor);  // 40 host samples
         plugin.SetOversamplingFactor(c.factor);
         if (c.factor == 4)
         {
@@ -674,7 +674,7 @@ TEST(KBlockProcessing, TheOversampledPathClipsAndAccumulates)
     // An accumulating call adds the result to what the host holds.
     plugin.clipLevel = -1.0;
     plugin.gain = 0.0f;
-    for (int b = 0; b < 8; ++b)   // the filters' tails die away
+    for (int b = 0; b < 8; ++b)  // the filters' tails die away
         host.Run(plugin, 256);
     host.outputPreset = 0.125f;
     host.captured[0].clear();
@@ -700,8 +700,10 @@ TEST(KBlockProcessing, ChannelModesRouteAndPassThroughWithTheLatency)
     const ModeCase cases[] = {
         {KAudioPlugin::ModeLeftRight, [](float l, float, float g) { return g * l; },
          [](float, float r, float g) { return g * r; }},
-        {KAudioPlugin::ModeLeft, [](float l, float, float g) { return g * l; }, [](float, float r, float) { return r; }},
-        {KAudioPlugin::ModeRight, [](float l, float, float) { return l; }, [](float, float r, float g) { return g * r; }},
+        {KAudioPlugin::ModeLeft, [](float l, float, float g) { return g * l; },
+         [](float, float r, float) { return r; }},
+        {KAudioPlugin::ModeRight, [](float l, float, float) { return l; },
+         [](float, float r, float g) { return g * r; }},
         {KAudioPlugin::ModeMid, [&](float l, float r, float g) { return g * mid(l, r) + side(l, r); },
          [&](float l, float r, float g) { return g * mid(l, r) - side(l, r); }},
         {KAudioPlugin::ModeSide, [&](float l, float r, float g) { return mid(l, r) + g * side(l, r); },
@@ -831,7 +833,7 @@ TEST(KBlockProcessing, GainCompensationKeepsTheLoudnessOfTheInput)
     EXPECT_TRUE(plugin.gainCompensationActive);
     Host host({0, 1}, {0, 1});
     host.capture = false;
-    for (int b = 0; b < 600; ++b)   // past the two seconds of warm-up
+    for (int b = 0; b < 600; ++b)  // past the two seconds of warm-up
         host.Run(plugin, 256);
     EXPECT_NEAR(plugin.gainCompensation.GetGain(), 0.25, 0.02);
 }
@@ -849,15 +851,35 @@ const std::vector<AudioPathSetup>& AudioPathSetups()
 {
     static const std::vector<AudioPathSetup> setups = {
         {"plain", [](TestEffect&) {}, true},
-        {"bypass", [](TestEffect& p) { p.SetLatency(300); p.bypass = true; }, true},
+        {"bypass",
+         [](TestEffect& p) {
+             p.SetLatency(300);
+             p.bypass = true;
+         },
+         true},
         {"latency", [](TestEffect& p) { p.SetLatency(300); }, true},
-        {"mid", [](TestEffect& p) { p.SetLatency(64); p.channelModeRequested = KAudioPlugin::ModeMid; }, true},
+        {"mid",
+         [](TestEffect& p) {
+             p.SetLatency(64);
+             p.channelModeRequested = KAudioPlugin::ModeMid;
+         },
+         true},
         {"side", [](TestEffect& p) { p.channelModeRequested = KAudioPlugin::ModeSide; }, true},
         {"oversampled", [](TestEffect& p) { p.oversamplingFactor = 2; }, true},
-        {"oversampled-iir", [](TestEffect& p) { p.oversamplingFactor = 4; p.highQualityResampling = false; }, false},
+        {"oversampled-iir",
+         [](TestEffect& p) {
+             p.oversamplingFactor = 4;
+             p.highQualityResampling = false;
+         },
+         false},
         {"accumulating", [](TestEffect&) {}, false},
         {"gain-compensation", [](TestEffect& p) { p.gainCompensationRequested = true; }, true},
-        {"sub-blocks", [](TestEffect& p) { p.shellSubBlockLimit = 64; p.outputMinusInput = true; }, true},
+        {"sub-blocks",
+         [](TestEffect& p) {
+             p.shellSubBlockLimit = 64;
+             p.outputMinusInput = true;
+         },
+         true},
     };
     return setups;
 }
@@ -967,8 +989,8 @@ TEST(KBlockProcessing, TheAnnouncedBlockSizeIsKeptInRange)
 {
     TestEffect plugin(2, 2, 2);
     EXPECT_EQ(plugin.GetMaximumBlockSize(), KAudioPlugin::DefaultMaximumBlockSize);
-    for (auto [given, kept] : {std::pair{0, 1}, {-5, 1}, {1, 1}, {8192, 8192},
-                               {2147483647, KAudioPlugin::LargestBlockSize}})
+    for (auto [given, kept] :
+         {std::pair{0, 1}, {-5, 1}, {1, 1}, {8192, 8192}, {2147483647, KAudioPlugin::LargestBlockSize}})
     {
         plugin.SetMaximumBlockSize(given);
         EXPECT_EQ(plugin.GetMaximumBlockSize(), kept) << given;

@@ -219,11 +219,35 @@ TEST(KValueEnum, KeywordIndexesBuildOnceUnderConcurrentLookups)
 
 TEST(KValueCreators, TableIsSortedAndComplete)
 {
-    const char* expected[] = {"int32", "int64", "int16", "float", "double", "stepdouble", "percents",
-                              "signalgeneratorshape", "frequency", "frequencylog", "frequencylinear", "volume",
-                              "panorama", "pitch", "timems", "stdicon", "stdbitmap", "stdcursor", "stdfont",
-                              "stdcolor", "horizontalobjectlayout", "verticalobjectlayout", "language", "country",
-                              "threadpriority", "controltype", "captiontype", "modalvalue", "checkboxstate"};
+    const char* expected[] = {"int32",
+                              "int64",
+                              "int16",
+                              "float",
+                              "double",
+                              "stepdouble",
+                              "percents",
+                              "signalgeneratorshape",
+                              "frequency",
+                              "frequencylog",
+                              "frequencylinear",
+                              "volume",
+                              "panorama",
+                              "pitch",
+                              "timems",
+                              "stdicon",
+                              "stdbitmap",
+                              "stdcursor",
+                              "stdfont",
+                              "stdcolor",
+                              "horizontalobjectlayout",
+                              "verticalobjectlayout",
+                              "language",
+                              "country",
+                              "threadpriority",
+                              "controltype",
+                              "captiontype",
+                              "modalvalue",
+                              "checkboxstate"};
     EXPECT_EQ(KValueCreatorCount(), 29);
     for (int i = 1; i < KValueCreatorCount(); ++i)
         EXPECT_LT(KStringUtils::CompareNoCase(KValueCreatorName(i - 1), KValueCreatorName(i)), 0) << i;
@@ -264,11 +288,17 @@ TEST(KValueCreators, InitialValuesAndRanges)
         double maximum;
     };
     const CreatorCase numbers[] = {
-        {"double", 0, 0, 100},       {"percents", 0, 0, 1},       {"signalgeneratorshape", 5, 0, 15},
-        {"frequency", 1000, 20, 20000}, {"frequencylinear", 1000, 20, 20000},
+        {"double", 0, 0, 100},
+        {"percents", 0, 0, 1},
+        {"signalgeneratorshape", 5, 0, 15},
+        {"frequency", 1000, 20, 20000},
+        {"frequencylinear", 1000, 20, 20000},
         {"frequencylog", 2, 1.3010299956639813, 4.301029995663981},
-        {"volume", 1, 0, 1},         {"panorama", 0, -1, 1},      {"pitch", 1, 0.25, 4},
-        {"timems", 1, 0, 1},         {"stepdouble", 0, 0, 100},
+        {"volume", 1, 0, 1},
+        {"panorama", 0, -1, 1},
+        {"pitch", 1, 0.25, 4},
+        {"timems", 1, 0, 1},
+        {"stepdouble", 0, 0, 100},
     };
     for (const CreatorCase& c : numbers)
     {
@@ -344,8 +374,8 @@ TEST(KValueCreators, CreatedValuesReadTheirDescription)
 TEST(KValueCreators, EveryValueSurvivesHostileInput)
 {
     KFillSignalGeneratorShapeNames();
-    const char* texts[] = {"", "abc", "nan", "inf", "-inf", "1e308", "-1e308", "99999999999999999999", "-5",
-                           "0x7fffffff", "  12", "3;4"};
+    const char* texts[] = {"",   "abc",        "nan",  "inf", "-inf", "1e308", "-1e308", "99999999999999999999",
+                           "-5", "0x7fffffff", "  12", "3;4"};
     const double positions[] = {std::nan(""), 1e300, -1e300, std::numeric_limits<double>::infinity(), 0.5, 2.0};
     for (int c = 0; c < KValueCreatorCount(); ++c)
     {

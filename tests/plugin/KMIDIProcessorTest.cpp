@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "common/KAllocationCounter.h"
 #include "core/KException.h"
 #include "plugin/KMIDIProcessor.h"
-#include "common/KAllocationCounter.h"
 
-namespace {
+namespace
+{
 
 // One call of a virtual operation as the recorder saw it.
 struct Call
@@ -32,8 +33,8 @@ class Recorder : public KMIDIProcessor
 public:
     bool ProcessNote(const KMIDINote& n) override
     {
-        calls.push_back({"note", n.sampleOffset, n.time, n.channel, n.note, n.velocity, n.on, n.noteCount,
-                         n.channelCount, n.hold});
+        calls.push_back(
+            {"note", n.sampleOffset, n.time, n.channel, n.note, n.velocity, n.on, n.noteCount, n.channelCount, n.hold});
         if (throwKException)
             throw KException("broken", KException::General);
         if (throwOther)
@@ -76,8 +77,7 @@ public:
         calls.push_back({"pitchbend", offset, time, channel, 0, value});
         return KMIDIProcessor::ProcessPitchBend(offset, time, channel, value);
     }
-    bool ProcessMIDIController(int32_t offset, double time, int32_t channel, int32_t controller,
-                               double value) override
+    bool ProcessMIDIController(int32_t offset, double time, int32_t channel, int32_t controller, double value) override
     {
         calls.push_back({"controller", offset, time, channel, controller, value});
         if (throwInController)
@@ -284,10 +284,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadCase{"system exclusive", {0xF0, 0x7E, 0x7F}}, BadCase{"timing clock", {0xF8, 0, 0}},
                       BadCase{"reset", {0xFF, 0, 0}}, BadCase{"song position", {0xF2, 0x10, 0x20}},
                       BadCase{"running status (data byte first)", {0x3C, 0x00, 0x00}},
-                      BadCase{"running status note off", {0x3C, 0x00}},
-                      BadCase{"truncated note off", {0x80, 60}}, BadCase{"truncated controller", {0xB0, 7}},
-                      BadCase{"truncated pitch bend", {0xE0}}, BadCase{"truncated program change", {0xC0}},
-                      BadCase{"empty message", {}}));
+                      BadCase{"running status note off", {0x3C, 0x00}}, BadCase{"truncated note off", {0x80, 60}},
+                      BadCase{"truncated controller", {0xB0, 7}}, BadCase{"truncated pitch bend", {0xE0}},
+                      BadCase{"truncated program change", {0xC0}}, BadCase{"empty message", {}}));
 
 TEST(KMIDIProcessor, NullMessageIsRefused)
 {
@@ -571,10 +570,7 @@ TEST(KMIDIProcessor, GenerateNoteEventBytes)
 // ---------------------------------------------------------------- failures
 
 std::vector<std::string> gReports;
-void CollectReport(const KString& text)
-{
-    gReports.push_back(text.ToUTF8());
-}
+void CollectReport(const KString& text) { gReports.push_back(text.ToUTF8()); }
 
 TEST(KMIDIProcessor, ExceptionsInsideAreSwallowed)
 {

@@ -187,8 +187,8 @@ TEST(KADSR, FullEnvelopePoints)
     {
         double x, y, c, s1, s2;
     };
-    const P expected[7] = {{0, 0, -0.25, 0, 0},          {0.1, 0, -0.25, 0.7, 0.7},   {0.3, 1, -0.5, 0.7, 0.7},
-                           {0.6, 1, -0.5, 0.7, 0.7},     {1.0, 0.6, 0, 0.7, 0},       {1.05, 0.6, 0.75, 0, 0},
+    const P expected[7] = {{0, 0, -0.25, 0, 0},      {0.1, 0, -0.25, 0.7, 0.7}, {0.3, 1, -0.5, 0.7, 0.7},
+                           {0.6, 1, -0.5, 0.7, 0.7}, {1.0, 0.6, 0, 0.7, 0},     {1.05, 0.6, 0.75, 0, 0},
                            {1.55, 0, 0, 0, 0}};
     ASSERT_EQ(adsr.envelope.Count(), 7);
     for (int i = 0; i < 7; ++i)
@@ -316,11 +316,11 @@ TEST(KSpecialParameters, EnvelopeXStaysBetweenItsNeighbours)
     KAutomationAdapter* a = f.Adapter(0);
     a->SetValue(4, 0.95, false);  // beyond the right neighbour at 8
     EXPECT_DOUBLE_EQ(envelope.Point(1).x, 8 - 1e-10);
-    a->SetValue(4, 0.0, false);   // before the left neighbour at 1
+    a->SetValue(4, 0.0, false);  // before the left neighbour at 1
     EXPECT_DOUBLE_EQ(envelope.Point(1).x, 1 + 1e-10);
-    a->SetValue(8, 1.0, false);   // the last point has no upper limit but the range
+    a->SetValue(8, 1.0, false);  // the last point has no upper limit but the range
     EXPECT_DOUBLE_EQ(envelope.Point(2).x, 10);
-    a->SetValue(0, 0.0, false);   // the first point has no lower neighbour
+    a->SetValue(0, 0.0, false);  // the first point has no lower neighbour
     EXPECT_DOUBLE_EQ(envelope.Point(0).x, 0);
 }
 
@@ -502,16 +502,21 @@ TEST(KSpecialParameters, SignalGeneratorFamilyMappingTable)
         {0, 1, 0.4, [](const KSignalGenerator& s) { return s.customMorph; }, 0.4, "Custom morph", ""},
         {1, 0, 0.75, [](const KSignalGenerator& s) { return s.stepValues[0]; }, 0.5, "Value 1", "Step sequencer"},
         {1, 31, 0.0, [](const KSignalGenerator& s) { return s.stepValues[31]; }, -1.0, "Value 32", "Step sequencer"},
-        {2, 5, 10.0 / 37.0, [](const KSignalGenerator& s) { return double(s.stepShapes[5]); }, 10.0, "Shape 6", "Step sequencer"},
+        {2, 5, 10.0 / 37.0, [](const KSignalGenerator& s) { return double(s.stepShapes[5]); }, 10.0, "Shape 6",
+         "Step sequencer"},
         {3, 0, 0.25, [](const KSignalGenerator& s) { return s.operations.phase; }, -0.5, "Phase", "Transformations"},
         {3, 3, 1.0, [](const KSignalGenerator& s) { return s.operations.halve; }, 1.0, "Halve", "Transformations"},
-        {4, 0, 0.75, [](const KSignalGenerator& s) { return s.operations.harmonicAmplitude[0]; }, 0.5, "Level 1", "Shape harmonics"},
-        {4, 13, 0.1, [](const KSignalGenerator& s) { return s.operations.harmonicPhase[6]; }, double(0.1f), "Phase 7", "Shape harmonics"},
+        {4, 0, 0.75, [](const KSignalGenerator& s) { return s.operations.harmonicAmplitude[0]; }, 0.5, "Level 1",
+         "Shape harmonics"},
+        {4, 13, 0.1, [](const KSignalGenerator& s) { return s.operations.harmonicPhase[6]; }, double(0.1f), "Phase 7",
+         "Shape harmonics"},
         {5, 0, 0.25, [](const KSignalGenerator& s) { return s.harmonics[0]; }, -0.5, "Generator - Harmonicity", ""},
         {5, 2, 0.25, [](const KSignalGenerator& s) { return s.harmonics[2]; }, 0.25, "Generator - Fullness", ""},
         {5, 5, 1.0, [](const KSignalGenerator& s) { return s.harmonics[5]; }, 1.0, "Post-processor - Sharpen", ""},
-        {5, 10, 0.3, [](const KSignalGenerator& s) { return double(s.harmonicLevels[0]); }, double(0.3f), "Harmonics - Level 1", ""},
-        {5, 137, 0.6, [](const KSignalGenerator& s) { return double(s.harmonicPhases[63]); }, double(0.6f), "Harmonics - Phase 64", ""},
+        {5, 10, 0.3, [](const KSignalGenerator& s) { return double(s.harmonicLevels[0]); }, double(0.3f),
+         "Harmonics - Level 1", ""},
+        {5, 137, 0.6, [](const KSignalGenerator& s) { return double(s.harmonicPhases[63]); }, double(0.6f),
+         "Harmonics - Phase 64", ""},
     };
     for (const Case& c : cases)
     {
@@ -567,9 +572,9 @@ TEST(KSpecialParameters, StepTypesNeverReadPastTheNames)
     EXPECT_DOUBLE_EQ(t->ParseValueName(0, "-3"), 0.0);
     EXPECT_DOUBLE_EQ(t->ParseValueName(0, "11"), 11.0 / 37.0);
 
-    const char* const spots[][2] = {{"0", "Default"}, {"13", "Step left smooth"}, {"20", "Sine saw down"},
-                                   {"21", "Wobble 1"}, {"25", "Wobble 1"}, {"28", "Wobble 4"},
-                                   {"29", "Wobble 1 mirror"}, {"36", "Wobble 4 mirror"}};
+    const char* const spots[][2] = {{"0", "Default"},          {"13", "Step left smooth"}, {"20", "Sine saw down"},
+                                    {"21", "Wobble 1"},        {"25", "Wobble 1"},         {"28", "Wobble 4"},
+                                    {"29", "Wobble 1 mirror"}, {"36", "Wobble 4 mirror"}};
     for (const auto& s : spots)
         EXPECT_EQ(KSignalGenerator::StepShapeName(static_cast<int>(KStringUtils::TextToInt64(s[0]))), KString(s[1]));
 }
@@ -710,7 +715,8 @@ TEST(KSpecialParameters, EveryHostParameterRoundTripsWithoutDrift)
                 ASSERT_LE(first, 1.0);
                 for (int trip = 0; trip < 1000; ++trip)
                     f->plugin.SetParameter(host, f->plugin.GetParameter(host), false);
-                EXPECT_NEAR(f->plugin.GetParameter(host), first, 1e-9) << f->info.type << " host " << host << " x " << x;
+                EXPECT_NEAR(f->plugin.GetParameter(host), first, 1e-9)
+                    << f->info.type << " host " << host << " x " << x;
             }
         }
 }

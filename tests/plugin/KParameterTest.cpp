@@ -296,10 +296,10 @@ TEST(KParameter, EveryTypeRoundTripsWithoutDrift)
             auto p = MakeFor(info);
             p->SetValue(0, step / 20.0 + 0.013 * (step % 3), true);
             const double first = p->GetValue(0);
-            const double value = info.type == KParameterInfo::TypeFloat ? info.floatValue.current
-                               : info.type == KParameterInfo::TypeInt   ? info.intValue.current
-                               : info.type == KParameterInfo::TypeEnum  ? info.enumValue.current
-                                                                        : p->GetValue(0);
+            const double value = info.type == KParameterInfo::TypeFloat  ? info.floatValue.current
+                                 : info.type == KParameterInfo::TypeInt  ? info.intValue.current
+                                 : info.type == KParameterInfo::TypeEnum ? info.enumValue.current
+                                                                         : p->GetValue(0);
             for (int trip = 0; trip < 1000; ++trip)
                 p->SetValue(0, p->GetValue(0), true);
             ASSERT_GE(first, 0.0);

@@ -42,10 +42,7 @@ protected:
         Reports().clear();
         previousSink_ = KSetSystemExceptionSink(CollectReport);
     }
-    void TearDown() override
-    {
-        KSetSystemExceptionSink(previousSink_);
-    }
+    void TearDown() override { KSetSystemExceptionSink(previousSink_); }
 
     std::string MakerFolder() const { return root_ / "config/Kelvane"; }
     std::string PluginFile() const { return MakerFolder() + "/KPluginConfiguration.xml"; }
@@ -143,10 +140,9 @@ TEST_F(KPluginConfigurationTest, SharedEntriesRoundTrip)
 
 TEST_F(KPluginConfigurationTest, OtherEntriesOfADocumentSurviveARewrite)
 {
-    WritePluginFile(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-        "<Configuration Server=\"https://example.invalid\" ConfirmationEnabled=\"0\">"
-        "<Other Name=\"kept\"/></Configuration>\n");
+    WritePluginFile("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                    "<Configuration Server=\"https://example.invalid\" ConfirmationEnabled=\"0\">"
+                    "<Other Name=\"kept\"/></Configuration>\n");
     ASSERT_TRUE(Config::SetSurround(true));
     KXMLItem written;
     Parse(PluginFile(), written);
@@ -202,8 +198,10 @@ TEST_F(KPluginConfigurationTest, StoredSizeTextsReadWithCommaOrSemicolon)
         int32_t height;
     };
     const Case cases[] = {
-        {"800,600", 800, 600}, {"800;600", 800, 600}, {"640;-20", 640, 0},  // negative: none
-        {"800", 0, 0},         {"", 0, 0},            {"800x600", 0, 0},
+        {"800,600", 800, 600}, {"800;600", 800, 600},
+        {"640;-20", 640, 0},  // negative: none
+        {"800", 0, 0},         {"", 0, 0},
+        {"800x600", 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -317,10 +315,9 @@ TEST_F(KPluginConfigurationTest, LoadKeepsTheElementAndNamesItConfigurationOnFai
 TEST_F(KPluginConfigurationTest, UnreadableSharedFileIsKeptReportedAndDefaulted)
 {
     const std::string contents[] = {
-        "<Configuration Surround=\"1\" ConfirmationEnabled=\"0\"",   // cut short
-        "this is not XML at all",
-        std::string("\x78\xDA\x01\x02\x03\xFF\x00\x10", 8),         // binary junk
-        "<Configuration><A></B></Configuration>",                     // mismatched tags
+        "<Configuration Surround=\"1\" ConfirmationEnabled=\"0\"",                     // cut short
+        "this is not XML at all", std::string("\x78\xDA\x01\x02\x03\xFF\x00\x10", 8),  // binary junk
+        "<Configuration><A></B></Configuration>",                                      // mismatched tags
     };
     for (const std::string& text : contents)
     {
@@ -466,7 +463,7 @@ private:
 class StatePlugin : public KAudioPlugin
 {
 public:
-    StatePlugin() { productName = "KOr vanta"; }   // compact name "KOrvanta"
+    StatePlugin() { productName = "KOr vanta"; }  // compact name "KOrvanta"
     void Store(KXMLStorage& context) override
     {
         KXMLItem* item = context.GetCurrentItem();
@@ -549,7 +546,7 @@ TEST_F(KPluginConfigurationTest, ADamagedProductFileNeverStopsAnInstanceFromStar
     EXPECT_FALSE(plugin.LoadDefaultSettings());
     EXPECT_EQ(plugin.gain, 1.5);
     EXPECT_EQ(plugin.GetEditorMode(), 0);
-    plugin.SetDefaultSettingsToCurrent();   // refused, reported, file kept
+    plugin.SetDefaultSettingsToCurrent();  // refused, reported, file kept
     plugin.SetDefaultSize(10, 10);
     EXPECT_EQ(ReadText(ProductFile()), damaged);
     EXPECT_FALSE(Reports().empty());

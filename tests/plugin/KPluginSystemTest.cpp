@@ -16,7 +16,8 @@
 #include "plugin/KPluginSystem.h"
 #include "presets/KPresetManager.h"
 
-namespace {
+namespace
+{
 
 using KTestText::U8;
 
@@ -157,10 +158,7 @@ intptr_t TestInterface(KPlugin* effect, int32_t operation, KPluginCallArgs* args
 }
 
 // Answers no plug-in to operation 0.
-intptr_t RefusingInterface(KPlugin*, int32_t, KPluginCallArgs*)
-{
-    return 0;
-}
+intptr_t RefusingInterface(KPlugin*, int32_t, KPluginCallArgs*) { return 0; }
 
 // An effect whose construction fails.
 class FailingEffect : public TestEffect
@@ -275,8 +273,8 @@ TEST(KPluginDispatch, ParameterChangedUpdatesForDeferredFlagOrUnknownIndex)
         intptr_t index;
         int updates;
     };
-    for (Case c : {Case{TestEffect::Gain, 1}, Case{TestEffect::Bypass, 0}, Case{TestEffect::Count, 1},
-                   Case{-1, 1}, Case{intptr_t(1) << 40, 1}})
+    for (Case c : {Case{TestEffect::Gain, 1}, Case{TestEffect::Bypass, 0}, Case{TestEffect::Count, 1}, Case{-1, 1},
+                   Case{intptr_t(1) << 40, 1}})
     {
         TestEffect e;
         EXPECT_EQ(Call(e, KPlugin::OpParameterChanged, c.index), 0);
@@ -486,32 +484,34 @@ TEST_P(KPluginLoad, ReadsClampsOrKeeps)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KPluginLoad,
-    ::testing::Values(
-        LoadCase{"float read", TestEffect::Gain, {{"parametergain", "-12.5"}}, -12.5},
-        LoadCase{"float absent keeps", TestEffect::Gain, {}, 5.0},
-        LoadCase{"float clamped high", TestEffect::Gain, {{"parametergain", "100"}}, 24.0},
-        LoadCase{"float clamped low", TestEffect::Gain, {{"parametergain", "-1e300"}}, -24.0},
-        LoadCase{"float nan keeps", TestEffect::Gain, {{"parametergain", "nan"}}, 5.0},
-        LoadCase{"float infinity keeps", TestEffect::Gain, {{"parametergain", "inf"}}, 5.0},
-        LoadCase{"float garbage reads 0", TestEffect::Gain, {{"parametergain", "abc"}}, 0.0},
-        LoadCase{"int read", TestEffect::Steps, {{"parametersteps", "8"}}, 8},
-        LoadCase{"int absent keeps", TestEffect::Steps, {}, 4},
-        LoadCase{"int clamped", TestEffect::Steps, {{"parametersteps", "-3"}}, 0},
-        LoadCase{"int beyond 32 bits", TestEffect::Steps, {{"parametersteps", "99999999999"}}, 10},
-        LoadCase{"enum by name", TestEffect::Mode, {{"parametermodeEnum", "Linear"}}, 0},
-        LoadCase{"enum name in other case", TestEffect::Mode, {{"parametermodeEnum", "nATURAL"}}, 2},
-        LoadCase{"enum unknown name gives default", TestEffect::Mode, {{"parametermodeEnum", "Sharp"}}, 1},
-        LoadCase{"enum empty name gives default", TestEffect::Mode, {{"parametermodeEnum", ""}}, 1},
-        LoadCase{"enum by index", TestEffect::Mode, {{"parametermode", "0"}}, 0},
-        LoadCase{"enum index clamped", TestEffect::Mode, {{"parametermode", "7"}}, 2},
-        LoadCase{"enum negative index clamped", TestEffect::Mode, {{"parametermode", "-7"}}, 0},
-        LoadCase{"enum name wins over index", TestEffect::Mode,
-                 {{"parametermode", "2"}, {"parametermodeEnum", "Linear"}}, 0},
-        LoadCase{"enum absent keeps", TestEffect::Mode, {}, 2},
-        LoadCase{"switch off", TestEffect::Bypass, {{"parameterbypass", "0"}}, 0},
-        LoadCase{"switch any non-zero is on", TestEffect::Bypass, {{"parameterbypass", "256"}}, 1},
-        LoadCase{"group switch read", TestEffect::Band1, {{"parameterband 1", "0"}}, 0},
-        LoadCase{"group switch absent keeps", TestEffect::Band1, {}, 1}));
+    ::testing::Values(LoadCase{"float read", TestEffect::Gain, {{"parametergain", "-12.5"}}, -12.5},
+                      LoadCase{"float absent keeps", TestEffect::Gain, {}, 5.0},
+                      LoadCase{"float clamped high", TestEffect::Gain, {{"parametergain", "100"}}, 24.0},
+                      LoadCase{"float clamped low", TestEffect::Gain, {{"parametergain", "-1e300"}}, -24.0},
+                      LoadCase{"float nan keeps", TestEffect::Gain, {{"parametergain", "nan"}}, 5.0},
+                      LoadCase{"float infinity keeps", TestEffect::Gain, {{"parametergain", "inf"}}, 5.0},
+                      LoadCase{"float garbage reads 0", TestEffect::Gain, {{"parametergain", "abc"}}, 0.0},
+                      LoadCase{"int read", TestEffect::Steps, {{"parametersteps", "8"}}, 8},
+                      LoadCase{"int absent keeps", TestEffect::Steps, {}, 4},
+                      LoadCase{"int clamped", TestEffect::Steps, {{"parametersteps", "-3"}}, 0},
+                      LoadCase{"int beyond 32 bits", TestEffect::Steps, {{"parametersteps", "99999999999"}}, 10},
+                      LoadCase{"enum by name", TestEffect::Mode, {{"parametermodeEnum", "Linear"}}, 0},
+                      LoadCase{"enum name in other case", TestEffect::Mode, {{"parametermodeEnum", "nATURAL"}}, 2},
+                      LoadCase{
+                          "enum unknown name gives default", TestEffect::Mode, {{"parametermodeEnum", "Sharp"}}, 1},
+                      LoadCase{"enum empty name gives default", TestEffect::Mode, {{"parametermodeEnum", ""}}, 1},
+                      LoadCase{"enum by index", TestEffect::Mode, {{"parametermode", "0"}}, 0},
+                      LoadCase{"enum index clamped", TestEffect::Mode, {{"parametermode", "7"}}, 2},
+                      LoadCase{"enum negative index clamped", TestEffect::Mode, {{"parametermode", "-7"}}, 0},
+                      LoadCase{"enum name wins over index",
+                               TestEffect::Mode,
+                               {{"parametermode", "2"}, {"parametermodeEnum", "Linear"}},
+                               0},
+                      LoadCase{"enum absent keeps", TestEffect::Mode, {}, 2},
+                      LoadCase{"switch off", TestEffect::Bypass, {{"parameterbypass", "0"}}, 0},
+                      LoadCase{"switch any non-zero is on", TestEffect::Bypass, {{"parameterbypass", "256"}}, 1},
+                      LoadCase{"group switch read", TestEffect::Band1, {{"parameterband 1", "0"}}, 0},
+                      LoadCase{"group switch absent keeps", TestEffect::Band1, {}, 1}));
 
 TEST(KPluginStorage, GroupIsStoredUnderNamesWithoutTheBandNumber)
 {

@@ -43,9 +43,9 @@ TEST(KUnitText, ReferenceFrequencyIsFourFifthsOfAnOctaveAbove440)
 TEST(KUnitText, Decibels)
 {
     const TextCase cases[] = {
-        {1.0, "0.00 dB"},    {0.1, "-20.0 dB"},  {0.0, "silence"},   {1e-60, "silence"}, {-1e-51, "silence"},
-        {2.0, "6.02 dB"},    {0.5, "-6.02 dB"},  {10.0, "20.0 dB"},  {100.0, "40.0 dB"}, {3.0, "9.54 dB"},
-        {0.31, "-10.2 dB"},
+        {1.0, "0.00 dB"},    {0.1, "-20.0 dB"}, {0.0, "silence"},   {1e-60, "silence"},
+        {-1e-51, "silence"}, {2.0, "6.02 dB"},  {0.5, "-6.02 dB"},  {10.0, "20.0 dB"},
+        {100.0, "40.0 dB"},  {3.0, "9.54 dB"},  {0.31, "-10.2 dB"},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(U8(KFormatDecibels(c.input)), c.expected) << c.input;
@@ -62,10 +62,10 @@ TEST(KUnitText, DecibelsWithoutUnit)
 TEST(KUnitText, Frequency)
 {
     const TextCase cases[] = {
-        {9999.6, "10000 Hz"}, {10000.0, "10.0 kHz"}, {-50.0, "-50.0 Hz"}, {0.000001, "0 Hz"},
-        {0.0, "0 Hz"},        {0.5, "0.5000 Hz"},     {5.0, "5.00 Hz"},    {99.94, "99.9 Hz"},
-        {440.0, "440 Hz"},    {1234.5, "1235 Hz"},    {1234.49, "1234 Hz"}, {20000.0, "20.0 kHz"},
-        {-2000.0, "-2000 Hz"}, {0.00001, "0.0000 Hz"}, {1.0, "1.00 Hz"},   {100.0, "100 Hz"},
+        {9999.6, "10000 Hz"},  {10000.0, "10.0 kHz"},  {-50.0, "-50.0 Hz"},  {0.000001, "0 Hz"},
+        {0.0, "0 Hz"},         {0.5, "0.5000 Hz"},     {5.0, "5.00 Hz"},     {99.94, "99.9 Hz"},
+        {440.0, "440 Hz"},     {1234.5, "1235 Hz"},    {1234.49, "1234 Hz"}, {20000.0, "20.0 kHz"},
+        {-2000.0, "-2000 Hz"}, {0.00001, "0.0000 Hz"}, {1.0, "1.00 Hz"},     {100.0, "100 Hz"},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(U8(KFormatFrequency(c.input)), c.expected) << c.input;
@@ -87,10 +87,10 @@ TEST(KUnitText, NoteNames)
         {ref / 2, "C4"},
         {466.1637615, "A#4"},
         {445.0, "A4"},
-        {ref * std::pow(2.0, -61.0 / 12.0), "B-1"},     // note -1: the octave rounds toward minus infinity
-        {ref * std::pow(2.0, -72.0 / 12.0), "C-1"},     // note -12
-        {ref * std::pow(2.0, -1260.0 / 12.0), "C-100"}, // note -1200, the lowest with a text
-        {ref * std::pow(2.0, -1261.0 / 12.0), ""},      // note -1201
+        {ref * std::pow(2.0, -61.0 / 12.0), "B-1"},      // note -1: the octave rounds toward minus infinity
+        {ref * std::pow(2.0, -72.0 / 12.0), "C-1"},      // note -12
+        {ref * std::pow(2.0, -1260.0 / 12.0), "C-100"},  // note -1200, the lowest with a text
+        {ref * std::pow(2.0, -1261.0 / 12.0), ""},       // note -1201
         {0.0, ""},
         {-440.0, ""},
     };
@@ -111,9 +111,9 @@ TEST(KUnitText, NoteFromFrequency)
 TEST(KUnitText, Milliseconds)
 {
     const TextCase cases[] = {
-        {0.00005, "0.050 ms"}, {0.5, "500 ms"},   {0.015625, "16 ms"},   {0.0, "0 ms"},
-        {1e-60, "0 ms"},       {0.0005, "0.50 ms"}, {0.005, "5.0 ms"},   {0.01, "10 ms"},
-        {-0.5, "-500 ms"},     {-0.015625, "-16 ms"}, {2.0, "2000 ms"},  {0.0001, "0.10 ms"},
+        {0.00005, "0.050 ms"}, {0.5, "500 ms"},       {0.015625, "16 ms"}, {0.0, "0 ms"},
+        {1e-60, "0 ms"},       {0.0005, "0.50 ms"},   {0.005, "5.0 ms"},   {0.01, "10 ms"},
+        {-0.5, "-500 ms"},     {-0.015625, "-16 ms"}, {2.0, "2000 ms"},    {0.0001, "0.10 ms"},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(U8(KFormatTimeMS(c.input)), c.expected) << c.input;
@@ -122,8 +122,8 @@ TEST(KUnitText, Milliseconds)
 TEST(KUnitText, Percents)
 {
     const TextCase cases[] = {
-        {0.5, "50.0%"}, {0.001, "0.10%"}, {0.0, "0.00%"}, {1.0, "100.0%"}, {-0.005, "-0.50%"}, {0.01, "1.0%"},
-        {0.25, "25.0%"},
+        {0.5, "50.0%"},     {0.001, "0.10%"}, {0.0, "0.00%"},  {1.0, "100.0%"},
+        {-0.005, "-0.50%"}, {0.01, "1.0%"},   {0.25, "25.0%"},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(U8(KFormatPercents(c.input)), c.expected) << c.input;
@@ -132,9 +132,8 @@ TEST(KUnitText, Percents)
 TEST(KUnitText, Pan)
 {
     const TextCase cases[] = {
-        {0.0, "center"},       {-0.5, "50% left"},  {0.25, "25% right"}, {-0.999, "99% left"},
-        {0.999, "99% right"},  {1.0, "100% right"}, {-1.0, "100% left"}, {1e-60, "center"},
-        {0.004, "0% right"},
+        {0.0, "center"},     {-0.5, "50% left"},  {0.25, "25% right"}, {-0.999, "99% left"}, {0.999, "99% right"},
+        {1.0, "100% right"}, {-1.0, "100% left"}, {1e-60, "center"},   {0.004, "0% right"},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(U8(KFormatPan(c.input)), c.expected) << c.input;
@@ -197,11 +196,19 @@ TEST(KUnitText, FilterSlopes)
         const char* expected;
     };
     const SlopeCase cases[] = {
-        {3, 2, " ", "Low-pass (24 dB/oct)"}, {0, 2, " ", "Peak"},       {4, 1, "", "High-pass(12 dB/oct)"},
-        {5, 3, " ", "Low-pass (18 dB/oct)"}, {6, 2, " ", "High-pass (12 dB/oct)"},
-        {9, 1, " ", "All-pass (12 dB/oct)"}, {10, 4, "/", "All-pass/(24 dB/oct)"},
-        {1, 5, " ", "Low-shelf"},            {2, 5, " ", "High-shelf"}, {7, 5, " ", "Band-pass"},
-        {8, 5, " ", "Notch"},                {11, 2, " ", ""},          {-1, 2, " ", ""},
+        {3, 2, " ", "Low-pass (24 dB/oct)"},
+        {0, 2, " ", "Peak"},
+        {4, 1, "", "High-pass(12 dB/oct)"},
+        {5, 3, " ", "Low-pass (18 dB/oct)"},
+        {6, 2, " ", "High-pass (12 dB/oct)"},
+        {9, 1, " ", "All-pass (12 dB/oct)"},
+        {10, 4, "/", "All-pass/(24 dB/oct)"},
+        {1, 5, " ", "Low-shelf"},
+        {2, 5, " ", "High-shelf"},
+        {7, 5, " ", "Band-pass"},
+        {8, 5, " ", "Notch"},
+        {11, 2, " ", ""},
+        {-1, 2, " ", ""},
         {1000000, 2, " ", ""},
     };
     for (const SlopeCase& c : cases)
@@ -216,9 +223,10 @@ TEST(KUnitText, Durations)
         const char* expected;
     };
     const DurationCase cases[] = {
-        {90061, "1 days, 1 hours"}, {3599, "59 min, 59 sec"},   {0, "0 min, 0 sec"},
-        {3600, "1 hours, 0 min"},   {86399, "23 hours, 59 min"}, {86400, "1 days, 0 hours"},
-        {61, "1 min, 1 sec"},       {864000 + 7200, "10 days, 2 hours"},
+        {90061, "1 days, 1 hours"},  {3599, "59 min, 59 sec"},
+        {0, "0 min, 0 sec"},         {3600, "1 hours, 0 min"},
+        {86399, "23 hours, 59 min"}, {86400, "1 days, 0 hours"},
+        {61, "1 min, 1 sec"},        {864000 + 7200, "10 days, 2 hours"},
     };
     for (const DurationCase& c : cases)
         EXPECT_EQ(U8(KFormatDuration(c.seconds)), c.expected) << c.seconds;
@@ -233,8 +241,8 @@ TEST(KUnitText, NumberPairs)
         double second;
     };
     const PairCase cases[] = {
-        {"3;4", 3, 4},     {"7", 7, 0},         {"800,600", 800, 600}, {"800;600", 800, 600},
-        {"1.5,2.5", 1.5, 2.5}, {"", 0, 0},      {"a,b", 0, 0},         {"-2,-3.5", -2, -3.5},
+        {"3;4", 3, 4},         {"7", 7, 0}, {"800,600", 800, 600}, {"800;600", 800, 600},
+        {"1.5,2.5", 1.5, 2.5}, {"", 0, 0},  {"a,b", 0, 0},         {"-2,-3.5", -2, -3.5},
     };
     for (const PairCase& c : cases)
     {
@@ -290,14 +298,19 @@ TEST(KUnitText, TextsDoNotFollowACommaLocale)
 TEST(KUnitText, WildNumbersGiveTexts)
 {
     KFillSignalGeneratorShapeNames();
-    const double wild[] = {std::nan(""), std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(), 1e308, -1e308, -1.0, 5e-324};
+    const double wild[] = {std::nan(""),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           1e308,
+                           -1e308,
+                           -1.0,
+                           5e-324};
     for (double x : wild)
     {
-        KString texts[] = {KFormatDecibels(x),       KFormatDecibelsNoUnit(x), KFormatFrequency(x),
-                           KFormatFrequencyFromLog(x), KFormatNoteName(x),     KFormatNoteFromFrequency(x),
-                           KFormatTimeMS(x),         KFormatPercents(x),       KFormatPan(x),
-                           KFormatDegrees(x),        KFormatPercentPair(x)};
+        KString texts[] = {KFormatDecibels(x),         KFormatDecibelsNoUnit(x), KFormatFrequency(x),
+                           KFormatFrequencyFromLog(x), KFormatNoteName(x),       KFormatNoteFromFrequency(x),
+                           KFormatTimeMS(x),           KFormatPercents(x),       KFormatPan(x),
+                           KFormatDegrees(x),          KFormatPercentPair(x)};
         for (const KString& text : texts)
             EXPECT_LT(text.Length(), 400) << x;
     }

@@ -376,7 +376,7 @@ TEST(KValueNumber, LoadDescription)
     EXPECT_EQ(d.minimum, -10.0);
     EXPECT_EQ(d.maximum, 10.0);
     EXPECT_EQ(d.GetValue(), 3.0);
-    EXPECT_EQ(d.defaultValue, 3.0);   // "value" without "default"
+    EXPECT_EQ(d.defaultValue, 3.0);  // "value" without "default"
     EXPECT_EQ(d.increment, 2.0);
     EXPECT_EQ(d.largestIncrement, 2.0);  // raised to the increment (was 0.1)
     EXPECT_EQ(U8(d.FormatValue()), "3.0 x");
@@ -391,7 +391,7 @@ TEST(KValueNumber, LoadDescription)
     EXPECT_EQ(i.defaultValue, 40);
     EXPECT_EQ(i.GetValue(), 60);  // not clamped
     EXPECT_EQ(i.largestIncrement, 3);
-    EXPECT_EQ(i.increment, 1);    // not recomputed from the new range
+    EXPECT_EQ(i.increment, 1);  // not recomputed from the new range
 
     KXMLItem onlyDefault("value");
     onlyDefault.SetAttribute("default", KString::FromAscii("7"));

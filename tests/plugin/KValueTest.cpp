@@ -392,8 +392,7 @@ namespace
 struct BandRecord
 {
     BandRecord()
-        : gain(KValueVariable<double>(gainDb), -24.0, 24.0),
-          frequency(KValueVariable<double>(hertz), 20.0, 20000.0)
+        : gain(KValueVariable<double>(gainDb), -24.0, 24.0), frequency(KValueVariable<double>(hertz), 20.0, 20000.0)
     {
         gain.name = KString::FromAscii("Gain");
         frequency.name = KString::FromAscii("Frequency");
@@ -492,7 +491,7 @@ TEST(KStoreContext, MissingEmptyAndMalformedAttributesNeverLoadGarbage)
     KXMLItem empty("Band");
     KXMLStorage loading(&empty, 0);
     band.Store(loading);
-    EXPECT_EQ(band.gainDb, 0.0);     // defaults of the values
+    EXPECT_EQ(band.gainDb, 0.0);  // defaults of the values
     EXPECT_EQ(band.hertz, 1000.0);
     EXPECT_EQ(band.switches[4], 0);  // the flags' default
     EXPECT_EQ(band.curve[2], 0.0f);

@@ -625,8 +625,7 @@ TEST_F(AdapterTest, TriggerControllerTable)
     };
     // Starts at 0.5: 0.2 steps back, 0.8 forward, exactly 1/3 after 0.5 nothing; other
     // controllers never count.
-    const Row rows[] = {{1, 20, 0.2, -1}, {1, 20, 0.8, +1}, {1, 20, 0.5, 0}, {1, 20, 1.0 / 3.0, 0},
-                        {1, 21, 0.0, 0}};
+    const Row rows[] = {{1, 20, 0.2, -1}, {1, 20, 0.8, +1}, {1, 20, 0.5, 0}, {1, 20, 1.0 / 3.0, 0}, {1, 21, 0.0, 0}};
     for (const Row& r : rows)
     {
         adapter->pendingPresetStep.store(0);

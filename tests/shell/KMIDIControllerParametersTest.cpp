@@ -32,9 +32,10 @@ TEST(KMIDIControllerParameters, EveryRecordValueBecomesANamedHostParameterInOrde
         int index;
         const char* name;
     } cases[] = {
-        {1, "Controller 1 Enabled"},        {2, "Controller 1 Value"},   {3, "Controller 1 MaxValue"},
-        {4, "Controller 1 Range"},          {5, "Controller 1 Invert"},  {6, "Controller 2 Enabled"},
-        {160, "Controller 32 Invert"},      {161, "Note controller 1 Enabled"},
+        {1, "Controller 1 Enabled"},         {2, "Controller 1 Value"},
+        {3, "Controller 1 MaxValue"},        {4, "Controller 1 Range"},
+        {5, "Controller 1 Invert"},          {6, "Controller 2 Enabled"},
+        {160, "Controller 32 Invert"},       {161, "Note controller 1 Enabled"},
         {163, "Note controller 1 MaxValue"}, {256, "Note controller 32 MaxValue"},
     };
     for (const Case& c : cases)
@@ -68,4 +69,3 @@ TEST(KMIDIControllerParameters, AHostChangeWritesTheRecordAndChangesTheMapping)
     plugin.tables.noteControllers[0].Value.floatValue.current = 0.3;
     EXPECT_DOUBLE_EQ(plugin.GetParameter(1 + 160 + 1), 0.3) << "the host reads the record back";
 }
-

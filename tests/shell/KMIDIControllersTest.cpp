@@ -525,7 +525,7 @@ TEST(KMIDIControllerHost, VelocityStepsThePresetTriggerByItsSource)
         int channel, controller, noteChannel;
         bool on, steps;
     } cases[] = {
-        {true, 0, 130, 5, true, true},  {true, 0, 130, 5, false, true}, {true, 0, 131, 5, true, true},
+        {true, 0, 130, 5, true, true},   {true, 0, 130, 5, false, true}, {true, 0, 131, 5, true, true},
         {true, 0, 131, 5, false, false}, {true, 4, 131, 5, true, false}, {true, 5, 131, 5, true, true},
         {false, 0, 130, 5, true, false}, {true, 0, 7, 5, true, false},
     };

@@ -130,7 +130,7 @@ TEST(KMultiParameterNormal, DrivesEnabledTargetsThroughTheirRules)
     KMultiParameterParameter& off = AddTarget(mp, 3);
     off.parameterEnabled = false;
     KMultiParameterParameter& missing = AddTarget(mp, 4);
-    missing.parameterIndex = -1;  // a name not found on load
+    missing.parameterIndex = -1;          // a name not found on load
     mp.targets[0]->useFirstRange = true;  // ignored on the first target
 
     struct Case
@@ -184,7 +184,12 @@ TEST(KMultiParameterBanks, InterpolatedAndNearestBanks)
     {
         double value, interpolated, nearest;
     } cases[] = {
-        {0.0, 0.0, 0.0}, {1.0 / 3.0, 0.25, 0.25}, {0.5, 0.375, 0.5}, {2.0 / 3.0, 0.5, 0.5}, {1.0, 1.0, 1.0}, {1.0 / 6.0, 0.125, 0.25},
+        {0.0, 0.0, 0.0},
+        {1.0 / 3.0, 0.25, 0.25},
+        {0.5, 0.375, 0.5},
+        {2.0 / 3.0, 0.5, 0.5},
+        {1.0, 1.0, 1.0},
+        {1.0 / 6.0, 0.125, 0.25},
         {0.4, 0.25 + 0.2 * 0.25, 0.25},
     };
     for (const Case& c : cases)

@@ -3,9 +3,9 @@
 #include <limits>
 #include <memory>
 
+#include "common/KPassThroughEffect.h"
 #include "plugin/KAudioPlugin.h"
 #include "plugin/KPluginSystem.h"
-#include "common/KPassThroughEffect.h"
 #include "shell/KPluginHostObject.h"
 
 namespace
@@ -17,7 +17,7 @@ public:
     void GetEffectInformation(KEffectInformation& information) override
     {
         information.maxChannels = 8;
-        information.maxBuses = 0;         // nonsense from an effect is clamped
+        information.maxBuses = 0;  // nonsense from an effect is clamped
         information.maxBlockLength = -5;
         information.flags1 = KEffectInformation::ReportsGainReduction;
     }

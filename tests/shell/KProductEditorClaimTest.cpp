@@ -84,8 +84,8 @@ TEST_F(EditorClaim, Vst2NoCallOrderGivesARectangleBelowTheMinimalSize)
         {"open without get rect", {Call::Open, Call::Idle, Call::GetRect, Call::Close, Call::GetRect}},
         {"close without open", {Call::Close, Call::GetRect, Call::Close, Call::Open, Call::Close}},
         {"open twice", {Call::Open, Call::Close, Call::Open, Call::GetRect, Call::Close, Call::Close, Call::GetRect}},
-        {"contents rebuilt", {Call::GetRect, Call::Open, Call::Rebuild, Call::GetRect, Call::Close, Call::Rebuild,
-                              Call::GetRect}},
+        {"contents rebuilt",
+         {Call::GetRect, Call::Open, Call::Rebuild, Call::GetRect, Call::Close, Call::Rebuild, Call::GetRect}},
         {"rebuilt before anything", {Call::Rebuild, Call::GetRect, Call::Open, Call::Close}},
     };
     for (const Vst2Case& c : cases)
@@ -119,12 +119,8 @@ TEST_F(EditorClaim, Vst2NoCallOrderGivesARectangleBelowTheMinimalSize)
                 e.Dispatch(effEditClose);
                 EXPECT_FALSE(windows_.shown);
                 break;
-            case Call::Idle:
-                EXPECT_EQ(e.Dispatch(effEditIdle), 0);
-                break;
-            case Call::Rebuild:
-                e.adapter->GetPlugin()->RebuildEditor();
-                break;
+            case Call::Idle: EXPECT_EQ(e.Dispatch(effEditIdle), 0); break;
+            case Call::Rebuild: e.adapter->GetPlugin()->RebuildEditor(); break;
             }
         }
         EXPECT_GT(rectangles, 0);
@@ -202,10 +198,12 @@ TEST_F(EditorClaim, Vst3NoCallOrderGivesASizeBelowTheMinimalSize)
         {"attached without size", {ViewCall::Attach, ViewCall::GetSize, ViewCall::Remove, ViewCall::GetSize}},
         {"removed without attached", {ViewCall::Remove, ViewCall::GetSize, ViewCall::Attach, ViewCall::Remove}},
         {"constraints before anything", {ViewCall::CheckTiny, ViewCall::GetSize, ViewCall::Attach, ViewCall::Remove}},
-        {"host sizes too small", {ViewCall::Attach, ViewCall::SizeTiny, ViewCall::GetSize, ViewCall::CheckTiny,
-                                  ViewCall::Remove, ViewCall::GetSize}},
-        {"a new view", {ViewCall::GetSize, ViewCall::Attach, ViewCall::Remove, ViewCall::Renew, ViewCall::GetSize,
-                        ViewCall::Attach, ViewCall::GetSize, ViewCall::Remove}},
+        {"host sizes too small",
+         {ViewCall::Attach, ViewCall::SizeTiny, ViewCall::GetSize, ViewCall::CheckTiny, ViewCall::Remove,
+          ViewCall::GetSize}},
+        {"a new view",
+         {ViewCall::GetSize, ViewCall::Attach, ViewCall::Remove, ViewCall::Renew, ViewCall::GetSize, ViewCall::Attach,
+          ViewCall::GetSize, ViewCall::Remove}},
     };
     for (const Vst3Case& c : cases)
     {

@@ -107,12 +107,9 @@ TEST_F(ProductHostMIDI, EveryControllerValueMovesTheBoundParameterThroughTheRang
         bool invert;
         double low, high;  // the target at data 0 and data 127
     } modes[] = {
-        {KRangeInterval, 0.2, 0.7, 1.0, false, 0.2, 0.7},
-        {KRangeInterval, 0.2, 0.7, 1.0, true, 0.7, 0.2},
-        {KRangeUpAndDown, 0.4, 1.0, 1.0, false, 0.0, 0.8},
-        {KRangeFullRange, 0.1, 1.0, 0.5, false, 0.0, 0.5},
-        {KRangeUpOnly, 0.1, 1.0, 0.5, false, 0.1, 0.6},
-        {KRangeDownOnly, 0.3, 1.0, 0.5, false, 0.3, 0.0},
+        {KRangeInterval, 0.2, 0.7, 1.0, false, 0.2, 0.7},  {KRangeInterval, 0.2, 0.7, 1.0, true, 0.7, 0.2},
+        {KRangeUpAndDown, 0.4, 1.0, 1.0, false, 0.0, 0.8}, {KRangeFullRange, 0.1, 1.0, 0.5, false, 0.0, 0.5},
+        {KRangeUpOnly, 0.1, 1.0, 0.5, false, 0.1, 0.6},    {KRangeDownOnly, 0.3, 1.0, 0.5, false, 0.3, 0.0},
     };
     for (const Mode& m : modes)
     {
@@ -235,16 +232,16 @@ TEST_F(ProductHostMIDI, DamagedMidiChangesNothing)
     }
     const std::vector<double> before = AllValues(host);
     const std::vector<std::vector<uint8_t>> damaged = {
-        {},                  // nothing
-        {0xB0},              // controller without data
-        {0xB0, 110},         // controller without value
-        {0xE0, 0x7F},        // bend without its second byte
-        {0x90, 60},          // note without velocity
-        {0xD0},              // pressure without its value
-        {0x05, 110, 127},    // data byte where the status belongs
-        {0xF0, 110, 127},    // system exclusive
-        {0xF8, 110, 127},    // clock
-        {0xFF, 0xB0, 110},   // reset
+        {},                 // nothing
+        {0xB0},             // controller without data
+        {0xB0, 110},        // controller without value
+        {0xE0, 0x7F},       // bend without its second byte
+        {0x90, 60},         // note without velocity
+        {0xD0},             // pressure without its value
+        {0x05, 110, 127},   // data byte where the status belongs
+        {0xF0, 110, 127},   // system exclusive
+        {0xF8, 110, 127},   // clock
+        {0xFF, 0xB0, 110},  // reset
     };
     for (const auto& bytes : damaged)
         Send(host, bytes);

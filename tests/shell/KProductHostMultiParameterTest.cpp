@@ -188,7 +188,7 @@ TEST_F(ProductHostMultiParameter, SwitchRampsOnTheAudioSideBlockByBlock)
     KMultiParameter& m = host.multiParameters[0];
     Target(host, 0, Gain);
     m.mode = KMultiParameter::SwitchMode;
-    m.SetSwitchTime(0.1);  // 4800 samples at 48 kHz
+    m.SetSwitchTime(0.1);                       // 4800 samples at 48 kHz
     host.SetParameter(FirstValue, 0.0, false);  // the value counts as on from 0.5
     Block();
     EXPECT_NEAR(host.GetParameter(Gain), 0.0, 1e-9) << "resting at the bottom";
@@ -322,15 +322,14 @@ TEST_F(ProductHostMultiParameter, DamagedTargetsInAStateReachNoParameter)
 {
     auto& host = Make();
     host.SetParameter(Gain, 0.5, false);
-    auto document = ParseXml(
-        "<settings><MultiParameters>"
-        "<MultiParameter0 Mode=\"Normal\" Value=\"0.9\">"
-        "<Parameter ParameterName=\"Gone too\" FullRange=\"4\" MaxValue=\"7\"/>"
-        "</MultiParameter0>"
-        "<MultiParameter1 Mode=\"Banks\" BankCount=\"100000\" Value=\"0.9\">"
-        "<Parameter ParameterName=\"No such parameter\" FullRange=\"4\">00</Parameter>"
-        "</MultiParameter1>"
-        "</MultiParameters></settings>");
+    auto document = ParseXml("<settings><MultiParameters>"
+                             "<MultiParameter0 Mode=\"Normal\" Value=\"0.9\">"
+                             "<Parameter ParameterName=\"Gone too\" FullRange=\"4\" MaxValue=\"7\"/>"
+                             "</MultiParameter0>"
+                             "<MultiParameter1 Mode=\"Banks\" BankCount=\"100000\" Value=\"0.9\">"
+                             "<Parameter ParameterName=\"No such parameter\" FullRange=\"4\">00</Parameter>"
+                             "</MultiParameter1>"
+                             "</MultiParameters></settings>");
     KXMLStorage load(document.get(), 0);
     host.Store(load);
     // The banks text is too short: the load ends there, with the count clamped before reading.

@@ -271,7 +271,7 @@ TEST_F(SettingsMorphTest, HandleAtACornerGivesThatSlotAndTheCentreTheMean)
     {
         double x, y, expected;
     };
-    const Case cases[] = {{0, 0, 0.25},    {1, 0, 0.5},      {0, 1, 0.625},    {1, 1, 1.0},
+    const Case cases[] = {{0, 0, 0.25},        {1, 0, 0.5},    {0, 1, 0.625},  {1, 1, 1.0},
                           {0.5, 0.5, 0.59375}, {-3, 7, 0.625}, {0.5, 0, 0.375}};
     for (const Case& c : cases)
     {

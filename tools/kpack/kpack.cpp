@@ -33,8 +33,8 @@ KString K(const std::string& text) { return KString::FromUTF8(text); }
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: kpack --output <source.cpp> [--binary <file.krf>] (--pack <name>=<folder> | --file <name>=<path>) ...\n");
+    std::fprintf(stderr, "usage: kpack --output <source.cpp> [--binary <file.krf>] (--pack <name>=<folder> | --file "
+                         "<name>=<path>) ...\n");
     return 2;
 }
 
@@ -64,7 +64,8 @@ KByteBufferRef PackFolder(const std::string& folder)
     KResourcePackWriter writer;
     for (const std::string& relative : files)
     {
-        const std::string fileName = relative.substr(relative.rfind('/') == std::string::npos ? 0 : relative.rfind('/') + 1);
+        const std::string fileName =
+            relative.substr(relative.rfind('/') == std::string::npos ? 0 : relative.rfind('/') + 1);
         if (fileName.empty() || fileName[0] == '.')
             continue;
         KMemoryStream content;
@@ -88,7 +89,8 @@ std::string CppSource(const KByteBufferRef& block)
     std::ostringstream out;
     out << "// Generated at build time by tools/kpack from resources/: do not edit.\n"
            "#include <cstdint>\n\n"
-           "extern \"C\" __attribute__((visibility(\"hidden\"))) alignas(16) const unsigned char KEmbeddedResourceData[] = {";
+           "extern \"C\" __attribute__((visibility(\"hidden\"))) alignas(16) const unsigned char "
+           "KEmbeddedResourceData[] = {";
     static const char digits[] = "0123456789abcdef";
     const uint8_t* bytes = block.Data();
     for (int32_t i = 0; i < block.Size(); ++i)
@@ -187,8 +189,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "kpack: cannot write %s\n", output.c_str());
             return 1;
         }
-        if (!binary.empty() &&
-            !WriteIfChanged(binary, std::string(reinterpret_cast<const char*>(block.Data()), static_cast<size_t>(block.Size()))))
+        if (!binary.empty() && !WriteIfChanged(binary, std::string(reinterpret_cast<const char*>(block.Data()),
+                                                                   static_cast<size_t>(block.Size()))))
         {
             std::fprintf(stderr, "kpack: cannot write %s\n", binary.c_str());
             return 1;

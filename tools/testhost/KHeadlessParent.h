@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace KTestHost {
+namespace KTestHost
+{
 
 constexpr const char* kHeadlessPlatformType = "KHeadlessParent";
 constexpr int32_t kHeadlessParentMagic = 0x4B48646C;  // 'KHdl'
@@ -26,36 +27,38 @@ struct KHeadlessParentRecord;
 using KHeadlessPresentProc = void (*)(KHeadlessParentRecord* parent, const uint32_t* pixels, int32_t width,
                                       int32_t height, int32_t strideBytes);
 
-struct KHeadlessParentRecord {
-  int32_t magic;    // kHeadlessParentMagic
-  int32_t version;  // kHeadlessParentVersion
-  void* host;       // the host's own pointer
-  KHeadlessPresentProc present;
+struct KHeadlessParentRecord
+{
+    int32_t magic;    // kHeadlessParentMagic
+    int32_t version;  // kHeadlessParentVersion
+    void* host;       // the host's own pointer
+    KHeadlessPresentProc present;
 };
 static_assert(sizeof(KHeadlessParentRecord) == 24);
 
 // The host's side: owns the record and the last picture.
-class HeadlessParent {
- public:
-  HeadlessParent();
-  HeadlessParent(const HeadlessParent&) = delete;
-  HeadlessParent& operator=(const HeadlessParent&) = delete;
+class HeadlessParent
+{
+public:
+    HeadlessParent();
+    HeadlessParent(const HeadlessParent&) = delete;
+    HeadlessParent& operator=(const HeadlessParent&) = delete;
 
-  KHeadlessParentRecord* record() { return &rec; }
-  bool hasPicture() const { return presents > 0; }
-  int presentCount() const { return presents; }
-  int32_t width() const { return w; }
-  int32_t height() const { return h; }
-  const std::vector<uint32_t>& pixels() const { return picture; }
+    KHeadlessParentRecord* record() { return &rec; }
+    bool hasPicture() const { return presents > 0; }
+    int presentCount() const { return presents; }
+    int32_t width() const { return w; }
+    int32_t height() const { return h; }
+    const std::vector<uint32_t>& pixels() const { return picture; }
 
- private:
-  static void Present(KHeadlessParentRecord* parent, const uint32_t* pixels, int32_t width, int32_t height,
-                      int32_t strideBytes);
-  KHeadlessParentRecord rec;
-  std::vector<uint32_t> picture;
-  int32_t w = 0;
-  int32_t h = 0;
-  int presents = 0;
+private:
+    static void Present(KHeadlessParentRecord* parent, const uint32_t* pixels, int32_t width, int32_t height,
+                        int32_t strideBytes);
+    KHeadlessParentRecord rec;
+    std::vector<uint32_t> picture;
+    int32_t w = 0;
+    int32_t h = 0;
+    int presents = 0;
 };
 
 }  // namespace KTestHost

@@ -31,14 +31,23 @@
 #include "testhost/KTestHostPlugin.h"
 #include "testhost/KTestHostWave.h"
 
-namespace KTestHost {
+namespace KTestHost
+{
 
-enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitNoEditor = 3, kExitCannotLoad = 4 };
+enum ExitCode
+{
+    kExitOk = 0,
+    kExitFailed = 1,
+    kExitUsage = 2,
+    kExitNoEditor = 3,
+    kExitCannotLoad = 4
+};
 
-struct ProcessOptions {
-  int block = 4096;
-  bool compensateLatency = false;
-  std::optional<SampleFormat> format;  // default: the input's
+struct ProcessOptions
+{
+    int block = 4096;
+    bool compensateLatency = false;
+    std::optional<SampleFormat> format;  // default: the input's
 };
 
 // Runs the whole input through the plug-in in blocks of options.block samples. Input channel c is

@@ -9,108 +9,121 @@
 
 #include "testhost/KTestHostEdits.h"
 
-namespace KTestHost {
+namespace KTestHost
+{
 
 // A failure of the host or of the plug-in it drives, with a text for the user.
-class HostError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+class HostError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
 };
 
-struct ParameterDescription {
-  uint32_t id = 0;       // VST 2.4: the index; VST3: the ParamID
-  std::string name;
-  std::string display;   // the value's text at the current value
-  std::string label;     // the unit text
-  double value = 0.0;    // normalised
-  bool stateful = true;  // false for the bypass and for MIDI-controller proxies (not part of a state)
+struct ParameterDescription
+{
+    uint32_t id = 0;  // VST 2.4: the index; VST3: the ParamID
+    std::string name;
+    std::string display;   // the value's text at the current value
+    std::string label;     // the unit text
+    double value = 0.0;    // normalised
+    bool stateful = true;  // false for the bypass and for MIDI-controller proxies (not part of a state)
 };
 
-enum class EditorOutcome {
-  Captured,          // the editor drew into the headless parent
-  NoEditor,          // the plug-in offers no editor
-  NoHeadlessParent,  // it has one, but it cannot be attached to a parent in memory
-  NotOpened,         // it refused to open
-  NothingDrawn,      // it opened but presented no picture
-  BadSize,           // it claims an editor but gives no size a window can have (zero or negative): a host sizes
-                     // its window from it before opening, and an X server refuses such a window
+enum class EditorOutcome
+{
+    Captured,          // the editor drew into the headless parent
+    NoEditor,          // the plug-in offers no editor
+    NoHeadlessParent,  // it has one, but it cannot be attached to a parent in memory
+    NotOpened,         // it refused to open
+    NothingDrawn,      // it opened but presented no picture
+    BadSize,           // it claims an editor but gives no size a window can have (zero or negative): a host sizes
+                       // its window from it before opening, and an X server refuses such a window
 };
 
-struct EditorCapture {
-  EditorOutcome outcome = EditorOutcome::NoEditor;
-  int32_t width = 0;   // the size the plug-in asked for before the editor opened
-  int32_t height = 0;
-  int32_t pictureWidth = 0;  // the last picture presented
-  int32_t pictureHeight = 0;
-  std::vector<uint32_t> pixels;  // 0xAARRGGBB words, top row first, pictureWidth per row
+struct EditorCapture
+{
+    EditorOutcome outcome = EditorOutcome::NoEditor;
+    int32_t width = 0;  // the size the plug-in asked for before the editor opened
+    int32_t height = 0;
+    int32_t pictureWidth = 0;  // the last picture presented
+    int32_t pictureHeight = 0;
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB words, top row first, pictureWidth per row
 };
 
 // One short MIDI message with its sample offset in the block it belongs to.
-struct MidiMessage {
-  int32_t offset = 0;
-  uint8_t bytes[3] = {0, 0, 0};  // status and up to two data bytes
+struct MidiMessage
+{
+    int32_t offset = 0;
+    uint8_t bytes[3] = {0, 0, 0};  // status and up to two data bytes
 };
 
-class PluginHost {
- public:
-  virtual ~PluginHost() = default;
+class PluginHost
+{
+public:
+    virtual ~PluginHost() = default;
 
-  virtual std::string name() = 0;
-  virtual int inputChannels() = 0;   // of the main input
-  virtual int outputChannels() = 0;  // of the main output
-  virtual int latency() = 0;         // samples, as reported now
+    virtual std::string name() = 0;
+    virtual int inputChannels() = 0;   // of the main input
+    virtual int outputChannels() = 0;  // of the main output
+    virtual int latency() = 0;         // samples, as reported now
 
-  // Sets the rate and the largest block and (re)starts processing from rest; settings made before
-  // are in force from the first block on.
-  virtual void prepare(double sampleRate, int maxBlock) = 0;
-  // One block; inputChannels() input and outputChannels() output buffers of `frames` samples.
-  virtual void process(const float* const* inputs, float* const* outputs, int frames) = 0;
+    // Sets the rate and the largest block and (re)starts processing from rest; settings made before
+    // are in force from the first block on.
+    virtual void prepare(double sampleRate, int maxBlock) = 0;
+    // One block; inputChannels() input and outputChannels() output buffers of `frames` samples.
+    virtual void process(const float* const* inputs, float* const* outputs, int frames) = 0;
 
-  virtual std::vector<ParameterDescription> parameters() = 0;
-  virtual void setParameter(uint32_t id, double normalized) = 0;
-  virtual double getParameter(uint32_t id) = 0;
+    virtual std::vector<ParameterDescription> parameters() = 0;
+    virtual void setParameter(uint32_t id, double normalized) = 0;
+    virtual double getParameter(uint32_t id) = 0;
 
-  // The plug-in's whole state as it hands it to a host (VST 2.4 chunk, VST3 component state).
-  virtual std::vector<uint8_t> saveState() = 0;
-  // False when the plug-in reports that it could not take the state.
-  virtual bool loadState(const std::vector<uint8_t>& bytes) = 0;
+    // The plug-in's whole state as it hands it to a host (VST 2.4 chunk, VST3 component state).
+    virtual std::vector<uint8_t> saveState() = 0;
+    // False when the plug-in reports that it could not take the state.
+    virtual bool loadState(const std::vector<uint8_t>& bytes) = 0;
 
-  // Opens the editor on a parent in memory, lets it run `idleRounds` idle or timer rounds, closes it.
-  virtual EditorCapture captureEditor(int idleRounds) = 0;
+    // Opens the editor on a parent in memory, lets it run `idleRounds` idle or timer rounds, closes it.
+    virtual EditorCapture captureEditor(int idleRounds) = 0;
 
-  // Every edit gesture and automation the plug-in reported to the host.
-  virtual const EditRecorder& edits() const = 0;
+    // Every edit gesture and automation the plug-in reported to the host.
+    virtual const EditRecorder& edits() const = 0;
 
-  // MIDI for the next process() call (offsets inside that block). Hosts without MIDI drop it.
-  virtual void queueMidi(const MidiMessage&) {}
-  // MIDI the plug-in sent out so far, as short messages, in order.
-  virtual std::vector<MidiMessage> receivedMidi() const { return {}; }
-  // The latency after each change the plug-in announced, in order.
-  virtual std::vector<int> latencyReports() const { return {}; }
+    // MIDI for the next process() call (offsets inside that block). Hosts without MIDI drop it.
+    virtual void queueMidi(const MidiMessage&) {}
+    // MIDI the plug-in sent out so far, as short messages, in order.
+    virtual std::vector<MidiMessage> receivedMidi() const { return {}; }
+    // The latency after each change the plug-in announced, in order.
+    virtual std::vector<int> latencyReports() const { return {}; }
 
-  // Counts heap allocations made inside the plug-in's own block calls only (processReplacing, process,
-  // IAudioProcessor::process), so that a test tells the plug-in's audio thread from the host's own
-  // bookkeeping. `counter` answers the test program's running allocation count; null stops counting.
-  void countPluginAllocations(int64_t (*counter)()) { allocationCounter = counter; }
-  // Allocations inside block calls since counting started or the last reset.
-  int64_t pluginAllocations() const { return allocationsInBlocks; }
-  void resetPluginAllocations() { allocationsInBlocks = 0; }
+    // Counts heap allocations made inside the plug-in's own block calls only (processReplacing, process,
+    // IAudioProcessor::process), so that a test tells the plug-in's audio thread from the host's own
+    // bookkeeping. `counter` answers the test program's running allocation count; null stops counting.
+    void countPluginAllocations(int64_t (*counter)()) { allocationCounter = counter; }
+    // Allocations inside block calls since counting started or the last reset.
+    int64_t pluginAllocations() const { return allocationsInBlocks; }
+    void resetPluginAllocations() { allocationsInBlocks = 0; }
 
- protected:
-  // Wraps one call into the plug-in's block processing.
-  template <typename Call>
-  void countedBlock(Call&& call) {
-    const int64_t before = allocationCounter != nullptr ? allocationCounter() : 0;
-    call();
-    if (allocationCounter != nullptr) allocationsInBlocks += allocationCounter() - before;
-  }
+protected:
+    // Wraps one call into the plug-in's block processing.
+    template <typename Call>
+    void countedBlock(Call&& call)
+    {
+        const int64_t before = allocationCounter != nullptr ? allocationCounter() : 0;
+        call();
+        if (allocationCounter != nullptr)
+            allocationsInBlocks += allocationCounter() - before;
+    }
 
- private:
-  int64_t (*allocationCounter)() = nullptr;
-  int64_t allocationsInBlocks = 0;
+private:
+    int64_t (*allocationCounter)() = nullptr;
+    int64_t allocationsInBlocks = 0;
 };
 
-enum class PluginKind { Vst2, Vst3 };
+enum class PluginKind
+{
+    Vst2,
+    Vst3
+};
 
 // Loads the plug-in: a .so for either kind, or a .vst3 bundle folder for VST3. Throws HostError.
 std::unique_ptr<PluginHost> OpenPlugin(PluginKind kind, const std::string& path);

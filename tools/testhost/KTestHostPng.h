@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <string>
 
-namespace KTestHost {
+namespace KTestHost
+{
 
 // strideBytes: distance between rows (at least width x 4). With keepAlpha false the file is RGB
 // and the alpha bytes are ignored (window back buffers often leave them 0). Returns false and sets
 // `error` when the picture is empty or the file cannot be written.
-bool WritePngBGRA(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height,
-                  int32_t strideBytes, bool keepAlpha, std::string* error = nullptr);
+bool WritePngBGRA(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t strideBytes,
+                  bool keepAlpha, std::string* error = nullptr);
 
 }  // namespace KTestHost

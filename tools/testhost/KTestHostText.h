@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace KTestHost {
+namespace KTestHost
+{
 
 std::string FormatInteger(int64_t value);
 // The shortest text that reads back as the same double.

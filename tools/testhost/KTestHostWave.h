@@ -6,16 +6,23 @@
 #include <string>
 #include <vector>
 
-namespace KTestHost {
+namespace KTestHost
+{
 
-enum class SampleFormat { Pcm16, Pcm24, Float32 };
+enum class SampleFormat
+{
+    Pcm16,
+    Pcm24,
+    Float32
+};
 
-struct WaveData {
-  int32_t sampleRate = 44100;
-  SampleFormat format = SampleFormat::Float32;
-  std::vector<std::vector<float>> channels;  // every channel holds frames() samples
+struct WaveData
+{
+    int32_t sampleRate = 44100;
+    SampleFormat format = SampleFormat::Float32;
+    std::vector<std::vector<float>> channels;  // every channel holds frames() samples
 
-  size_t frames() const { return channels.empty() ? 0 : channels[0].size(); }
+    size_t frames() const { return channels.empty() ? 0 : channels[0].size(); }
 };
 
 // Both throw HostError with a text naming what is wrong with the bytes.

@@ -6,7 +6,8 @@
 
 #include "testhost/KTestHostCommand.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return KTestHost::RunTestHost(args, std::cout, std::cerr);
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return KTestHost::RunTestHost(args, std::cout, std::cerr);
 }

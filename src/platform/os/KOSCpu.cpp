@@ -4,26 +4,30 @@
 #include <cpuid.h>
 #endif
 
-namespace KOS {
+namespace KOS
+{
 
-CpuFeatures CpuFeaturesFromLeaf1(unsigned ecx, unsigned edx) {
-  CpuFeatures f;
-  f.sse = (edx >> 25) & 1u;
-  f.sse2 = (edx >> 26) & 1u;
-  f.sse3 = (ecx >> 0) & 1u;
-  f.ssse3 = (ecx >> 9) & 1u;
-  f.sse41 = (ecx >> 19) & 1u;
-  f.sse42 = (ecx >> 20) & 1u;
-  return f;
+CpuFeatures CpuFeaturesFromLeaf1(unsigned ecx, unsigned edx)
+{
+    CpuFeatures f;
+    f.sse = (edx >> 25) & 1u;
+    f.sse2 = (edx >> 26) & 1u;
+    f.sse3 = (ecx >> 0) & 1u;
+    f.ssse3 = (ecx >> 9) & 1u;
+    f.sse41 = (ecx >> 19) & 1u;
+    f.sse42 = (ecx >> 20) & 1u;
+    return f;
 }
 
-CpuFeatures DetectCpuFeatures() {
+CpuFeatures DetectCpuFeatures()
+{
 #if defined(__x86_64__) || defined(__i386__)
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return CpuFeatures{};
-  return CpuFeaturesFromLeaf1(ecx, edx);
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+        return CpuFeatures{};
+    return CpuFeaturesFromLeaf1(ecx, edx);
 #else
-  return CpuFeatures{};
+    return CpuFeatures{};
 #endif
 }
 

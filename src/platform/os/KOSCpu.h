@@ -1,15 +1,17 @@
 #pragma once
 // Processor features that the signal kernels choose between.
 
-namespace KOS {
+namespace KOS
+{
 
-struct CpuFeatures {
-  bool sse = false;
-  bool sse2 = false;
-  bool sse3 = false;
-  bool ssse3 = false;
-  bool sse41 = false;
-  bool sse42 = false;
+struct CpuFeatures
+{
+    bool sse = false;
+    bool sse2 = false;
+    bool sse3 = false;
+    bool ssse3 = false;
+    bool sse41 = false;
+    bool sse42 = false;
 };
 
 // Reads the features from processor identification leaf 1; all false on other processors.

@@ -3,7 +3,8 @@
 #include <optional>
 #include <string>
 
-namespace KOS {
+namespace KOS
+{
 
 // The value of a variable, or nothing when it is not set.
 std::optional<std::string> GetEnvironmentVariable(const std::string& name);
@@ -12,16 +13,17 @@ bool SetEnvironmentVariable(const std::string& name, const std::string& value);
 bool UnsetEnvironmentVariable(const std::string& name);
 
 // Sets (or, with no value, removes) a variable for the life of the object, then restores it. For tests.
-class ScopedEnvironmentVariable {
- public:
-  ScopedEnvironmentVariable(std::string name, std::optional<std::string> value);
-  ~ScopedEnvironmentVariable();
-  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
-  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable(std::string name, std::optional<std::string> value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
 
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
 };
 
 }  // namespace KOS

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace KOS {
+namespace KOS
+{
 
 // Something exists at the path (a dangling symbolic link counts).
 bool FileExists(const std::string& path);
@@ -18,12 +19,13 @@ bool IsSymbolicLink(const std::string& path);
 // The size of the file the path names (following links), or -1.
 int64_t FileSize(const std::string& path);
 
-struct DirEntry {
-  std::string name;
-  bool isDirectory = false;  // the entry itself, never what a link points to
-  bool isSymlink = false;
-  uint64_t size = 0;
-  int64_t modifiedSeconds = 0;  // since 1970-01-01 UTC
+struct DirEntry
+{
+    std::string name;
+    bool isDirectory = false;  // the entry itself, never what a link points to
+    bool isSymlink = false;
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;  // since 1970-01-01 UTC
 };
 
 // Facts about one path; followLinks false describes a link itself. The name is the last path segment.
@@ -85,7 +87,8 @@ void SetLastErrorCode(int code);
 // The system's text for an error code; "No error description available." when it has none.
 std::string ErrorText(int code);
 
-namespace detail {
+namespace detail
+{
 // RenameNoReplace for file systems that cannot rename without replacing (exposed for tests).
 bool RenameNoReplaceWithoutKernelSupport(const std::string& from, const std::string& to);
 }  // namespace detail

@@ -4,7 +4,8 @@
 // nothing here ever falls back to the current folder. Folders are not created.
 #include <string>
 
-namespace KOS {
+namespace KOS
+{
 
 // $HOME when it is absolute, else the password database's entry for the user.
 std::string HomeFolder();

@@ -2,7 +2,8 @@
 // Dynamic libraries: the path of the library this code is linked into, and loading others.
 #include <string>
 
-namespace KOS {
+namespace KOS
+{
 
 // The real path (links resolved) of the file this code lives in: the plug-in library, or the
 // program when it is linked into a program. Empty when the system cannot tell.

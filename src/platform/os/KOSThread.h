@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-namespace KOS {
+namespace KOS
+{
 
 // Priorities on the Win32 scale the framework speaks.
 constexpr int kPriorityIdle = -15;
@@ -22,39 +23,40 @@ int NiceValueOfPriority(int priority);
 // at a start gate: the body runs only after Start(). A thread object is never detached while its
 // body may still run, except when it is destroyed from within its own body (then the body's end
 // releases what is left).
-class Thread {
- public:
-  using Body = void (*)(void* arg);
+class Thread
+{
+public:
+    using Body = void (*)(void* arg);
 
-  // Throws std::system_error when the system cannot create the thread.
-  Thread(Body body, void* arg);
-  // Joins when started and not yet joined; a thread never started ends without running its body.
-  ~Thread();
-  Thread(const Thread&) = delete;
-  Thread& operator=(const Thread&) = delete;
+    // Throws std::system_error when the system cannot create the thread.
+    Thread(Body body, void* arg);
+    // Joins when started and not yet joined; a thread never started ends without running its body.
+    ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
 
-  // [any thread] Opens the start gate. Only the first call has an effect.
-  void Start();
-  // [any thread] Waits for the body to end: 0xFFFFFFFF waits for ever, 0 only looks. True when the
-  // body has ended (the system thread is then joined and released), and at once before Start
-  // (nothing to wait for). False on time-out, and when called from the thread's own body.
-  bool Join(uint32_t timeoutMs);
-  bool HasStarted() const;  // [any thread]
-  bool HasEnded() const;    // [any thread] the body has returned (joined or not)
-  // [any thread] Best effort: sets the nice value of this thread (see NiceValueOfPriority). False when the system
-  // refuses (raising needs a privilege on Linux) or the thread has ended; never throws. May be called
-  // before Start: the thread exists already, so the value holds when the body begins.
-  bool SetPriority(int priority);
-  // [any thread] The system thread id (as CurrentThreadId() reports it inside the body); 0 before Start.
-  uint64_t Id() const;
+    // [any thread] Opens the start gate. Only the first call has an effect.
+    void Start();
+    // [any thread] Waits for the body to end: 0xFFFFFFFF waits for ever, 0 only looks. True when the
+    // body has ended (the system thread is then joined and released), and at once before Start
+    // (nothing to wait for). False on time-out, and when called from the thread's own body.
+    bool Join(uint32_t timeoutMs);
+    bool HasStarted() const;  // [any thread]
+    bool HasEnded() const;    // [any thread] the body has returned (joined or not)
+    // [any thread] Best effort: sets the nice value of this thread (see NiceValueOfPriority). False when the system
+    // refuses (raising needs a privilege on Linux) or the thread has ended; never throws. May be called
+    // before Start: the thread exists already, so the value holds when the body begins.
+    bool SetPriority(int priority);
+    // [any thread] The system thread id (as CurrentThreadId() reports it inside the body); 0 before Start.
+    uint64_t Id() const;
 
-  static constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
+    static constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 
-  struct State;
+    struct State;
 
- private:
-  std::shared_ptr<State> state_;
-  unsigned long handle_ = 0;  // pthread_t
+private:
+    std::shared_ptr<State> state_;
+    unsigned long handle_ = 0;  // pthread_t
 };
 
 // [any thread] The calling thread's system id: stable for the thread's life, never 0.
@@ -71,17 +73,18 @@ int CurrentThreadNiceValue();
 // given, receives a thread's non-null value when that thread ends while the slot
 // exists. Unlike a C++ thread_local with a destructor, a slot does not keep the
 // library that holds it loaded; destroying the slot (at unload) deletes the key.
-class ThreadLocalSlot {
- public:
-  explicit ThreadLocalSlot(void (*onThreadExit)(void*) = nullptr);
-  ~ThreadLocalSlot();
-  ThreadLocalSlot(const ThreadLocalSlot&) = delete;
-  ThreadLocalSlot& operator=(const ThreadLocalSlot&) = delete;
-  void* Get() const;       // [any thread] the calling thread's value
-  void Set(void* value);   // [any thread] the calling thread's value
+class ThreadLocalSlot
+{
+public:
+    explicit ThreadLocalSlot(void (*onThreadExit)(void*) = nullptr);
+    ~ThreadLocalSlot();
+    ThreadLocalSlot(const ThreadLocalSlot&) = delete;
+    ThreadLocalSlot& operator=(const ThreadLocalSlot&) = delete;
+    void* Get() const;      // [any thread] the calling thread's value
+    void Set(void* value);  // [any thread] the calling thread's value
 
- private:
-  unsigned int key_ = 0;  // pthread_key_t
+private:
+    unsigned int key_ = 0;  // pthread_key_t
 };
 
 }  // namespace KOS

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace KOS {
+namespace KOS
+{
 
 // Hands one target (an absolute path or a URL) to the desktop's opener as its only argument and
 // returns without waiting; the opener is detached, so no zombie is left. False when the opener could

@@ -16,64 +16,67 @@
 // but any number of objects may run in parallel.
 #include <cstdint>
 
-namespace KSignal {
+namespace KSignal
+{
 
-class RealFFT {
+class RealFFT
+{
 public:
-  enum Scaling {
-    kNoDivision = 0,      // forward and inverse unscaled
-    kDivideInverse = 1,   // inverse divides by N
-    kDivideForward = 2,   // forward divides by N
-    kDivideBySqrtN = 3    // both divide by sqrt(N)
-  };
+    enum Scaling
+    {
+        kNoDivision = 0,     // forward and inverse unscaled
+        kDivideInverse = 1,  // inverse divides by N
+        kDivideForward = 2,  // forward divides by N
+        kDivideBySqrtN = 3   // both divide by sqrt(N)
+    };
 
-  static constexpr int kMinSize = 2;
-  static constexpr int kMaxSize = 1 << 20;
+    static constexpr int kMinSize = 2;
+    static constexpr int kMaxSize = 1 << 20;
 
-  // True for powers of two in kMinSize .. kMaxSize.
-  static bool IsValidSize(int n);
+    // True for powers of two in kMinSize .. kMaxSize.
+    static bool IsValidSize(int n);
 
-  RealFFT() = default;
-  ~RealFFT();
-  RealFFT(const RealFFT&) = delete;
-  RealFFT& operator=(const RealFFT&) = delete;
-  RealFFT(RealFFT&& other) noexcept;
-  RealFFT& operator=(RealFFT&& other) noexcept;
+    RealFFT() = default;
+    ~RealFFT();
+    RealFFT(const RealFFT&) = delete;
+    RealFFT& operator=(const RealFFT&) = delete;
+    RealFFT(RealFFT&& other) noexcept;
+    RealFFT& operator=(RealFFT&& other) noexcept;
 
-  // [host set-up] Prepares transforms of n points. Returns at once when n is the
-  // current size (only the scaling is taken over). Returns false, leaving the object
-  // empty, for an invalid size or when no plan or memory could be had.
-  bool SetSize(int n, Scaling scaling = kNoDivision);
-  void SetScaling(Scaling scaling);
-  // Frees the scratch; the object is empty afterwards (Size() == 0).
-  void Release();
+    // [host set-up] Prepares transforms of n points. Returns at once when n is the
+    // current size (only the scaling is taken over). Returns false, leaving the object
+    // empty, for an invalid size or when no plan or memory could be had.
+    bool SetSize(int n, Scaling scaling = kNoDivision);
+    void SetScaling(Scaling scaling);
+    // Frees the scratch; the object is empty afterwards (Size() == 0).
+    void Release();
 
-  int Size() const { return size_; }
-  Scaling GetScaling() const { return scaling_; }
+    int Size() const { return size_; }
+    Scaling GetScaling() const { return scaling_; }
 
-  // [any thread] One caller at a time per object (the scratch is its own; plans are shared
-  // read-only). Real samples -> packed spectrum. src and dst may be the same
-  // array (in place). Arrays need no particular alignment. Nothing happens while
-  // Size() is 0.
-  void Forward(const float* src, float* dst);
-  void Forward(float* data) { Forward(data, data); }
-  // [any thread] One caller at a time per object, as Forward. Packed spectrum -> real samples;
-  // src and dst may be the same.
-  void Inverse(const float* src, float* dst);
-  void Inverse(float* data) { Inverse(data, data); }
+    // [any thread] One caller at a time per object (the scratch is its own; plans are shared
+    // read-only). Real samples -> packed spectrum. src and dst may be the same
+    // array (in place). Arrays need no particular alignment. Nothing happens while
+    // Size() is 0.
+    void Forward(const float* src, float* dst);
+    void Forward(float* data) { Forward(data, data); }
+    // [any thread] One caller at a time per object, as Forward. Packed spectrum -> real samples;
+    // src and dst may be the same.
+    void Inverse(const float* src, float* dst);
+    void Inverse(float* data) { Inverse(data, data); }
 
-  struct Plans;  // shared per size, internal
+    struct Plans;  // shared per size, internal
 
 private:
-  void Free();
-  float ForwardScale() const;
-  float InverseScale() const;
+    void Free();
+    float ForwardScale() const;
+    float InverseScale() const;
 
-  int size_ = 0;
-  Scaling scaling_ = kNoDivision;
-  const Plans* plans_ = nullptr;
-  float* real_ = nullptr;      // N floats: aligned copy of unaligned real data
-  float* complex_ = nullptr;   // N/2+1 interleaved complex values
+    int size_ = 0;
+    Scaling scaling_ = kNoDivision;
+    const Plans* plans_ = nullptr;
+    float* real_ = nullptr;     // N floats: aligned copy of unaligned real data
+    float* complex_ = nullptr;  // N/2+1 interleaved complex values
 };
 
 // Product of two packed spectra: DC*DC and Nyquist*Nyquist as reals, the pairs as

@@ -12,15 +12,17 @@
 // detected; the table's entries are complete operations (they handle n <= 0 and the
 // small counts the SSE kernels do not take).
 
-namespace KSignal {
+namespace KSignal
+{
 
-struct CpuFlags {
-  bool sse = false;
-  bool sse2 = false;
-  bool sse3 = false;
-  bool ssse3 = false;
-  bool sse41 = false;
-  bool sse42 = false;
+struct CpuFlags
+{
+    bool sse = false;
+    bool sse2 = false;
+    bool sse3 = false;
+    bool ssse3 = false;
+    bool sse41 = false;
+    bool sse42 = false;
 };
 
 // Ramp coefficients, highest power first: quadratic (a, b, c), cubic (a, b, c, d),
@@ -28,34 +30,33 @@ struct CpuFlags {
 // mapping block (p, q, g, r): t(x) = sqrt(max(g x + q, 0)) r + p.
 // A ramp writes count values at x = start, start + step, ... (x a running double sum),
 // each evaluated in double; the float forms round each value to float.
-using RampFn = void (*)(const double* coeffs, double* out, const double* start,
-                        const double* step, int count);
-using RampFloatFn = void (*)(const double* coeffs, float* out, const double* start,
-                             const double* step, int count);
-using BezierRampFn = void (*)(const double* quadratic, const double* mapping, double* out,
-                              const double* start, const double* step, int count);
-using BezierRampFloatFn = void (*)(const double* quadratic, const double* mapping, float* out,
-                                   const double* start, const double* step, int count);
+using RampFn = void (*)(const double* coeffs, double* out, const double* start, const double* step, int count);
+using RampFloatFn = void (*)(const double* coeffs, float* out, const double* start, const double* step, int count);
+using BezierRampFn = void (*)(const double* quadratic, const double* mapping, double* out, const double* start,
+                              const double* step, int count);
+using BezierRampFloatFn = void (*)(const double* quadratic, const double* mapping, float* out, const double* start,
+                                   const double* step, int count);
 
-struct FloatKernels {
-  void (*scaleInPlace)(float* data, int n, float k);                      // data *= k
-  void (*scale)(float* dst, const float* src, int n, float k);            // dst = src * k
-  void (*multiply)(float* dst, const float* a, const float* b, int n);    // dst = a * b
-  void (*multiplyAdd)(float* dst, const float* src, int n, float k);      // dst += src * k
-  void (*weightedSum)(float* dst, const float* a, float ka, const float* b, float kb, int n);
-  void (*clamp)(float* data, int n, float low, float high);
-  float (*sum)(const float* data, int n);       // 0 for n <= 0
-  float (*maxAbs)(const float* data, int n);    // 0 for n <= 0
-  RampFn rampQuadratic;
-  RampFloatFn rampQuadraticFloat;
-  RampFn rampCubic;
-  RampFloatFn rampCubicFloat;
-  RampFn rampQuartic;
-  RampFloatFn rampQuarticFloat;
-  BezierRampFn rampBezier;
-  BezierRampFloatFn rampBezierFloat;
-  bool usesSSE;     // the array operations run the SSE kernels
-  bool usesSSE2;    // the ramps run the SSE2 kernels
+struct FloatKernels
+{
+    void (*scaleInPlace)(float* data, int n, float k);                    // data *= k
+    void (*scale)(float* dst, const float* src, int n, float k);          // dst = src * k
+    void (*multiply)(float* dst, const float* a, const float* b, int n);  // dst = a * b
+    void (*multiplyAdd)(float* dst, const float* src, int n, float k);    // dst += src * k
+    void (*weightedSum)(float* dst, const float* a, float ka, const float* b, float kb, int n);
+    void (*clamp)(float* data, int n, float low, float high);
+    float (*sum)(const float* data, int n);     // 0 for n <= 0
+    float (*maxAbs)(const float* data, int n);  // 0 for n <= 0
+    RampFn rampQuadratic;
+    RampFloatFn rampQuadraticFloat;
+    RampFn rampCubic;
+    RampFloatFn rampCubicFloat;
+    RampFn rampQuartic;
+    RampFloatFn rampQuarticFloat;
+    BezierRampFn rampBezier;
+    BezierRampFloatFn rampBezierFloat;
+    bool usesSSE;   // the array operations run the SSE kernels
+    bool usesSSE2;  // the ramps run the SSE2 kernels
 };
 
 // True when this build contains the SSE kernels (x86 with SSE2 code generation).
@@ -65,7 +66,8 @@ bool HaveSSEKernels();
 const FloatKernels& SelectFloatKernels(const CpuFlags& cpu);
 const FloatKernels& PortableFloatKernels();
 
-namespace Portable {
+namespace Portable
+{
 void ScaleInPlace(float* data, int n, float k);
 void Scale(float* dst, const float* src, int n, float k);
 void Multiply(float* dst, const float* a, const float* b, int n);
@@ -82,16 +84,17 @@ void RampCubic(const double* c, double* out, const double* start, const double* 
 void RampCubic(const double* c, float* out, const double* start, const double* step, int count);
 void RampQuartic(const double* c, double* out, const double* start, const double* step, int count);
 void RampQuartic(const double* c, float* out, const double* start, const double* step, int count);
-void RampBezier(const double* quadratic, const double* mapping, double* out, const double* start,
-                const double* step, int count);
-void RampBezier(const double* quadratic, const double* mapping, float* out, const double* start,
-                const double* step, int count);
+void RampBezier(const double* quadratic, const double* mapping, double* out, const double* start, const double* step,
+                int count);
+void RampBezier(const double* quadratic, const double* mapping, float* out, const double* start, const double* step,
+                int count);
 }  // namespace Portable
 
 // The SSE kernels; call them only when HaveSSEKernels() and the processor has SSE
 // (SSE2 for the ramps). One-operand kernels align on the data pointer, two-operand
 // kernels on the destination, then run 16 elements per pass.
-namespace SSE {
+namespace SSE
+{
 void ScaleInPlace(float* data, int n, float k);
 void Scale(float* dst, const float* src, int n, float k);
 void Multiply(float* dst, const float* a, const float* b, int n);
@@ -108,10 +111,10 @@ void RampCubic(const double* c, double* out, const double* start, const double* 
 void RampCubic(const double* c, float* out, const double* start, const double* step, int count);
 void RampQuartic(const double* c, double* out, const double* start, const double* step, int count);
 void RampQuartic(const double* c, float* out, const double* start, const double* step, int count);
-void RampBezier(const double* quadratic, const double* mapping, double* out, const double* start,
-                const double* step, int count);
-void RampBezier(const double* quadratic, const double* mapping, float* out, const double* start,
-                const double* step, int count);
+void RampBezier(const double* quadratic, const double* mapping, double* out, const double* start, const double* step,
+                int count);
+void RampBezier(const double* quadratic, const double* mapping, float* out, const double* start, const double* step,
+                int count);
 }  // namespace SSE
 
 }  // namespace KSignal

@@ -4,7 +4,8 @@
 // end with srcDst. Results follow the C library functions of float precision
 // (log of 0 is -inf, of a negative value NaN). Nothing allocates.
 
-namespace KSignal {
+namespace KSignal
+{
 
 void Ln(const float* src, float* dst, int n);
 void Ln(float* srcDst, int n);

@@ -5,32 +5,40 @@
 
 #include <cstring>
 
-namespace KSignal {
+namespace KSignal
+{
 
-void CopyPixels32(const uint32_t* src, int srcStepBytes, uint32_t* dst, int dstStepBytes,
-                  int width, int height) {
-  if (width <= 0 || height <= 0) return;
-  const auto* s = reinterpret_cast<const unsigned char*>(src);
-  auto* d = reinterpret_cast<unsigned char*>(dst);
-  const size_t rowBytes = sizeof(uint32_t) * static_cast<size_t>(width);
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(d, s, rowBytes);
-    s += srcStepBytes;
-    d += dstStepBytes;
-  }
+void CopyPixels32(const uint32_t* src, int srcStepBytes, uint32_t* dst, int dstStepBytes, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const auto* s = reinterpret_cast<const unsigned char*>(src);
+    auto* d = reinterpret_cast<unsigned char*>(dst);
+    const size_t rowBytes = sizeof(uint32_t) * static_cast<size_t>(width);
+    for (int y = 0; y < height; ++y)
+    {
+        std::memcpy(d, s, rowBytes);
+        s += srcStepBytes;
+        d += dstStepBytes;
+    }
 }
 
-void FillPixels32(uint32_t value, uint32_t* dst, int n) {
-  for (int i = 0; i < n; ++i) dst[i] = value;
+void FillPixels32(uint32_t value, uint32_t* dst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = value;
 }
 
-void FillPixels32(uint32_t value, uint32_t* dst, int dstStepBytes, int width, int height) {
-  if (width <= 0 || height <= 0) return;
-  auto* d = reinterpret_cast<unsigned char*>(dst);
-  for (int y = 0; y < height; ++y) {
-    FillPixels32(value, reinterpret_cast<uint32_t*>(d), width);
-    d += dstStepBytes;
-  }
+void FillPixels32(uint32_t value, uint32_t* dst, int dstStepBytes, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    auto* d = reinterpret_cast<unsigned char*>(dst);
+    for (int y = 0; y < height; ++y)
+    {
+        FillPixels32(value, reinterpret_cast<uint32_t*>(d), width);
+        d += dstStepBytes;
+    }
 }
 
 }  // namespace KSignal

@@ -4,11 +4,11 @@
 // width or height of 0 or less does nothing.
 #include <cstdint>
 
-namespace KSignal {
+namespace KSignal
+{
 
 // Copies width x height pixels, all four bytes of each; the rectangles must not overlap.
-void CopyPixels32(const uint32_t* src, int srcStepBytes, uint32_t* dst, int dstStepBytes,
-                  int width, int height);
+void CopyPixels32(const uint32_t* src, int srcStepBytes, uint32_t* dst, int dstStepBytes, int width, int height);
 // Sets width x height pixels to value.
 void FillPixels32(uint32_t value, uint32_t* dst, int dstStepBytes, int width, int height);
 // One row of n pixels.

@@ -10,7 +10,8 @@
 // thread.
 #include <cstdint>
 
-namespace KSignal {
+namespace KSignal
+{
 
 // ---- copy, move, set
 void Copy(const float* src, float* dst, int n);
@@ -27,26 +28,26 @@ void Set(double value, double* dst, int n);
 void Set(int32_t value, int32_t* dst, int n);
 
 // ---- arithmetic
-void Add(const float* a, const float* b, float* dst, int n);       // a + b
-void Add(const float* src, float* srcDst, int n);                  // srcDst += src
-void Sub(const float* a, const float* b, float* dst, int n);       // a - b
-void Sub(const float* src, float* srcDst, int n);                  // srcDst -= src
-void Mul(const float* a, const float* b, float* dst, int n);       // a * b
-void Mul(const float* src, float* srcDst, int n);                  // srcDst *= src
-void Div(const float* a, const float* b, float* dst, int n);       // a / b
-void Div(const float* src, float* srcDst, int n);                  // srcDst /= src
-void AddConst(const float* src, float k, float* dst, int n);       // src + k
+void Add(const float* a, const float* b, float* dst, int n);  // a + b
+void Add(const float* src, float* srcDst, int n);             // srcDst += src
+void Sub(const float* a, const float* b, float* dst, int n);  // a - b
+void Sub(const float* src, float* srcDst, int n);             // srcDst -= src
+void Mul(const float* a, const float* b, float* dst, int n);  // a * b
+void Mul(const float* src, float* srcDst, int n);             // srcDst *= src
+void Div(const float* a, const float* b, float* dst, int n);  // a / b
+void Div(const float* src, float* srcDst, int n);             // srcDst /= src
+void AddConst(const float* src, float k, float* dst, int n);  // src + k
 void AddConst(float k, float* srcDst, int n);
-void SubConst(const float* src, float k, float* dst, int n);       // src - k
+void SubConst(const float* src, float k, float* dst, int n);  // src - k
 void SubConst(float k, float* srcDst, int n);
-void SubFromConst(float k, const float* src, float* dst, int n);   // k - src
+void SubFromConst(float k, const float* src, float* dst, int n);  // k - src
 void SubFromConst(float k, float* srcDst, int n);
-void MulConst(const float* src, float k, float* dst, int n);       // src * k
+void MulConst(const float* src, float k, float* dst, int n);  // src * k
 void MulConst(float k, float* srcDst, int n);
-void DivConst(const float* src, float k, float* dst, int n);       // src / k
+void DivConst(const float* src, float k, float* dst, int n);  // src / k
 void DivConst(float k, float* srcDst, int n);
-void AddProduct(const float* a, const float* b, float* srcDst, int n);   // srcDst += a * b
-void AddProductConst(const float* src, float k, float* srcDst, int n);   // srcDst += src * k
+void AddProduct(const float* a, const float* b, float* srcDst, int n);  // srcDst += a * b
+void AddProductConst(const float* src, float k, float* srcDst, int n);  // srcDst += src * k
 void Negate(const float* src, float* dst, int n);
 void Negate(float* srcDst, int n);
 void Abs(const float* src, float* dst, int n);
@@ -84,8 +85,8 @@ void MaxEvery(const float* src, float* srcDst, int n);
 void MinEvery(const float* src, float* srcDst, int n);
 
 // ---- thresholds and clamps
-void ThresholdLT(float level, float* srcDst, int n);    // values below level become level
-void ThresholdGT(float level, float* srcDst, int n);    // values above level become level
+void ThresholdLT(float level, float* srcDst, int n);  // values below level become level
+void ThresholdGT(float level, float* srcDst, int n);  // values above level become level
 void ThresholdLT(const float* src, float level, float* dst, int n);
 void ThresholdGT(const float* src, float level, float* dst, int n);
 // values below level become value

@@ -7,7 +7,8 @@
 // The values are computed in double and stored as float. A window of one point is 1.
 // "Apply" multiplies the data in place by the window; "Generate" writes the window.
 
-namespace KSignal {
+namespace KSignal
+{
 
 constexpr double kBlackmanStandardAlpha = -0.16;
 

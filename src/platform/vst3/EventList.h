@@ -6,29 +6,31 @@
 
 #include "platform/vst3/KVST3Abi.h"
 
-namespace KVst3 {
+namespace KVst3
+{
 
-class EventList : public IEventList {
- public:
-  explicit EventList(int32 maxEvents = 128);
+class EventList : public IEventList
+{
+public:
+    explicit EventList(int32 maxEvents = 128);
 
-  void clear() { count = 0; }
+    void clear() { count = 0; }
 
-  // [audio] During process; the counts are plain, as the object serves one thread.
-  tresult queryInterface(const TUID _iid, void** obj) override;
-  uint32 addRef() override { return ++references; }
-  uint32 release() override { return --references; }
+    // [audio] During process; the counts are plain, as the object serves one thread.
+    tresult queryInterface(const TUID _iid, void** obj) override;
+    uint32 addRef() override { return ++references; }
+    uint32 release() override { return --references; }
 
-  // ---- IEventList
-  // [audio] All of them, during process.
-  int32 getEventCount() override { return count; }
-  tresult getEvent(int32 index, Event& e) override;  // kInvalidArgument outside 0..count-1
-  tresult addEvent(Event& e) override;               // kResultFalse when full
+    // ---- IEventList
+    // [audio] All of them, during process.
+    int32 getEventCount() override { return count; }
+    tresult getEvent(int32 index, Event& e) override;  // kInvalidArgument outside 0..count-1
+    tresult addEvent(Event& e) override;               // kResultFalse when full
 
- private:
-  std::vector<Event> events;  // capacity slots, `count` in use
-  int32 count = 0;
-  uint32 references = 1;
+private:
+    std::vector<Event> events;  // capacity slots, `count` in use
+    int32 count = 0;
+    uint32 references = 1;
 };
 
 }  // namespace KVst3

@@ -4,7 +4,8 @@
 
 #include "platform/vst3/KVST3Abi.h"
 
-namespace KVst3 {
+namespace KVst3
+{
 
 // Each copies at most capacity - 1 units and always terminates (nothing happens when capacity is 0).
 // A null source gives an empty text. They return the number of units written without the terminator.

@@ -6,33 +6,35 @@
 #include "platform/vst3/EditControllerEx1.h"
 #include "platform/vst3/KVST3Ref.h"
 
-namespace KVst3 {
+namespace KVst3
+{
 
-class SingleComponentEffect : public AudioEffect, public EditControllerEx1 {
- public:
-  SingleComponentEffect() = default;
-  ~SingleComponentEffect() override = default;
+class SingleComponentEffect : public AudioEffect, public EditControllerEx1
+{
+public:
+    SingleComponentEffect() = default;
+    ~SingleComponentEffect() override = default;
 
-  // ---- FUnknown, shared by every interface of the object.
-  // [any thread] Answers the component's interfaces (FUnknown and IPluginBase as the IComponent
-  // sub-object), then the controller's.
-  tresult queryInterface(const TUID _iid, void** obj) override;
-  uint32 addRef() override { return refCount.add(); }  // [any thread]
-  uint32 release() override;                            // [any thread] the last one deletes the object
+    // ---- FUnknown, shared by every interface of the object.
+    // [any thread] Answers the component's interfaces (FUnknown and IPluginBase as the IComponent
+    // sub-object), then the controller's.
+    tresult queryInterface(const TUID _iid, void** obj) override;
+    uint32 addRef() override { return refCount.add(); }  // [any thread]
+    uint32 release() override;                           // [any thread] the last one deletes the object
 
-  // ---- IPluginBase, the same for both sides: the first call initialises both parts; a second one
-  // (the host initialising the controller side of the same object) answers kResultFalse.
-  tresult initialize(FUnknown* context) override;  // [host set-up & created]
-  tresult terminate() override;                    // [host set-up & initialized]
+    // ---- IPluginBase, the same for both sides: the first call initialises both parts; a second one
+    // (the host initialising the controller side of the same object) answers kResultFalse.
+    tresult initialize(FUnknown* context) override;  // [host set-up & created]
+    tresult terminate() override;                    // [host set-up & initialized]
 
-  tresult getControllerClassId(TUID classId) override;  // [host set-up & created] kNotImplemented
+    tresult getControllerClassId(TUID classId) override;  // [host set-up & created] kNotImplemented
 
-  uint32 getRefCount() const { return refCount.get(); }
-  using AudioEffect::getHostContext;
-  using AudioEffect::isInitialized;
+    uint32 getRefCount() const { return refCount.get(); }
+    using AudioEffect::getHostContext;
+    using AudioEffect::isInitialized;
 
- private:
-  RefCount refCount;
+private:
+    RefCount refCount;
 };
 
 }  // namespace KVst3

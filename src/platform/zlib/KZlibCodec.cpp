@@ -10,10 +10,7 @@ namespace
 z_stream* Stream(void* state) { return static_cast<z_stream*>(state); }
 }  // namespace
 
-Codec::~Codec()
-{
-    Stop();
-}
+Codec::~Codec() { Stop(); }
 
 bool Codec::Start(bool deflating, int level)
 {
@@ -64,15 +61,9 @@ void Codec::SetOutput(uint8_t* bytes, uint32_t count)
     Stream(state_)->avail_out = bytes != nullptr ? count : 0;
 }
 
-uint32_t Codec::InputLeft() const
-{
-    return state_ != nullptr ? Stream(state_)->avail_in : 0;
-}
+uint32_t Codec::InputLeft() const { return state_ != nullptr ? Stream(state_)->avail_in : 0; }
 
-uint32_t Codec::OutputLeft() const
-{
-    return state_ != nullptr ? Stream(state_)->avail_out : 0;
-}
+uint32_t Codec::OutputLeft() const { return state_ != nullptr ? Stream(state_)->avail_out : 0; }
 
 Status Codec::Run(Flush flush)
 {

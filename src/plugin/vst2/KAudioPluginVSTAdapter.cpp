@@ -8,8 +8,8 @@
 
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
-#include "io/KModule.h"
 #include "io/KMemoryStream.h"
+#include "io/KModule.h"
 #include "platform/vst3/KVST3Abi.h"
 
 using namespace KVst2;
@@ -359,8 +359,7 @@ void KAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, 
     KAudioPlugin& p = *plugin_;
     const int32_t stride = KAudioPlugin::GroupStride;
     const int32_t perGroup = std::clamp(p.channelsPerGroup, 1, stride);
-    const bool direct =
-        perGroup == stride || (p.GetInputGroupCount() == 1 && p.GetOutputGroupCount() == 1);
+    const bool direct = perGroup == stride || (p.GetInputGroupCount() == 1 && p.GetOutputGroupCount() == 1);
 
     // The block processing fills missing channels into the tables it is given, so it always gets
     // tables of our own: the host's arrays are only read, and never beyond the counts it was told.
@@ -373,8 +372,8 @@ void KAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, 
                 table[i] = host[i];
             return;
         }
-        const int32_t groups = std::min(isInput ? p.GetInputGroupCount() : p.GetOutputGroupCount(),
-                                        KAudioPlugin::MaxChannels / stride);
+        const int32_t groups =
+            std::min(isInput ? p.GetInputGroupCount() : p.GetOutputGroupCount(), KAudioPlugin::MaxChannels / stride);
         int32_t next = 0;  // the host's next channel
         for (int32_t g = 0; g < groups && next < available; ++g)
         {
@@ -482,18 +481,18 @@ bool FillPin(KAudioPlugin& plugin, const KList<KString>& names, VstInt32 index, 
     CopyHostText(pin->label, names[index], kVstMaxLabelLen - 1);
     switch (plugin.channelsPerGroup)
     {
-        case 1:
-            pin->flags = kVstPinIsActive;
-            pin->arrangementType = kSpeakerArrMono;
-            break;
-        case 2:
-            pin->flags = kVstPinIsActive | kVstPinIsStereo;
-            pin->arrangementType = kSpeakerArrStereo;
-            break;
-        default:
-            pin->flags = kVstPinIsActive | kVstPinUseSpeaker;
-            pin->arrangementType = kSpeakerArr80Music;
-            break;
+    case 1:
+        pin->flags = kVstPinIsActive;
+        pin->arrangementType = kSpeakerArrMono;
+        break;
+    case 2:
+        pin->flags = kVstPinIsActive | kVstPinIsStereo;
+        pin->arrangementType = kSpeakerArrStereo;
+        break;
+    default:
+        pin->flags = kVstPinIsActive | kVstPinUseSpeaker;
+        pin->arrangementType = kSpeakerArr80Music;
+        break;
     }
     return true;
 }
@@ -608,26 +607,26 @@ int32_t KAudioPluginVSTAdapter::VirtualKeyCode(int32_t virtualKey)
 {
     switch (virtualKey)
     {
-        case VKEY_BACK: return 8;
-        case VKEY_TAB: return 9;
-        case VKEY_RETURN: return 13;
-        case VKEY_ESCAPE: return 27;
-        case VKEY_SPACE: return 32;
-        case VKEY_NEXT: return 0x22;
-        case VKEY_END: return 0x23;
-        case VKEY_HOME: return 0x24;
-        case VKEY_LEFT: return 0x25;
-        case VKEY_UP: return 0x26;
-        case VKEY_RIGHT: return 0x27;
-        case VKEY_DOWN: return 0x28;
-        case VKEY_PAGEUP: return 0x21;
-        case VKEY_PAGEDOWN: return 0x22;
-        case VKEY_PRINT: return 0x2A;
-        case VKEY_ENTER: return 13;
-        case VKEY_INSERT: return 0x2D;
-        case VKEY_DELETE: return 0x2E;
-        case VKEY_HELP: return 0x2F;
-        default: return 0;
+    case VKEY_BACK: return 8;
+    case VKEY_TAB: return 9;
+    case VKEY_RETURN: return 13;
+    case VKEY_ESCAPE: return 27;
+    case VKEY_SPACE: return 32;
+    case VKEY_NEXT: return 0x22;
+    case VKEY_END: return 0x23;
+    case VKEY_HOME: return 0x24;
+    case VKEY_LEFT: return 0x25;
+    case VKEY_UP: return 0x26;
+    case VKEY_RIGHT: return 0x27;
+    case VKEY_DOWN: return 0x28;
+    case VKEY_PAGEUP: return 0x21;
+    case VKEY_PAGEDOWN: return 0x22;
+    case VKEY_PRINT: return 0x2A;
+    case VKEY_ENTER: return 13;
+    case VKEY_INSERT: return 0x2D;
+    case VKEY_DELETE: return 0x2E;
+    case VKEY_HELP: return 0x2F;
+    default: return 0;
     }
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/KException.h"
-#include "io/KModule.h"
 #include "io/KMemoryStream.h"
+#include "io/KModule.h"
 #include "platform/vst3/KVST3Text.h"
 
 using namespace KVst3;
@@ -291,8 +291,8 @@ tresult KAudioPluginVST3Adapter::setBusArrangements(SpeakerArrangement* inputs, 
         }
 
         // Accepted only when every bus the host named has what it asked for.
-        bool applied = static_cast<size_t>(numIns) == audioInputs.size() &&
-                       static_cast<size_t>(numOuts) == audioOutputs.size();
+        bool applied =
+            static_cast<size_t>(numIns) == audioInputs.size() && static_cast<size_t>(numOuts) == audioOutputs.size();
         for (int32 i = 0; applied && i < numIns; ++i)
             applied = inputs[i] == audioInputs[static_cast<size_t>(i)].arrangement;
         for (int32 i = 0; applied && i < numOuts; ++i)
@@ -412,8 +412,8 @@ tresult KAudioPluginVST3Adapter::process(ProcessData& data)
             ReadTransport(*data.processContext);
         HandleInputEvents(data.inputEvents);
 
-        const bool hasAudio = (data.numInputs > 0 && data.inputs != nullptr) ||
-                              (data.numOutputs > 0 && data.outputs != nullptr);
+        const bool hasAudio =
+            (data.numInputs > 0 && data.inputs != nullptr) || (data.numOutputs > 0 && data.outputs != nullptr);
         if (hasAudio && data.symbolicSampleSize == kSample32)
         {
             float* inputs[KAudioPlugin::MaxChannels] = {};
@@ -784,10 +784,7 @@ KSynchronizer* KAudioPluginVST3Adapter::GetWindowLock() const
 
 // ================================================================ the view
 
-KAudioPluginVST3Adapter::KEditor::KEditor(KAudioPluginVST3Adapter* owner) : adapter(owner)
-{
-    adapter->addRef();
-}
+KAudioPluginVST3Adapter::KEditor::KEditor(KAudioPluginVST3Adapter* owner) : adapter(owner) { adapter->addRef(); }
 
 KAudioPluginVST3Adapter::KEditor::~KEditor()
 {

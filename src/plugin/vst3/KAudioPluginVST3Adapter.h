@@ -15,11 +15,11 @@
 
 #include "core/KLock.h"
 #include "core/KString.h"
-#include "plugin/KAudioPlugin.h"
 #include "platform/vst3/KVST3Abi.h"
 #include "platform/vst3/KVST3Ref.h"
 #include "platform/vst3/PlugView.h"
 #include "platform/vst3/SingleComponentEffect.h"
+#include "plugin/KAudioPlugin.h"
 
 class KAudioPluginVST3Adapter : public KVst3::SingleComponentEffect,
                                 public KVst3::IMidiMapping,

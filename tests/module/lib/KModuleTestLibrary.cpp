@@ -7,18 +7,15 @@
 
 #include "core/KException.h"
 #include "io/KModule.h"
-#include "io/KStartup.h"
 #include "io/KResourcePack.h"
+#include "io/KStartup.h"
 
 #define KTESTLIB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace
 {
 // Answers the integer the record points at, plus one.
-int32_t Echo(KModule*, void* record)
-{
-    return record != nullptr ? *static_cast<int32_t*>(record) + 1 : -2;
-}
+int32_t Echo(KModule*, void* record) { return record != nullptr ? *static_cast<int32_t*>(record) + 1 : -2; }
 
 KModule* CreateTestModule()
 {
@@ -27,10 +24,7 @@ KModule* CreateTestModule()
     return module;
 }
 
-void InstallFactory()
-{
-    KSetModuleFactory(&CreateTestModule);
-}
+void InstallFactory() { KSetModuleFactory(&CreateTestModule); }
 
 int32_t CopyOut(const std::string& text, char* buffer, int32_t size)
 {
@@ -61,10 +55,7 @@ KTESTLIB_EXPORT int32_t KTestLibStartupLog(char* buffer, int32_t size)
     return CopyOut(text, buffer, size);
 }
 
-KTESTLIB_EXPORT void KTestLibSetTraceSink(KStartupTraceSink sink)
-{
-    KSetStartupTraceSink(sink);
-}
+KTESTLIB_EXPORT void KTestLibSetTraceSink(KStartupTraceSink sink) { KSetStartupTraceSink(sink); }
 
 // A plug-in instance of a road begins or ends; 0, or -1 when that raised.
 KTESTLIB_EXPORT int32_t KTestLibAddInstance(int32_t road)
@@ -84,15 +75,9 @@ KTESTLIB_EXPORT int32_t KTestLibRemoveInstance(int32_t road)
     });
 }
 
-KTESTLIB_EXPORT int32_t KTestLibHasModule()
-{
-    return KGetModule() != nullptr ? 1 : 0;
-}
+KTESTLIB_EXPORT int32_t KTestLibHasModule() { return KGetModule() != nullptr ? 1 : 0; }
 
-KTESTLIB_EXPORT const void* KTestLibModuleAddress()
-{
-    return KGetModule();
-}
+KTESTLIB_EXPORT const void* KTestLibModuleAddress() { return KGetModule(); }
 
 // The module's name and data-folder name; -1 without a module.
 KTESTLIB_EXPORT int32_t KTestLibModuleName(char* buffer, int32_t size)
@@ -119,12 +104,6 @@ KTESTLIB_EXPORT int32_t KTestLibBuiltInPackCount(const char* name)
     });
 }
 
-KTESTLIB_EXPORT double KTestLibReferenceFrequency()
-{
-    return KGetReferenceFrequency();
-}
+KTESTLIB_EXPORT double KTestLibReferenceFrequency() { return KGetReferenceFrequency(); }
 
-KTESTLIB_EXPORT int32_t KTestLibIsDetaching()
-{
-    return KIsDetaching() ? 1 : 0;
-}
+KTESTLIB_EXPORT int32_t KTestLibIsDetaching() { return KIsDetaching() ? 1 : 0; }

@@ -40,7 +40,11 @@ const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new KTestHo
 class Reports
 {
 public:
-    Reports() { previous_ = KSetSystemExceptionSink(&Collect); Texts().clear(); }
+    Reports()
+    {
+        previous_ = KSetSystemExceptionSink(&Collect);
+        Texts().clear();
+    }
     ~Reports() { KSetSystemExceptionSink(previous_); }
     static std::vector<std::string>& Texts()
     {
@@ -94,31 +98,29 @@ VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
     h.calls.push_back(opcode);
     switch (opcode)
     {
-        case audioMasterVersion:
-            return h.version;
-        case audioMasterAutomate:
-            h.automated.push_back({index, opt});
-            if (h.duringAutomate)
-                h.duringAutomate(effect);
-            return 0;
-        case audioMasterGetTime:
-            h.timeFilters.push_back(value);
-            return h.giveTime ? reinterpret_cast<VstIntPtr>(&h.time) : 0;
-        case audioMasterProcessEvents: {
-            ++h.eventBlocks;
-            const auto* events = static_cast<const VstEvents*>(ptr);
-            for (VstInt32 i = 0; i < events->numEvents; ++i)
-                h.received.push_back(*reinterpret_cast<const VstMidiEvent*>(events->events[i]));
-            return 1;
-        }
-        case audioMasterSizeWindow:
-            h.sizeWidth = index;
-            h.sizeHeight = static_cast<int32_t>(value);
-            return h.grantSize ? 1 : 0;
-        case audioMasterIOChanged:
-            return 1;
-        default:
-            return 0;
+    case audioMasterVersion: return h.version;
+    case audioMasterAutomate:
+        h.automated.push_back({index, opt});
+        if (h.duringAutomate)
+            h.duringAutomate(effect);
+        return 0;
+    case audioMasterGetTime:
+        h.timeFilters.push_back(value);
+        return h.giveTime ? reinterpret_cast<VstIntPtr>(&h.time) : 0;
+    case audioMasterProcessEvents:
+    {
+        ++h.eventBlocks;
+        const auto* events = static_cast<const VstEvents*>(ptr);
+        for (VstInt32 i = 0; i < events->numEvents; ++i)
+            h.received.push_back(*reinterpret_cast<const VstMidiEvent*>(events->events[i]));
+        return 1;
+    }
+    case audioMasterSizeWindow:
+        h.sizeWidth = index;
+        h.sizeHeight = static_cast<int32_t>(value);
+        return h.grantSize ? 1 : 0;
+    case audioMasterIOChanged: return 1;
+    default: return 0;
     }
 }
 
@@ -360,7 +362,8 @@ TEST_F(AdapterTest, InstancesMadeAndClosedOnSeveralThreads)
     int32_t expectedCount = 0;
     {
         KModuleInstanceHold hold(KModuleRoadVST2);
-        expectedCount = KAudioPluginVSTAdapter(nullptr, KCreateProductHost(&TestEffectInterface)).GetPlugin()->GetParameterCount();
+        expectedCount =
+            KAudioPluginVSTAdapter(nullptr, KCreateProductHost(&TestEffectInterface)).GetPlugin()->GetParameterCount();
     }
     ASSERT_GT(expectedCount, 3);
     std::atomic<int> failures{0};
@@ -370,7 +373,8 @@ TEST_F(AdapterTest, InstancesMadeAndClosedOnSeveralThreads)
             for (int i = 0; i < 10; ++i)
             {
                 KModuleInstanceHold hold(KModuleRoadVST2);
-                auto adapter = std::make_unique<KAudioPluginVSTAdapter>(nullptr, KCreateProductHost(&TestEffectInterface));
+                auto adapter =
+                    std::make_unique<KAudioPluginVSTAdapter>(nullptr, KCreateProductHost(&TestEffectInterface));
                 if (KGetModule() == nullptr || adapter->GetPlugin()->GetParameterCount() != expectedCount)
                     ++failures;
             }
@@ -562,8 +566,8 @@ TEST_F(AdapterTest, TailSizeFollowsThePlugInsTail)
         VstIntPtr answer;
     };
     const Case cases[] = {
-        {-1, 1, 0},            // unknown or endless
-        {0, 1, 1},             // none
+        {-1, 1, 0},  // unknown or endless
+        {0, 1, 1},   // none
         {3000, 1, 3000},
         {3000, 2, 1500 + 16384},  // at the host's rate, with the resampler's ringing
     };
@@ -921,10 +925,9 @@ TEST_F(AdapterTest, ExceptionsOfTheEffectStayInside)
 TEST(VSTKeys, VirtualKeyTable)
 {
     const std::pair<int32_t, int32_t> table[] = {
-        {1, 8},     {2, 9},     {4, 13},    {6, 27},    {7, 32},    {8, 0x22},  {9, 0x23},  {10, 0x24},
-        {11, 0x25}, {12, 0x26}, {13, 0x27}, {14, 0x28}, {15, 0x21}, {16, 0x22}, {18, 0x2A}, {19, 13},
-        {21, 0x2D}, {22, 0x2E}, {23, 0x2F}, {3, 0},     {5, 0},     {17, 0},    {20, 0},    {40, 0},
-        {0, 0},     {200, 0},
+        {1, 8},     {2, 9},     {4, 13},    {6, 27},    {7, 32},    {8, 0x22},  {9, 0x23}, {10, 0x24}, {11, 0x25},
+        {12, 0x26}, {13, 0x27}, {14, 0x28}, {15, 0x21}, {16, 0x22}, {18, 0x2A}, {19, 13},  {21, 0x2D}, {22, 0x2E},
+        {23, 0x2F}, {3, 0},     {5, 0},     {17, 0},    {20, 0},    {40, 0},    {0, 0},    {200, 0},
     };
     for (const auto& [key, code] : table)
         EXPECT_EQ(KAudioPluginVSTAdapter::VirtualKeyCode(key), code) << key;
@@ -940,10 +943,10 @@ TEST(VSTKeys, Translation)
         int32_t sentCharacter, keyCode;
     };
     const Case cases[] = {
-        {true, 0, 'a', false, 'a', 'A'},   {true, 0, 'a', true, 'A', 'A'},  {false, 0, 'a', false, 0, 'A'},
-        {true, 0, '1', true, '!', '1'},    {true, 0, '0', true, ')', '0'},  {true, 0, '9', true, '(', '9'},
-        {true, 0, '7', false, '7', '7'},   {true, 0, ',', false, ',', 0},   {true, 11, 0, false, 0, 0x25},
-        {false, 14, 0, true, 0, 0x28},     {true, 7, 0, false, 32, 0},      {true, 3, 0, false, 0, 0},
+        {true, 0, 'a', false, 'a', 'A'}, {true, 0, 'a', true, 'A', 'A'}, {false, 0, 'a', false, 0, 'A'},
+        {true, 0, '1', true, '!', '1'},  {true, 0, '0', true, ')', '0'}, {true, 0, '9', true, '(', '9'},
+        {true, 0, '7', false, '7', '7'}, {true, 0, ',', false, ',', 0},  {true, 11, 0, false, 0, 0x25},
+        {false, 14, 0, true, 0, 0x28},   {true, 7, 0, false, 32, 0},     {true, 3, 0, false, 0, 0},
     };
     for (const Case& c : cases)
     {

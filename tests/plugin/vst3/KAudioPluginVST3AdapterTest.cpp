@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <random>
 #include <string>
 #include <thread>
-#include <future>
 #include <vector>
 
 #include "common/KTestHome.h"
@@ -178,9 +178,9 @@ TEST_F(AdapterTest, InstanceIsCountedWhileItLivesEvenWithoutInitialize)
 TEST_F(AdapterTest, EveryInterfaceIsOneObjectWithOneCount)
 {
     Make();
-    const FUID* answered[] = {&IComponent::iid,      &IAudioProcessor::iid, &IEditController::iid, &IMidiMapping::iid,
-                              &IPluginBase::iid,     &FUnknown::iid,        &IUnitInfo::iid,       &IConnectionPoint::iid,
-                              &IEditController2::iid};
+    const FUID* answered[] = {&IComponent::iid,   &IAudioProcessor::iid,  &IEditController::iid,
+                              &IMidiMapping::iid, &IPluginBase::iid,      &FUnknown::iid,
+                              &IUnitInfo::iid,    &IConnectionPoint::iid, &IEditController2::iid};
     for (const FUID* iid : answered)
     {
         void* obj = nullptr;
@@ -205,8 +205,8 @@ TEST_F(AdapterTest, EveryInterfaceIsOneObjectWithOneCount)
 TEST_F(AdapterTest, TheProcessContextAskedForCoversTheTransport)
 {
     Init();
-    IPtr<IProcessContextRequirements> requirements = QueryInterface<IProcessContextRequirements>(
-        static_cast<FUnknown*>(static_cast<IComponent*>(adapter)));
+    IPtr<IProcessContextRequirements> requirements =
+        QueryInterface<IProcessContextRequirements>(static_cast<FUnknown*>(static_cast<IComponent*>(adapter)));
     ASSERT_TRUE(requirements);
     const uint32 asked = requirements->getProcessContextRequirements();
     for (uint32 need : {uint32(kNeedProjectTimeMusic), uint32(kNeedBarPositionMusic), uint32(kNeedCycleMusic),
@@ -467,11 +467,11 @@ TEST_F(AdapterTest, EditsGoToTheHostInsideAGesture)
     adapter->SendAutomation(2, 0.5);
     adapter->SendBypassAutomation(true);
     adapter->SendBypassAutomation(false);
-    adapter->SendAutomation(4, 0.5);     // beyond the plug-in's parameters
+    adapter->SendAutomation(4, 0.5);  // beyond the plug-in's parameters
     adapter->SendAutomation(-1, 0.5);
-    const std::vector<std::string> expected = {
-        "begin 2",     "perform 2 0.500000",     "end 2",     "begin 32767", "perform 32767 1.000000",
-        "end 32767",   "begin 32767",            "perform 32767 0.000000",   "end 32767"};
+    const std::vector<std::string> expected = {"begin 2",     "perform 2 0.500000",     "end 2",
+                                               "begin 32767", "perform 32767 1.000000", "end 32767",
+                                               "begin 32767", "perform 32767 0.000000", "end 32767"};
     EXPECT_EQ(handler.log, expected);
 
     adapter->setComponentHandler(nullptr);
@@ -505,8 +505,12 @@ TEST_F(AdapterTest, TailFollowsTheOversamplingFactor)
         int32_t tail, factor;
         uint32 expected;
     };
-    const Case cases[] = {{0, 1, 0}, {1000, 1, 1000}, {1000, 2, 500 + 16384}, {999, 4, 249 + 16384},
-                          {-1, 1, kInfiniteTail}, {-5, 2, kInfiniteTail}};
+    const Case cases[] = {{0, 1, 0},
+                          {1000, 1, 1000},
+                          {1000, 2, 500 + 16384},
+                          {999, 4, 249 + 16384},
+                          {-1, 1, kInfiniteTail},
+                          {-5, 2, kInfiniteTail}};
     for (const Case& c : cases)
     {
         shell->tail = c.tail;
@@ -788,15 +792,14 @@ TEST_P(ArrangementTest, AnswersTrueOnlyForWhatItFullyApplies)
 using namespace SpeakerArr;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArrangementTest,
-    ::testing::Values(ArrangementCase{"current", 2, {kStereo}, {kStereo}, kResultTrue, kStereo, kStereo},
-                      ArrangementCase{"surround on stereo groups", 2, {k51}, {k51}, kResultFalse, kStereo, kStereo},
-                      ArrangementCase{"mono on 8-channel groups", 8, {kMono}, {kMono}, kResultTrue, kMono, kMono},
-                      ArrangementCase{"one side changes", 2, {kStereo}, {kMono}, kResultTrue, kStereo, kMono},
-                      ArrangementCase{"more than a group", 8, {kMono}, {k80Music | kSpeakerTc}, kResultFalse, kMono,
-                                      k80Music},
-                      ArrangementCase{"more buses than there are", 2, {kStereo, kStereo}, {kStereo}, kResultFalse,
-                                      kStereo, kStereo},
-                      ArrangementCase{"no buses named", 2, {}, {}, kResultFalse, kStereo, kStereo}),
+    ::testing::Values(
+        ArrangementCase{"current", 2, {kStereo}, {kStereo}, kResultTrue, kStereo, kStereo},
+        ArrangementCase{"surround on stereo groups", 2, {k51}, {k51}, kResultFalse, kStereo, kStereo},
+        ArrangementCase{"mono on 8-channel groups", 8, {kMono}, {kMono}, kResultTrue, kMono, kMono},
+        ArrangementCase{"one side changes", 2, {kStereo}, {kMono}, kResultTrue, kStereo, kMono},
+        ArrangementCase{"more than a group", 8, {kMono}, {k80Music | kSpeakerTc}, kResultFalse, kMono, k80Music},
+        ArrangementCase{"more buses than there are", 2, {kStereo, kStereo}, {kStereo}, kResultFalse, kStereo, kStereo},
+        ArrangementCase{"no buses named", 2, {}, {}, kResultFalse, kStereo, kStereo}),
     [](const ::testing::TestParamInfo<ArrangementCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name)

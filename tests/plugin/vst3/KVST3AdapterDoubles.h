@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "plugin/KAudioPluginTestDoubles.h"
-#include "plugin/vst3/KAudioPluginVST3Adapter.h"
 #include "platform/vst3/KVST3Abi.h"
 #include "platform/vst3/KVST3Ref.h"
+#include "plugin/KAudioPluginTestDoubles.h"
+#include "plugin/vst3/KAudioPluginVST3Adapter.h"
 
 namespace KVst3AdapterTest
 {
@@ -31,8 +31,7 @@ public:
         double value;
     };
 
-    Vst3Shell(KAudioPluginEditorHost* windows = nullptr, int inputGroups = 1, int outputGroups = 1,
-              int perGroup = 2)
+    Vst3Shell(KAudioPluginEditorHost* windows = nullptr, int inputGroups = 1, int outputGroups = 1, int perGroup = 2)
         : TestShell(windows)
     {
         channelsPerGroup = perGroup;
@@ -70,8 +69,7 @@ public:
         pitchBends.push_back(value);
         return TestShell::ProcessPitchBend(offset, time, channel, value);
     }
-    bool ProcessMIDIController(int32_t offset, double time, int32_t channel, int32_t controller,
-                               double value) override
+    bool ProcessMIDIController(int32_t offset, double time, int32_t channel, int32_t controller, double value) override
     {
         controllers.push_back({controller, value});
         return TestShell::ProcessMIDIController(offset, time, channel, controller, value);
@@ -187,7 +185,9 @@ public:
 class TrickleStream : public HostObject<IBStream>
 {
 public:
-    explicit TrickleStream(std::vector<uint8_t> bytes = {}, int32 piece = 1024) : data(std::move(bytes)), piece(piece) {}
+    explicit TrickleStream(std::vector<uint8_t> bytes = {}, int32 piece = 1024) : data(std::move(bytes)), piece(piece)
+    {
+    }
 
     tresult read(void* buffer, int32 numBytes, int32* numBytesRead) override
     {
