@@ -233,6 +233,17 @@ int32_t KBandParameters::GetType(int32_t) const { return 1; }
 
 double KBandParameters::GetDefaultValue(int32_t) const { return 0.5; }
 
+int32_t KBandParameters::GetStepCount(int32_t index) const
+{
+    if (!ValidIndex(index))
+        return 0;
+    // Type runs 0 .. 8 over the normalized range (see FromNormalized).
+    const int32_t field = index % FieldCount;
+    return field == FieldEnable ? 1 : field == FieldType ? 8 : 0;
+}
+
+bool KBandParameters::IsList(int32_t index) const { return ValidIndex(index) && index % FieldCount == FieldType; }
+
 void KBandParameters::UpdateEditor()
 {
     KGuarded(KHere(), [&] {

@@ -70,6 +70,9 @@ public:
     bool IsInterpolated(int32_t index) const override;
     int32_t GetType(int32_t index) const override;
     double GetDefaultValue(int32_t index) const override;
+    // Enable is a switch and Type a list of its nine slopes; the rest are continuous.
+    int32_t GetStepCount(int32_t index) const override;
+    bool IsList(int32_t index) const override;
     // [user-interface] Refreshes the band controls and graphs.
     void UpdateEditor() override;
     bool IsRandomizable() const override;

@@ -39,6 +39,8 @@ bool KAutomationAdapter::IsInterpolated(int32_t) const { return false; }
 void KAutomationAdapter::SetInterpolating(int32_t, bool) {}
 int32_t KAutomationAdapter::GetType(int32_t) const { return 1; }
 double KAutomationAdapter::GetDefaultValue(int32_t) const { return 0.5; }
+int32_t KAutomationAdapter::GetStepCount(int32_t index) const { return GetType(index) == 4 ? 1 : 0; }
+bool KAutomationAdapter::IsList(int32_t index) const { return GetType(index) == 3; }
 void KAutomationAdapter::AttachEditor() {}
 void KAutomationAdapter::UpdateEditor() {}
 bool KAutomationAdapter::IsRandomizable() const { return true; }
@@ -367,5 +369,23 @@ double KAutomationRegistry::GetParameterDefaultValue(int32_t hostIndex)
         int32_t local = 0;
         const KAutomationAdapter* a = FindAutomationAdapter(hostIndex, &local);
         return a ? a->GetDefaultValue(local) : 0.5;
+    });
+}
+
+int32_t KAutomationRegistry::GetParameterStepCount(int32_t hostIndex)
+{
+    return KGuarded("KAudioPlugin::GetParameterStepCount", int32_t(0), [&] {
+        int32_t local = 0;
+        const KAutomationAdapter* a = FindAutomationAdapter(hostIndex, &local);
+        return a ? std::max<int32_t>(a->GetStepCount(local), 0) : int32_t(0);
+    });
+}
+
+bool KAutomationRegistry::IsParameterList(int32_t hostIndex)
+{
+    return KGuarded("KAudioPlugin::IsParameterList", false, [&] {
+        int32_t local = 0;
+        const KAutomationAdapter* a = FindAutomationAdapter(hostIndex, &local);
+        return a != nullptr && a->IsList(local);
     });
 }

@@ -78,6 +78,11 @@ public:
     virtual int32_t GetType(int32_t index) const;
     // [any thread]
     virtual double GetDefaultValue(int32_t index) const;  // 0.5
+    // [any thread] The value's steps as a host lists them: 0 continuous, 1 a switch, choices - 1
+    // for a list of choices. By default a switch (type 4) has 1, anything else 0.
+    virtual int32_t GetStepCount(int32_t index) const;
+    // [any thread] Whether the steps are named choices (type 3 by default).
+    virtual bool IsList(int32_t index) const;
     // [user-interface & editor lock held] Binds the editor's change events so edits reach the
     // host; runs where the editor is built.
     virtual void AttachEditor();
@@ -175,6 +180,9 @@ public:
     virtual KString GetParameterUnitsName(int32_t hostIndex);
     virtual int32_t GetParameterType(int32_t hostIndex);
     virtual double GetParameterDefaultValue(int32_t hostIndex);
+    // [any thread] The adapter's GetStepCount and IsList; 0 and false for an index none covers.
+    int32_t GetParameterStepCount(int32_t hostIndex);
+    bool IsParameterList(int32_t hostIndex);
 
     int32_t GetAdapterCount() const { return adapters_.Count(); }
     KAutomationAdapter* GetAdapter(int32_t position) const { return adapters_[position]; }

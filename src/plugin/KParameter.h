@@ -188,6 +188,10 @@ public:
     }
     int32_t GetType(int32_t) const override { return 3; }
     double GetDefaultValue(int32_t) const override { return KParameterOps::DefaultEnum(*this->info); }
+    int32_t GetStepCount(int32_t) const override
+    {
+        return this->info->enumValue.count > 1 ? this->info->enumValue.count - 1 : 0;
+    }
 };
 
 template <class B>

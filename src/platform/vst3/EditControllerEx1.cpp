@@ -1,5 +1,6 @@
 #include "platform/vst3/EditControllerEx1.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -171,12 +172,34 @@ tresult EditControllerEx1::openAboutBox(TBool) { return kResultFalse; }
 
 tresult EditControllerEx1::getUnitInfo(int32 unitIndex, UnitInfo& info)
 {
-    if (unitIndex != 0)
+    if (unitIndex < 0 || unitIndex > static_cast<int32>(units.size()))
         return kInvalidArgument;
+    if (unitIndex > 0)
+    {
+        info = units[static_cast<size_t>(unitIndex - 1)];
+        return kResultOk;
+    }
     info.id = kRootUnitId;
     info.parentUnitId = kNoParentUnitId;
     CopyString16(info.name, 128, u"Root");
     info.programListId = kNoProgramListId;
+    return kResultOk;
+}
+
+tresult EditControllerEx1::addUnit(UnitID id, const char16* name, UnitID parentUnitId)
+{
+    auto known = [&](UnitID u) {
+        return u == kRootUnitId ||
+               std::any_of(units.begin(), units.end(), [&](const UnitInfo& unit) { return unit.id == u; });
+    };
+    if (id == kRootUnitId || id == kNoParentUnitId || known(id) || !known(parentUnitId))
+        return kInvalidArgument;
+    UnitInfo info{};
+    info.id = id;
+    info.parentUnitId = parentUnitId;
+    CopyString16(info.name, 128, name);
+    info.programListId = kNoProgramListId;
+    units.push_back(info);
     return kResultOk;
 }
 
@@ -185,7 +208,12 @@ tresult EditControllerEx1::getProgramName(ProgramListID, int32, String128) { ret
 tresult EditControllerEx1::getProgramInfo(ProgramListID, int32, CString, String128) { return kInvalidArgument; }
 tresult EditControllerEx1::hasProgramPitchNames(ProgramListID, int32) { return kResultFalse; }
 tresult EditControllerEx1::getProgramPitchName(ProgramListID, int32, int16, String128) { return kResultFalse; }
-tresult EditControllerEx1::selectUnit(UnitID unitId) { return unitId == kRootUnitId ? kResultOk : kInvalidArgument; }
+tresult EditControllerEx1::selectUnit(UnitID unitId)
+{
+    const bool known = unitId == kRootUnitId ||
+                       std::any_of(units.begin(), units.end(), [&](const UnitInfo& unit) { return unit.id == unitId; });
+    return known ? kResultOk : kInvalidArgument;
+}
 
 tresult EditControllerEx1::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Base of a VST3 edit controller: IEditController over a parameter list with a value store,
-// IEditController2 and IUnitInfo answering the root unit only. FUnknown is left to the final class,
+// IEditController2 and IUnitInfo answering the root unit and the units the final class adds. FUnknown is left to the final class,
 // which answers queries through queryEditController. Each host-facing method carries its thread mark.
 #include <unordered_map>
 #include <vector>
@@ -47,9 +47,9 @@ public:
     tresult openHelp(TBool onlyCheck) override;      // [user-interface]
     tresult openAboutBox(TBool onlyCheck) override;  // [user-interface]
 
-    // ---- IUnitInfo: the root unit (id 0, "Root") and no program lists
+    // ---- IUnitInfo: the root unit (id 0, "Root") first, then the added units; no program lists
     // [any thread] All of them.
-    int32 getUnitCount() override { return 1; }
+    int32 getUnitCount() override { return 1 + static_cast<int32>(units.size()); }
     tresult getUnitInfo(int32 unitIndex, UnitInfo& info) override;
     int32 getProgramListCount() override { return 0; }
     tresult getProgramListInfo(int32 listIndex, ProgramListInfo& info) override;
@@ -72,6 +72,12 @@ public:
                          const char16* shortTitle = nullptr);
     void removeAllParameters();
     const ParameterInfo* findParameter(ParamID id) const;
+
+    // ---- units
+    // [host set-up] Before the host reads them. kInvalidArgument for the root's id, one already
+    // added, or a parent that is not known.
+    tresult addUnit(UnitID id, const char16* name, UnitID parentUnitId = kRootUnitId);
+    void removeAllUnits() { units.clear(); }
 
     // ---- calls to the host's component handler (kNotInitialized without one)
     tresult beginEdit(ParamID id);                                // [user-interface]
@@ -96,6 +102,7 @@ protected:
 
     std::vector<Parameter> parameters;
     std::unordered_map<ParamID, size_t> parameterIndex;
+    std::vector<UnitInfo> units;  // without the root
 
 private:
     bool initialized = false;

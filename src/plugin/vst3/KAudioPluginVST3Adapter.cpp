@@ -181,27 +181,60 @@ void KAudioPluginVST3Adapter::BuildAudioBuses()
     }
 }
 
+KString KAudioPluginVST3Adapter::ParameterGroup(const KString& identifier)
+{
+    // Grouped parameters are named "<group> - <name>" by their adapters' prefixes.
+    const std::string text = identifier.ToUTF8();
+    const size_t join = text.find(" - ");
+    return join == std::string::npos || join == 0 ? KString() : KString::FromUTF8(text.substr(0, join).c_str());
+}
+
 void KAudioPluginVST3Adapter::RegisterParameters()
 {
     removeAllParameters();
+    removeAllUnits();
     // The controller proxies start at 10000: the plug-in's own identifiers must stay below.
     const int32_t count = std::min<int32_t>(plugin->GetParameterCount(), static_cast<int32_t>(ControllerFirstID));
+    std::vector<KString> identifiers(static_cast<size_t>(count));
+    std::vector<std::string> groups;  // unit k + 1 is groups[k]
+    auto unitOf = [&](const KString& group) -> UnitID {
+        const std::string name = group.ToUTF8();
+        auto it = std::find(groups.begin(), groups.end(), name);
+        return it == groups.end() ? kRootUnitId : static_cast<UnitID>(it - groups.begin() + 1);
+    };
     for (int32_t i = 0; i < count; ++i)
     {
+        identifiers[static_cast<size_t>(i)] = plugin->GetParameterID(i);
+        const KString group = ParameterGroup(identifiers[static_cast<size_t>(i)]);
+        if (!group.IsEmpty() && unitOf(group) == kRootUnitId)
+        {
+            groups.push_back(group.ToUTF8());
+            char16_t name[128] = {};
+            CopyText(name, 128, group);
+            addUnit(static_cast<UnitID>(groups.size()), name);
+        }
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const KString& identifier = identifiers[static_cast<size_t>(i)];
         ParameterInfo info{};
         info.id = static_cast<ParamID>(i);
-        CopyText(info.title, 128, plugin->GetParameterID(i));
-        info.stepCount = plugin->GetParameterType(i) == 4 ? 1 : 0;
-        double value = plugin->GetParameterDefaultValue(i);
+        CopyText(info.title, 128, identifier);
+        info.stepCount = plugin->GetParameterStepCount(i);
+        // initialize runs on a fresh instance: its values are what a new instance starts with.
+        double value = plugin->GetParameter(i);
         info.defaultNormalizedValue = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
-        info.unitId = kRootUnitId;
-        info.flags = kCanAutomate;
+        // A parameter named exactly as a group (a multiparameter's own value) leads that group.
+        const KString group = ParameterGroup(identifier);
+        info.unitId = unitOf(group.IsEmpty() ? identifier : group);
+        info.flags = kCanAutomate | (info.stepCount > 0 && plugin->IsParameterList(i) ? kIsList : 0);
         addParameter(info);
     }
     static_assert(BypassFlags == (kCanAutomate | kIsBypass));
     addParameter(BypassID, u"Bypass", 1, 0.0, BypassFlags);
     for (int32_t c = 0; c < ControllerCount; ++c)
     {
+        controllerValues[c] = 0.0;
         ParameterInfo info{};
         info.id = ControllerFirstID + static_cast<ParamID>(c);
         CopyText(info.title, 128, MIDIEntryTitle(c));
@@ -630,8 +663,36 @@ ParamValue KAudioPluginVST3Adapter::getParamNormalized(ParamID id)
         if (id == BypassID)
             return plugin->bypass ? 1.0 : 0.0;
         if (id >= ControllerFirstID)
-            return 0.0;
+            return id < ControllerFirstID + ControllerCount ? controllerValues[id - ControllerFirstID].load() : 0.0;
         return plugin->GetParameter(static_cast<int32_t>(id));
+    });
+}
+
+tresult KAudioPluginVST3Adapter::setParamNormalized(ParamID id, ParamValue value)
+{
+    return KGuarded("KAudioPluginVST3Adapter::setParamNormalized", tresult(kInternalError), [&]() -> tresult {
+        if (plugin == nullptr || findParameter(id) == nullptr || !std::isfinite(value))
+            return kInvalidArgument;
+        value = std::clamp(value, 0.0, 1.0);
+        // The MIDI entries are no state: the value is only kept for the host to read back.
+        if (id >= ControllerFirstID && id < ControllerFirstID + ControllerCount)
+        {
+            controllerValues[id - ControllerFirstID] = value;
+            return kResultOk;
+        }
+        // Our own report coming back: the plug-in holds the value already.
+        if (sending)
+            return kResultOk;
+        // A state load holds the settings lock for long; a host syncing meanwhile is not waited for.
+        if (!plugin->settingsLock.try_lock())
+            return kResultFalse;
+        KScopedLock settings(plugin->settingsLock, KScopedLock::Adopt);
+        KScopedLock processing(plugin->processingLock);
+        if (id == BypassID)
+            plugin->bypass = value > 0.5;
+        else
+            plugin->SetParameterIfChanged(static_cast<int32_t>(id), value, false);
+        return kResultOk;
     });
 }
 

@@ -39,6 +39,9 @@ public:
     static constexpr int32_t BypassFlags = 1 | (1 << 16);
     // The title of MIDI entry k (0..129): "Controller " and k + 1.
     static KString MIDIEntryTitle(int32_t k);
+    // The group of a plug-in parameter identifier: the text before its first " - ", else empty.
+    // Each group is a unit (ids from 1, in the order the parameters list them).
+    static KString ParameterGroup(const KString& identifier);
     static constexpr ParamID PitchBendID = ControllerFirstID + 129;
     // Outgoing MIDI events kept between two blocks; more are dropped (the audio path never allocates).
     static constexpr int32_t EventQueueCapacity = 1024;
@@ -146,6 +149,10 @@ public:
     tresult getParamValueByString(ParamID id, KVst3::TChar* string, ParamValue& valueNormalized) override;
     // [any thread]
     ParamValue getParamNormalized(ParamID id) override;
+    // [any thread] A host's value for the controller reaches the plug-in as a change through
+    // process would (settings lock only tried: kResultFalse while a state load holds it), and is
+    // never reported back. The MIDI entries only keep theirs to read back.
+    tresult setParamNormalized(ParamID id, ParamValue value) override;
     // [user-interface] No view while the plug-in cannot show an editor.
     KVst3::IPlugView* createView(KVst3::FIDString name) override;
 
@@ -210,6 +217,8 @@ private:
     int32_t lastTail = 0;
     bool countedInstance = false;
     KEditor* currentView = nullptr;  // not owned: the host's; the view clears it when it goes
+
+    std::atomic<double> controllerValues[ControllerCount] = {};  // the MIDI entries, as hosts set them
 
     KLock queueLock;
     KVst3::Event queue[EventQueueCapacity];

@@ -155,6 +155,34 @@ TEST(KVst3ClassRecords, FactoryAndClassDescribeTheProduct)
 
 // ---------------------------------------------------------------- lifetime and interfaces
 
+// Another thread holds the lock (a state load, say) until Release.
+class SettingsHeldElsewhere
+{
+public:
+    explicit SettingsHeldElsewhere(KLock& lock)
+        : thread_([this, &lock] {
+              lock.lock();
+              locked_.set_value();
+              release_.get_future().wait();
+              lock.unlock();
+          })
+    {
+        locked_.get_future().wait();
+    }
+    ~SettingsHeldElsewhere() { Release(); }
+    void Release()
+    {
+        if (!thread_.joinable())
+            return;
+        release_.set_value();
+        thread_.join();
+    }
+
+private:
+    std::promise<void> locked_, release_;
+    std::thread thread_;
+};
+
 TEST(KAudioPluginVST3AdapterIds, TheMIDIEntriesAreNumberedFromOne)
 {
     EXPECT_EQ(KAudioPluginVST3Adapter::MIDIEntryTitle(0).ToUTF8(), "Controller 1");
@@ -308,9 +336,10 @@ TEST_F(AdapterTest, ParameterTableListsPluginBypassAndControllers)
         {
             EXPECT_EQ(info.id, ParamID(i));
             EXPECT_EQ(U8(info.title), shell->GetParameterID(i).ToUTF8());
-            EXPECT_EQ(info.stepCount, shell->GetParameterType(i) == 4 ? 1 : 0);
-            EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, shell->GetParameterDefaultValue(i));
-            EXPECT_EQ(info.flags, kCanAutomate);
+            EXPECT_EQ(info.stepCount, shell->GetParameterStepCount(i));
+            // A fresh instance's value, not the adapters' generic default.
+            EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, shell->GetParameter(i));
+            EXPECT_EQ(info.flags, kCanAutomate | (shell->IsParameterList(i) ? kIsList : 0));
         }
         else if (i == n)
         {
@@ -372,6 +401,123 @@ TEST_F(AdapterTest, NormalizedValuesAndTextsComeFromThePlugin)
     EXPECT_NEAR(value, shell->ParseParameterValueName(0, KString::FromUTF16(text)), 1e-12);
 }
 
+TEST_F(AdapterTest, StepsAndListsFollowTheParameterKind)
+{
+    Init();
+    struct Case
+    {
+        ParamID id;
+        int32 steps;
+        bool list;
+    };
+    // Gain (float), Steps (int), Mode (three choices), Active (switch), the bypass, a MIDI entry.
+    for (const Case& c : {Case{0, 0, false}, Case{1, 0, false}, Case{2, 2, true}, Case{3, 1, false},
+                          Case{32767, 1, false}, Case{10007, 0, false}})
+    {
+        const ParameterInfo* info = adapter->findParameter(c.id);
+        ASSERT_NE(info, nullptr) << c.id;
+        EXPECT_EQ(info->stepCount, c.steps) << c.id;
+        EXPECT_EQ((info->flags & kIsList) != 0, c.list) << c.id;
+    }
+}
+
+TEST_F(AdapterTest, DefaultsAreTheValuesOfAFreshInstance)
+{
+    Init();
+    for (int32 i = 0; i < adapter->getParameterCount(); ++i)
+    {
+        ParameterInfo info{};
+        ASSERT_EQ(adapter->getParameterInfo(i, info), kResultOk);
+        EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, adapter->getParamNormalized(info.id)) << info.id;
+    }
+    // The switch starts on, where the generic default would say 0.5.
+    EXPECT_EQ(adapter->findParameter(3)->defaultNormalizedValue, 1.0);
+}
+
+TEST_F(AdapterTest, ControllerValuesReachThePluginAndReadBackSilently)
+{
+    Init();
+    struct Case
+    {
+        ParamID id;
+        double value;
+    };
+    // One of each kind: float, int (7 of 0..10), enum (the last choice), switch, bypass, MIDI entry.
+    for (const Case& c : {Case{0, 0.3}, Case{1, 0.7}, Case{2, 1.0}, Case{3, 0.0}, Case{32767, 1.0}, Case{10007, 0.4}})
+    {
+        ASSERT_EQ(adapter->setParamNormalized(c.id, c.value), kResultOk) << c.id;
+        EXPECT_NEAR(adapter->getParamNormalized(c.id), c.value, 1e-6) << c.id;
+        if (c.id < 10000)
+        {
+            EXPECT_NEAR(shell->GetParameter(static_cast<int32_t>(c.id)), c.value, 1e-6) << c.id;
+        }
+    }
+    EXPECT_TRUE(shell->bypass);
+    // The effect heard each of its own parameters; the MIDI entry is no controller message.
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(std::count(shell->effect.changed.begin(), shell->effect.changed.end(), i), 1) << i;
+    EXPECT_TRUE(shell->controllers.empty());
+    // The host set it: nothing goes back.
+    EXPECT_TRUE(handler.log.empty());
+    EXPECT_EQ(adapter->setParamNormalized(20000, 0.5), kInvalidArgument);
+    EXPECT_EQ(adapter->setParamNormalized(0, std::nan("")), kInvalidArgument);
+}
+
+TEST_F(AdapterTest, SyncingTheControllerAfterAStateLoadChangesNothing)
+{
+    Init();
+    adapter->setParamNormalized(0, 0.8);
+    adapter->setParamNormalized(32767, 1.0);
+    TrickleStream saved;
+    ASSERT_EQ(adapter->getState(&saved), kResultOk);
+    saved.position = 0;
+    ASSERT_EQ(adapter->setState(&saved), kResultOk);
+    shell->effect.changed.clear();
+    const bool bypassed = shell->bypass;
+    // What a host does after setState: every value read is set back.
+    for (int32 i = 0; i < adapter->getParameterCount(); ++i)
+    {
+        ParameterInfo info{};
+        adapter->getParameterInfo(i, info);
+        EXPECT_EQ(adapter->setParamNormalized(info.id, adapter->getParamNormalized(info.id)), kResultOk);
+    }
+    EXPECT_TRUE(shell->effect.changed.empty());
+    EXPECT_NEAR(shell->GetParameter(0), 0.8, 1e-6);
+    EXPECT_EQ(shell->bypass, bypassed);
+    EXPECT_TRUE(handler.log.empty());
+}
+
+TEST_F(AdapterTest, ControllerValuesAreRefusedNotAwaitedWhileAStateLoadHoldsTheSettings)
+{
+    Init();
+    const double before = shell->GetParameter(0);
+    SettingsHeldElsewhere loader(shell->settingsLock);
+    const tresult plugin = adapter->setParamNormalized(0, before > 0.5 ? 0.1 : 0.9);
+    const tresult bypass = adapter->setParamNormalized(32767, 1.0);
+    const tresult midi = adapter->setParamNormalized(10001, 0.5);
+    loader.Release();
+    EXPECT_EQ(plugin, kResultFalse);
+    EXPECT_EQ(bypass, kResultFalse);
+    EXPECT_EQ(midi, kResultOk);
+    EXPECT_DOUBLE_EQ(shell->GetParameter(0), before);
+    EXPECT_FALSE(shell->bypass);
+}
+
+TEST(KAudioPluginVST3AdapterIds, GroupsAreTheTextBeforeTheFirstJoin)
+{
+    struct Case
+    {
+        const char* identifier;
+        const char* group;
+    };
+    for (const Case& c : {Case{"Equalizer band 3 - Q 3", "Equalizer band 3"},
+                          Case{"MIDI controllers - Controller 1 Enabled", "MIDI controllers"},
+                          Case{"MultiParameter 2 - Value - 1", "MultiParameter 2"}, Case{"MultiParameter 2", ""},
+                          Case{"Dry/wet", ""}, Case{" - x", ""}})
+        EXPECT_EQ(KAudioPluginVST3Adapter::ParameterGroup(KString::FromUTF8(c.identifier)).ToUTF8(), c.group)
+            << c.identifier;
+}
+
 // ---------------------------------------------------------------- process: parameter changes
 
 TEST_F(AdapterTest, OnlyTheLastPointOfEachQueueIsApplied)
@@ -427,20 +573,12 @@ TEST_F(AdapterTest, ChangesAreDroppedWhileAStateLoadHoldsTheSettings)
 {
     Init();
     const double before = shell->GetParameter(0);
-    std::promise<void> locked, release;
-    std::thread loader([&] {
-        shell->settingsLock.lock();
-        locked.set_value();
-        release.get_future().wait();
-        shell->settingsLock.unlock();
-    });
-    locked.get_future().wait();
+    SettingsHeldElsewhere loader(shell->settingsLock);
     ParameterChanges changes(4, 4);
     int32 index = 0;
     changes.addParameterData(0, index)->addPoint(0, before > 0.5 ? 0.1 : 0.9, index);
     EXPECT_EQ(Run(0, &changes), kResultOk);
-    release.set_value();
-    loader.join();
+    loader.Release();
     EXPECT_DOUBLE_EQ(shell->GetParameter(0), before);
 }
 
