@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/KAudioFilters.h"
+#include "platform/signal/KSignalCascade.h"
 #include "platform/signal/KSignalFilters.h"
 
 namespace
@@ -145,8 +146,42 @@ void BM_KSignalBiquadFCascade(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Both channels of a stereo pair through the sections at once; items are sample frames (two
+// samples each). range(1): 1 for the wavefront kernel, 0 for the portable one.
+void BM_KSignalBiquadDCascadePair(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    KSignal::SelectCascadeKernel(state.range(1) != 0 ? KSignal::CascadeKernel::Automatic
+                                                     : KSignal::CascadeKernel::Portable);
+    const KAudioFilters::FilterCascade design = Design();
+    KSignal::BiquadD left[kSections], right[kSections];
+    KSignal::BiquadD* l[kSections];
+    KSignal::BiquadD* r[kSections];
+    for (int k = 0; k < kSections; ++k)
+    {
+        const auto& d = design.sections[k];
+        const double taps[6] = {d.b0, d.b1, d.b2, 1.0, -d.negA1, -d.negA2};
+        left[k].Init(taps);
+        right[k].Init(taps);
+        l[k] = &left[k];
+        r[k] = &right[k];
+    }
+    std::vector<float> x = Signal(n), y = Signal(n);
+    for (auto _ : state)
+    {
+        KSignal::ProcessCascadePair(l, r, kSections, x.data(), y.data(), n, 1e-15f);
+        benchmark::DoNotOptimize(x.data());
+        benchmark::DoNotOptimize(y.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetLabel(KSignal::UsesWavefrontCascade() ? "wavefront" : "portable");
+    KSignal::SelectCascadeKernel(KSignal::CascadeKernel::Automatic);
+}
+
 }  // namespace
 
+BENCHMARK(BM_KSignalBiquadDCascadePair)->ArgsProduct({{64, 512, 4096}, {0, 1}});
 BENCHMARK(BM_PlainTransposedDirectFormCascade)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_FilterCascade)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_KSignalBiquadDCascade)->Arg(64)->Arg(512)->Arg(4096);

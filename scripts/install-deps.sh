@@ -10,6 +10,7 @@ PACKAGES=(
   libflac-dev libfftw3-dev libmpg123-dev
   libx11-dev libxext-dev xvfb xauth
   libssl-dev
+  lsp-plugins-vst  # the peer of bench/peer_equalizer.cpp only; no test loads it
   locales
   clang libclang-rt-14-dev
 )

@@ -1,5 +1,9 @@
 // KArrayQueue: a growable first-in first-out queue of samples. The queued samples are
-// always Data()[0 .. Length() - 1], oldest first: a read moves the rest to the front.
+// always Data()[0 .. Length() - 1], oldest first. A read only moves the queue's read
+// offset: the samples left stay where they are until an append finds no room behind
+// them, and only then are they moved to the front of the storage, once. A delay line
+// of L samples in storage of 2L therefore moves its samples once per L samples
+// appended, not once per block.
 // The storage only grows (to the list's power-of-two capacities), so a queue whose
 // storage was reserved for its largest length allocates nothing on the audio thread.
 #pragma once
@@ -28,10 +32,13 @@ public:
     // Samples queued.
     int32_t Length() const { return length; }
     bool IsEmpty() const { return length == 0; }
-    // Samples the storage holds without growing.
+    // Samples the storage holds without growing (reads free their room for later appends).
     int32_t Capacity() const { return storage.Count(); }
-    T* Data() { return storage.Items(); }
-    const T* Data() const { return storage.Items(); }
+    // The oldest queued sample; Data()[0 .. Length() - 1] are the queued ones.
+    T* Data() { return storage.Items() + head; }
+    const T* Data() const { return storage.Items() + head; }
+    // Index in the storage of the oldest queued sample.
+    int32_t ReadOffset() const { return head; }
     // The storage list (its count is the room, not the queued length).
     const KList<T>& Storage() const { return storage; }
 
@@ -41,17 +48,23 @@ public:
         if (n > 0)
             Grow(static_cast<int64_t>(length) + n);
     }
-    // Samples are always at the front already; kept for owners that compact before
-    // they append.
-    void Compact() {}
+    // Moves the queued samples to the front of the storage (read offset 0).
+    void Compact()
+    {
+        if (head == 0)
+            return;
+        if (length > 0)
+            std::memmove(storage.Items(), storage.Items() + head, sizeof(T) * static_cast<size_t>(length));
+        head = 0;
+    }
 
     // Appends n samples (n <= 0: nothing); src must not lie in the queue's storage.
     void Write(const T* src, int32_t n)
     {
         if (n <= 0)
             return;
-        Grow(static_cast<int64_t>(length) + n);
-        std::memcpy(storage.Items() + length, src, sizeof(T) * static_cast<size_t>(n));
+        T* p = Room(n);
+        std::memcpy(p, src, sizeof(T) * static_cast<size_t>(n));
         length += n;
     }
     // Appends n copies of value.
@@ -59,8 +72,7 @@ public:
     {
         if (n <= 0)
             return;
-        Grow(static_cast<int64_t>(length) + n);
-        T* p = storage.Items() + length;
+        T* p = Room(n);
         for (int32_t i = 0; i < n; ++i)
             p[i] = value;
         length += n;
@@ -73,7 +85,7 @@ public:
             return;
         if (n > length)
             KRaiseQueueUnderflow();
-        std::memcpy(dst, storage.Items(), sizeof(T) * static_cast<size_t>(n));
+        std::memcpy(dst, Data(), sizeof(T) * static_cast<size_t>(n));
         Discard(n);
     }
     // Drops the n oldest samples (at most the queued ones).
@@ -83,25 +95,29 @@ public:
             return;
         if (n >= length)
         {
-            length = 0;
+            Reset();
             return;
         }
-        std::memmove(storage.Items(), storage.Items() + n, sizeof(T) * static_cast<size_t>(length - n));
+        head += n;
         length -= n;
     }
     // Empties the queue; the storage stays.
-    void Reset() { length = 0; }
+    void Reset()
+    {
+        length = 0;
+        head = 0;
+    }
     // Sets the queued samples to zero, keeping the length.
     void ZeroContents()
     {
         if (length > 0)
-            std::memset(static_cast<void*>(storage.Items()), 0, sizeof(T) * static_cast<size_t>(length));
+            std::memset(static_cast<void*>(Data()), 0, sizeof(T) * static_cast<size_t>(length));
     }
     // Frees the storage; the queue is empty.
     void Release()
     {
         storage.Clear();
-        length = 0;
+        Reset();
     }
 
 private:
@@ -116,8 +132,22 @@ private:
         storage.AddRepeated(target - storage.Count(), T());
     }
 
+    // Where n more samples go: behind the queued ones, after moving them to the front
+    // when the storage's tail lacks the room, after growing when the storage does.
+    T* Room(int32_t n)
+    {
+        const int64_t needed = static_cast<int64_t>(length) + n;
+        if (head + needed > storage.Count())
+        {
+            Compact();
+            Grow(needed);
+        }
+        return storage.Items() + head + length;
+    }
+
     KList<T> storage;
     int32_t length = 0;
+    int32_t head = 0;  // read offset: storage index of the oldest queued sample
 };
 
 extern template class KArrayQueue<float>;

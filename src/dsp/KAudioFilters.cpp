@@ -7,6 +7,7 @@
 #include "core/KComplex.h"
 #include "core/KException.h"
 #include "core/KNameTables.h"
+#include "platform/signal/KSignalCascade.h"
 #include "platform/signal/KSignalVector.h"
 
 namespace KAudioFilters
@@ -356,6 +357,26 @@ void FilterState::Prepare(const Filter<double>& section)
     else if (serialD != section.serial)
         stateD.SetTaps(taps);
     serialD = section.serial;
+}
+
+void ProcessSectionsPair(const Filter<double>* sections, int count, FilterState* left, FilterState* right, float* l,
+                         float* r, int n)
+{
+    KSignal::BiquadD* leftStates[KSignal::MaxCascadeSections];
+    KSignal::BiquadD* rightStates[KSignal::MaxCascadeSections];
+    for (int first = 0; first < count; first += KSignal::MaxCascadeSections)
+    {
+        const int m = std::min(count - first, KSignal::MaxCascadeSections);
+        for (int j = 0; j < m; ++j)
+        {
+            left[first + j].Prepare(sections[first + j]);
+            right[first + j].Prepare(sections[first + j]);
+            leftStates[j] = &left[first + j].stateD;
+            rightStates[j] = &right[first + j].stateD;
+        }
+        if (n > 0)
+            KSignal::ProcessCascadePair(leftStates, rightStates, m, l, r, n, BlockOffset);
+    }
 }
 
 void FilterState::PrepareFloat(const FilterFloat& section)

@@ -152,6 +152,12 @@ struct FilterState
 // Releases count states.
 void ReleaseStates(FilterState* states, int count);
 
+// Sections 0 .. count - 1 over the two channels of a pair at once, in place on l and r, with the
+// states left[j] and right[j]: exactly what Process of each section over each channel in turn
+// gives (1e-15 added after every section), in a fraction of the time.
+void ProcessSectionsPair(const Filter<double>* sections, int count, FilterState* left, FilterState* right, float* l,
+                         float* r, int n);
+
 // Up to 10 sections in double precision.
 struct FilterCascade
 {

@@ -192,6 +192,17 @@ double KBandParameters::GetValue(int32_t index) const
     return ToNormalized(equalizer->GetBand(index / FieldCount), index % FieldCount);
 }
 
+void KBandParameters::GetValues(const int32_t* indexes, int32_t count, double* values) const
+{
+    equalizer->ReadBands([&](const KEqualizerBand(&bands)[KEqualizerBandCount]) {
+        for (int32_t k = 0; k < count; ++k)
+        {
+            const int32_t index = indexes[k];
+            values[k] = ValidIndex(index) ? ToNormalized(bands[index / FieldCount], index % FieldCount) : 0.0;
+        }
+    });
+}
+
 KString KBandParameters::GetName(int32_t index) const
 {
     if (!ValidIndex(index))

@@ -59,6 +59,8 @@ public:
     void SetValue(int32_t index, double v, bool silent) override;
     // [any thread] The host's queries.
     double GetValue(int32_t index) const override;
+    // Under one band lock for all of them.
+    void GetValues(const int32_t* indexes, int32_t count, double* values) const override;
     // "Equalizer band 2 - Frequency 2".
     KString GetName(int32_t index) const override;
     KString GetValueName(int32_t index) const override;

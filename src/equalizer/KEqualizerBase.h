@@ -76,6 +76,15 @@ public:
         return true;
     }
 
+    // Runs read(const Band (&)[8]) on the bands under the band lock: one lock for
+    // a reader of many fields.
+    template <class Read>
+    void ReadBands(Read&& read) const
+    {
+        KScopedLock guard(bandLock);
+        read(static_cast<const Band(&)[KEqualizerBandCount]>(bands));
+    }
+
     // The band lock: the band graph holds it while it paints, the design
     // while it copies the bands.
     KSynchronizer& GetBandLock() const { return bandLock; }

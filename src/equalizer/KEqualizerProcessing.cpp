@@ -16,53 +16,25 @@ constexpr int32_t BlockPrefix = KEqualizerFilterSet::BlockPrefix;
 // Samples per linear-phase block: N - post - pre with post = 0.
 constexpr int32_t PhaseBlock = N - BlockPrefix;
 
-// A channel queue with its read mark: the samples waiting are
-// queue.Data()[taken .. queue.Length()).
+// A channel queue as the modes use it: a read of more than the queue holds gives silence
+// for the rest (a primed queue never lacks any, but the audio thread must not raise).
+// Reads only move the queue's read offset, so a read costs its own length and not the
+// queue's (one-sample host blocks would otherwise move the whole 32768-sample delay).
 struct Fifo
 {
     KArrayQueue<float>& queue;
-    int32_t& taken;
 
-    int32_t Length() const { return queue.Length() - taken; }
-
-    void Reset()
-    {
-        queue.Reset();
-        taken = 0;
-    }
-    // Drops the read samples first when the reserved room would not hold n more.
-    void MakeRoom(int32_t n)
-    {
-        if (taken > 0 && queue.Length() + n > queue.Capacity())
-        {
-            queue.Discard(taken);
-            taken = 0;
-        }
-    }
-    void Write(const float* src, int32_t n)
-    {
-        MakeRoom(n);
-        queue.Write(src, n);
-    }
-    void WriteSilence(int32_t n)
-    {
-        MakeRoom(n);
-        queue.WriteRepeated(0.0f, n);
-    }
-    void Discard(int32_t n)
-    {
-        taken += std::clamp(n, 0, Length());
-        if (taken == queue.Length())
-            Reset();
-    }
-    // Reads up to n samples; what the queue lacks becomes silence (a primed queue
-    // never lacks any, but the audio thread must not raise).
+    int32_t Length() const { return queue.Length(); }
+    void Reset() { queue.Reset(); }
+    void Write(const float* src, int32_t n) { queue.Write(src, n); }
+    void WriteSilence(int32_t n) { queue.WriteRepeated(0.0f, n); }
+    void Discard(int32_t n) { queue.Discard(n); }
     void Read(float* dst, int32_t n)
     {
         const int32_t available = std::clamp(Length(), 0, n);
-        KSignal::Copy(queue.Data() + taken, dst, available);
+        KSignal::Copy(queue.Data(), dst, available);
         KSignal::Zero(dst + available, n - available);
-        Discard(available);
+        queue.Discard(available);
     }
 };
 
@@ -100,7 +72,7 @@ void PrimeChannel(Processor& processor, Processor::Channel& channel, int32_t m)
     {
     case KEqualizerModeNormal:
     {
-        Fifo in{channel.inQueue, channel.inTaken};
+        Fifo in{channel.inQueue};
         in.Reset();
         in.WriteSilence(N);
         break;
@@ -117,8 +89,7 @@ void PrimeChannel(Processor& processor, Processor::Channel& channel, int32_t m)
         }
         phase.owner = &processor;
         phase.ClearBuffers();
-        Fifo in{channel.inQueue, channel.inTaken}, out{channel.outQueue, channel.outTaken},
-            dry{channel.dryQueue, channel.dryTaken};
+        Fifo in{channel.inQueue}, out{channel.outQueue}, dry{channel.dryQueue};
         in.Reset();
         // N - post - pre: with the overlap of pre samples the delay is N.
         in.WriteSilence(PhaseBlock);
@@ -135,6 +106,25 @@ void PrimeChannel(Processor& processor, Processor::Channel& channel, int32_t m)
     default: break;
     }
     channel.primedMode = m;
+}
+
+// Two channels of "Normal" at once: what ProcessChannel gives each of them, with the
+// sections of both run together.
+void ProcessNormalPair(const KEqualizerFilterSet& set, Processor::Channel& a, Processor::Channel& b, const float* inA,
+                       const float* inB, float* outA, float* outB, int32_t n)
+{
+    for (int32_t done = 0; done < n;)
+    {
+        const int32_t k = std::min(n - done, Processor::Channel::MaxChunk);
+        Fifo queueA{a.inQueue}, queueB{b.inQueue};
+        queueA.Write(inA + done, k);
+        queueA.Read(outA + done, k);
+        queueB.Write(inB + done, k);
+        queueB.Read(outB + done, k);
+        KAudioFilters::ProcessSectionsPair(set.sections, set.sectionCount, a.bandStates, b.bandStates, outA + done,
+                                           outB + done, k);
+        done += k;
+    }
 }
 
 }  // namespace
@@ -296,7 +286,7 @@ void KEqualizerProcessor<8, 1, 0>::ProcessChannel(Channel& channel, const float*
         {
         case KEqualizerModeNormal:
         {
-            Fifo queue{channel.inQueue, channel.inTaken};
+            Fifo queue{channel.inQueue};
             queue.Write(in, k);
             queue.Read(out, k);
             for (int32_t j = 0; j < set.sectionCount; ++j)
@@ -306,8 +296,7 @@ void KEqualizerProcessor<8, 1, 0>::ProcessChannel(Channel& channel, const float*
 
         case KEqualizerModeLinearPhase:
         {
-            Fifo inQueue{channel.inQueue, channel.inTaken}, outQueue{channel.outQueue, channel.outTaken},
-                dryQueue{channel.dryQueue, channel.dryTaken};
+            Fifo inQueue{channel.inQueue}, outQueue{channel.outQueue}, dryQueue{channel.dryQueue};
             inQueue.Write(in, k);
             float* block = work.Items();
             while (inQueue.Length() >= PhaseBlock)
@@ -350,12 +339,29 @@ void KEqualizerProcessor<8, 1, 0>::Process(const float* const* inputs, float* co
     if (outputs == nullptr || n <= 0)
         return;
     const int32_t records = channelRecords != nullptr ? std::max(channelRecordCount, 0) : 0;
+    const KEqualizerFilterSet& set = GetActiveSet();
     for (int32_t c = 0; c < channelCount; ++c)
     {
         float* output = outputs[c];
         if (output == nullptr)
             continue;
         const float* input = inputs != nullptr ? inputs[c] : nullptr;
+        // A stereo pair runs its sections together. Blocks that the host shares between the
+        // two channels take the channels one after the other, as they always did.
+        if (set.mode == KEqualizerModeNormal && c + 1 < channelCount && c + 1 < records && input != nullptr &&
+            inputs[c + 1] != nullptr && outputs[c + 1] != nullptr && outputs[c + 1] != output &&
+            inputs[c + 1] != output)
+        {
+            Channel& a = channelRecords[c];
+            Channel& b = channelRecords[c + 1];
+            if (a.primedMode != set.mode)
+                PrimeChannel(*this, a, set.mode);
+            if (b.primedMode != set.mode)
+                PrimeChannel(*this, b, set.mode);
+            ProcessNormalPair(set, a, b, input, inputs[c + 1], output, outputs[c + 1], n);
+            ++c;
+            continue;
+        }
         // Channels beyond the records (or without input) get silence rather than
         // a signal out of step with the others by the latency.
         if (c >= records || input == nullptr)

@@ -82,13 +82,6 @@ struct KEqualizerProcessor<8, 1, 0>::Channel
     KArrayQueue<float> outQueue;                       // processed samples waiting for the host (mode 1)
     KArrayQueue<float> dryQueue;                       // the delayed dry signal (mode 1)
     KArrayQueue<float> inQueue;                        // input waiting for processing (modes 0 and 1)
-    // Samples at the front of each queue already read: a read only moves the mark,
-    // and the queue drops the read samples in one go when it needs the room, so a
-    // read costs its own length and not the queue's (one-sample host blocks would
-    // otherwise move the whole 32768-sample delay each time).
-    int32_t inTaken = 0;
-    int32_t outTaken = 0;
-    int32_t dryTaken = 0;
     // The mode whose queues the record holds (-1: none yet).
     int32_t primedMode = -1;
 };

@@ -668,45 +668,43 @@ bool KAudioPlugin::InterpolationPrepare(int32_t sampleCount)
     return KGuarded("KAudioPlugin::InterpolationPrepare", false, [&]() -> bool {
         std::vector<InterpolationRecord>& table = GetInterpolationTable();
         const std::vector<int32_t>& positions = GetInterpolatedPositions();
-        const auto adapterOf = [&](const InterpolationRecord& r) -> KAutomationAdapter* {
-            return r.adapter >= 0 && r.adapter < GetAdapterCount() ? GetAdapter(r.adapter) : nullptr;
-        };
+        const std::vector<double>& values = ReadInterpolatedValues();
+        const size_t count = std::min(positions.size(), values.size());
 
         if (interpolationFirstBlock)
         {
             interpolationFirstBlock = false;
-            for (int32_t position : positions)
+            for (size_t k = 0; k < count; ++k)
             {
-                InterpolationRecord& r = table[static_cast<size_t>(position)];
-                if (KAutomationAdapter* adapter = adapterOf(r))
-                    r.last = adapter->GetValue(r.local);
+                InterpolationRecord& r = table[static_cast<size_t>(positions[k])];
+                if (r.adapter >= 0 && r.adapter < GetAdapterCount())
+                    r.last = values[k];
             }
             return false;
         }
 
         bool anyChanging = false;
-        for (int32_t position : positions)
+        for (size_t k = 0; k < count; ++k)
         {
-            InterpolationRecord& r = table[static_cast<size_t>(position)];
-            KAutomationAdapter* adapter = adapterOf(r);
-            if (adapter == nullptr)
+            InterpolationRecord& r = table[static_cast<size_t>(positions[k])];
+            if (r.adapter < 0 || r.adapter >= GetAdapterCount())
             {
                 r.changing = false;
                 continue;
             }
-            r.target = adapter->GetValue(r.local);
+            r.target = values[k];
             r.changing = std::fabs(r.target - r.last) > MovingThreshold;
             anyChanging = anyChanging || r.changing;
         }
         if (!anyChanging || sampleCount <= 1)
             return false;
 
-        for (int32_t position : positions)
+        for (size_t k = 0; k < count; ++k)
         {
-            InterpolationRecord& r = table[static_cast<size_t>(position)];
-            KAutomationAdapter* adapter = adapterOf(r);
-            if (adapter == nullptr)
+            InterpolationRecord& r = table[static_cast<size_t>(positions[k])];
+            if (r.adapter < 0 || r.adapter >= GetAdapterCount())
                 continue;
+            KAutomationAdapter* adapter = GetAdapter(r.adapter);
             if (r.changing)
             {
                 r.step = (r.target - r.last) / sampleCount;

@@ -23,6 +23,11 @@ void KAutomationAdapter::SetValueIfChanged(int32_t index, double value, bool sil
 }
 
 double KAutomationAdapter::GetValue(int32_t) const { return 0.0; }
+void KAutomationAdapter::GetValues(const int32_t* indexes, int32_t count, double* values) const
+{
+    for (int32_t k = 0; k < count; ++k)
+        values[k] = GetValue(indexes[k]);
+}
 KString KAutomationAdapter::GetName(int32_t) const { return KString(); }
 KString KAutomationAdapter::GetShortName(int32_t index) const { return GetName(index); }
 KString KAutomationAdapter::GetIdentifier(int32_t) const { return identifier; }
@@ -148,6 +153,12 @@ void KAutomationRegistry::RebuildAutomationIndex()
     interpolation_.shrink_to_fit();
     interpolated_.clear();
     interpolated_.shrink_to_fit();
+    interpolationRuns_.clear();
+    interpolationRuns_.shrink_to_fit();
+    interpolatedLocals_.clear();
+    interpolatedLocals_.shrink_to_fit();
+    interpolatedValues_.clear();
+    interpolatedValues_.shrink_to_fit();
     if (!anyInterpolated)
         return;
 
@@ -163,12 +174,29 @@ void KAutomationRegistry::RebuildAutomationIndex()
             record.interpolated = adapter->IsInterpolated(i);
             if (record.interpolated)
             {
+                if (interpolationRuns_.empty() || interpolationRuns_.back().adapter != p)
+                    interpolationRuns_.push_back({p, static_cast<int32_t>(interpolated_.size()), 0});
+                ++interpolationRuns_.back().count;
                 interpolated_.push_back(static_cast<int32_t>(interpolation_.size()));
+                interpolatedLocals_.push_back(i);
                 record.last = adapter->GetValue(i);
             }
             interpolation_.push_back(record);
         }
     }
+    interpolatedValues_.assign(interpolated_.size(), 0.0);
+}
+
+const std::vector<double>& KAutomationRegistry::ReadInterpolatedValues()
+{
+    for (const InterpolationRun& run : interpolationRuns_)
+    {
+        if (run.adapter < 0 || run.adapter >= adapters_.Count())
+            continue;
+        adapters_[run.adapter]->GetValues(interpolatedLocals_.data() + run.first, run.count,
+                                          interpolatedValues_.data() + run.first);
+    }
+    return interpolatedValues_;
 }
 
 KAutomationAdapter* KAutomationRegistry::FindAutomationAdapter(int32_t hostIndex, int32_t* local,
@@ -246,6 +274,7 @@ void KAutomationRegistry::DestroyTemporaryAutomationAdapters()
         // rebuild makes it again.
         interpolation_.clear();
         interpolated_.clear();
+        interpolationRuns_.clear();
         for (int32_t p = adapters_.Count() - 1; p >= 0; --p)
             if (adapters_[p]->temporary)
                 RemoveAt(p);
@@ -263,6 +292,7 @@ void KAutomationRegistry::ClearAutomationAdapters()
         }
         interpolation_.clear();
         interpolated_.clear();
+        interpolationRuns_.clear();
         while (!adapters_.IsEmpty())
             RemoveAt(adapters_.Count() - 1);
     }

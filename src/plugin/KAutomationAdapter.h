@@ -62,6 +62,9 @@ public:
     virtual void SetValueIfChanged(int32_t index, double value, bool silent);
     // [any thread]
     virtual double GetValue(int32_t index) const;
+    // [any thread] GetValue of count indexes at once (values[k] for indexes[k]); an adapter whose
+    // data sits behind a lock takes it once for all of them. By default one GetValue each.
+    virtual void GetValues(const int32_t* indexes, int32_t count, double* values) const;
     virtual KString GetName(int32_t index) const;
     virtual KString GetShortName(int32_t index) const;   // GetName
     virtual KString GetIdentifier(int32_t index) const;  // the identifier field
@@ -193,6 +196,9 @@ public:
     const std::vector<InterpolationRecord>& GetInterpolationTable() const { return interpolation_; }
     std::vector<InterpolationRecord>& GetInterpolationTable() { return interpolation_; }
     const std::vector<int32_t>& GetInterpolatedPositions() const { return interpolated_; }
+    // [audio & processing lock held] The current value of every interpolated parameter, in the order
+    // of GetInterpolatedPositions: one GetValues call per adapter. Allocates nothing.
+    const std::vector<double>& ReadInterpolatedValues();
 
     bool sortAdapters = false;  // the sort switch
     bool hasTemporaryParameters = false;
@@ -208,4 +214,15 @@ private:
     std::vector<KAutomationAdapter*> updates_;
     std::vector<InterpolationRecord> interpolation_;
     std::vector<int32_t> interpolated_;
+    // The interpolated parameters by adapter: runs of interpolated_ that share one adapter, the
+    // local index of each entry, and the values ReadInterpolatedValues last read.
+    struct InterpolationRun
+    {
+        int32_t adapter = 0;
+        int32_t first = 0;
+        int32_t count = 0;
+    };
+    std::vector<InterpolationRun> interpolationRuns_;
+    std::vector<int32_t> interpolatedLocals_;
+    std::vector<double> interpolatedValues_;
 };

@@ -114,7 +114,7 @@ TEST(KArrayQueue, StorageGrowsToPowersOfTwoAndThenStays)
     EXPECT_EQ(q.Capacity(), 4);
     q.Reserve(1000);
     EXPECT_EQ(q.Capacity(), 1024);  // room for length 3 + 1000
-    const float* storage = q.Data();
+    const float* storage = q.Storage().Items();
     // Steady state at the reserved size: no reallocation.
     std::vector<float> block(500, 2.0f), out(500);
     for (int i = 0; i < 100; ++i)
@@ -122,7 +122,7 @@ TEST(KArrayQueue, StorageGrowsToPowersOfTwoAndThenStays)
         q.Write(block.data(), 500);
         q.Read(out.data(), 500);
     }
-    EXPECT_EQ(q.Data(), storage);
+    EXPECT_EQ(q.Storage().Items(), storage);
     EXPECT_EQ(q.Capacity(), 1024);
     // Reads never shrink it.
     out.resize(3);
@@ -169,3 +169,58 @@ TEST(KArrayQueue, CopiesAreIndependent)
 }
 
 }  // namespace
+
+// A delay line of L samples in storage of 2L: a read leaves the samples where they are, and the
+// queued samples move to the front only when an append finds no room behind them, once per L
+// samples appended, while the stream stays exact.
+TEST(KArrayQueue, DelayLineMovesItsSamplesOncePerItsLength)
+{
+    constexpr int L = 1024;
+    constexpr int Block = 64;
+    KArrayQueue<float> q;
+    q.Reserve(2 * L);
+    q.WriteRepeated(0.0f, L);
+    ASSERT_EQ(q.Capacity(), 2 * L);
+    const float* storage = q.Storage().Items();
+
+    int compactions = 0;
+    std::vector<float> in(Block), out(Block);
+    float next = 1.0f;
+    for (int b = 0; b < 10 * L / Block; ++b)
+    {
+        for (float& v : in)
+            v = next++;
+        const float* oldest = q.Data();
+        q.Write(in.data(), Block);
+        if (q.Data() != oldest)
+        {
+            ++compactions;
+            EXPECT_EQ(q.ReadOffset(), 0);
+        }
+        q.Read(out.data(), Block);
+        EXPECT_EQ(q.Data(), q.Storage().Items() + q.ReadOffset());
+        const float first = static_cast<float>(b * Block - L + 1);
+        for (int i = 0; i < Block; ++i)
+            ASSERT_EQ(out[i], first + i > 0.0f ? first + i : 0.0f) << "block " << b << " sample " << i;
+    }
+    EXPECT_EQ(q.Storage().Items(), storage);
+    EXPECT_EQ(compactions, 10 - 1);
+    EXPECT_EQ(q.Length(), L);
+}
+
+TEST(KArrayQueue, CompactMovesTheQueuedSamplesToTheFront)
+{
+    KArrayQueue<float> q;
+    const std::vector<float> a = Ramp(8, 1.0f);
+    q.Write(a.data(), 8);
+    q.Discard(5);
+    EXPECT_EQ(q.ReadOffset(), 5);
+    q.Compact();
+    EXPECT_EQ(q.ReadOffset(), 0);
+    ASSERT_EQ(q.Length(), 3);
+    EXPECT_EQ(q.Storage().Items()[0], 6.0f);
+    EXPECT_EQ(q.Data()[2], 8.0f);
+    // Emptying the queue starts its storage afresh.
+    q.Discard(3);
+    EXPECT_EQ(q.ReadOffset(), 0);
+}

@@ -25,7 +25,11 @@ CpuFeatures DetectCpuFeatures()
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
         return CpuFeatures{};
-    return CpuFeaturesFromLeaf1(ecx, edx);
+    CpuFeatures f = CpuFeaturesFromLeaf1(ecx, edx);
+    // The processor's AVX bit alone is not enough: the operating system must save the registers.
+    f.avx = __builtin_cpu_supports("avx") != 0;
+    f.fma = f.avx && __builtin_cpu_supports("fma") != 0;
+    return f;
 #else
     return CpuFeatures{};
 #endif

@@ -12,6 +12,10 @@ struct CpuFeatures
     bool ssse3 = false;
     bool sse41 = false;
     bool sse42 = false;
+    // AVX with the operating system saving its registers (never set by CpuFeaturesFromLeaf1).
+    bool avx = false;
+    // FMA3, with AVX as above.
+    bool fma = false;
 };
 
 // Reads the features from processor identification leaf 1; all false on other processors.
