@@ -50,7 +50,9 @@ double CpuSeconds()
 
 bool Exists(const std::string& path)
 {
-    struct stat s{};
+    struct stat s
+    {
+    };
     return stat(path.c_str(), &s) == 0;
 }
 
@@ -81,8 +83,7 @@ double MeasurePass(KTestHost::PluginHost& host, const Signal& signal, double sec
     for (std::vector<float>& channel : out)
         channel.assign(Block, 0.0f);
     const int frames = signal.Frames();
-    auto run = [&](int total, bool check)
-    {
+    auto run = [&](int total, bool check) {
         for (int done = 0; done < total; done += Block)
         {
             const int at = done % (frames - Block);
@@ -116,8 +117,9 @@ std::vector<uint8_t> KOrvantaState(const char* mode, bool bandsOn)
                       bandsOn ? 1 : 0, BandQ, BandLog10[b], BandGainDb);
         bands += point;
     }
-    const std::string attributes = std::string("halfgain=\"0\" parameterdepth=\"1\" parametergain=\"0\" parametermodeEnum=\"") +
-                                   mode + "\" parameterSoftSaturation=\"0\"";
+    const std::string attributes =
+        std::string("halfgain=\"0\" parameterdepth=\"1\" parametergain=\"0\" parametermodeEnum=\"") + mode +
+        "\" parameterSoftSaturation=\"0\"";
     const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><settings ChannelMode=\"Left + Right\" " +
                              attributes + " PresetIndex=\"0\"><Graph>" + bands +
                              "</Graph><Analyzer Enabled=\"0\"/></settings>";
@@ -190,8 +192,7 @@ public:
     static constexpr int N = 32768;
     static constexpr int Hop = 2048;
 
-    FFTFloor()
-        : real(fftwf_alloc_real(N)), spectrum(fftwf_alloc_complex(N / 2 + 1)), gain(fftwf_alloc_real(N / 2 + 1))
+    FFTFloor() : real(fftwf_alloc_real(N)), spectrum(fftwf_alloc_complex(N / 2 + 1)), gain(fftwf_alloc_real(N / 2 + 1))
     {
         forward = fftwf_plan_dft_r2c_1d(N, real, spectrum, FFTW_MEASURE);
         inverse = fftwf_plan_dft_c2r_1d(N, spectrum, real, FFTW_MEASURE | FFTW_DESTROY_INPUT);
@@ -287,8 +288,7 @@ int main(int argc, char** argv)
         };
         std::vector<Figure> figures;
         std::vector<std::unique_ptr<KTestHost::Vst2Host>> hosts;
-        auto korvantaIn = [&](const std::string& key, const char* mode, bool bandsOn)
-        {
+        auto korvantaIn = [&](const std::string& key, const char* mode, bool bandsOn) {
             hosts.push_back(std::make_unique<KTestHost::Vst2Host>(korvanta));
             KTestHost::Vst2Host& host = *hosts.back();
             if (!host.loadState(KOrvantaState(mode, bandsOn)))
@@ -322,8 +322,7 @@ int main(int argc, char** argv)
         for (int round = 0; round < 3; ++round)
             for (Figure& f : figures)
                 f.best = std::min(f.best, f.pass());
-        auto figure = [&](const char* key)
-        {
+        auto figure = [&](const char* key) {
             for (const Figure& f : figures)
                 if (f.key == key)
                     return f.best;

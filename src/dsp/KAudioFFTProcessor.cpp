@@ -1,6 +1,7 @@
 #include "dsp/KAudioFFTProcessor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/KException.h"
 #include "dsp/KSSEKernels.h"
@@ -8,12 +9,38 @@
 
 KAudioFFTProcessorBase::~KAudioFFTProcessorBase() = default;
 
-KAudioFFTProcessor::KAudioFFTProcessor() : buffers(new float[4 * MaxSize])
+namespace
 {
+
+// The frame's and the spectrum's starts keep the transforms' alignment (64 bytes).
+constexpr int32_t FrameOffset = 3 * KAudioFFTProcessor::MaxSize;
+constexpr int32_t SpectrumOffset = 4 * KAudioFFTProcessor::MaxSize + 16;
+constexpr int32_t BufferFloats = SpectrumOffset + KAudioFFTProcessor::MaxSize + 2;
+
+// Runs f(ringOffset, count, done) over the two pieces of n ring places from start.
+template <class F>
+void ForPieces(int32_t start, int32_t n, int32_t ringSize, F&& f)
+{
+    const int32_t first = std::min(n, ringSize - start);
+    f(start, first, 0);
+    if (n > first)
+        f(0, n - first, first);
+}
+
+}  // namespace
+
+void KAudioFFTProcessor::AlignedFree::operator()(float* p) const { KFFT::FreeAligned(p); }
+
+KAudioFFTProcessor::KAudioFFTProcessor() : buffers(KFFT::AllocateAligned(BufferFloats))
+{
+    if (!buffers)
+        KRaise("Out of memory.");
     input = buffers.get();
     accumulator = input + MaxSize;
-    work = accumulator + 2 * MaxSize;
-    KSignal::Zero(work, MaxSize);
+    frameData = input + FrameOffset;
+    spectrum = input + SpectrumOffset;
+    KSignal::Zero(frameData, MaxSize);
+    KSignal::Zero(spectrum, MaxSize + 2);
     window.Generate(size, KSignalWindowHann, true);
     ClearBuffers();
 }
@@ -43,13 +70,15 @@ void KAudioFFTProcessor::Prepare()
     CheckSetting();
     AdaptWindow();
     fft.divideInverse = false;
-    fft.SetSize(size);
+    fft.SetSizeMeasured(size);
 }
 
 void KAudioFFTProcessor::ClearBuffers()
 {
     readPos = 0;
     fill = 0;
+    inputStart = 0;
+    accumulatorStart = 0;
     KSignal::Zero(input, MaxSize);
     KSignal::Zero(accumulator, 2 * MaxSize);
 }
@@ -72,38 +101,64 @@ void KAudioFFTProcessor::Process(float* output, const float* in, int32_t n)
         return;
 
     // consumed and emitted count the samples of this call; emitting never passes the
-    // consumed input, so output may be the input block itself.
+    // consumed input, so output may be the input block itself. Positions below are the
+    // logical ones of a frame that starts at its oldest sample; the rings map them.
+    const int32_t accumulatorRing = 2 * frame;
+    const float gain = fft.gain;
+    const bool scaled = std::fabs(gain - 1.0f) >= 1e-20f;
+    const float* w = window.Data();
+    auto emit = [&](int32_t from, int32_t count, float* dst) {
+        ForPieces((accumulatorStart + from) & (accumulatorRing - 1), count, accumulatorRing,
+                  [&](int32_t at, int32_t k, int32_t done) { KSignal::Copy(accumulator + at, dst + done, k); });
+    };
     int32_t consumed = 0;
     int32_t emitted = 0;
     while (consumed < n)
     {
         const int32_t l = std::min(frame - fill, n - consumed);
-        KSignal::Copy(in + consumed, input + fill, l);
+        ForPieces((inputStart + fill) & (frame - 1), l, frame,
+                  [&](int32_t at, int32_t k, int32_t done) { KSignal::Copy(in + consumed + done, input + at, k); });
         fill += l;
         consumed += l;
         if (fill < frame)
             break;
 
-        KFloatArrayMultiply(work, input, window.Data(), frame);
-        fft.Forward(work);
-        KSignal::AddConst(1e-15f, work, frame);
-        ProcessSpectrum(frame, work);
-        fft.Inverse(work);
+        ForPieces(inputStart, frame, frame, [&](int32_t at, int32_t k, int32_t done) {
+            KFloatArrayMultiply(frameData + done, input + at, w + done, k);
+        });
+        fft.ForwardAligned(frameData, spectrum);
+        KSignal::AddConst(1e-15f, spectrum, frame);
+        ProcessSpectrum(frame, spectrum);
+        fft.InverseAligned(spectrum, frameData);
+        // The inverse's gain (and the second window) as the frame is added in: the same
+        // products, rounded as the separate passes round them.
         if (windowTwice)
-            KFloatArrayMultiply(work, work, window.Data(), frame);
-        KSignal::Add(work, accumulator + frame, frame);
+        {
+            if (scaled)
+                KScaleFloats(frameData, frame, gain);
+            KFloatArrayMultiply(frameData, frameData, w, frame);
+        }
+        ForPieces((accumulatorStart + frame) & (accumulatorRing - 1), frame, accumulatorRing,
+                  [&](int32_t at, int32_t k, int32_t done) {
+                      if (scaled && !windowTwice)
+                          KSignal::AddProductConst(frameData + done, gain, accumulator + at, k);
+                      else
+                          KSignal::Add(frameData + done, accumulator + at, k);
+                  });
 
         const int32_t m = std::min(hop, consumed - emitted);
-        KSignal::Copy(accumulator + readPos, output + emitted, m);
+        emit(readPos, m, output + emitted);
         emitted += m;
         readPos += m - hop;
 
-        KSignal::Move(accumulator + hop, accumulator, 2 * frame - hop);
-        KSignal::Zero(accumulator + 2 * frame - hop, hop);
-        KSignal::Move(input + hop, input, frame - hop);
+        // The oldest hop leaves both rings; its accumulator places start the newest hop.
+        accumulatorStart = (accumulatorStart + hop) & (accumulatorRing - 1);
+        ForPieces((accumulatorStart + accumulatorRing - hop) & (accumulatorRing - 1), hop, accumulatorRing,
+                  [&](int32_t at, int32_t k, int32_t) { KSignal::Zero(accumulator + at, k); });
+        inputStart = (inputStart + hop) & (frame - 1);
         fill = frame - hop;
     }
     const int32_t rest = n - emitted;
-    KSignal::Copy(accumulator + readPos, output + emitted, rest);
+    emit(readPos, rest, output + emitted);
     readPos += rest;
 }

@@ -4,6 +4,10 @@
 // N / overlap. The output is the resynthesised input delayed by exactly N samples,
 // whatever the split of the stream into calls; with a Hann window of complementary
 // halves and an empty ProcessSpectrum it reproduces the input.
+//
+// The input frame and the overlap-add accumulator are rings, so a hop moves no samples;
+// the transforms run without copies on aligned arrays with measured plans, and the
+// inverse's gain is applied as the frame is added in.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +54,8 @@ public:
 
     // [host set-up] Regenerates the window (Hann of N, complementary halves) and
     // clears the buffers when the window's length differs from N; makes the transform
-    // of N points so that Process never allocates.
+    // of N points (measured plans: see KFFT::SetSizeMeasured) so that Process never
+    // allocates.
     virtual void Prepare();
     // [audio] Restarts the stream: the latency starts again.
     virtual void ClearBuffers();
@@ -73,10 +78,19 @@ private:
     int32_t overlap = DefaultOverlap;
     KSignalWindow window;
     bool windowTwice = false;
-    // One block made at construction: input frame (MaxSize), overlap-add accumulator
-    // (2 MaxSize, 2N used), transform buffer (MaxSize).
-    std::unique_ptr<float[]> buffers;
+    // Made at construction, aligned for the transforms: the input ring (MaxSize, N
+    // used), the overlap-add ring (2 MaxSize, 2N used), the frame (MaxSize) and the
+    // spectrum (MaxSize + 2).
+    struct AlignedFree
+    {
+        void operator()(float* p) const;
+    };
+    std::unique_ptr<float, AlignedFree> buffers;
     float* input = nullptr;
     float* accumulator = nullptr;
-    float* work = nullptr;
+    float* frameData = nullptr;
+    float* spectrum = nullptr;
+    // Ring positions of the oldest input sample and of the accumulator's first sample.
+    int32_t inputStart = 0;
+    int32_t accumulatorStart = 0;
 };

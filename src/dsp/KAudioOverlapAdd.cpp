@@ -52,11 +52,20 @@ void KAudioOverlapAdd::Reserve(int32_t n)
 
 void KAudioOverlapAdd::Process(float* output, const float* input, int32_t n)
 {
+    float* buffer = PadBlock(output, input, n);
+    if (buffer == nullptr)
+        return;
+    ProcessBuffer(buffer, n + pre + post);
+    OverlapBlock(output, input, n);
+}
+
+float* KAudioOverlapAdd::PadBlock(float* output, const float* input, int32_t n)
+{
     const int32_t c = pre + post;
     if (n < c || n <= 0 || pre < 0 || post < 0)
     {
         KSignal::Zero(output, n);
-        return;
+        return nullptr;
     }
     if (tail.Count() != c)
         ResizeZeroed(tail, c);
@@ -86,8 +95,14 @@ void KAudioOverlapAdd::Process(float* output, const float* input, int32_t n)
     p += n;
     if (zeroPost)
         KSignal::Zero(p, post);
+    return buffer;
+}
 
-    ProcessBuffer(buffer, n + c);
+void KAudioOverlapAdd::OverlapBlock(float* output, const float* input, int32_t n)
+{
+    const int32_t c = pre + post;
+    const int32_t s = SavedCount();
+    const float* buffer = work.Items();
 
     // Taken before the output is written: output may be the input block.
     if (s > 0)

@@ -31,6 +31,13 @@ public:
     // block. With n < pre + post the output is silence and nothing else happens. The
     // lists grow on the first call and when n grows; afterwards nothing allocates.
     void Process(float* output, const float* input, int32_t n);
+    // [audio] Process in two halves, for an owner that processes the padded buffers of
+    // several of these together: PadBlock lays out the padded buffer of n + pre + post
+    // samples for the input and returns it (null, with the output silenced, when n <
+    // pre + post); after the owner processed it in place, OverlapBlock writes the n
+    // output samples. Process is PadBlock, ProcessBuffer, OverlapBlock.
+    float* PadBlock(float* output, const float* input, int32_t n);
+    void OverlapBlock(float* output, const float* input, int32_t n);
     // [host set-up] Frees the three lists (before pre or post change).
     void ReleaseBuffers();
     // Zeroes the contents of the three lists.

@@ -8,12 +8,21 @@
 
 bool KFFT::IsValidSize(int32_t n) { return n >= MinSize && n <= MaxSize && (n & (n - 1)) == 0; }
 
-void KFFT::SetSize(int32_t n)
+void KFFT::SetSize(int32_t n) { Resize(n, false); }
+
+void KFFT::SetSizeMeasured(int32_t n) { Resize(n, true); }
+
+void KFFT::SetPlanWisdomFile(const KString& path) { KSignal::RealFFT::SetWisdomFile(path.ToUTF8()); }
+
+void KFFT::Resize(int32_t n, bool measured)
 {
     const auto scaling = divideInverse ? KSignal::RealFFT::kDivideInverse : KSignal::RealFFT::kNoDivision;
+    const auto rigor = measured ? KSignal::RealFFT::kMeasured : KSignal::RealFFT::kEstimated;
     if (n == size && size != 0)
     {
         transform.SetScaling(scaling);
+        if (measured)
+            transform.SetSize(n, scaling, rigor);
         return;
     }
     // Checked before anything is freed: halving 0 or a non-power of two to find the
@@ -22,7 +31,7 @@ void KFFT::SetSize(int32_t n)
         KRaise("Invalid FFT size.");
     size = 0;
     order = 0;
-    if (!transform.SetSize(n, scaling))
+    if (!transform.SetSize(n, scaling, rigor))
         KRaise("Out of memory.");
     int32_t o = 0;
     for (int32_t m = n; m > 1; m >>= 1)

@@ -33,6 +33,13 @@ public:
     // FFT size." (code 0), leaving the transform as it was, for n that is not a power
     // of two in 2 .. 2^20.
     void SetSize(int32_t n);
+    // [host set-up] As SetSize, with measured plans: made once per size for the process
+    // (about a second at 32768 points the first time on a machine; the wisdom file keeps
+    // them for later processes). For the transforms the audio path runs all the time.
+    void SetSizeMeasured(int32_t n);
+    // [host set-up] Where the measured plans are kept between processes (the user's data
+    // folder); empty for nowhere.
+    static void SetPlanWisdomFile(const KString& path);
     // Frees the transform; size 0.
     void Release();
 
@@ -46,11 +53,21 @@ public:
     // [any thread] One caller at a time per object, as Forward. In place, packed
     // spectrum -> samples, then the gain.
     void Inverse(float* data);
+    // [any thread] Without copies, on arrays from AllocateAligned (src and dst apart,
+    // spectra with room for N + 2 floats): Forward from samples to a packed spectrum;
+    // Inverse from a packed spectrum (destroyed) to samples, without the gain (the
+    // caller applies it where it next touches the samples).
+    void ForwardAligned(const float* src, float* dst) { transform.ForwardAligned(src, dst); }
+    void InverseAligned(float* src, float* dst) { transform.InverseAligned(src, dst); }
+    static float* AllocateAligned(int32_t n) { return KSignal::RealFFT::AllocateAligned(n); }
+    static void FreeAligned(float* p) { KSignal::RealFFT::FreeAligned(p); }
 
     bool divideInverse = true;  // the inverse divides by N (read by SetSize)
     float gain = 1.0f;          // factor after the inverse
 
 private:
+    void Resize(int32_t n, bool measured);
+
     int32_t size = 0;
     int32_t order = 0;
     KSignal::RealFFT transform;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/signal/KSignalCascade.h"
 #include "platform/signal/KSignalFilters.h"
 #include "platform/signal/KSignalVector.h"
 
@@ -108,6 +109,79 @@ void PrimeChannel(Processor& processor, Processor::Channel& channel, int32_t m)
     channel.primedMode = m;
 }
 
+// A zero-phase section as the backward pass runs it, from zero state.
+KSignal::BiquadD ZeroPhaseSection(const KAudioFilters::Filter<double>& s)
+{
+    const double taps[6] = {s.b0, s.b1, s.b2, 1.0, -s.negA1, -s.negA2};
+    KSignal::BiquadD section;
+    section.Init(taps);
+    return section;
+}
+
+// The output of "Linear-phase" for k input samples: the processed samples, or
+// with a ratio below 1 their mix with the delayed dry signal. The dry path takes
+// the input before the output is written: the host may hand the same block for both.
+void EmitLinearPhase(Processor& processor, Processor::Channel& channel, const float* in, float* out, int32_t k,
+                     float wet)
+{
+    Fifo outQueue{channel.outQueue}, dryQueue{channel.dryQueue};
+    dryQueue.Write(in, k);
+    if (wet < 1.0f)
+    {
+        dryQueue.Read(out, k);
+        KSignal::MulConst(1.0f - wet, out, k);
+        float* wetPart = processor.scratch.Items();
+        outQueue.Read(wetPart, k);
+        KSignal::AddProductConst(wetPart, wet, out, k);
+    }
+    else
+    {
+        // Kept aligned for a later change of the ratio.
+        dryQueue.Discard(k);
+        outQueue.Read(out, k);
+    }
+}
+
+// Two channels of "Linear-phase" at once, whose queues hold the same lengths: what
+// ProcessChannel gives each of them, with the backward and forward passes of both
+// run together.
+void ProcessLinearPhasePair(Processor& processor, const KEqualizerFilterSet& set, Processor::Channel& a,
+                            Processor::Channel& b, const float* inA, const float* inB, float* outA, float* outB,
+                            int32_t n)
+{
+    float* blockA = processor.work.Items();
+    float* blockB = blockA + PhaseBlock;
+    OverlapPhase& phaseA = *a.phase;
+    OverlapPhase& phaseB = *b.phase;
+    for (int32_t done = 0; done < n;)
+    {
+        const int32_t k = std::min(n - done, Processor::Channel::MaxChunk);
+        Fifo queueA{a.inQueue}, queueB{b.inQueue};
+        queueA.Write(inA + done, k);
+        queueB.Write(inB + done, k);
+        while (queueA.Length() >= PhaseBlock && queueB.Length() >= PhaseBlock)
+        {
+            queueA.Read(blockA, PhaseBlock);
+            queueB.Read(blockB, PhaseBlock);
+            float* paddedA = phaseA.PadBlock(blockA, blockA, PhaseBlock);
+            float* paddedB = phaseB.PadBlock(blockB, blockB, PhaseBlock);
+            if (paddedA != nullptr && paddedB != nullptr)
+                phaseA.ProcessBufferPair(paddedA, paddedB, PhaseBlock + phaseA.pre + phaseA.post);
+            if (paddedA != nullptr)
+                phaseA.OverlapBlock(blockA, blockA, PhaseBlock);
+            if (paddedB != nullptr)
+                phaseB.OverlapBlock(blockB, blockB, PhaseBlock);
+            KAudioFilters::ProcessSectionsPair(set.zeroPhaseSections, set.zeroPhaseCount, a.bandStates, b.bandStates,
+                                               blockA, blockB, PhaseBlock);
+            Fifo{a.outQueue}.Write(blockA, PhaseBlock);
+            Fifo{b.outQueue}.Write(blockB, PhaseBlock);
+        }
+        EmitLinearPhase(processor, a, inA + done, outA + done, k, set.wet);
+        EmitLinearPhase(processor, b, inB + done, outB + done, k, set.wet);
+        done += k;
+    }
+}
+
 // Two channels of "Normal" at once: what ProcessChannel gives each of them, with the
 // sections of both run together.
 void ProcessNormalPair(const KEqualizerFilterSet& set, Processor::Channel& a, Processor::Channel& b, const float* inA,
@@ -170,15 +244,48 @@ void KEqualizerProcessor<8, 1, 0>::OverlapPhaseProcessorType::ProcessBuffer(floa
     const KEqualizerFilterSet& set = owner->GetActiveSet();
     for (int32_t j = 0; j < set.zeroPhaseCount; ++j)
     {
-        const KAudioFilters::Filter<double>& s = set.zeroPhaseSections[j];
-        const double taps[6] = {s.b0, s.b1, s.b2, 1.0, -s.negA1, -s.negA2};
-        KSignal::BiquadD section;
-        section.Init(taps);
+        KSignal::BiquadD section = ZeroPhaseSection(set.zeroPhaseSections[j]);
         section.ProcessReverse(buffer, length);
     }
 
     // The backward response reaches in front of the segment; fade it in.
     KSignal::Mul(w, buffer, c);
+}
+
+void KEqualizerProcessor<8, 1, 0>::OverlapPhaseProcessorType::ProcessBufferPair(float* a, float* b, int32_t length)
+{
+    if (owner == nullptr || length <= 0)
+        return;
+    const KSignalWindow& window = owner->GetCrossfadeWindow();
+    const int32_t c = std::min(window.Count() / 2, length / 2);
+    const float* w = window.Data();
+    for (float* buffer : {a, b})
+    {
+        KSignal::Zero(buffer, c);
+        KSignal::Mul(w, buffer + c, c);
+        KSignal::Mul(w + c, buffer + length - c, c);
+    }
+
+    // The sections a call takes, each pair starting from zero state; the next group
+    // runs over the result of the one before, as the sections run one by one.
+    const KEqualizerFilterSet& set = owner->GetActiveSet();
+    KSignal::BiquadD left[KSignal::MaxCascadeSections], right[KSignal::MaxCascadeSections];
+    KSignal::BiquadD* l[KSignal::MaxCascadeSections];
+    KSignal::BiquadD* r[KSignal::MaxCascadeSections];
+    for (int32_t first = 0; first < set.zeroPhaseCount; first += KSignal::MaxCascadeSections)
+    {
+        const int32_t m = std::min(set.zeroPhaseCount - first, KSignal::MaxCascadeSections);
+        for (int32_t j = 0; j < m; ++j)
+        {
+            left[j] = right[j] = ZeroPhaseSection(set.zeroPhaseSections[first + j]);
+            l[j] = &left[j];
+            r[j] = &right[j];
+        }
+        KSignal::ProcessCascadePairReverse(l, r, m, a, b, length);
+    }
+
+    for (float* buffer : {a, b})
+        KSignal::Mul(w, buffer, c);
 }
 
 // ---------------------------------------------------------------- channel record
@@ -223,7 +330,8 @@ void KEqualizerProcessor<8, 1, 0>::ResetChannel(Channel& channel)
         queue->Reserve(Channel::QueueRoom - queue->Length());
         queue->ZeroContents();
     }
-    EnsureCount(work, PhaseBlock);
+    // One block per channel of a stereo pair.
+    EnsureCount(work, 2 * PhaseBlock);
     EnsureCount(scratch, Channel::MaxChunk);
     StartTransform(*this, channel);
 }
@@ -296,7 +404,7 @@ void KEqualizerProcessor<8, 1, 0>::ProcessChannel(Channel& channel, const float*
 
         case KEqualizerModeLinearPhase:
         {
-            Fifo inQueue{channel.inQueue}, outQueue{channel.outQueue}, dryQueue{channel.dryQueue};
+            Fifo inQueue{channel.inQueue}, outQueue{channel.outQueue};
             inQueue.Write(in, k);
             float* block = work.Items();
             while (inQueue.Length() >= PhaseBlock)
@@ -307,23 +415,7 @@ void KEqualizerProcessor<8, 1, 0>::ProcessChannel(Channel& channel, const float*
                     set.zeroPhaseSections[j].Process(channel.bandStates[j], block, block, PhaseBlock);
                 outQueue.Write(block, PhaseBlock);
             }
-            // The dry path takes the input before the output is written: the host
-            // may hand the same block for both.
-            dryQueue.Write(in, k);
-            if (wet < 1.0f)
-            {
-                dryQueue.Read(out, k);
-                KSignal::MulConst(1.0f - wet, out, k);
-                float* wetPart = scratch.Items();
-                outQueue.Read(wetPart, k);
-                KSignal::AddProductConst(wetPart, wet, out, k);
-            }
-            else
-            {
-                // Kept aligned for a later change of the ratio.
-                dryQueue.Discard(k);
-                outQueue.Read(out, k);
-            }
+            EmitLinearPhase(*this, channel, in, out, k, wet);
             break;
         }
 
@@ -348,9 +440,9 @@ void KEqualizerProcessor<8, 1, 0>::Process(const float* const* inputs, float* co
         const float* input = inputs != nullptr ? inputs[c] : nullptr;
         // A stereo pair runs its sections together. Blocks that the host shares between the
         // two channels take the channels one after the other, as they always did.
-        if (set.mode == KEqualizerModeNormal && c + 1 < channelCount && c + 1 < records && input != nullptr &&
-            inputs[c + 1] != nullptr && outputs[c + 1] != nullptr && outputs[c + 1] != output &&
-            inputs[c + 1] != output)
+        const bool pairedMode = set.mode == KEqualizerModeNormal || set.mode == KEqualizerModeLinearPhase;
+        if (pairedMode && c + 1 < channelCount && c + 1 < records && input != nullptr && inputs[c + 1] != nullptr &&
+            outputs[c + 1] != nullptr && outputs[c + 1] != output && inputs[c + 1] != output)
         {
             Channel& a = channelRecords[c];
             Channel& b = channelRecords[c + 1];
@@ -358,9 +450,20 @@ void KEqualizerProcessor<8, 1, 0>::Process(const float* const* inputs, float* co
                 PrimeChannel(*this, a, set.mode);
             if (b.primedMode != set.mode)
                 PrimeChannel(*this, b, set.mode);
-            ProcessNormalPair(set, a, b, input, inputs[c + 1], output, outputs[c + 1], n);
-            ++c;
-            continue;
+            if (set.mode == KEqualizerModeNormal)
+            {
+                ProcessNormalPair(set, a, b, input, inputs[c + 1], output, outputs[c + 1], n);
+                ++c;
+                continue;
+            }
+            if (a.inQueue.Length() == b.inQueue.Length() && a.outQueue.Length() == b.outQueue.Length() &&
+                a.dryQueue.Length() == b.dryQueue.Length() && work.Count() >= 2 * PhaseBlock &&
+                scratch.Count() >= Channel::MaxChunk)
+            {
+                ProcessLinearPhasePair(*this, set, a, b, input, inputs[c + 1], output, outputs[c + 1], n);
+                ++c;
+                continue;
+            }
         }
         // Channels beyond the records (or without input) get silence rather than
         // a signal out of step with the others by the latency.

@@ -56,6 +56,8 @@ public:
     // section from the last sample to the first (transposed direct form II, double
     // state starting at zero); then [0, C) faded in again.
     void ProcessBuffer(float* buffer, int32_t length) override;
+    // The same on the padded buffers of two channels at once (a stereo pair).
+    void ProcessBufferPair(float* a, float* b, int32_t length);
 
     KEqualizerProcessor<8, 1, 0>* owner = nullptr;
 };

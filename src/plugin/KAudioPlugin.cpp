@@ -150,7 +150,14 @@ void KAudioPlugin::SetParameterIfChanged(int32_t index, double value, bool silen
     });
 }
 
-double KAudioPlugin::GetParameter(int32_t index) { return KAutomationRegistry::GetParameter(index); }
+// The readers below take the processing lock: the block writes the values they read (the
+// interpolation, the preset triggers), and a host asks from its own threads. The lock is the
+// innermost one, and nothing inside takes another of the plug-in's.
+double KAudioPlugin::GetParameter(int32_t index)
+{
+    KScopedLock hold(processingLock);
+    return KAutomationRegistry::GetParameter(index);
+}
 
 KString KAudioPlugin::GetParameterName(int32_t index) { return KAutomationRegistry::GetParameterName(index); }
 
@@ -170,15 +177,21 @@ KString KAudioPlugin::GetParameterID(int32_t index)
 
 KString KAudioPlugin::GetParameterExtraText(int32_t) { return KString(); }
 
-KString KAudioPlugin::GetParameterValueName(int32_t index) { return KAutomationRegistry::GetParameterValueName(index); }
+KString KAudioPlugin::GetParameterValueName(int32_t index)
+{
+    KScopedLock hold(processingLock);
+    return KAutomationRegistry::GetParameterValueName(index);
+}
 
 KString KAudioPlugin::GetParameterValueNameFrom01(int32_t index, double value)
 {
+    KScopedLock hold(processingLock);
     return KAutomationRegistry::GetParameterValueNameFrom01(index, value);
 }
 
 double KAudioPlugin::ParseParameterValueName(int32_t index, const KString& text)
 {
+    KScopedLock hold(processingLock);
     return KAutomationRegistry::ParseParameterValueName(index, text);
 }
 

@@ -240,7 +240,8 @@ public:
     void SetParameter(int32_t index, double value, bool silent) override;
     // [any thread] Sets only when |current - value| > 1e-7.
     void SetParameterIfChanged(int32_t index, double value, bool silent) override;
-    // [any thread] The getters below answer the neutral result noted beside them.
+    // [any thread] The getters below answer the neutral result noted beside them. Those of
+    // values and texts take processingLock.
     double GetParameter(int32_t index) override;       // 0
     KString GetParameterName(int32_t index) override;  // ""
     // [any thread] Adapter prefix + identifier + name; "" on failure.

@@ -5,9 +5,11 @@
 
 #include "core/KException.h"
 #include "core/KLock.h"
+#include "dsp/KFFT.h"
 #include "equalizer/KEqualizerAudioEffectPlugin.h"
 #include "io/KModule.h"
 #include "plugin/KParameter.h"
+#include "plugin/KPluginConfiguration.h"
 #include "plugin/KStoreContext.h"
 #include "shell/KMIDIControllerParameters.h"
 
@@ -56,6 +58,10 @@ void KKelvaneAudioEffectPlugin::Initialize(const KString& product, const KString
                                            KPluginInterfaceFunction interfaceFunction, int32_t editorWidth,
                                            int32_t editorHeight)
 {
+    // Before the effect is made: its transforms then find the plans measured by an earlier
+    // process, and save the ones they measure. Without a home folder they are measured
+    // for this process only.
+    KGuarded(KHere(), [] { KFFT::SetPlanWisdomFile(KPluginConfiguration::GetProductFolder() + "/FFTWWisdom"); });
     KProductHostShell::Initialize(product, maker, interfaceFunction, editorWidth, editorHeight);
     KGuarded("KKelvaneAudioEffectPlugin::Initialize", [&] { settingsSlots.Fill(*this); });
 }

@@ -2,11 +2,17 @@
 // data/ in a temporary folder, so nothing of the user's is read or written; the variables are
 // restored and the folder removed afterwards. As a member of a fixture it serves each test; Suite
 // and Environment serve a whole suite or program where the plug-in is loaded once.
+//
+// The plug-in keeps the FFT plans it measures (about a second) as FFTW wisdom in the user's
+// folder. A home with its configuration folder made gets the wisdom an earlier home of the same
+// program left, so that only the first one measures; the plans are the same either way.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -41,13 +47,33 @@ public:
                 EXPECT_TRUE(KOS::CreateDirectory(folder)) << folder;
             }
         }
+        if ((made & MadeConfig) && !Wisdom().empty() && KOS::CreateDirectory(Config() + "/Kelvane") &&
+            KOS::CreateDirectory(Config() + "/Kelvane/KOrvanta"))
+            std::ofstream(WisdomFile(), std::ios::binary) << Wisdom();
     }
+    ~PrivateHome()
+    {
+        std::ifstream in(WisdomFile(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (in.good() && !text.str().empty())
+            Wisdom() = text.str();
+    }
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
 
     std::string Home() const { return *this / "home"; }
     std::string Config() const { return *this / "config"; }
     std::string Data() const { return *this / "data"; }
 
 private:
+    std::string WisdomFile() const { return Config() + "/Kelvane/KOrvanta/FFTWWisdom"; }
+    static std::string& Wisdom()
+    {
+        static std::string wisdom;
+        return wisdom;
+    }
+
     // Restored before the folder (the base) is removed.
     KOS::ScopedEnvironmentVariable home_;
     KOS::ScopedEnvironmentVariable config_;

@@ -292,3 +292,126 @@ TEST(KAudioFFTProcessor, ProcessingAllocatesNothingAfterPrepare)
 }
 
 }  // namespace
+
+namespace
+{
+
+// A fixed real gain per bin, both parts of a bin alike: the equalizer's kind of hook.
+void ApplyGains(const std::vector<float>& gains, int32_t n, float* s)
+{
+    for (int32_t i = 0; i < n; ++i)
+        s[i] *= gains[static_cast<size_t>(i)];
+}
+
+class Gains : public KAudioFFTProcessor
+{
+public:
+    void ProcessSpectrum(int32_t n, float* s) override { ApplyGains(gains, n, s); }
+    std::vector<float> gains;
+};
+
+// The processor as first written: the frame and the accumulator move by a hop after every frame,
+// the transforms copy, the inverse applies its gain in a pass of its own.
+class MovingReference
+{
+public:
+    MovingReference(const KAudioFFTProcessor& p, const std::vector<float>& gains)
+        : n(p.GetFrameSize()),
+          hop(p.GetHop()),
+          twice(p.GetWindowTwice()),
+          window(p.GetWindow()),
+          gains(gains),
+          input(static_cast<size_t>(n)),
+          accumulator(2 * static_cast<size_t>(n)),
+          work(static_cast<size_t>(n))
+    {
+        fft.divideInverse = false;
+        fft.SetSize(n);
+        fft.gain = p.GetFFT().gain;
+    }
+
+    void Process(float* output, const float* in, int32_t count)
+    {
+        int32_t consumed = 0, emitted = 0;
+        while (consumed < count)
+        {
+            const int32_t l = std::min(n - fill, count - consumed);
+            std::copy(in + consumed, in + consumed + l, input.begin() + fill);
+            fill += l;
+            consumed += l;
+            if (fill < n)
+                break;
+            for (int32_t i = 0; i < n; ++i)
+                work[static_cast<size_t>(i)] = input[static_cast<size_t>(i)] * window[i];
+            fft.Forward(work.data());
+            for (float& v : work)
+                v += 1e-15f;
+            ApplyGains(gains, n, work.data());
+            fft.Inverse(work.data());
+            if (twice)
+                for (int32_t i = 0; i < n; ++i)
+                    work[static_cast<size_t>(i)] *= window[i];
+            for (int32_t i = 0; i < n; ++i)
+                accumulator[static_cast<size_t>(n + i)] += work[static_cast<size_t>(i)];
+            const int32_t m = std::min(hop, consumed - emitted);
+            std::copy(accumulator.begin() + readPos, accumulator.begin() + readPos + m, output + emitted);
+            emitted += m;
+            readPos += m - hop;
+            std::copy(accumulator.begin() + hop, accumulator.end(), accumulator.begin());
+            std::fill(accumulator.end() - hop, accumulator.end(), 0.0f);
+            std::copy(input.begin() + hop, input.end(), input.begin());
+            fill = n - hop;
+        }
+        std::copy(accumulator.begin() + readPos, accumulator.begin() + readPos + (count - emitted), output + emitted);
+        readPos += count - emitted;
+    }
+
+private:
+    int32_t n, hop;
+    bool twice;
+    const KSignalWindow& window;
+    const std::vector<float>& gains;
+    std::vector<float> input, accumulator, work;
+    KFFT fft;
+    int32_t fill = 0, readPos = 0;
+};
+
+}  // namespace
+
+// The rings, the copy-free transforms and the gain applied while adding give the moving buffers'
+// stream bit for bit, over blocks of every length (shorter than a hop, across several frames),
+// for the equalizer's frame and a small one, with one window and two.
+TEST(KAudioFFTProcessor, RingsGiveTheMovingBuffersStreamBitForBit)
+{
+    struct Case
+    {
+        int n, overlap;
+        bool twice;
+    };
+    for (const Case c : {Case{1024, 8, false}, Case{1024, 4, true}, Case{32768, 16, false}})
+    {
+        SCOPED_TRACE("frame " + std::to_string(c.n) + (c.twice ? ", window twice" : ""));
+        Gains p;
+        p.SetFrameSize(c.n);
+        p.SetOverlap(c.overlap);
+        p.SetWindowTwice(c.twice);
+        p.Prepare();
+        p.gains = Random(static_cast<size_t>(c.n), 21, 0.0f, 2.0f);
+        p.Process(nullptr, nullptr, 0);  // sets the inverse's gain
+        MovingReference reference(p, p.gains);
+
+        const std::vector<float> x = Random(static_cast<size_t>(c.n) * 5 + 777, 22);
+        const std::vector<int> blocks = {1, 7, 1000, c.n / c.overlap, 4999, 3, c.n + 5};
+        const std::vector<float> got = Stream(p, x, blocks, true);
+        std::vector<float> expected(x.size());
+        size_t pos = 0;
+        for (size_t b = 0; pos < x.size(); ++b)
+        {
+            const int k = std::min<int>(blocks[b % blocks.size()], static_cast<int>(x.size() - pos));
+            reference.Process(expected.data() + pos, x.data() + pos, k);
+            pos += static_cast<size_t>(k);
+        }
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(got[i], expected[i]) << "sample " << i;
+    }
+}

@@ -387,3 +387,30 @@ TEST(KEqualizerGlobalParameters, PercentTextsBothWays)
 }
 
 }  // namespace
+
+// The block's interpolation reads many values at once under one band lock: the same values
+// GetValue gives one by one, for any indexes, and 0 for indexes the adapter does not have.
+TEST(KBandParameters, ValuesReadTogetherEqualThoseReadOneByOne)
+{
+    Rig rig;
+    for (int32_t b = 0; b < KEqualizerBandCount; ++b)
+        rig.eq.EditBand(b, [&](Band& band) {
+            band.enabled = b % 2 == 0;
+            band.type = b % 9;
+            band.logFrequency = L + 0.3 * b;
+            band.gainDb = -20.0 + 5.0 * b;
+            band.q = 0.1 * b;
+            band.harmonicsDepth = 0.25 * b - 1.0;
+            band.harmonicsSemitones = 1.0 + 5.0 * b;
+        });
+    std::vector<int32_t> indexes;
+    for (int32_t i = 0; i < rig.adapter.GetCount(); i += 3)
+        indexes.push_back(i);
+    indexes.push_back(-1);
+    indexes.push_back(rig.adapter.GetCount());
+    std::vector<double> together(indexes.size(), -1.0);
+    rig.adapter.GetValues(indexes.data(), static_cast<int32_t>(indexes.size()), together.data());
+    for (size_t k = 0; k < indexes.size(); ++k)
+        EXPECT_EQ(together[k], rig.adapter.GetValue(indexes[k])) << "index " << indexes[k];
+    EXPECT_EQ(together[indexes.size() - 1], 0.0);
+}

@@ -11,6 +11,7 @@
 #include "common/KTestRandom.h"
 #include "equalizer/KEqualizerOutputStage.h"
 #include "equalizer/KEqualizerProcessing.h"
+#include "platform/signal/KSignalCascade.h"
 
 namespace
 {
@@ -613,3 +614,66 @@ TEST(KEqualizerOutputStage, NonFiniteGainCountsAsZeroDecibels)
 }
 
 }  // namespace
+
+namespace
+{
+
+// Five bands of different kinds on.
+void SeveralBands(Rig& rig)
+{
+    rig.Flat();
+    const int32_t types[] = {KAudioFilters::LowShelf, KAudioFilters::Peak, KAudioFilters::Notch, KAudioFilters::Peak,
+                             KAudioFilters::HighShelf};
+    for (int32_t b = 0; b < 5; ++b)
+        rig.eq.EditBand(b + 1, [&](Band& band) {
+            band.enabled = true;
+            band.type = types[b];
+            band.logFrequency = 2.0 + 0.45 * b;
+            band.gainDb = b % 2 == 0 ? 6.0 : -4.5;
+            band.SetQ(0.7 + 0.4 * b);
+        });
+    rig.Redesign();
+}
+
+}  // namespace
+
+// The two channels of a stereo pair run their sections together ("Normal", both passes of
+// "Linear-phase"): the same stream, bit for bit, as each channel on its own, with either kernel
+// that keeps the portable rounding, with and without a dry share, over host blocks from one sample
+// to longer than a processing block.
+TEST(KEqualizerProcessing, StereoPairsGiveWhatTheChannelsGiveOneByOne)
+{
+    for (const KSignal::CascadeKernel kernel : {KSignal::CascadeKernel::Portable, KSignal::CascadeKernel::Wavefront})
+        for (const int32_t mode : {KEqualizerModeNormal, KEqualizerModeLinearPhase})
+            for (const float wet : {1.0f, 0.6f})
+            {
+                SCOPED_TRACE("mode " + std::to_string(mode) + " wet " + std::to_string(wet) +
+                             (kernel == KSignal::CascadeKernel::Portable ? " portable" : " wavefront"));
+                KSignal::SelectCascadeKernel(kernel);
+                Rig pair(mode, wet), single(mode, wet);
+                SeveralBands(pair);
+                SeveralBands(single);
+                const size_t length = 2 * Latency + 30000;
+                const std::vector<float> left = Noise(length, 31, 0.5f), right = Noise(length, 32, 0.5f);
+                std::vector<float> pairLeft(length), pairRight(length);
+                const std::vector<int32_t> blocks = {1, 511, 20000, 4096, 3};
+                size_t pos = 0;
+                for (size_t b = 0; pos < length; ++b)
+                {
+                    const int32_t n = std::min<int32_t>(blocks[b % blocks.size()], int32_t(length - pos));
+                    const float* ins[2] = {left.data() + pos, right.data() + pos};
+                    float* outs[2] = {pairLeft.data() + pos, pairRight.data() + pos};
+                    pair.eq.Process(ins, outs, n, 2);
+                    pos += size_t(n);
+                }
+                const std::vector<float> aloneLeft = single.Run(left, blocks, 0);
+                const std::vector<float> aloneRight = single.Run(right, blocks, 1);
+                for (size_t i = 0; i < length; ++i)
+                {
+                    ASSERT_EQ(pairLeft[i], aloneLeft[i]) << "left sample " << i;
+                    ASSERT_EQ(pairRight[i], aloneRight[i]) << "right sample " << i;
+                }
+                ASSERT_GT(MaxAbs(pairLeft, Latency, length), 0.1);
+            }
+    KSignal::SelectCascadeKernel(KSignal::CascadeKernel::Automatic);
+}

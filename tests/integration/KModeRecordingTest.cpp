@@ -58,8 +58,8 @@ void SetBands(PluginHost& host)
         double hz, db, q;
     };
     const Band bands[kBands] = {
-        {TypeLowShelf, 80.0, 4.8, 0.707}, {TypePeak, 150.0, -6.0, 2.0},    {TypeLowPass, 16000.0, 0.0, 0.9},
-        {TypePeak, 700.0, 4.8, 0.5},      {TypeNotch, 1500.0, 0.0, 4.0},   {TypePeak, 3000.0, 9.0, 1.2},
+        {TypeLowShelf, 80.0, 4.8, 0.707}, {TypePeak, 150.0, -6.0, 2.0},         {TypeLowPass, 16000.0, 0.0, 0.9},
+        {TypePeak, 700.0, 4.8, 0.5},      {TypeNotch, 1500.0, 0.0, 4.0},        {TypePeak, 3000.0, 9.0, 1.2},
         {TypePeak, 6000.0, -3.0, 0.8},    {TypeHighShelf, 10000.0, 4.8, 0.707},
     };
     for (int b = 0; b < kBands; ++b)
@@ -139,8 +139,7 @@ TEST_P(ModeRecording, OutputMatchesTheRecording)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, ModeRecording, ::testing::ValuesIn(kRecordings),
-                         [](const ::testing::TestParamInfo<Recording>& info)
-                         {
+                         [](const ::testing::TestParamInfo<Recording>& info) {
                              std::string name;
                              for (const char* c = info.param.file; *c != 0; ++c)
                                  if (*c != '-')

@@ -289,6 +289,29 @@ TEST(KAutomationRegistry, InterpolationTableOnlyWhenSomethingIsInterpolated)
     (void)a;
 }
 
+// The block reads the interpolated values adapter by adapter: each value lands at its
+// parameter's place in the interpolated order, whatever lies between the adapters, and the table
+// made again after a change follows it.
+TEST(KAutomationRegistry, InterpolatedValuesAreReadInTheOrderOfTheirPositions)
+{
+    RecordingRegistry r;
+    FakeAdapter* a = Add(r, 3);
+    Add(r, 2);  // nothing interpolated
+    FakeAdapter* c = Add(r, 5);
+    a->interpolated = c->interpolated = true;
+    a->values = {0.1, 0.2, 0.3};
+    c->values = {0.5, 0.6, 0.7, 0.8, 0.9};
+    r.RebuildAutomationIndex();
+    ASSERT_EQ(r.GetInterpolatedPositions(), (std::vector<int32_t>{0, 2, 5, 7, 9}));
+    EXPECT_EQ(r.ReadInterpolatedValues(), (std::vector<double>{0.1, 0.3, 0.5, 0.7, 0.9}));
+    c->values[4] = 0.05;
+    EXPECT_EQ(r.ReadInterpolatedValues().back(), 0.05);
+
+    a->interpolated = false;
+    r.RebuildAutomationIndex();
+    EXPECT_EQ(r.ReadInterpolatedValues(), (std::vector<double>{0.5, 0.7, 0.05}));
+}
+
 TEST(KAutomationAdapter, SendAutomationValueWithChangeAlwaysShowsAChange)
 {
     RecordingRegistry r;

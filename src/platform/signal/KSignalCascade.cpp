@@ -168,8 +168,7 @@ void RunPair(BiquadD* const* left, BiquadD* const* right, int count, float* l, f
 
 }  // namespace
 
-void ProcessCascadePair(BiquadD* const* left, BiquadD* const* right, int count, float* l, float* r, int n,
-                        float offset)
+void ProcessCascadePair(BiquadD* const* left, BiquadD* const* right, int count, float* l, float* r, int n, float offset)
 {
     RunPair<false, true>(left, right, count, l, r, n, offset);
 }

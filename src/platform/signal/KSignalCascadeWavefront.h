@@ -88,8 +88,7 @@ __attribute__((always_inline)) inline __m128 Step(const Wavefront& w, __m256d* z
 }
 
 template <int Registers, bool Reverse, bool AddOffset, bool Fused>
-void PairWavefront(BiquadD* const* left, BiquadD* const* right, int count, float* l,
-                                                   float* r, int n, float offset)
+void PairWavefront(BiquadD* const* left, BiquadD* const* right, int count, float* l, float* r, int n, float offset)
 {
     Wavefront w;
     w.registers = Registers;
@@ -146,7 +145,7 @@ void PairWavefront(BiquadD* const* left, BiquadD* const* right, int count, float
                 _mm256_and_pd(_mm256_cmp_pd(sample, zero, _CMP_GE_OQ), _mm256_cmp_pd(sample, length, _CMP_LT_OQ));
         }
         const __m128 out = Step<Registers, true, AddOffset, Fused>(w, w.z1, w.z2, w.y[t % Skew],
-                                                                    t < n ? input(t) : _mm_setzero_pd(), active);
+                                                                   t < n ? input(t) : _mm_setzero_pd(), active);
         if (t >= lag)
             output(t, out);
     };

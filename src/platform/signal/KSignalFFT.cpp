@@ -5,10 +5,15 @@
 
 #include <fftw3.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace KSignal
 {
@@ -24,9 +29,17 @@ namespace
 
 constexpr int kMaxOrder = 20;
 
-// The FFTW planner is not thread-safe; every plan and its destruction go through here.
-// The host may hold other FFTW users in the same process, so the planner is also made
-// thread-safe process-wide.
+// The plans of every size, shared by every RealFFT of the process. A size first gets plans
+// from the wisdom FFTW holds (the user's saved wisdom, imported once) or estimated ones; a
+// size asked for measured plans gets them measured once (about a second for 32768 points,
+// which is why the result is saved as wisdom: later processes find it there at once). A
+// new set of plans replaces the old one in its slot; the old one stays alive until the
+// process ends, so a transform running on another thread never loses its plan, and every
+// RealFFT reads its slot on each call.
+//
+// The FFTW planner and its wisdom are not thread-safe; every plan, wisdom import and export
+// and destruction go through the cache's lock. The host may hold other FFTW users in the
+// same process, so the planner is also made thread-safe process-wide.
 class PlanCache
 {
 public:
@@ -34,41 +47,134 @@ public:
     ~PlanCache()
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        for (RealFFT::Plans& p : plans_)
+        for (RealFFT::Plans* p : made_)
         {
-            if (p.forward)
-                fftwf_destroy_plan(p.forward);
-            if (p.inverse)
-                fftwf_destroy_plan(p.inverse);
-            p = RealFFT::Plans();
+            if (p->forward)
+                fftwf_destroy_plan(p->forward);
+            if (p->inverse)
+                fftwf_destroy_plan(p->inverse);
+            delete p;
         }
+        made_.clear();
+    }
+    PlanCache(const PlanCache&) = delete;
+    PlanCache& operator=(const PlanCache&) = delete;
+
+    // The slot of size n with plans in it (null when none could be made), measured ones when
+    // asked for.
+    const std::atomic<const RealFFT::Plans*>* Get(int n, int order, bool measured)
+    {
+        Slot& slot = slots_[order];
+        // Nothing to do: no lock, so that a size in use never waits for a measurement.
+        if (slot.plans.load(std::memory_order_acquire) != nullptr &&
+            (!measured || slot.measured.load(std::memory_order_acquire)))
+            return &slot.plans;
+
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (slot.plans.load(std::memory_order_relaxed) == nullptr)
+        {
+            if (RealFFT::Plans* p = Make(n, FFTW_MEASURE | FFTW_WISDOM_ONLY))
+            {
+                slot.measured.store(true, std::memory_order_release);
+                Publish(slot, p);
+            }
+            else if (RealFFT::Plans* e = Make(n, FFTW_ESTIMATE))
+            {
+                Publish(slot, e);
+            }
+        }
+        if (measured && !slot.measured.load(std::memory_order_relaxed) &&
+            slot.plans.load(std::memory_order_relaxed) != nullptr)
+        {
+            if (RealFFT::Plans* p = Make(n, FFTW_MEASURE))
+            {
+                Publish(slot, p);
+                SaveWisdom();
+            }
+            // A failed measurement is not tried again: the estimated plans stay.
+            slot.measured.store(true, std::memory_order_release);
+        }
+        return slot.plans.load(std::memory_order_relaxed) != nullptr ? &slot.plans : nullptr;
     }
 
-    const RealFFT::Plans* Get(int n, int order)
+    void SetWisdomFile(const std::string& path)
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        RealFFT::Plans& p = plans_[order];
-        if (p.forward && p.inverse)
-            return &p;
-        float* real = fftwf_alloc_real(static_cast<size_t>(n));
-        fftwf_complex* complex = fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1));
-        if (real && complex)
-        {
-            // Estimated plans: the cost of measuring grows to seconds for the large sizes
-            // that the analyser asks for, and the plans never touch these arrays again.
-            if (!p.forward)
-                p.forward = fftwf_plan_dft_r2c_1d(n, real, complex, FFTW_ESTIMATE);
-            if (!p.inverse)
-                p.inverse = fftwf_plan_dft_c2r_1d(n, complex, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-        }
-        fftwf_free(real);
-        fftwf_free(complex);
-        return (p.forward && p.inverse) ? &p : nullptr;
+        if (path == wisdomFile_)
+            return;
+        wisdomFile_ = path;
+        // A file that is missing, unreadable or not wisdom leaves the wisdom as it is; the
+        // next measurement writes a good one.
+        if (!path.empty())
+            fftwf_import_wisdom_from_filename(path.c_str());
+    }
+
+    std::string WisdomFile()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return wisdomFile_;
     }
 
 private:
+    struct Slot
+    {
+        std::atomic<const RealFFT::Plans*> plans{nullptr};
+        std::atomic<bool> measured{false};
+    };
+
+    // Both plans of size n with the planner flags, or null. Measuring overwrites its arrays,
+    // so they are scratch of their own.
+    RealFFT::Plans* Make(int n, unsigned flags)
+    {
+        float* real = fftwf_alloc_real(static_cast<size_t>(n));
+        fftwf_complex* complex = fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1));
+        RealFFT::Plans* made = nullptr;
+        if (real && complex)
+        {
+            fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, real, complex, flags);
+            fftwf_plan inverse =
+                forward ? fftwf_plan_dft_c2r_1d(n, complex, real, flags | FFTW_DESTROY_INPUT) : nullptr;
+            if (forward && inverse)
+                made = new RealFFT::Plans{forward, inverse};
+            else
+            {
+                if (forward)
+                    fftwf_destroy_plan(forward);
+                if (inverse)
+                    fftwf_destroy_plan(inverse);
+            }
+        }
+        fftwf_free(real);
+        fftwf_free(complex);
+        return made;
+    }
+
+    void Publish(Slot& slot, RealFFT::Plans* p)
+    {
+        made_.push_back(p);
+        slot.plans.store(p, std::memory_order_release);
+    }
+
+    // Writes the wisdom next to its final name, then renames it into place: a reader in
+    // another process never sees half a file.
+    void SaveWisdom()
+    {
+        if (wisdomFile_.empty())
+            return;
+        std::error_code error;
+        const std::filesystem::path target(wisdomFile_);
+        if (target.has_parent_path())
+            std::filesystem::create_directories(target.parent_path(), error);
+        const std::string temporary = wisdomFile_ + ".new";
+        if (fftwf_export_wisdom_to_filename(temporary.c_str()) == 0 ||
+            std::rename(temporary.c_str(), wisdomFile_.c_str()) != 0)
+            std::remove(temporary.c_str());
+    }
+
     std::mutex mutex_;
-    RealFFT::Plans plans_[kMaxOrder + 1];
+    Slot slots_[kMaxOrder + 1];
+    std::vector<RealFFT::Plans*> made_;  // every set of plans made, for the end of the process
+    std::string wisdomFile_;
 };
 
 PlanCache& Cache()
@@ -131,15 +237,22 @@ void RealFFT::Release() { Free(); }
 
 void RealFFT::SetScaling(Scaling scaling) { scaling_ = scaling; }
 
-bool RealFFT::SetSize(int n, Scaling scaling)
+bool RealFFT::SetSize(int n, Scaling scaling, Rigor rigor)
 {
     scaling_ = scaling;
+    const bool measured = rigor == kMeasured;
     if (n == size_ && size_ != 0)
-        return true;
+    {
+        // Only a first request for measured plans has work to do (the cache returns at once
+        // for a size already measured).
+        if (measured)
+            plans_ = Cache().Get(n, OrderOf(n), true);
+        return plans_ != nullptr;
+    }
     Free();
     if (!IsValidSize(n))
         return false;
-    const Plans* plans = Cache().Get(n, OrderOf(n));
+    const std::atomic<const Plans*>* plans = Cache().Get(n, OrderOf(n), measured);
     float* real = fftwf_alloc_real(static_cast<size_t>(n));
     float* complex = reinterpret_cast<float*>(fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1)));
     if (!plans || !real || !complex)
@@ -154,6 +267,16 @@ bool RealFFT::SetSize(int n, Scaling scaling)
     size_ = n;
     return true;
 }
+
+void RealFFT::SetWisdomFile(const std::string& path) { Cache().SetWisdomFile(path); }
+
+std::string RealFFT::WisdomFile() { return Cache().WisdomFile(); }
+
+float* RealFFT::AllocateAligned(int n) { return n > 0 ? fftwf_alloc_real(static_cast<size_t>(n)) : nullptr; }
+
+void RealFFT::FreeAligned(float* p) { fftwf_free(p); }
+
+bool RealFFT::IsAligned(const float* p) { return p != nullptr && PlanAligned(p); }
 
 float RealFFT::ForwardScale() const
 {
@@ -187,7 +310,8 @@ void RealFFT::Forward(const float* src, float* dst)
         std::memcpy(real_, src, sizeof(float) * static_cast<size_t>(n));
         in = real_;
     }
-    fftwf_execute_dft_r2c(plans_->forward, in, reinterpret_cast<fftwf_complex*>(complex_));
+    fftwf_execute_dft_r2c(plans_->load(std::memory_order_acquire)->forward, in,
+                          reinterpret_cast<fftwf_complex*>(complex_));
     // From bin 1 on, interleaved complex values already are the packed order.
     const float scale = ForwardScale();
     const float nyquist = complex_[2 * half];
@@ -233,9 +357,52 @@ void RealFFT::Inverse(const float* src, float* dst)
     c[1] = 0.0f;
     c[2 * half + 1] = 0.0f;
     float* out = PlanAligned(dst) ? dst : real_;
-    fftwf_execute_dft_c2r(plans_->inverse, reinterpret_cast<fftwf_complex*>(c), out);
+    fftwf_execute_dft_c2r(plans_->load(std::memory_order_acquire)->inverse, reinterpret_cast<fftwf_complex*>(c), out);
     if (out != dst)
         std::memcpy(dst, out, sizeof(float) * static_cast<size_t>(n));
+}
+
+void RealFFT::ForwardAligned(const float* src, float* dst)
+{
+    if (!plans_)
+        return;
+    const int n = size_;
+    if (src == dst || !PlanAligned(src) || !PlanAligned(dst))
+    {
+        Forward(src, dst);
+        return;
+    }
+    // The complex bins land in dst itself: from bin 1 on they already are the packed order,
+    // and the Nyquist value moves from dst[n] into dst[1] (the imaginary part of bin 0).
+    fftwf_execute_dft_r2c(plans_->load(std::memory_order_acquire)->forward, const_cast<float*>(src),
+                          reinterpret_cast<fftwf_complex*>(dst));
+    dst[1] = dst[n];
+    const float scale = ForwardScale();
+    if (scale != 1.0f)
+        for (int i = 0; i < n; ++i)
+            dst[i] *= scale;
+}
+
+void RealFFT::InverseAligned(float* src, float* dst)
+{
+    if (!plans_)
+        return;
+    const int n = size_;
+    if (src == dst || !PlanAligned(src) || !PlanAligned(dst))
+    {
+        Inverse(src, dst);
+        return;
+    }
+    const float scale = InverseScale();
+    if (scale != 1.0f)
+        for (int i = 0; i < n; ++i)
+            src[i] *= scale;
+    // Back to n / 2 + 1 complex bins in place: the Nyquist value to its own bin, both
+    // imaginary parts of the real bins zero.
+    src[n] = src[1];
+    src[1] = 0.0f;
+    src[n + 1] = 0.0f;
+    fftwf_execute_dft_c2r(plans_->load(std::memory_order_acquire)->inverse, reinterpret_cast<fftwf_complex*>(src), dst);
 }
 
 void MulPerm(const float* a, const float* b, float* dst, int n)

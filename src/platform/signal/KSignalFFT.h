@@ -14,7 +14,9 @@
 // never to the audio thread. Forward and Inverse allocate nothing, take no lock and
 // use scratch owned by the object: one object must not run on two threads at once,
 // but any number of objects may run in parallel.
+#include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace KSignal
 {
@@ -43,10 +45,30 @@ public:
     RealFFT(RealFFT&& other) noexcept;
     RealFFT& operator=(RealFFT&& other) noexcept;
 
+    enum Rigor
+    {
+        kEstimated = 0,  // the plans FFTW's wisdom has, else estimated ones: made at once
+        kMeasured = 1    // measured plans (from the wisdom, else measured now: about a second at 32768 points)
+    };
+
     // [host set-up] Prepares transforms of n points. Returns at once when n is the
-    // current size (only the scaling is taken over). Returns false, leaving the object
-    // empty, for an invalid size or when no plan or memory could be had.
-    bool SetSize(int n, Scaling scaling = kNoDivision);
+    // current size (only the scaling is taken over, and measured plans made when asked
+    // for the first time). Returns false, leaving the object empty, for an invalid size
+    // or when no plan or memory could be had. Measured plans are made once per size for
+    // the process and saved to the wisdom file.
+    bool SetSize(int n, Scaling scaling = kNoDivision, Rigor rigor = kEstimated);
+
+    // [host set-up] The file FFTW's wisdom is kept in (the user's data folder): imported at
+    // once when it is new, written after every measurement. A bad or missing file only
+    // means measuring again. Empty: no file.
+    static void SetWisdomFile(const std::string& path);
+    static std::string WisdomFile();
+
+    // [any thread] Arrays with the alignment the plans are made for, n floats; freed by
+    // FreeAligned.
+    static float* AllocateAligned(int n);
+    static void FreeAligned(float* p);
+    static bool IsAligned(const float* p);
     void SetScaling(Scaling scaling);
     // Frees the scratch; the object is empty afterwards (Size() == 0).
     void Release();
@@ -65,6 +87,13 @@ public:
     void Inverse(const float* src, float* dst);
     void Inverse(float* data) { Inverse(data, data); }
 
+    // [any thread] Forward and Inverse without a copy: src and dst apart and aligned as
+    // AllocateAligned gives them (otherwise they copy as the others do). The spectrum
+    // arrays have room for N + 2 floats: ForwardAligned writes the packed spectrum into
+    // dst[0 .. N) and uses the last two as scratch; InverseAligned destroys its src.
+    void ForwardAligned(const float* src, float* dst);
+    void InverseAligned(float* src, float* dst);
+
     struct Plans;  // shared per size, internal
 
 private:
@@ -74,9 +103,9 @@ private:
 
     int size_ = 0;
     Scaling scaling_ = kNoDivision;
-    const Plans* plans_ = nullptr;
-    float* real_ = nullptr;     // N floats: aligned copy of unaligned real data
-    float* complex_ = nullptr;  // N/2+1 interleaved complex values
+    const std::atomic<const Plans*>* plans_ = nullptr;  // the size's slot in the shared cache
+    float* real_ = nullptr;                             // N floats: aligned copy of unaligned real data
+    float* complex_ = nullptr;                          // N/2+1 interleaved complex values
 };
 
 // Product of two packed spectra: DC*DC and Nyquist*Nyquist as reals, the pairs as

@@ -114,12 +114,8 @@ struct Case
 };
 
 const Case kCases[] = {
-    {1, {1, 7, 300}},
-    {2, {3, 512}},
-    {7, {5, 2, 13, 1000}},  // blocks shorter than the lag of 12 steps, then longer
-    {8, {512, 512, 37}},
-    {10, {4096}},
-    {32, {70, 1, 2000}},
+    {1, {1, 7, 300}},    {2, {3, 512}}, {7, {5, 2, 13, 1000}},  // blocks shorter than the lag of 12 steps, then longer
+    {8, {512, 512, 37}}, {10, {4096}},  {32, {70, 1, 2000}},
 };
 
 class Cascade : public ::testing::TestWithParam<std::tuple<Case, bool>>
@@ -168,8 +164,7 @@ TEST_P(Cascade, AutomaticKernelStaysWithinRoundingOfTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(SectionsAndBlocks, Cascade, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
-                         [](const auto& info)
-                         {
+                         [](const auto& info) {
                              return std::to_string(std::get<0>(info.param).sections) + "Sections" +
                                     (std::get<1>(info.param) ? "Backward" : "Forward");
                          });

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <fstream>
 #include <numbers>
 #include <random>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "common/KTestFiles.h"
 #include "common/KTestRandom.h"
 #include "platform/signal/KSignalFFT.h"
 
@@ -486,3 +491,100 @@ TEST(KSignalFFT, PermMagnitudeAndComplexConversion)
 }
 
 }  // namespace
+
+namespace
+{
+
+// Owns an array from AllocateAligned.
+struct Aligned
+{
+    explicit Aligned(int n) : p(RealFFT::AllocateAligned(n)), n(n) {}
+    ~Aligned() { RealFFT::FreeAligned(p); }
+    Aligned(const Aligned&) = delete;
+    Aligned& operator=(const Aligned&) = delete;
+    float* p;
+    int n;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// The copy-free forms give the copying forms' results bit for bit, with and without scaling, and
+// fall back to the copying ones for arrays without the alignment or for one array.
+TEST(KSignalFFT, AlignedTransformsEqualTheCopyingOnes)
+{
+    for (const int n : {2, 64, 4096, 32768})
+        for (const RealFFT::Scaling scaling : {RealFFT::kNoDivision, RealFFT::kDivideBySqrtN})
+        {
+            SCOPED_TRACE("n " + std::to_string(n) + " scaling " + std::to_string(scaling));
+            RealFFT fft;
+            ASSERT_TRUE(fft.SetSize(n, scaling));
+            const std::vector<float> x = Random(n, 11);
+            Aligned src(n), spectrum(n + 2), back(n);
+            std::copy(x.begin(), x.end(), src.p);
+            fft.ForwardAligned(src.p, spectrum.p);
+            std::vector<float> expected(x);
+            fft.Forward(expected.data());
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(spectrum.p[i], expected[static_cast<size_t>(i)]) << "bin value " << i;
+            EXPECT_EQ(std::vector<float>(src.p, src.p + n), x) << "the input is kept";
+
+            fft.InverseAligned(spectrum.p, back.p);
+            fft.Inverse(expected.data());
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(back.p[i], expected[static_cast<size_t>(i)]) << "sample " << i;
+
+            // Off the alignment by one float, and one array for both: the copying forms.
+            std::vector<float> unaligned(static_cast<size_t>(n) + 3);
+            std::copy(x.begin(), x.end(), unaligned.begin() + 1);
+            fft.ForwardAligned(unaligned.data() + 1, unaligned.data() + 1);
+            std::vector<float> again(x);
+            fft.Forward(again.data());
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(unaligned[static_cast<size_t>(i) + 1], again[static_cast<size_t>(i)]);
+        }
+}
+
+// Measured plans compute the same transform (to rounding), are written to the wisdom file, and a
+// file that is not wisdom is survived and replaced by good wisdom at the next measurement.
+TEST(KSignalFFT, MeasuredPlansAreSavedAsWisdomAndBadWisdomIsReplaced)
+{
+    KTestFiles::TestFolder folder;
+    const std::string path = folder / "sub/FFTWWisdom";
+    RealFFT::SetWisdomFile(path);
+    EXPECT_EQ(RealFFT::WisdomFile(), path);
+
+    const int n = 256;  // no other test of this program measures it
+    RealFFT estimated, measured;
+    ASSERT_TRUE(estimated.SetSize(n));
+    ASSERT_TRUE(measured.SetSize(n, RealFFT::kNoDivision, RealFFT::kMeasured));
+    const std::vector<float> x = Random(n, 3);
+    std::vector<float> a(x), b(x);
+    estimated.Forward(a.data());
+    measured.Forward(b.data());
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)], Tolerance(n));
+    EXPECT_NE(ReadAll(path).find("fftw"), std::string::npos) << "the folder is made and the wisdom written";
+
+    // Garbage where the wisdom was: read without harm, then a measurement writes good wisdom.
+    const std::string bad = folder / "bad";
+    std::ofstream(bad) << "(fftw-3.3.10 fftwf_wisdom #x0 (garbage";
+    RealFFT::SetWisdomFile(bad);
+    RealFFT other;
+    ASSERT_TRUE(other.SetSize(512, RealFFT::kNoDivision, RealFFT::kMeasured));
+    std::vector<float> c = Random(512, 4), d(c);
+    other.Forward(c.data());
+    other.Inverse(c.data());
+    for (size_t i = 0; i < d.size(); ++i)
+        EXPECT_NEAR(c[i] / 512.0f, d[i], 1e-5f);
+    EXPECT_EQ(ReadAll(bad).find("garbage"), std::string::npos);
+    EXPECT_NE(ReadAll(bad).find("fftw"), std::string::npos);
+    RealFFT::SetWisdomFile("");
+}
