@@ -9,7 +9,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libflac-dev libfftw3-dev libmpg123-dev
   libx11-dev libxext-dev xvfb xauth
-  libssl-dev
+  libssl-dev openssl
   lsp-plugins-vst  # the peer of bench/peer_equalizer.cpp only; no test loads it
   locales
   clang libclang-rt-14-dev

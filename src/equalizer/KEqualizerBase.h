@@ -76,8 +76,8 @@ public:
         return true;
     }
 
-    // Runs read(const Band (&)[8]) on the bands under the band lock: one lock for
-    // a reader of many fields.
+    // [any thread] Runs read(const Band (&)[8]) on the bands under the band lock: one
+    // lock for a reader of many fields.
     template <class Read>
     void ReadBands(Read&& read) const
     {

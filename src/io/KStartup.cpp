@@ -14,6 +14,7 @@
 #include "core/KDateTime.h"
 #include "core/KEventProcessor.h"
 #include "io/KModule.h"
+#include "io/KNetWorker.h"
 #include "io/KXMLItem.h"
 #include "platform/os/KOSTime.h"
 
@@ -120,6 +121,14 @@ void EventProcessor()
 
 void ReferenceFrequency() { gReferenceFrequency = std::pow(2.0, 0.25) * 440.0; }
 
+// Sockets need no start-up; the thread that network requests run on is made here (it starts
+// with its first request).
+KNetWorker& NetWorker()
+{
+    static Built<KNetWorker> worker("release network worker");
+    return worker.object;
+}
+
 void RandomState() { KSharedRandom::SetState(KOS::MillisecondClock()); }
 
 void ClockSeedPair()
@@ -160,8 +169,8 @@ void RunSteps()
     Record("codecs");
     Record("reference frequency");
     ReferenceFrequency();
-    // Sockets need no start-up here.
     Record("sockets");
+    NetWorker();
     Record("random state");
     RandomState();
     Record("clock seed pair");
@@ -257,6 +266,12 @@ KObjectList& KGetGlobalObjectList()
     return GlobalObjectList();
 }
 
+KNetWorker& KGetNetWorker()
+{
+    EnsureStarted();
+    return NetWorker();
+}
+
 KStringList& KGetGlobalStringList(int32_t index)
 {
     EnsureStarted();
@@ -287,6 +302,8 @@ struct LoadHook
     ~LoadHook()
     {
         Trace("detach");
+        // First of all: a request still running may use anything released below.
+        NetWorker().Stop();
         KLibraryDetach();
     }
 };

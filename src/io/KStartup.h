@@ -51,6 +51,9 @@ uint64_t KNextClockSeed();
 KLock& KGetMultiParameterLock();
 // The global object list (owned polymorphic objects, deleted at unload).
 KObjectList& KGetGlobalObjectList();
+// [any thread] The thread network requests run on (stopped first when the library unloads).
+class KNetWorker;
+KNetWorker& KGetNetWorker();
 // The five global string lists; index 0 is the documentation generator's source list.
 enum KGlobalStringListIndex : int32_t
 {

@@ -213,6 +213,24 @@ void KStream::ReadExactly(void* buffer, int32_t count)
     }
 }
 
+bool KStream::ReadTextLine(KStream& stream, KString& text)
+{
+    text.Clear();
+    char piece[TextChunk];
+    int32_t result = stream.ReadLine(piece, TextChunk);
+    if (result == NoMoreData)
+        return false;
+    for (;;)
+    {
+        text.Append(piece);
+        if (result != LineCut)
+            return true;
+        result = stream.ReadLine(piece, TextChunk);
+        if (result == NoMoreData)
+            return true;
+    }
+}
+
 // ---------------------------------------------------------------- KDispatchStream
 
 KDispatchStream::~KDispatchStream() = default;

@@ -102,6 +102,10 @@ public:
 
     // Reads exactly count bytes or raises RaiseReadError (a helper for format readers).
     void ReadExactly(void* buffer, int32_t count);
+    // One line of any stream through its ReadLine, in pieces of TextChunk bytes (appended while
+    // ReadLine reports a cut line), bytes widened as 8-bit text. False only when the stream had
+    // ended and nothing was read.
+    static bool ReadTextLine(KStream& stream, KString& text);
 
 protected:
     KStream(const KStream&) = default;

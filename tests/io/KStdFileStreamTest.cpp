@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestExceptions.h"
 #include "common/KTestFiles.h"
 #include "core/KException.h"
 #include "platform/os/KOSFiles.h"
 
 namespace
 {
+
+using KTestExceptions::ExpectException;
 class KStdFileStreamTest : public testing::Test
 {
 protected:
@@ -55,20 +58,6 @@ protected:
 
     KTestFiles::TestFolder folder;
 };
-
-void ExpectException(const std::function<void()>& f, const std::string& message, int32_t code)
-{
-    try
-    {
-        f();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    }
-    catch (const KException& e)
-    {
-        EXPECT_EQ(e.GetMessage().ToUTF8(), message);
-        EXPECT_EQ(e.GetCode(), code);
-    }
-}
 
 std::string OpenError(const std::string& path)
 {

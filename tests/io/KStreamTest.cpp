@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestExceptions.h"
 #include "common/KTestText.h"
 #include "core/KException.h"
 #include "io/KConsoleStream.h"
@@ -18,6 +19,8 @@
 
 namespace
 {
+
+using KTestExceptions::ExpectException;
 using KTestText::U8;
 
 // Only Write: records each call.
@@ -64,19 +67,6 @@ public:
     bool withPosition;
 };
 
-void ExpectException(const std::function<void()>& f, const std::string& message, int32_t code)
-{
-    try
-    {
-        f();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    }
-    catch (const KException& e)
-    {
-        EXPECT_EQ(U8(e.GetMessage()), message);
-        EXPECT_EQ(e.GetCode(), code);
-    }
-}
 }  // namespace
 
 TEST(KStreamTest, ServicesNotProvidedRaiseWithTheirDescription)
@@ -488,4 +478,25 @@ TEST(KStreamDecoderInputTest, StreamErrorsBecomeMinusOne)
     KStream nothing;
     KStreamDecoderInput none(nothing);
     EXPECT_EQ(none.RawRead(b, 2), -1);
+}
+
+TEST(KStreamTest, ReadTextLineReadsLinesOfAnyLength)
+{
+    // 255 bytes fill ReadLine's buffer exactly (the cut case); 600 need three pieces.
+    const std::string exact(255, 'e');
+    const std::string longLine(600, 'x');
+    SourceStream s("first\r\n" + exact + "\n" + longLine + "\n\n\xE9nd");
+    const std::vector<std::string> expected = {"first", exact, longLine, ""};
+    KString line;
+    for (const std::string& text : expected)
+    {
+        ASSERT_TRUE(KStream::ReadTextLine(s, line));
+        EXPECT_EQ(U8(line), text);
+    }
+    // The last line ends with the data; bytes are widened as 8-bit text.
+    ASSERT_TRUE(KStream::ReadTextLine(s, line));
+    EXPECT_EQ(line.Length(), 3);
+    EXPECT_EQ(line.CharAt(0), char16_t(0xFFE9));
+    EXPECT_FALSE(KStream::ReadTextLine(s, line));
+    EXPECT_TRUE(line.IsEmpty());
 }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/KTestExceptions.h"
 #include "common/KTestText.h"
 #include "common/KTestXML.h"
 #include "core/KException.h"
@@ -17,6 +18,8 @@
 
 namespace
 {
+
+using KTestExceptions::Raised;
 using KTestText::U8;
 using KTestXML::Dump;
 
@@ -26,21 +29,6 @@ std::vector<std::string> AttributeNames(const KXMLItem& item)
     for (const KAttribute* a : item.GetAttributes())
         names.push_back(U8(a->name));
     return names;
-}
-
-template <class F>
-KException Raised(F&& body)
-{
-    try
-    {
-        body();
-    }
-    catch (const KException& e)
-    {
-        return e;
-    }
-    ADD_FAILURE() << "no KException was raised";
-    return KException(KString("(none)"), -1);
 }
 
 // Checks parent, depth and sibling links of every item below root.

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestExceptions.h"
 #include "core/KException.h"
 #include "io/KMemoryStream.h"
 
 namespace
 {
+
+using KTestExceptions::ExpectException;
 std::vector<uint8_t> Contents(const KMemoryStream& m)
 {
     return std::vector<uint8_t>(m.GetData(), m.GetData() + m.Size());
@@ -66,20 +69,6 @@ public:
     int32_t position = 0;
     int reads = 0;
 };
-
-void ExpectException(const std::function<void()>& f, const std::string& message, int32_t code)
-{
-    try
-    {
-        f();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    }
-    catch (const KException& e)
-    {
-        EXPECT_EQ(e.GetMessage().ToUTF8(), message);
-        EXPECT_EQ(e.GetCode(), code);
-    }
-}
 
 const char* const Invalid = "Source compressed stream has invalid content.";
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/KTestFiles.h"
+#include "common/KTestHTTPServer.h"
 #include "common/KTestHome.h"
 #include "core/KException.h"
 #include "io/KLibraryHandle.h"
@@ -110,7 +111,12 @@ protected:
 // What the library reports as it unloads: the detach step (which releases the
 // module), then its static objects in the reverse order of their building.
 const std::vector<std::string> kExpectedUnload = {
-    "detach", "release object list", "release string lists", "release event processor", "release multiparameter lock",
+    "detach",
+    "release object list",
+    "release string lists",
+    "release network worker",
+    "release event processor",
+    "release multiparameter lock",
 };
 }  // namespace
 
@@ -231,4 +237,39 @@ TEST_F(KModuleLibraryTest, ModuleTalksToALoadedFrameworkLibrary)
     // The handle freed the library; the host's global lock is its own again.
     EXPECT_NE(KGetGlobalLock(), nullptr);
     KReleaseModuleInstance();
+}
+
+namespace
+{
+// Threads of this process now.
+size_t ThreadCount()
+{
+    std::vector<KOS::DirEntry> entries;
+    KOS::ListDirectory("/proc/self/task", entries);
+    return entries.size();
+}
+}  // namespace
+
+// A request that hangs on the library's network worker does not hold up the unload: the library
+// stops its worker first thing, the request ends at its next wait slice, and no thread is left.
+TEST_F(KModuleLibraryTest, UnloadingWhileARequestHangsLeavesNoThread)
+{
+    KTestNet::HTTPServer server(KTestNet::NeverAnswer());
+    const size_t before = ThreadCount();
+    void* library = KOS::LoadLibrary(kLibrary);
+    ASSERT_NE(library, nullptr) << KOS::LastLibraryError();
+    int32_t (*start)(const char*) = nullptr;
+    int32_t (*running)() = nullptr;
+    Find(library, "KTestLibStartSubmission", start);
+    Find(library, "KTestLibNetWorkerRunning", running);
+    EXPECT_EQ(running(), 0) << "no thread before the first request";
+    ASSERT_EQ(start(server.URL("/submitnoteprog.php").c_str()), 0);
+    ASSERT_TRUE(server.WaitForRequests(1)) << "the request reached the server";
+    EXPECT_EQ(running(), 1);
+    // The worker, and the server's thread for the connection.
+    const size_t during = ThreadCount();
+    EXPECT_GE(during, before + 2);
+
+    ASSERT_TRUE(KOS::FreeLibrary(library)) << KOS::LastLibraryError();
+    EXPECT_LE(ThreadCount(), during - 1) << "the worker was joined";
 }

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/KException.h"
+#include "io/KFormSubmission.h"
 #include "io/KModule.h"
+#include "io/KNetWorker.h"
 #include "io/KResourcePack.h"
 #include "io/KStartup.h"
 
@@ -107,3 +109,22 @@ KTESTLIB_EXPORT int32_t KTestLibBuiltInPackCount(const char* name)
 KTESTLIB_EXPORT double KTestLibReferenceFrequency() { return KGetReferenceFrequency(); }
 
 KTESTLIB_EXPORT int32_t KTestLibIsDetaching() { return KIsDetaching() ? 1 : 0; }
+
+// Posts a note to url on the library's network worker, as a form window of the library would;
+// the request runs until the server answers or the worker stops. 0, or -1 when the worker has
+// stopped.
+KTESTLIB_EXPORT int32_t KTestLibStartSubmission(const char* url)
+{
+    const KString target = KString::FromUTF8(url);
+    return KGetNetWorker().Post([target](const std::atomic<bool>& stop) {
+        KSubmissionOptions options;
+        options.cancel = &stop;
+        KGuarded("KTestLibStartSubmission", [&] {
+            KSubmitNote(target, KString("KOrvanta (prog)"), KString("1"), KString("hello"), KString(), options);
+        });
+    })
+               ? 0
+               : -1;
+}
+
+KTESTLIB_EXPORT int32_t KTestLibNetWorkerRunning() { return KGetNetWorker().HasThread() ? 1 : 0; }
