@@ -1,5 +1,7 @@
 #include "dsp/KSignalGenerator.h"
 
+#include <iterator>
+
 #include "dsp/KEnvelopeShapes.h"
 #include "io/KStartup.h"
 
@@ -49,4 +51,12 @@ KString KSignalGenerator::StepShapeName(int value)
     if (value > StepShapeNameCount - 1)
         value = StepShapeNameCount - 1;
     return KString(KEnvelopeShapes::CurveNames[value]);
+}
+
+KString KSignalGeneratorModeName(int32_t index)
+{
+    static const char* const names[] = {"Normal", "Harmonics"};
+    if (index < 0 || index >= static_cast<int32_t>(std::size(names)))
+        return KString();
+    return KString(names[index]);
 }

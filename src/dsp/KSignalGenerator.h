@@ -93,3 +93,7 @@ public:
     double further[23] = {};
     uint8_t furtherFlags[2] = {};
 };
+
+// [any thread] The name of a generator mode: 0 "Normal", 1 "Harmonics"; an empty text
+// for any other index.
+KString KSignalGeneratorModeName(int32_t index);

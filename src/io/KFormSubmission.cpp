@@ -135,6 +135,6 @@ void KSubmitPreset(const KXMLItem& preset, const KString& url, const KString& su
     KMemoryStream stream;
     preset.Write(stream, false, KString("utf-8"));
     const KString data = stream.ReadHex(true);
-    KSubmitForm(url, subject, token, KPresetSubmissionText(name, email, www, notes), email, attachmentName, data,
-                true, options);
+    KSubmitForm(url, subject, token, KPresetSubmissionText(name, email, www, notes), email, attachmentName, data, true,
+                options);
 }

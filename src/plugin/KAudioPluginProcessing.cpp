@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/KException.h"
+#include "dsp/KBlockRoutines.h"
 #include "platform/signal/KSignalVector.h"
 #include "plugin/KAudioChannelProcessor.h"
 #include "plugin/KAudioPlugin.h"
@@ -62,30 +63,6 @@ void PassThroughDelay(KArrayQueue<float>& line, const float* in, float* out, int
     }
     line.Write(in, n);
     line.Read(out, n);
-}
-
-// a, b := (a + b) / 2, (a - b) / 2
-void EncodeMidSide(float* a, float* b, int32_t n)
-{
-    for (int32_t k = 0; k < n; ++k)
-    {
-        const float l = a[k];
-        const float r = b[k];
-        a[k] = (l + r) * 0.5f;
-        b[k] = (l - r) * 0.5f;
-    }
-}
-
-// a, b := a + b, a - b
-void DecodeMidSide(float* a, float* b, int32_t n)
-{
-    for (int32_t k = 0; k < n; ++k)
-    {
-        const float m = a[k];
-        const float s = b[k];
-        a[k] = m + s;
-        b[k] = m - s;
-    }
 }
 
 inline int32_t ClampCount(int32_t value, int32_t high) { return std::clamp(value, 0, high); }
@@ -465,7 +442,7 @@ void KAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int32_t sam
                 if (a == nullptr || b == nullptr)
                     continue;
                 if (mode == ModeMid || mode == ModeSide || mode == ModeMidSide)
-                    EncodeMidSide(a, b, n);
+                    KMidSideEncode(a, b, a, b, n);
                 else if (mode == ModeLeftRightNegative)
                     KSignal::Negate(b, n);
             }
@@ -594,7 +571,7 @@ void KAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int32_t sam
                 float* a = outputs[GroupStride * g];
                 float* b = outputs[GroupStride * g + 1];
                 if (a != nullptr && b != nullptr)
-                    DecodeMidSide(a, b, n);
+                    KMidSideDecode(a, b, a, b, n);
             }
     }
 

@@ -83,8 +83,9 @@ bool KMakerServer::SetAddress(const KString& address)
 {
     if (!IsUsableAddress(address))
         return false;
-    return KPluginConfiguration::Change(KPluginConfiguration::GetPluginFile(),
-                                        [&](KXMLItem& document) { document.SetAttribute(KString(ServerKey), address); });
+    return KPluginConfiguration::Change(KPluginConfiguration::GetPluginFile(), [&](KXMLItem& document) {
+        document.SetAttribute(KString(ServerKey), address);
+    });
 }
 
 KString KMakerServer::GetPageURL(const KString& page)
