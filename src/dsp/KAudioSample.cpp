@@ -9,7 +9,9 @@
 #include "core/KFormatter.h"
 #include "core/KStringUtils.h"
 #include "dsp/KAIFFReader.h"
+#include "dsp/KFlacReader.h"
 #include "dsp/KKAFReader.h"
+#include "dsp/KMpegReader.h"
 #include "dsp/KWaveReader.h"
 #include "io/KFile.h"
 #include "io/KStdFileStream.h"
@@ -166,19 +168,9 @@ void KAudioSample::LoadAiffFile(const KString& path) { LoadThroughFile(*this, pa
 
 void KAudioSample::LoadKAFFile(const KString& path) { LoadThroughFile(*this, path, LoadKAFSample); }
 
-// The compressed formats have no reader in this build yet: they refuse every file, so the
-// search by trying every reader moves on.
-void KAudioSample::LoadMpegFile(const KString& path)
-{
-    Release();
-    KRaiseUntranslated(KFormatterRef(KTranslate("Unknown audio format {0}.")).Arg(path).GetText());
-}
+void KAudioSample::LoadMpegFile(const KString& path) { LoadThroughFile(*this, path, LoadMpegSample); }
 
-void KAudioSample::LoadFlacFile(const KString& path)
-{
-    Release();
-    KRaiseUntranslated(KFormatterRef(KTranslate("Unknown audio format {0}.")).Arg(path).GetText());
-}
+void KAudioSample::LoadFlacFile(const KString& path) { LoadThroughFile(*this, path, LoadFlacSample); }
 
 void KAudioSample::LoadFile(const KString& path)
 {

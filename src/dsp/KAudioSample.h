@@ -53,9 +53,10 @@ public:
     void LoadAiffFile(const KString& path);
     // [user-interface]
     void LoadKAFFile(const KString& path);
-    // [user-interface]
+    // [user-interface] MPEG-1/2 audio: plain (ID3 tags passed over), inside a RIFF WAVE file or
+    // inside an MPEG program stream; 16-bit, one or two channels.
     void LoadMpegFile(const KString& path);
-    // [user-interface]
+    // [user-interface] FLAC of 1 to 8 channels at 11000 Hz or more.
     void LoadFlacFile(const KString& path);
 
     // ---- access
