@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/KTestAudioMatch.h"
 #include "common/KTestFiles.h"
 #include "common/KTestTools.h"
 #include "platform/mpeg/ampegdecoder.h"
@@ -18,6 +19,10 @@
 
 namespace
 {
+
+using KTestAudioMatch::BestLag;
+using KTestAudioMatch::Compare;
+using KTestAudioMatch::Match;
 
 using KTestTools::HaveTool;
 using KTestTools::ReadFileBytes;
@@ -294,58 +299,6 @@ std::vector<uint8_t> DecodeAll(mp3dec::binfile& source, bool& ok, size_t limit =
         out.insert(out.end(), buffer.begin(), buffer.begin() + n);
     }
     return out;
-}
-
-// The lag of b against a (b[i + lag] ~ a[i]) within +-range, by the largest correlation over
-// the first part of channel 0.
-int BestLag(const std::vector<int16_t>& a, const std::vector<int16_t>& b, int channels, int range)
-{
-    int best = 0;
-    double bestScore = -1e300;
-    const long frames = static_cast<long>(std::min(a.size(), b.size()) / channels);
-    const long window = std::min<long>(frames - 2 * range, 8192);
-    for (int lag = -range; lag <= range; ++lag)
-    {
-        double s = 0;
-        for (long i = range; i < range + window; ++i)
-            s += static_cast<double>(a[static_cast<size_t>(i * channels)]) *
-                 b[static_cast<size_t>((i + lag) * channels)];
-        if (s > bestScore)
-        {
-            bestScore = s;
-            best = lag;
-        }
-    }
-    return best;
-}
-
-struct Match
-{
-    double correlation = 0;
-    double relativeRms = 1;
-};
-
-Match Compare(const std::vector<int16_t>& a, const std::vector<int16_t>& b, int channels, int lag)
-{
-    double ab = 0, aa = 0, bb = 0, dd = 0;
-    const long fa = static_cast<long>(a.size() / channels), fb = static_cast<long>(b.size() / channels);
-    for (long i = std::max(0L, -static_cast<long>(lag)); i < fa && i + lag < fb; ++i)
-        for (int c = 0; c < channels; ++c)
-        {
-            const double x = a[static_cast<size_t>(i * channels + c)];
-            const double y = b[static_cast<size_t>((i + lag) * channels + c)];
-            ab += x * y;
-            aa += x * x;
-            bb += y * y;
-            dd += (x - y) * (x - y);
-        }
-    Match m;
-    if (aa > 0 && bb > 0)
-    {
-        m.correlation = ab / std::sqrt(aa * bb);
-        m.relativeRms = std::sqrt(dd / aa);
-    }
-    return m;
 }
 
 void WriteTones(const std::string& path, int channels, int rate, int frames)
