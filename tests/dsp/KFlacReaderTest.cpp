@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestDamagedLoads.h"
 #include "common/KTestExceptions.h"
 #include "common/KTestFiles.h"
 #include "common/KTestSampleFiles.h"
@@ -240,39 +241,11 @@ TEST(KFlacReaderTest, WhatIsNoFlacStreamCannotBeLoaded)
     }
 }
 
-// Loads the bytes on a memory stream and on a pipe: a known message or a sound sample.
+// A known message or a sound sample, on a memory stream and on a pipe.
 void CheckDamaged(const Bytes& bytes, const std::string& what)
 {
-    const std::set<std::string> messages = {"Could not load flac file.", "Error initializing flac decoder."};
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        Stream memory(bytes);
-        ReadOnlyStream pipe(bytes);
-        KStream& stream = pass == 0 ? static_cast<KStream&>(memory) : pipe;
-        KAudioSample s;
-        try
-        {
-            LoadFlacSample(s, stream);
-        }
-        catch (const KException& e)
-        {
-            EXPECT_TRUE(messages.count(e.GetMessage().ToUTF8())) << what << ": " << e.GetMessage().ToUTF8();
-            continue;
-        }
-        catch (...)
-        {
-            ADD_FAILURE() << what << ": an exception of another kind";
-            continue;
-        }
-        ASSERT_GE(s.GetChannels(), 1) << what;
-        ASSERT_LE(s.GetChannels(), KAudioSample::MaxChannels) << what;
-        for (int c = 0; c < s.GetChannels(); ++c)
-        {
-            ASSERT_NE(s.GetChannelData(c), nullptr) << what;
-            EXPECT_EQ(s.GetChannelData(c)[-1], 0.0f) << what;
-            EXPECT_EQ(s.GetChannelData(c)[s.GetFrames()], 0.0f) << what;
-        }
-    }
+    KTestDamagedLoads::CheckDamagedLoad(LoadFlacSample, bytes,
+                                        {"Could not load flac file.", "Error initializing flac decoder."}, what);
 }
 
 TEST(KFlacReaderTest, DamagedFilesGiveOnlyTheReadersExceptions)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/KTestAudioMatch.h"
+#include "common/KTestDamagedLoads.h"
 #include "common/KTestExceptions.h"
 #include "common/KTestFiles.h"
 #include "common/KTestSampleFiles.h"
@@ -380,42 +381,15 @@ TEST(KMpegReaderTest, AHeaderWithoutBitRateGivesAnEmptySample)
     EXPECT_TRUE(message == "Empty audio file." || message == Invalid + "Error initializing MPEG decoder.") << message;
 }
 
+// A known message or a sound sample, on a memory stream and on a pipe; never more than a stream of
+// this size can decode to.
 void CheckDamaged(const Bytes& bytes, const std::string& what)
 {
-    const std::set<std::string> messages = {
-        Invalid + "MPEG stream header error.", Invalid + "Invalid MPEG header in WAVe file.",
-        Invalid + "Error initializing MPEG decoder.", Invalid + "Error decompressing MPEG stream."};
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        Stream memory(bytes);
-        ReadOnlyStream pipe(bytes);
-        KStream& stream = pass == 0 ? static_cast<KStream&>(memory) : pipe;
-        KAudioSample s;
-        try
-        {
-            LoadMpegSample(s, stream);
-        }
-        catch (const KException& e)
-        {
-            EXPECT_TRUE(messages.count(e.GetMessage().ToUTF8())) << what << ": " << e.GetMessage().ToUTF8();
-            continue;
-        }
-        catch (...)
-        {
-            ADD_FAILURE() << what << ": an exception of another kind";
-            continue;
-        }
-        ASSERT_GE(s.GetChannels(), 1) << what;
-        ASSERT_LE(s.GetChannels(), 2) << what;
-        // Bounded by what a stream of this size can decode to.
-        ASSERT_LE(static_cast<int64_t>(s.GetFrames()), static_cast<int64_t>(bytes.size()) * 200 + 100000) << what;
-        for (int c = 0; c < s.GetChannels(); ++c)
-        {
-            ASSERT_NE(s.GetChannelData(c), nullptr) << what;
-            EXPECT_EQ(s.GetChannelData(c)[-1], 0.0f) << what;
-            EXPECT_EQ(s.GetChannelData(c)[s.GetFrames()], 0.0f) << what;
-        }
-    }
+    KTestDamagedLoads::CheckDamagedLoad(
+        LoadMpegSample, bytes,
+        {Invalid + "MPEG stream header error.", Invalid + "Invalid MPEG header in WAVe file.",
+         Invalid + "Error initializing MPEG decoder.", Invalid + "Error decompressing MPEG stream."},
+        what, KTestDamagedLoads::Limits{2, 400, 200000});
 }
 
 TEST(KMpegReaderTest, DamagedFilesGiveOnlyTheReadersExceptions)

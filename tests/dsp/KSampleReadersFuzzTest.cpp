@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestDamagedLoads.h"
 #include "common/KTestSampleFiles.h"
 #include "core/KException.h"
 #include "dsp/KAIFFReader.h"
@@ -20,7 +21,7 @@ namespace
 
 using namespace KTestSampleFiles;
 
-using Reader = std::function<void(KAudioSample&, KStream&)>;
+using KTestDamagedLoads::Reader;
 
 const std::string Invalid = "Invalid file contents. ";
 
@@ -45,53 +46,15 @@ const std::set<std::string> AiffMessages = [] {
 const std::set<std::string> KafMessages =
     WithPrefix({"No KAF header found.", "Invalid KAF header.", "Could not load samples."});
 
-// Loads the bytes; a failure of the test unless the load succeeds with a sound sample or raises a
-// known message.
-void CheckOn(KStream& stream, const Reader& reader, const Bytes& bytes, const std::set<std::string>& messages,
-             const std::string& what)
-{
-    KAudioSample s;
-    try
-    {
-        reader(s, stream);
-    }
-    catch (const KException& e)
-    {
-        EXPECT_TRUE(messages.count(e.GetMessage().ToUTF8())) << what << ": " << e.GetMessage().ToUTF8();
-        return;
-    }
-    catch (...)
-    {
-        ADD_FAILURE() << what << ": an exception of another kind";
-        return;
-    }
-    ASSERT_GE(s.GetChannels(), 1) << what;
-    ASSERT_LE(s.GetChannels(), KAudioSample::MaxChannels) << what;
-    ASSERT_GE(s.GetFrames(), 0) << what;
-    ASSERT_LE(static_cast<int64_t>(s.GetFrames()) * s.GetChannels(), static_cast<int64_t>(bytes.size())) << what;
-    for (int c = 0; c < s.GetChannels(); ++c)
-    {
-        const float* d = s.GetChannelData(c);
-        ASSERT_NE(d, nullptr) << what;
-        EXPECT_EQ(d[-1], 0.0f) << what;
-        EXPECT_EQ(d[s.GetFrames()], 0.0f) << what;
-    }
-}
-
-// On a stream that knows its size and on one that cannot tell it.
-void Check(const Reader& reader, const Bytes& bytes, const std::set<std::string>& messages, const std::string& what)
-{
-    Stream stream(bytes);
-    CheckOn(stream, reader, bytes, messages, what);
-    ReadOnlyStream pipe(bytes);
-    CheckOn(pipe, reader, bytes, messages, what + ", read-only stream");
-}
+// No more samples than bytes: the formats hold at least a byte per sample.
+const KTestDamagedLoads::Limits PCM{KAudioSample::MaxChannels, 1, 0};
 
 void Fuzz(const Reader& reader, const Bytes& valid, const std::set<std::string>& messages, uint32_t seed)
 {
     for (size_t length = 0; length <= valid.size(); ++length)
-        Check(reader, Bytes(valid.begin(), valid.begin() + static_cast<ptrdiff_t>(length)), messages,
-              "truncated to " + std::to_string(length));
+        KTestDamagedLoads::CheckDamagedLoad(reader,
+                                            Bytes(valid.begin(), valid.begin() + static_cast<ptrdiff_t>(length)),
+                                            messages, "truncated to " + std::to_string(length), PCM);
 
     std::mt19937 rng(seed);
     const uint8_t special[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF};
@@ -104,7 +67,7 @@ void Fuzz(const Reader& reader, const Bytes& valid, const std::set<std::string>&
             const size_t at = rng() % bytes.size();
             bytes[at] = (rng() & 1) ? special[rng() % sizeof special] : static_cast<uint8_t>(rng());
         }
-        Check(reader, bytes, messages, "round " + std::to_string(round));
+        KTestDamagedLoads::CheckDamagedLoad(reader, bytes, messages, "round " + std::to_string(round), PCM);
     }
 }
 
