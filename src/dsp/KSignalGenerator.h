@@ -11,6 +11,9 @@
 #include "core/KLock.h"
 #include "core/KObject.h"
 #include "core/KString.h"
+#include "dsp/KSignalGeneratorHarmonics.h"
+
+class KAudioSample;
 
 class KSignalGenerator : public KObject
 {
@@ -19,8 +22,10 @@ public:
     static constexpr int StepShapeMaximum = 37;    // a step shape is 0..37
     static constexpr int StepShapeNameCount = 37;  // names for 0..36
     static constexpr int ShapeHarmonicCount = 7;
-    static constexpr int HarmonicsValueCount = 10;
+    static constexpr int HarmonicsValueCount = KSignalGeneratorHarmonics::GeneratorValueCount;
+    // Harmonics 1 .. 64 of the 256 are host parameters.
     static constexpr int HarmonicTableSize = 64;
+    static constexpr int WaveTableSize = 8192;
 
     enum HarmonicsValue : int32_t
     {
@@ -36,20 +41,6 @@ public:
         Harmonize,
     };
 
-    // The sample slot: a count, a gain, two float tables and the slot's texts.
-    struct SampleSlot
-    {
-        int32_t count = 0;
-        float gain = 0.0f;
-        float table255[255] = {};
-        float table256[256] = {};
-        int32_t first = 0;
-        int32_t second = 1;
-        float level = 1.0f;
-        KString name;
-        KString secondText;
-    };
-
     KSignalGenerator();
     ~KSignalGenerator() override;
 
@@ -59,8 +50,36 @@ public:
     virtual void ComputeWaveTable();
     // Moves the harmonics generator's values by up to the amount.
     virtual void RandomizeHarmonics(double amount);
-    // Rebuilds the level and phase tables from the harmonics generator's values.
+    // Regenerates the harmonics from the harmonics generator's values and the sample.
     virtual void RebuildHarmonics();
+
+    // [GUI] The first channel of the sample, resampled to one cycle of 8192 points
+    // (nearest lower frame) with its peak made 1, becomes the custom sample. Raises
+    // "Specified sample is empty" for a sample without frames; the table is then kept.
+    void SetCustomSample(const KAudioSample& sample);
+    // [GUI] The 256 harmonics of one cycle of 8192 samples; switches to "Harmonics" and
+    // recomputes the wave table.
+    void SetHarmonicsFromWave(const float* wave);
+    // [GUI] The sample analyser, the harmonics generator and the post-processor, in
+    // that order, over the harmonics.
+    void GenerateHarmonics();
+
+    // [GUI] The generator values and the seed, moved or drawn anew (see
+    // KSignalGeneratorHarmonics::RandomizeParameters).
+    void RandomizeParameters(double amount) { harmonics.RandomizeParameters(amount); }
+    void StepRandomWalk(double amount) { RandomizeParameters(amount); }
+    void AnalyzeSamplePitch() { GenerateHarmonics(); }
+
+    // [GUI] The step sequence into 8192 samples: step k covers the samples up to
+    // 8192 (k + 1) / step count at the level step value · gain, flat for shape 0 and
+    // along its step shape otherwise (from -1 when the steps start lowest). Nothing
+    // is written for a step count below 1.
+    void FillChunks(float* output, double gain) const;
+
+    // [any thread] The wave table at phase (in cycles, wrapping at 1) with linear
+    // interpolation; takes no lock.
+    float GetValue(double phase) const;
+    float LookupWave(double phase) const { return GetValue(phase); }
 
     // The name of a step shape; values outside 0..36 take the nearest name.
     static KString StepShapeName(int value);
@@ -70,28 +89,26 @@ public:
     double stepSequencer = 0.0;         // 0..1
     double smoothness = 0.0;            // 0..1
     double stepValues[StepCount] = {};  // -1..1
+    int32_t stepCount = 8;              // steps in use, 1..32
     int8_t stepShapes[StepCount] = {};  // 0..37
     // Phase, skew, full skew, halve (-1..1) and the seven shape harmonics
     // (levels -1..1, phases 0..1), with the two transfer envelopes.
     KEnvelopePair operations;
-    double harmonics[HarmonicsValueCount] = {};
-    float harmonicLevels[HarmonicTableSize] = {};
-    float harmonicPhases[HarmonicTableSize] = {};
+    KSignalGeneratorHarmonics harmonics;
     bool changed = false;
     bool harmonicsChanged = false;
     int32_t currentPresetIndex = 0;
     KLock lock;
 
     // Set by Reset.
-    double state[4] = {};
-    int32_t counter = 0;
-    uint8_t resetFlags[2] = {};
-    SampleSlot sampleSlot;
-    double parameters[4] = {};
-    uint64_t seed = 0;
-    double parameters2[2] = {};
-    double further[23] = {};
-    uint8_t furtherFlags[2] = {};
+    double envelopeDepth = 0.0;
+    int32_t mode = 0;  // 0 "Normal", 1 "Harmonics"
+    uint8_t stepBaseLowest = 1;
+    uint8_t hasCustomSample = 0;
+    float customSample[WaveTableSize] = {};
+    // The computed cycle; the element after the last repeats the first, so that the
+    // interpolation can read one past the end.
+    float outputTable[WaveTableSize + 1] = {};
 };
 
 // [any thread] The name of a generator mode: 0 "Normal", 1 "Harmonics"; an empty text

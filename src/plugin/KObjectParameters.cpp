@@ -738,11 +738,11 @@ void ParameterSignalGeneratorHarmonicsT<B>::SetValue(int32_t index, double x, bo
     x = KClampNormalized(x);
     this->Change([&] {
         if (index < GeneratorValues)
-            g->harmonics[index] = BipolarHarmonicsValue(index) ? Bipolar(x) : x;
+            g->harmonics.GeneratorValue(index) = BipolarHarmonicsValue(index) ? Bipolar(x) : x;
         else if ((index - GeneratorValues) % 2 == 0)
-            g->harmonicLevels[(index - GeneratorValues) / 2] = Single(x);
+            g->harmonics.magnitudes[(index - GeneratorValues) / 2] = Single(x);
         else
-            g->harmonicPhases[(index - GeneratorValues) / 2] = Single(x);
+            g->harmonics.phases[(index - GeneratorValues) / 2] = Single(x);
         Mark(*g, index < GeneratorValues);
     });
 }
@@ -754,9 +754,10 @@ double ParameterSignalGeneratorHarmonicsT<B>::GetValue(int32_t index) const
     if (g == nullptr || index < 0 || index >= this->count)
         return 0.0;
     if (index < GeneratorValues)
-        return BipolarHarmonicsValue(index) ? FromBipolar(g->harmonics[index]) : KClampNormalized(g->harmonics[index]);
+        return BipolarHarmonicsValue(index) ? FromBipolar(g->harmonics.GeneratorValue(index))
+                                            : KClampNormalized(g->harmonics.GeneratorValue(index));
     const int32_t k = (index - GeneratorValues) / 2;
-    return KClampNormalized((index - GeneratorValues) % 2 == 0 ? g->harmonicLevels[k] : g->harmonicPhases[k]);
+    return KClampNormalized((index - GeneratorValues) % 2 == 0 ? g->harmonics.magnitudes[k] : g->harmonics.phases[k]);
 }
 
 template <class B>
@@ -777,9 +778,9 @@ KString ParameterSignalGeneratorHarmonicsT<B>::GetValueName(int32_t index) const
     if (g == nullptr || index < 0 || index >= this->count)
         return KString();
     if (index < GeneratorValues)
-        return KFormatPercents(g->harmonics[index]);
+        return KFormatPercents(g->harmonics.GeneratorValue(index));
     const int32_t k = (index - GeneratorValues) / 2;
-    return KFormatPercents((index - GeneratorValues) % 2 == 0 ? g->harmonicLevels[k] : g->harmonicPhases[k]);
+    return KFormatPercents((index - GeneratorValues) % 2 == 0 ? g->harmonics.magnitudes[k] : g->harmonics.phases[k]);
 }
 
 template <class B>

@@ -510,12 +510,13 @@ TEST(KSpecialParameters, SignalGeneratorFamilyMappingTable)
          "Shape harmonics"},
         {4, 13, 0.1, [](const KSignalGenerator& s) { return s.operations.harmonicPhase[6]; }, double(0.1f), "Phase 7",
          "Shape harmonics"},
-        {5, 0, 0.25, [](const KSignalGenerator& s) { return s.harmonics[0]; }, -0.5, "Generator - Harmonicity", ""},
-        {5, 2, 0.25, [](const KSignalGenerator& s) { return s.harmonics[2]; }, 0.25, "Generator - Fullness", ""},
-        {5, 5, 1.0, [](const KSignalGenerator& s) { return s.harmonics[5]; }, 1.0, "Post-processor - Sharpen", ""},
-        {5, 10, 0.3, [](const KSignalGenerator& s) { return double(s.harmonicLevels[0]); }, double(0.3f),
+        {5, 0, 0.25, [](const KSignalGenerator& s) { return s.harmonics.harmonicity; }, -0.5, "Generator - Harmonicity",
+         ""},
+        {5, 2, 0.25, [](const KSignalGenerator& s) { return s.harmonics.fullness; }, 0.25, "Generator - Fullness", ""},
+        {5, 5, 1.0, [](const KSignalGenerator& s) { return s.harmonics.sharpen; }, 1.0, "Post-processor - Sharpen", ""},
+        {5, 10, 0.3, [](const KSignalGenerator& s) { return double(s.harmonics.magnitudes[0]); }, double(0.3f),
          "Harmonics - Level 1", ""},
-        {5, 137, 0.6, [](const KSignalGenerator& s) { return double(s.harmonicPhases[63]); }, double(0.6f),
+        {5, 137, 0.6, [](const KSignalGenerator& s) { return double(s.harmonics.phases[63]); }, double(0.6f),
          "Harmonics - Phase 64", ""},
     };
     for (const Case& c : cases)
@@ -678,19 +679,19 @@ TEST(KSpecialParameters, RandomizeOfTheOtherFamilyMembers)
 TEST(KSignalGenerator, ResetValues)
 {
     KSignalGenerator g;
-    EXPECT_EQ(g.resetFlags[0], 1);
-    EXPECT_EQ(g.resetFlags[1], 0);
-    EXPECT_EQ(g.sampleSlot.count, 32);
-    EXPECT_EQ(g.sampleSlot.gain, 1.0f);
-    EXPECT_EQ(g.sampleSlot.second, 1);
-    EXPECT_EQ(g.sampleSlot.level, 1.0f);
-    const double params[4] = {0.5, -0.5, 0.5, 0.75};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(g.parameters[i], params[i]);
-    EXPECT_EQ(g.parameters2[0], 1.0);
-    EXPECT_EQ(g.parameters2[1], 0.2);
+    EXPECT_EQ(g.mode, 0);
+    EXPECT_EQ(g.stepBaseLowest, 1);
+    EXPECT_EQ(g.hasCustomSample, 0);
+    EXPECT_EQ(g.harmonics.count, 32);
+    EXPECT_EQ(g.harmonics.magnitudes[0], 1.0f);
+    EXPECT_EQ(g.harmonics.magnitudes[1], 0.0f);
+    EXPECT_EQ(g.harmonics.phases[0], 0.0f);
+    const double values[10] = {0.5, -0.5, 0.5, 0.75, 1.0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(g.harmonics.GeneratorValue(i), values[i]) << i;
+    EXPECT_EQ(g.harmonics.samplePosition, 0.2);
     KSignalGenerator h;
-    EXPECT_NE(g.seed, h.seed);  // each draws its own seed
+    EXPECT_NE(g.harmonics.seed, h.harmonics.seed);  // each draws its own seed
 }
 
 TEST(KSpecialParameters, EveryHostParameterRoundTripsWithoutDrift)
