@@ -111,6 +111,21 @@ void KAudioSample::Resize(int32_t newChannels, double newRate, int32_t newFrames
             std::fill_n(channelData[c], frames, 0.0f);
 }
 
+void KAudioSample::Assign(const KAudioSample& other)
+{
+    if (&other == this)
+        return;
+    Resize(other.channels, other.sampleRate, other.frames, false);
+    bits = other.bits;
+    floatData = other.floatData;
+    scale = other.scale;
+    for (int c = 0; c < channels; ++c)
+        if (other.channelData[c] != nullptr)
+            std::copy_n(other.channelData[c], frames, channelData[c]);
+        else
+            std::fill_n(channelData[c], frames, 0.0f);
+}
+
 void KAudioSample::DecodePCM(const void* data, int32_t byteCount, int32_t sourceBits, int32_t n, bool isFloat)
 {
     if (sourceBits != 8 && sourceBits != 16 && sourceBits != 24 && sourceBits != 32)

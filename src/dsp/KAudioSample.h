@@ -33,6 +33,9 @@ public:
     void SetSize(int32_t channels, int32_t frames);
     // Reallocates when channels, frames or rate differ; with clear, every sample becomes 0.0.
     void Resize(int32_t channels, double sampleRate, int32_t frames, bool clear);
+    // A copy of the other sample: its rate, channels, frames, bits, float flag and scale, and the
+    // samples of every channel. The name and the attachments stay this sample's own.
+    void Assign(const KAudioSample& other);
     // Interleaved little-endian PCM of 8 (unsigned), 16, 24 or 32 bits (integer, or IEEE float
     // when floatData) into a sample of byteCount / (channels x bytes per sample) frames. Other bits
     // raise "Invalid source bitrate." (code 0) before anything is allocated.

@@ -88,6 +88,41 @@ TEST(KAudioSampleTest, ResizeReallocatesOnAnyChangeAndClearsOnRequest)
     EXPECT_EQ(s.GetChannelData(1), nullptr);
 }
 
+TEST(KAudioSampleTest, AssignCopiesTheFormatAndEveryChannel)
+{
+    KAudioSample source;
+    source.Resize(3, 96000.0, 5, true);
+    source.SetBits(24);
+    source.SetFloatData(false);
+    source.SetScale(0.25f);
+    for (int c = 0; c < 3; ++c)
+        for (int f = 0; f < 5; ++f)
+            source.GetChannelData(c)[f] = static_cast<float>(10 * c + f);
+    KAudioSample copy;
+    copy.Resize(1, 44100.0, 100, true);  // another shape first: the storage follows the source
+    copy.SetName(KString("mine"));
+    copy.Assign(source);
+    EXPECT_EQ(copy.GetChannels(), 3);
+    EXPECT_EQ(copy.GetFrames(), 5);
+    EXPECT_EQ(copy.GetSampleRate(), 96000.0);
+    EXPECT_EQ(copy.GetBits(), 24);
+    EXPECT_FALSE(copy.IsFloatData());
+    EXPECT_EQ(copy.GetScale(), 0.25f);
+    EXPECT_EQ(copy.GetName(), KString("mine"));
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_NE(copy.GetChannelData(c), source.GetChannelData(c));
+        for (int f = 0; f < 5; ++f)
+            EXPECT_EQ(copy.GetChannelData(c)[f], 10.0f * c + f);
+    }
+    copy.Assign(copy);
+    EXPECT_EQ(copy.GetChannelData(2)[4], 24.0f);
+    KAudioSample empty;
+    copy.Assign(empty);
+    EXPECT_EQ(copy.GetFrames(), 0);
+    EXPECT_EQ(copy.GetChannels(), 1);
+}
+
 struct PCMCase
 {
     int bits;
