@@ -166,6 +166,7 @@ void Vst2Host::process(const float* const* inputs, float* const* outputs, int fr
         countedBlock([&] { effect->process(effect, inputPointers.data(), outputPointers.data(), frames); });
     }
     inProcess = false;
+    std::lock_guard<std::recursive_mutex> hold(answering);
     samplePosition += frames;
 }
 
@@ -326,6 +327,7 @@ VstIntPtr Vst2Host::HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 inde
     Vst2Host* host = effect != nullptr && effect->user != nullptr ? static_cast<Vst2Host*>(effect->user) : gLoadingHost;
     if (host == nullptr)
         return opcode == audioMasterVersion ? kVstVersion : 0;
+    std::lock_guard<std::recursive_mutex> hold(host->answering);
     // The record given, not ours: during the entry call ours is not known yet.
     if (opcode == audioMasterIOChanged && effect != nullptr)
         host->latencies.push_back(effect->initialDelay);

@@ -2,8 +2,11 @@
 // The test host's VST 2.4 side: loads a plug-in through "VSTPluginMain" (else "main"), answers its
 // host calls like a simple offline host (fixed transport: playing at 120 BPM in 4/4 from sample 0),
 // and drives it.
-// [host set-up | user-interface | audio] All on the calling thread: the test host plays every host
-// role from one thread, processing included.
+// [host set-up | user-interface | audio] Usually all on one thread; a test may process on one thread
+// and call the effect's other entries (setParameter, getParameter, the dispatcher) from another:
+// the host's answers to the plug-in are serialised for that.
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,13 +75,14 @@ private:
 
     void* library = nullptr;
     KVst2::AEffect* effect = nullptr;
+    std::recursive_mutex answering;  // the host's state that the plug-in's calls change
     std::string entry;
     EditRecorder recorder;
     KVst2::VstTimeInfo timeInfo{};
     double sampleRate = 44100.0;
     int blockSize = 4096;
     bool resumed = false;
-    bool inProcess = false;
+    std::atomic<bool> inProcess{false};
     int64_t samplePosition = 0;
     size_t midiReceived = 0;
     std::vector<KVst2::VstMidiEvent> midiOut;

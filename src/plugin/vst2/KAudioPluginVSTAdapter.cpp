@@ -17,6 +17,10 @@ using namespace KVst2;
 namespace
 {
 
+// Set on every thread the host has processed on. Hosts call setParameter from their user
+// interface and from their audio threads alike; only the latter must never wait.
+thread_local bool tProcessingThread = false;
+
 // Copies at most `limit` bytes of the text's UTF-8 form and a terminator, never cutting a
 // character in two.
 void CopyHostText(char* destination, const KString& text, size_t limit)
@@ -139,6 +143,18 @@ void KAudioPluginVSTAdapter::setParameter(VstInt32 index, float value)
         // The host's echo of a value we are reporting ourselves.
         if (sendingAutomation_.load(std::memory_order_acquire))
             return;
+        // The block reads the values under the plug-in's locks, so a value is set under them too,
+        // in their order. An audio thread never waits for a state load: the host sends its
+        // automation again with the next block.
+        if (tProcessingThread)
+        {
+            if (!plugin_->settingsLock.try_lock())
+                return;
+        }
+        else
+            plugin_->settingsLock.lock();
+        KScopedLock settings(plugin_->settingsLock, KScopedLock::Adopt);
+        KScopedLock processing(plugin_->processingLock);
         plugin_->SetParameter(index, static_cast<double>(value), false);
     });
 }
@@ -354,6 +370,7 @@ void KAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, 
 {
     if (frames <= 0 || outputs == nullptr)
         return;
+    tProcessingThread = true;
     PrepareProcessing();
 
     KAudioPlugin& p = *plugin_;
