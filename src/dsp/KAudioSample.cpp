@@ -338,26 +338,9 @@ KAmplitudeTransform KGetAmplitudeTransform(int32_t index)
 
 // ---------------------------------------------------------------- reader helpers
 
-void KRaiseInvalidSampleFile(const char* detail)
-{
-    KString text = KTranslate("Invalid file contents. ");
-    text += KTranslate(detail);
-    KRaiseUntranslated(text, KException::StreamData);
-}
+void KRaiseInvalidSampleFile(const char* detail) { KStream::RaiseInvalidContents(detail); }
 
-int64_t KStreamBytesLeft(KStream& stream)
-{
-    try
-    {
-        const int64_t size = stream.GetSize();
-        const int64_t position = stream.GetPosition();
-        return size >= position && position >= 0 ? size - position : -1;
-    }
-    catch (const KException&)
-    {
-        return -1;
-    }
-}
+int64_t KStreamBytesLeft(KStream& stream) { return KStream::BytesLeft(stream); }
 
 void KStreamSkip(KStream& stream, int64_t count)
 {

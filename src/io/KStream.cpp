@@ -200,6 +200,27 @@ KString KStream::ReadText(bool fromStart)
 
 void KStream::RaiseReadError() { KRaise("Could not read required data from stream.", KException::StreamData); }
 
+int64_t KStream::BytesLeft(KStream& stream)
+{
+    try
+    {
+        const int64_t size = stream.GetSize();
+        const int64_t position = stream.GetPosition();
+        return size >= position && position >= 0 ? size - position : -1;
+    }
+    catch (const KException&)
+    {
+        return -1;
+    }
+}
+
+void KStream::RaiseInvalidContents(const char* detail)
+{
+    KString message = KTranslate("Invalid file contents. ");
+    message.Append(KTranslate(detail));
+    KRaiseUntranslated(message, KException::StreamData);
+}
+
 void KStream::ReadExactly(void* buffer, int32_t count)
 {
     auto* bytes = static_cast<uint8_t*>(buffer);

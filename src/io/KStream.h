@@ -99,6 +99,11 @@ public:
     // Raises "Could not read required data from stream." (code 256): for
     // readers whose Read gave fewer bytes than the format needs.
     [[noreturn]] static void RaiseReadError();
+    // Raises "Invalid file contents. " followed by the detail, both translated (code 256): for
+    // readers that meet data their format does not allow.
+    [[noreturn]] static void RaiseInvalidContents(const char* detail);
+    // The bytes between the stream's position and its end; -1 when the stream cannot tell.
+    static int64_t BytesLeft(KStream& stream);
 
     // Reads exactly count bytes or raises RaiseReadError (a helper for format readers).
     void ReadExactly(void* buffer, int32_t count);

@@ -21,12 +21,7 @@ KString MakeText(const std::u16string& units)
 }
 }  // namespace
 
-void KRaiseXMLContentError(const char* text)
-{
-    KString message = KTranslate("Invalid file contents. ");
-    message.Append(KTranslate(text));
-    KRaiseUntranslated(message, KException::StreamData);
-}
+void KRaiseXMLContentError(const char* text) { KStream::RaiseInvalidContents(text); }
 
 KString KDecodeXMLEntities(const KString& text)
 {
