@@ -7,8 +7,13 @@ namespace
 {
 
 std::atomic<int64_t> allocations{0};
+std::atomic<int64_t> bytes{0};
 
-void Counted() { allocations.fetch_add(1, std::memory_order_relaxed); }
+void Counted(size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    bytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -21,7 +26,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(cons
 namespace
 {
 
-void MallocHook(const volatile void*, size_t) { Counted(); }
+void MallocHook(const volatile void*, size_t size) { Counted(size); }
 
 void FreeHook(const volatile void*) {}
 
@@ -45,19 +50,19 @@ extern "C"
 
     void* malloc(size_t size)
     {
-        Counted();
+        Counted(size);
         return __libc_malloc(size);
     }
 
     void* calloc(size_t n, size_t size)
     {
-        Counted();
+        Counted(n * size);
         return __libc_calloc(n, size);
     }
 
     void* realloc(void* p, size_t size)
     {
-        Counted();
+        Counted(size);
         return __libc_realloc(p, size);
     }
 
@@ -65,19 +70,19 @@ extern "C"
 
     void* memalign(size_t alignment, size_t size)
     {
-        Counted();
+        Counted(size);
         return __libc_memalign(alignment, size);
     }
 
     void* aligned_alloc(size_t alignment, size_t size)
     {
-        Counted();
+        Counted(size);
         return __libc_memalign(alignment, size);
     }
 
     int posix_memalign(void** out, size_t alignment, size_t size)
     {
-        Counted();
+        Counted(size);
         void* p = __libc_memalign(alignment, size);
         if (p == nullptr)
             return 12;  // ENOMEM
@@ -91,3 +96,5 @@ bool KTestAllocations::Available() { return true; }
 #endif
 
 int64_t KTestAllocations::Count() { return allocations.load(std::memory_order_relaxed); }
+
+int64_t KTestAllocations::Bytes() { return bytes.load(std::memory_order_relaxed); }

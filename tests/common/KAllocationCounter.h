@@ -12,16 +12,20 @@ namespace KTestAllocations
 // False when the build cannot count (the tests then skip).
 bool Available();
 int64_t Count();
+// The bytes those allocations asked for.
+int64_t Bytes();
 
 // The allocations made while the scope lived.
 class Scope
 {
 public:
-    Scope() : start(Count()) {}
+    Scope() : start(Count()), startBytes(Bytes()) {}
     int64_t Made() const { return Count() - start; }
+    int64_t BytesMade() const { return Bytes() - startBytes; }
 
 private:
     int64_t start;
+    int64_t startBytes;
 };
 
 }  // namespace KTestAllocations

@@ -41,6 +41,25 @@ TEST(KSignalPixels, FillsOnlyTheRectangle)
     EXPECT_EQ(row, (std::vector<uint32_t>{1, 1, 7, 7, 7, 7, 7, 1, 1, 1}));
 }
 
+TEST(KSignalPixels, MovesOverlappingRectanglesInEveryDirection)
+{
+    const int w = 10, h = 8;
+    std::vector<uint32_t> start(w * h);
+    for (int i = 0; i < w * h; ++i)
+        start[static_cast<size_t>(i)] = static_cast<uint32_t>(i) * 2654435761u;
+    // 5 x 4 pixels from (3, 2) moved by each shift within the same image.
+    for (auto [dx, dy] : {std::pair{1, 1}, {-1, -1}, {2, 0}, {-2, 0}, {0, 1}, {0, -2}, {-3, 1}, {3, -1}})
+    {
+        std::vector<uint32_t> img = start;
+        KSignal::MovePixels32(&img[2 * w + 3], w * 4, &img[(2 + dy) * w + 3 + dx], w * 4, 5, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(img[static_cast<size_t>((2 + dy + y) * w + 3 + dx + x)],
+                          start[static_cast<size_t>((2 + y) * w + 3 + x)])
+                    << dx << "," << dy << " at " << x << "," << y;
+    }
+}
+
 TEST(KSignalPixels, EmptyRectanglesTouchNothing)
 {
     std::vector<uint32_t> img(16, 5u), src(16, 9u);
@@ -48,6 +67,7 @@ TEST(KSignalPixels, EmptyRectanglesTouchNothing)
     {
         KSignal::FillPixels32(1u, img.data(), 16, w, h);
         KSignal::CopyPixels32(src.data(), 16, img.data(), 16, w, h);
+        KSignal::MovePixels32(src.data(), 16, img.data(), 16, w, h);
     }
     EXPECT_EQ(img, std::vector<uint32_t>(16, 5u));
 }
