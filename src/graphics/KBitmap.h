@@ -16,6 +16,9 @@
 #include "graphics/KColorOp.h"
 
 class KAlphaMask;
+class KResource;
+class KStream;
+class KString;
 class KSysBitmap;
 
 class KBaseBitmap : public KObject
@@ -209,6 +212,26 @@ public:
     bool ClipVSpan(int32_t x, int32_t& y1, int32_t& y2) const;
     // The corners cut to the clip rectangle, not reordered; false when nothing is left.
     bool ClipFillRect(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) const;
+
+    // ---- image files, see graphics/KBitmapImageFiles.cpp; every loader releases the bitmap first
+    // and leaves it empty when it fails.
+    // A PNG image: palette and grey images become indexed, any other one 32-bit with a system
+    // bitmap. Raises "Could not initialize libpng.", "Could not initialize libpng info
+    // structure.", "Error loading PNG palette." or "Error loading a PNG file." (code 0).
+    void LoadPNG(KStream& stream);
+    void LoadPNGFile(const KString& path);
+    // An indexed bitmap as a palette image with all 256 entries (their alphas only when one is not
+    // opaque), a 32-bit one as RGB with alpha; "Empty image cannot be saved to PNG." for none.
+    void SavePNG(KStream& stream);
+    // Writes a temporary file and renames it over the path once it is whole.
+    void SavePNGFile(const KString& path);
+    // A TGA image: colour-mapped ones indexed, the others 32-bit (with a system bitmap on request).
+    // Raises "Invalid file contents. " with "No TGA header present." or "Invalid TGA header."
+    // and "Could not read required data from stream." (code 256); an image of no pixels loads
+    // empty without an error.
+    void LoadTGA(KStream& stream, bool withSystemBitmap);
+    // The TGA image of a resource entry, read from the entry's start (inflated when compressed).
+    void LoadFromResource(KResource& resource, bool withSystemBitmap);
 
 private:
     // The palette block: 256 words, then (for a heap copy) the index rows of width bytes.
