@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/KFormatter.h"
+#include "core/KTranslationDictionary.h"
 
 // ---------------------------------------------------------------- the exception
 
@@ -48,26 +49,24 @@ void KRaiseNotImplemented(const KString& service)
 
 namespace
 {
-KTranslationDictionary* gDictionary = nullptr;
+std::atomic<KTranslationDictionary*> gDictionary{nullptr};
 std::atomic<KSystemExceptionSink> gSink{nullptr};
 }  // namespace
-
-KTranslationDictionary::~KTranslationDictionary() = default;
 
 KString KTranslate(const KString& text, const KString& context)
 {
     KString result;
-    if (gDictionary && gDictionary->Translate(text, context, result))
+    const KTranslationDictionary* dictionary = gDictionary.load(std::memory_order_acquire);
+    if (dictionary != nullptr && dictionary->Translate(text, context, result))
         return result;
     return text;
 }
 
 void KInstallTranslationDictionary(KTranslationDictionary* dictionary)
 {
-    if (gDictionary == dictionary)
-        return;
-    delete gDictionary;
-    gDictionary = dictionary;
+    KTranslationDictionary* old = gDictionary.exchange(dictionary, std::memory_order_acq_rel);
+    if (old != dictionary)
+        delete old;
 }
 
 void KDeleteTranslationDictionary() { KInstallTranslationDictionary(nullptr); }

@@ -56,14 +56,7 @@ public:
 
 // ---------------------------------------------------------------- translation
 
-// The translation dictionary interface; none is installed in this system.
-class KTranslationDictionary
-{
-public:
-    virtual ~KTranslationDictionary();
-    // True and the translation in `result` when the text (in the context) is known.
-    virtual bool Translate(const KString& text, const KString& context, KString& result) const = 0;
-};
+class KTranslationDictionary;  // core/KTranslationDictionary.h
 
 // [any thread] The translation of text, or text itself when no dictionary is installed / it has none.
 KString KTranslate(const KString& text, const KString& context = KString());

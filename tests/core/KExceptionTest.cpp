@@ -1,4 +1,5 @@
 #include "core/KException.h"
+#include "core/KTranslationDictionary.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "common/KTestText.h"
 #include "core/KException.h"
 #include "core/KStringList.h"
+#include "core/KTranslationDictionary.h"
 #include "io/KFile.h"
 #include "platform/os/KOSEnvironment.h"
 #include "platform/os/KOSFiles.h"
