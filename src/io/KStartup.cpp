@@ -11,6 +11,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "core/KControlInvalidator.h"
 #include "core/KDateTime.h"
 #include "core/KEventProcessor.h"
 #include "io/KModule.h"
@@ -150,6 +151,13 @@ KObjectList& GlobalObjectList()
     return list.object;
 }
 
+// Built here and not started; the window system starts it.
+void ControlInvalidator()
+{
+    (void)KControlInvalidatorThread::Global();
+    static ReleaseMark mark("release control invalidator");
+}
+
 void RunSteps()
 {
     Record("multiparameter lock");
@@ -179,9 +187,10 @@ void RunSteps()
     GlobalStringList(0);
     Record("object list");
     GlobalObjectList();
-    // The element creator registry and the control invalidator belong to the window system.
+    // The element creator registry belongs to the window system.
     Record("element creators");
     Record("control invalidator");
+    ControlInvalidator();
     Record("process attach");
     KLibraryAttach();
 }

@@ -112,6 +112,7 @@ protected:
 // module), then its static objects in the reverse order of their building.
 const std::vector<std::string> kExpectedUnload = {
     "detach",
+    "release control invalidator",
     "release object list",
     "release string lists",
     "release network worker",
