@@ -9,7 +9,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libflac-dev libfftw3-dev libmpg123-dev
   sox libsox-fmt-base libsox-fmt-mp3 lame flac  # make the FLAC and MP3 files of the decoder tests
-  libx11-dev libxext-dev xvfb xauth
+  libx11-dev libxext-dev libxrandr-dev libxcursor-dev xvfb xauth xdotool
   libssl-dev openssl
   lsp-plugins-vst  # the peer of bench/peer_equalizer.cpp only; no test loads it
   locales
