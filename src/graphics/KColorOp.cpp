@@ -2,6 +2,7 @@
 
 #include "core/KException.h"
 #include "core/KFormatter.h"
+#include "core/KKeywordIndex.h"
 #include "core/KStringUtils.h"
 
 namespace
@@ -25,6 +26,7 @@ const char* const kNames[KColorOpCount] = {
     "DarkenByContrast",
     "AddAndOverflow",
 };
+constinit const KKeywordIndex<KColorOpCount> kIndex(kNames);
 }  // namespace
 
 const char* KColorOpName(KColorOp op)
@@ -37,9 +39,9 @@ KColorOp KParseColorOp(const KString& name)
 {
     if (name.IsEmpty())
         return KColorOp::Alphablend;
-    for (int32_t v = 0; v < KColorOpCount; ++v)
-        if (KStringUtils::CompareNoCase(name, KString(kNames[v])) == 0)
-            return KColorOp(v);
-    KRaiseUntranslated(KFormatterRef(KTranslate("Invalid KColorOp identifier to parse ({0}).")).Arg(name).GetText(),
-                       KException::BadArgument);
+    const int value = kIndex.Lookup(name);
+    if (value == 0 && KStringUtils::CompareNoCase(name, KString::FromLiteral(kNames[0])) != 0)
+        KRaiseUntranslated(
+            KFormatterRef(KTranslate("Invalid KColorOp identifier to parse ({0}).")).Arg(name).GetText());
+    return KColorOp(value);
 }

@@ -32,7 +32,7 @@ constexpr int32_t KColorOpCount = 17;
 // The name of a value 0..16 ("None" ... "AddAndOverflow"); "" for any other value.
 const char* KColorOpName(KColorOp op);
 // The value of a name, ignoring letter case; an empty name gives Alphablend. Any other text
-// raises "Invalid KColorOp identifier to parse ({0})." (code 2) with the name.
+// raises "Invalid KColorOp identifier to parse ({0})." (code 0) with the name.
 KColorOp KParseColorOp(const KString& name);
 
 // True for the operations that draw (1..16); None and values outside draw nothing.

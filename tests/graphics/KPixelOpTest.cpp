@@ -247,7 +247,7 @@ TEST(KColorOp, EmptyNameIsAlphablendAndAnUnknownOneRaises)
 {
     EXPECT_EQ(KParseColorOp(KString()), KColorOp::Alphablend);
     KTestExceptions::ExpectException([] { KParseColorOp(KString("Screen")); },
-                                     "Invalid KColorOp identifier to parse (Screen).", KException::BadArgument);
+                                     "Invalid KColorOp identifier to parse (Screen).", KException::General);
 }
 
 TEST(KColorOp, OnlyOneToSixteenDraw)
