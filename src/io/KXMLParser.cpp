@@ -151,6 +151,25 @@ char16_t KMLTokenizer::ReadRawChar()
 KString KMLTokenizer::ReadText(char16_t terminator)
 {
     std::u16string out;
+    if (rawText)
+    {
+        for (;;)
+        {
+            const int length = line.Length();
+            while (position < length)
+            {
+                const char16_t c = At(position++);
+                if (c == terminator)
+                    return MakeText(out);
+                out.push_back(c);
+            }
+            const bool hadLine = started;
+            if (!NextLine())
+                return MakeText(out);
+            if (hadLine)
+                out.push_back('\n');
+        }
+    }
     bool space = false;
     for (;;)
     {

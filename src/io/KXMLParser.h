@@ -45,6 +45,9 @@ public:
     void SetCharacterClasses();
     // Decodes the following lines with another codec (no header step).
     void SetCodec(const KEncoding::Codec& codec) { this->codec = &codec; }
+    // With raw text, ReadText gives every character up to its terminator as it stands, line ends
+    // as line feeds (for mark-up, whose spaces and line breaks are part of the text).
+    void SetRawText(bool raw) { rawText = raw; }
 
     // Skips separators; a special character is returned as a one-character
     // text and not consumed; otherwise the run of word characters (a separator
@@ -88,6 +91,7 @@ private:
     int position = 0;
     bool started = false;  // a line has been read (later line ends count as whitespace)
     bool end = false;
+    bool rawText = false;
 };
 
 // The generic parse loop over a tokenizer. A true result of a callback ends
