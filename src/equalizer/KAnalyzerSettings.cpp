@@ -11,6 +11,7 @@
 #include "io/KMemoryStream.h"
 #include "io/KXMLItem.h"
 #include "plugin/KEnumValues.h"
+#include "plugin/KEnvelopeStore.h"
 
 namespace
 {
@@ -190,66 +191,10 @@ void StoreComparisonData(bool store, KXMLItem& item, float* data, int32_t count)
 
 // ---------------------------------------------------------------- envelope form
 
-int32_t PointTypeFromName(const KString& text, int32_t implied)
-{
-    for (int32_t type = 0; type < KEnvelopeComputer::PointTypeCount; ++type)
-        if (KStringUtils::CompareNoCase(text, KEnvelopeComputer::GetPointTypeName(type)) == 0)
-            return type;
-    return implied;
-}
-
-const char* const SmoothingTypeNames[2] = {"Mode 1", "Mode 2"};
-
 void StorePoint(bool store, KXMLItem& item, KEnvelopePoint& p)
 {
-    const int32_t implied = Differs(p.c, 0.0) ? 2 : 1;
-    if (store)
-    {
-        WriteDoubleUnless(item, "x", p.x, 0.0);
-        WriteDoubleUnless(item, "y", p.y, 0.0);
-        WriteDoubleUnless(item, "c", p.c, 0.0);
-        WriteDoubleUnless(item, "cx", p.cx, 0.0);
-        if (p.type != implied)
-            item.SetAttribute("Type", KEnvelopeComputer::GetPointTypeName(p.type));
-        else
-            item.RemoveAttribute("Type");
-        item.SetAttributeInt("Flags", int32_t(p.flags & 0xFF));
-        if (p.smoothingType == 1)
-            item.SetAttribute("SmoothingType", SmoothingTypeNames[1]);
-        else
-            item.RemoveAttribute("SmoothingType");
-        WriteDoubleUnless(item, "SmoothX1", p.smoothX1, 0.0);
-        if (!(p.flags & KEnvelopePoint::FlagSymmetricSmoothing))
-            WriteDoubleUnless(item, "SmoothX2", p.smoothX2, 0.0);
-        else
-            item.RemoveAttribute("SmoothX2");
-        return;
-    }
-    LoadDouble(item, "x", p.x, 0.0);
-    LoadDouble(item, "y", p.y, 0.0);
-    LoadDouble(item, "c", p.c, 0.0);
-    LoadDouble(item, "cx", p.cx, 0.0);
-    p.c = std::isfinite(p.c) ? std::clamp(p.c, -1.0, 1.0) : 0.0;
-    p.cx = std::isfinite(p.cx) ? std::clamp(p.cx, -1.0, 1.0) : 0.0;
-    const int32_t loadedImplied = Differs(p.c, 0.0) ? 2 : 1;
-    KString text;
-    p.type = FindText(item, "Type", text) ? PointTypeFromName(text, loadedImplied) : loadedImplied;
-    int64_t flags = 0;
-    if (ReadInt64(item, "Flags", flags))
-        p.flags = uint32_t(flags) & 0xFF;
-    else
-    {
-        ReadInt64(item, "fixed", flags);
-        p.flags = ((uint32_t(flags) & 0xFF) + 0x0C) & 0xFF;
-    }
-    p.smoothingType = 0;
-    if (FindText(item, "SmoothingType", text) && KStringUtils::CompareNoCase(text, SmoothingTypeNames[1]) == 0)
-        p.smoothingType = 1;
-    LoadDouble(item, "SmoothX1", p.smoothX1, 0.0);
-    if (p.flags & KEnvelopePoint::FlagSymmetricSmoothing)
-        p.smoothX2 = p.smoothX1;
-    else
-        LoadDouble(item, "SmoothX2", p.smoothX2, 0.0);
+    KXMLStorage context(&item, store ? 1 : 0);
+    KStoreEnvelopePoint(context, p);
 }
 
 double ClampFinite(double v, double lo, double hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; }

@@ -70,7 +70,6 @@ KAudioEffectPluginToAudioPluginAdapter::KAudioEffectPluginToAudioPluginAdapter()
     guiInitialisationEvent.AddHandler(this, &KAudioEffectPluginToAudioPluginAdapter::OnGuiInitialisation);
     processState.trailing0 = stateVersion;
     presetManager.owner = this;
-    presetManager.managedObject = this;
 }
 
 KAudioEffectPluginToAudioPluginAdapter::~KAudioEffectPluginToAudioPluginAdapter()
@@ -142,7 +141,10 @@ void KAudioEffectPluginToAudioPluginAdapter::Initialize(const KString& product, 
         CreateParameters();
         presetManager.owner = this;
         presetManager.name = product;
-        LoadPresetList(KFile::JoinPath(KFile::GetSystemPath(1), product + "presets.xml"));
+        // The built-in presets start the user's presets file the first time; after that the file
+        // is the user's own.
+        KGuarded("KAudioEffectPluginToAudioPluginAdapter::Initialize",
+                 [&] { presetManager.MergeBuiltInPresets(presetDocument); });
         CreateAdditionalParameters();
         RebuildAutomationIndex();
         effectEditorMode = GetEditorMode();
@@ -521,7 +523,6 @@ bool KAudioEffectPluginToAudioPluginAdapter::ApplyPendingPresetStep()
 void KAudioEffectPluginToAudioPluginAdapter::ProcessHostBlock(float** inputs, float** outputs, int32_t sampleCount,
                                                               bool replacing)
 {
-    ApplyPendingPresetStep();
     ProcessBlock(inputs, outputs, sampleCount, replacing);
 }
 
@@ -534,22 +535,29 @@ void KAudioEffectPluginToAudioPluginAdapter::OnPresetStep(KPresetStepParams* par
 
 bool KAudioEffectPluginToAudioPluginAdapter::StepPreset(int32_t step)
 {
-    // The plain presets of the product's presets file, in document order.
-    KList<KXMLItem*> plain;
-    for (KXMLItem* preset : presetList)
-        if (preset != nullptr && !preset->HasAttribute(KString("compressed")))
-            plain.Add(preset);
-    const int32_t count = plain.Count();
-    if (count <= 0)
+    // The state keeps the index as the plug-in's own; the manager steps from it and the index
+    // stepped to holds over one that the loaded preset carries.
+    presetManager.currentPresetIndex = currentPresetIndex;
+    const bool stepped = presetManager.StepPreset(nullptr, step);
+    currentPresetIndex = presetManager.currentPresetIndex;
+    return stepped;
+}
+
+int32_t KAudioEffectPluginToAudioPluginAdapter::RandomizeFromPresets() { return presetManager.Randomize(); }
+
+bool KPresetOwnerTraits<KAudioEffectPluginToAudioPluginAdapter>::Load(KAudioEffectPluginToAudioPluginAdapter& owner,
+                                                                      KXMLItem& preset, KObject*)
+{
+    return owner.LoadPreset(preset);
+}
+
+bool KPresetOwnerTraits<KAudioEffectPluginToAudioPluginAdapter>::Store(KAudioEffectPluginToAudioPluginAdapter& owner,
+                                                                       KXMLItem& preset, int32_t count,
+                                                                       KObject* control, bool keepName)
+{
+    if (!KPromptNewPresetName(preset, count, control, keepName))
         return false;
-    int64_t index = (static_cast<int64_t>(currentPresetIndex) + step) % count;
-    if (index < 0)
-        index += count;
-    // Every stored preset carries the index it was saved at; the one stepped to holds after
-    // the load.
-    const bool loaded = LoadPreset(*plain[static_cast<int32_t>(index)]);
-    currentPresetIndex = static_cast<int32_t>(index);
-    return loaded;
+    return owner.StorePreset(preset);
 }
 
 // ---------------------------------------------------------------- state and presets

@@ -68,6 +68,19 @@ public:
     virtual void Relayout() {}
 };
 
+class KAudioEffectPluginToAudioPluginAdapter;
+
+// The plug-in as the owner of its presets: a refused load counts as not applied, and a new
+// preset asks for its name first (unless the name is kept).
+template <>
+struct KPresetOwnerTraits<KAudioEffectPluginToAudioPluginAdapter>
+{
+    static constexpr bool LoadCounts = true;
+    static bool Load(KAudioEffectPluginToAudioPluginAdapter& owner, KXMLItem& preset, KObject* control);
+    static bool Store(KAudioEffectPluginToAudioPluginAdapter& owner, KXMLItem& preset, int32_t count, KObject* control,
+                      bool keepName);
+};
+
 // The record of a posted preset step.
 struct KPresetStepParams : KOnNotifyParams
 {
@@ -178,11 +191,10 @@ public:
     // [any thread] Posts the step to the user-interface thread, or keeps it for the next
     // ProcessUpdate or host block.
     void RequestPresetStep(int32_t step);
-    // [user-interface | audio & no lock of the block held] Applies a step kept while no window
-    // system existed; true when one ran.
+    // [user-interface] Applies a step kept while no window system existed; true when one ran.
     bool ApplyPendingPresetStep();
-    // [audio] Runs the block like ProcessBlock, applying a kept preset step first, before any
-    // lock of the block is taken.
+    // [audio] Runs the block like ProcessBlock. A kept preset step waits for ProcessUpdate: the
+    // presets file is never read on the audio thread.
     void ProcessHostBlock(float** inputs, float** outputs, int32_t sampleCount, bool replacing) override;
     void CreateAdditionalParameters();
     // The automation protection (0..4: 2048, 256, 32, 8, 1 samples) sets the maximal LFO block
@@ -221,11 +233,13 @@ public:
     virtual void LearnParameter(int32_t /*index*/, double /*value*/) {}
     // [user-interface] Closing the editor: the multiparameter and MIDI settings windows go.
     virtual void CloseEditorWindows() {}
-    // [user-interface | audio & no lock of the block held] Applies the preset at current + step
-    // of the presets file, wrapping; true when one loaded.
+    // [user-interface] Applies the preset at current + step of the presets file through the
+    // preset manager, wrapping; true when the file holds a preset.
     virtual bool StepPreset(int32_t step);
-    // The number of presets crossed into a random preset (0: none).
-    virtual int32_t RandomizeFromPresets() { return 0; }
+    // [user-interface & settings, editor and processing locks held] Random settings mixed from
+    // the presets file (Randomize of the preset manager); 0 when none were applied, else the
+    // number of presets that were candidates (squared for the "Randomizer Multi" folder).
+    virtual int32_t RandomizeFromPresets();
 
     // ------------------------------------------------------------ fields
     KEvent<KOnNotifyParams> guiInitialisationEvent;

@@ -653,9 +653,14 @@ TEST_F(AdapterTest, TwoRequestsWithoutWindowSystemApplyOnlyTheLast)
     adapter->RequestPresetStep(-1);
     RunBlock(16);
     EXPECT_TRUE(adapter->steps.empty());
+    // The presets file is never read on the audio thread: the host block leaves the step kept,
+    // and the next update on the user-interface thread applies it.
     float buffer[16] = {};
     float* channels[128] = {buffer, buffer};
     adapter->ProcessHostBlock(channels, channels, 16, true);
+    EXPECT_TRUE(adapter->steps.empty());
+    EXPECT_EQ(adapter->pendingPresetStep.load(), -1);
+    adapter->ProcessUpdate();
     EXPECT_EQ(adapter->steps, (std::vector<int32_t>{-1}));
     EXPECT_FALSE(adapter->ApplyPendingPresetStep());
 }
@@ -692,7 +697,7 @@ TEST_F(AdapterTest, StepPresetWalksThePresetsFileAndWraps)
 
     Make();
     adapter->useFileSteps = true;
-    ASSERT_EQ(adapter->presetList.Count(), 3);
+    ASSERT_EQ(adapter->presetManager.CountPresets(), 3);
     auto* effect = static_cast<TestEffect*>(adapter->effect);
     struct Step
     {
