@@ -12,14 +12,17 @@
 
 #include "core/KGeometry.h"
 #include "core/KHashSlotTable.h"
+#include "core/KList.h"
 #include "core/KObject.h"
 #include "graphics/KColorOp.h"
 
 class KAlphaMask;
+class KFont;
 class KResource;
 class KStream;
 class KString;
 class KSysBitmap;
+struct KTextLineLayout;
 
 class KBaseBitmap : public KObject
 {
@@ -192,6 +195,69 @@ public:
     // bilinear samples, written unblended with alpha (G x (sA + 1)) >> 8.
     void StretchBltCopy(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const KBitmap& source, float sx1, float sy1,
                         float sx2, float sy2, uint32_t alpha);
+
+    // ---- text kernels, see graphics/raster/KBitmapText.cpp
+    // The text laid out in the rectangle by the flags (KTextLineLayout) and drawn as glyph runs.
+    template <KColorOp Op>
+    void AlignedTextOut(const KRect& rect, const KString& text, KFont& font, int32_t flags, uint32_t color);
+    // Draws every line of the layout, each glyph's mask through DrawAlphaMask<Op>; further lines
+    // are measured and placed on the way and stop once one would start below the rectangle.
+    template <KColorOp Op>
+    void GlyphRun(KTextLineLayout layout, const uint32_t& color);
+
+    // ---- raster kernels: shapes, see graphics/raster/KBitmapLines.cpp, KBitmapCircles.cpp,
+    // KBitmapPolygons.cpp, KBitmapRoundRects.cpp and KBitmapStretch.cpp
+    // The antialiased integer line, both end pixels included; each step shares its coverage
+    // between the pixel on the walk and its neighbour toward the ideal line.
+    template <KColorOp Op>
+    void Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color);
+    // The same pixels in the two-colour checker (c0 where x + y is even), coverage ignored.
+    void LineChecker(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c0, uint32_t c1);
+    // The same pixels written whole as the colour with alpha ((alpha + 1) x coverage) >> 8.
+    void LineBlend(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color, uint32_t alpha);
+    // The real-valued line: bilinear splats one unit apart. A clip one pixel wide or high draws
+    // nothing; non-finite ends draw nothing.
+    template <KColorOp Op>
+    void LineAA(double x0, double y0, double x1, double y1, uint32_t color);
+    // From the real current point, which then becomes the point; nothing (and the point stays)
+    // when both coordinates differ by less than 1e-50.
+    template <KColorOp Op>
+    void LineToAA(const KPointF& point, uint32_t color);
+    // From the integer current point, which then becomes the point; nothing when they are equal.
+    template <KColorOp Op>
+    void LineTo(const KPoint& point, uint32_t color);
+    // Lines through the points (repeats passed over); the current point ends on the last one.
+    template <KColorOp Op>
+    void PolyLine(const KList<KPoint>& points, uint32_t color);
+    // The one-pixel antialiased ring; a negative radius draws nothing.
+    template <KColorOp Op>
+    void Circle(const KPoint& centre, int32_t radius, uint32_t color);
+    // The antialiased disc, row by row; a radius below 1 draws nothing.
+    template <KColorOp Op>
+    void FillCircle(const KPoint& centre, int32_t radius, uint32_t color);
+    // The closed polygon's inside by scan lines, coverage 255.
+    template <KColorOp Op>
+    void FillPolygon(const KList<KPoint>& points, uint32_t color);
+    // The outline with antialiased quarter-circle corners; the radius is cut to half the smaller
+    // side (a negative one counts as 0); an inverted rectangle draws nothing.
+    template <KColorOp Op>
+    void RoundRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t radius, uint32_t color);
+    // The filled shape of the same outline.
+    template <KColorOp Op>
+    void FillRoundRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t radius, uint32_t color);
+    // The source rectangle (pixel centres, inclusive) scaled onto the destination, bilinear; the
+    // operation alpha is the top byte of `alpha`.
+    template <KColorOp Op>
+    void StretchBlt(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const KBitmap& source, float sx1, float sy1,
+                    float sx2, float sy2, uint32_t alpha);
+    // Scaled across, the source rows sy1..sy2 repeated downwards from the unclipped top.
+    template <KColorOp Op>
+    void StretchBltH(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const KBitmap& source, float sx1, int32_t sy1,
+                     float sx2, int32_t sy2, uint32_t alpha);
+    // Scaled down, the source columns sx1..sx2 repeated rightwards from the unclipped left.
+    template <KColorOp Op>
+    void StretchBltV(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const KBitmap& source, int32_t sx1, float sy1,
+                     int32_t sx2, float sy2, uint32_t alpha);
 
     // ---- colour adjustments, see graphics/raster/KBitmapAdjust.cpp (indexed: the palette)
     // Hue of the colour, saturation and value kept, blended by the colour's alpha.

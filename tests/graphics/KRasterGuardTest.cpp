@@ -7,58 +7,20 @@
 #include <functional>
 #include <vector>
 
-#include "common/KAllocationCounter.h"
 #include "graphics/KAlphaMask.h"
-#include "graphics/KRasterReference.h"
+#include "graphics/KRasterGuard.h"
 
 namespace
 {
 namespace R = KRasterReference;
 
-const int32_t kCoords[] = {INT32_MIN, INT32_MIN + 1, -1000000,      -17,      -1, 0, 1, 6, 20, 37, 38, 47,
-                           48,        1000000,       INT32_MAX - 1, INT32_MAX};
+using R::Guarded;
 
-class Guarded
-{
-public:
-    Guarded() : bitmap(48, 40)
-    {
-        R::Random rnd(99);
-        rnd.Fill(bitmap);
-        bitmap.SetClipRect({6, 5, 37, 30});
-        before = R::Image::Of(bitmap);
-    }
-
-    // Runs the call, counting its allocations, then checks the margin.
-    void Run(const std::function<void(KBitmap&)>& call, const char* what)
-    {
-        KTestAllocations::Scope scope;
-        call(bitmap);
-        const int64_t made = scope.Made();
-        if (KTestAllocations::Available())
-        {
-            ASSERT_EQ(made, 0) << what;
-        }
-        const KRect& c = bitmap.GetClipRect();
-        for (int y = 0; y < bitmap.GetHeight(); ++y)
-            for (int x = 0; x < bitmap.GetWidth(); ++x)
-            {
-                if (!c.Contains(x, y))
-                {
-                    ASSERT_EQ(bitmap.At(x, y), before.get(x, y)) << what << " changed (" << x << ", " << y << ")";
-                }
-            }
-    }
-
-    KBitmap bitmap;
-    R::Image before;
-};
-
-int32_t Pick(R::Random& rnd) { return kCoords[rnd.Int(0, int(std::size(kCoords)) - 1)]; }
+int32_t Pick(R::Random& rnd) { return R::PickGuardCoord(rnd); }
 
 TEST(KRasterGuard, ColourKernelsStayInsideTheClip)
 {
-    Guarded g;
+    Guarded g(99);
     R::Random rnd(1);
     for (int i = 0; i < 4000; ++i)
     {
@@ -79,7 +41,7 @@ TEST(KRasterGuard, ColourKernelsStayInsideTheClip)
 
 TEST(KRasterGuard, SourceKernelsStayInsideTheClipAndTheSource)
 {
-    Guarded g;
+    Guarded g(99);
     R::Random rnd(2);
     KBitmap source(9, 7);
     rnd.Fill(source);
@@ -126,7 +88,7 @@ TEST(KRasterGuard, SourceKernelsStayInsideTheClipAndTheSource)
 
 TEST(KRasterGuard, AdjustmentsStayInsideTheClipWithHugeValues)
 {
-    Guarded g;
+    Guarded g(99);
     for (int32_t factor : {INT32_MIN, -65026, -255, 0, 128, 255, 510, 65025, 16777216, INT32_MAX})
         for (int32_t offset : {INT32_MIN, -300, 0, 200, INT32_MAX})
             g.Run([&](KBitmap& t) { t.ChangeContrastBrightness(factor, offset); }, "ChangeContrastBrightness");

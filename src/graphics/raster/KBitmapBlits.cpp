@@ -1,8 +1,7 @@
-// Blits, alpha-mask drawing and the bilinear stretched copy. Clipping runs once per call through
-// ClipBlitRect (in 64 bits), so the loops read only inside the source and write only inside the
-// clip rectangle.
+// Blits, alpha-mask drawing and the bilinear stretched copy (the Copy member of the stretched
+// blits). Clipping runs once per call through ClipBlitRect (in 64 bits), so the loops read only
+// inside the source and write only inside the clip rectangle.
 #include <algorithm>
-#include <cmath>
 
 #include "graphics/KAlphaMask.h"
 #include "graphics/raster/KPixelOp.h"
@@ -10,15 +9,6 @@
 
 namespace
 {
-// A real truncated toward zero, held to +-2^40 (NaN gives 0), so no conversion is undefined.
-int64_t TruncHeld(float v)
-{
-    if (!(v == v))
-        return 0;
-    const float limit = 1099511627776.0f;
-    return int64_t(std::clamp(v, -limit, limit));
-}
-
 // The blit walk of every source-pixel operation: row by row, a running source row.
 template <KColorOp Op>
 void CombineBlit(KBitmap& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const KBitmap& source, int32_t sx,
@@ -40,71 +30,6 @@ void CombineBlit(KBitmap& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
     }
 }
 
-template <KColorOp Op>
-void StretchBltBoth(KBitmap& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const KBitmap& source, float sL,
-                    float sT, float sR, float sB, uint32_t alpha)
-{
-    const int32_t W = source.GetWidth(), H = source.GetHeight();
-    if (source.IsEmpty() || source.IsIndexed() || source.GetPixels() == nullptr)
-        return;
-    if (x1 > x2 || y1 > y2 || !(sR >= sL) || !(sB >= sT))
-        return;
-    int64_t dL = x1, dT = y1, dR = x2, dB = y2;
-    const float stepX = dR == dL ? 0.0f : (sR - sL) / float(dR - dL);
-    const float stepY = dB == dT ? 0.0f : (sB - sT) / float(dB - dT);
-    const float invX = stepX == 0.0f ? 0.0f : 1.0f / stepX;
-    const float invY = stepY == 0.0f ? 0.0f : 1.0f / stepY;
-    const KRect& c = dst.GetClipRect();
-    if (dL < c.left)
-    {
-        sL += float(c.left - dL) * stepX;
-        dL = c.left;
-    }
-    if (dT < c.top)
-    {
-        sT += float(c.top - dT) * stepY;
-        dT = c.top;
-    }
-    if (sL < 0.0f)
-    {
-        dL -= TruncHeld(sL * invX);
-        sL = 0.0f;
-    }
-    if (sT < 0.0f)
-    {
-        dT -= TruncHeld(sT * invY);
-        sT = 0.0f;
-    }
-    if (dR > c.right)
-    {
-        sR -= float(dR - c.right) * stepX;
-        dR = c.right;
-    }
-    if (dB > c.bottom)
-    {
-        sB -= float(dB - c.bottom) * stepY;
-        dB = c.bottom;
-    }
-    // A source range past the source's edge ends where the source does (never later than before).
-    if (sR >= float(W))
-        dR = std::min(dR, dL + TruncHeld((float(W - 1) - sL) * invX));
-    if (sB >= float(H))
-        dB = std::min(dB, dT + TruncHeld((float(H - 1) - sT) * invY));
-    if (dR < dL || dB < dT || dL > c.right || dT > c.bottom)
-        return;
-    const KPixelOp op{alpha};
-    for (int64_t j = 0; j <= dB - dT; ++j)
-    {
-        const float sampleY = sT + float(j) * stepY;
-        uint32_t* row = &dst.At(0, int32_t(dT + j));
-        for (int64_t i = 0; i <= dR - dL; ++i)
-        {
-            const uint32_t s = KBitmap::SampleBilinear(source, sL + float(i) * stepX, sampleY);
-            uint32_t& d = row[dL + i];
-            d = op.PixelWord<Op>(d, s);
-        }
-    }
-}
 }  // namespace
 
 template <KColorOp Op>
@@ -188,7 +113,7 @@ void KBitmap::DrawAlphaMask(int32_t x1, int32_t y1, int32_t x2, int32_t y2, cons
 void KBitmap::StretchBltCopy(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const KBitmap& source, float sx1,
                              float sy1, float sx2, float sy2, uint32_t alpha)
 {
-    StretchBltBoth<KColorOp::Copy>(*this, x1, y1, x2, y2, source, sx1, sy1, sx2, sy2, alpha);
+    StretchBlt<KColorOp::Copy>(x1, y1, x2, y2, source, sx1, sy1, sx2, sy2, alpha);
 }
 
 #define K_INSTANTIATE_BLITS(Op)                                                                                        \
