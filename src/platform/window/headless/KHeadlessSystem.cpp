@@ -8,34 +8,6 @@
 namespace KWin
 {
 
-namespace
-{
-
-intptr_t PackPoint(int32_t x, int32_t y)
-{
-    return static_cast<intptr_t>(static_cast<uint32_t>(static_cast<uint16_t>(x)) |
-                                 (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
-}
-
-intptr_t PackSize(int32_t width, int32_t height) { return PackPoint(std::max(width, 0), std::max(height, 0)); }
-
-Rect Union(const Rect& a, const Rect& b)
-{
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
-Rect Intersect(const Rect& a, const Rect& b)
-{
-    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    return r.IsEmpty() ? Rect{} : r;
-}
-
-}  // namespace
-
 HeadlessSystem::HeadlessSystem() : uiThread(std::this_thread::get_id()) {}
 
 HeadlessSystem::~HeadlessSystem() = default;
@@ -89,10 +61,7 @@ Handle HeadlessSystem::CreateWindow(const CreateParams& params)
     w->screen.assign(size_t(w->width) * size_t(w->height), 0u);
     const Handle handle = nextHandle++;
     windows[handle] = std::move(w);
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        alive.insert(handle);
-    }
+    queue.SetAlive(handle, true);
     SendMessage(handle, WM_CREATE, 0, 0);
     return handle;
 }
@@ -120,12 +89,8 @@ void HeadlessSystem::DestroyTree(Handle window)
     if (Find(window) == nullptr)
         return;
     SendMessage(window, WM_DESTROY, 0, 0);
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        alive.erase(window);
-    }
-    for (auto it = timers.begin(); it != timers.end();)
-        it = it->first.first == window ? timers.erase(it) : std::next(it);
+    queue.SetAlive(window, false);
+    timers.KillWindow(window);
     if (capture == window)
         capture = 0;
     if (focus == window)
@@ -373,28 +338,7 @@ void HeadlessSystem::SetWorkAreas(const std::vector<Rect>& areas)
         workAreas = areas;
 }
 
-Rect HeadlessSystem::GetWorkArea(const Point* nearest) const
-{
-    if (nearest == nullptr)
-        return workAreas.front();
-    int64_t best = INT64_MAX;
-    Rect found = workAreas.front();
-    for (const Rect& r : workAreas)
-    {
-        const int64_t dx = nearest->x < r.left     ? r.left - nearest->x
-                           : nearest->x >= r.right ? nearest->x - r.right + 1
-                                                   : 0;
-        const int64_t dy = nearest->y < r.top       ? r.top - nearest->y
-                           : nearest->y >= r.bottom ? nearest->y - r.bottom + 1
-                                                    : 0;
-        if (dx * dx + dy * dy < best)
-        {
-            best = dx * dx + dy * dy;
-            found = r;
-        }
-    }
-    return found;
-}
+Rect HeadlessSystem::GetWorkArea(const Point* nearest) const { return NearestArea(workAreas, nearest); }
 
 // ---------------------------------------------------------------- activation and focus
 
@@ -436,11 +380,7 @@ void HeadlessSystem::Queue(Handle window, uint32_t message, uintptr_t wParam, in
     m.lParam = lParam;
     m.time = GetTickCount();
     m.point = pointer;
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        posted.push_back(m);
-    }
-    queueChanged.notify_all();
+    queue.Post(m, false);
 }
 
 bool HeadlessSystem::PostMessage(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
@@ -451,14 +391,7 @@ bool HeadlessSystem::PostMessage(Handle window, uint32_t message, uintptr_t wPar
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = GetTickCount();
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        if (alive.count(window) == 0)
-            return false;
-        posted.push_back(m);
-    }
-    queueChanged.notify_all();
-    return true;
+    return queue.Post(m, true);
 }
 
 void HeadlessSystem::PostThreadMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
@@ -468,21 +401,10 @@ void HeadlessSystem::PostThreadMessage(uint32_t message, uintptr_t wParam, intpt
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = GetTickCount();
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        posted.push_back(m);
-    }
-    queueChanged.notify_all();
+    queue.Post(m, false);
 }
 
-void HeadlessSystem::PostQuitMessage(int32_t)
-{
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        quit = true;
-    }
-    queueChanged.notify_all();
-}
+void HeadlessSystem::PostQuitMessage(int32_t) { queue.PostQuit(); }
 
 intptr_t HeadlessSystem::SendMessage(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
@@ -497,24 +419,8 @@ intptr_t HeadlessSystem::SendMessage(Handle window, uint32_t message, uintptr_t 
 
 bool HeadlessSystem::NextMessage(Message& message, bool remove)
 {
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        if (!posted.empty())
-        {
-            message = posted.front();
-            if (remove)
-                posted.pop_front();
-            return true;
-        }
-        if (quit)
-        {
-            message = Message{};
-            message.message = WM_QUIT;
-            if (remove)
-                quit = false;
-            return true;
-        }
-    }
+    if (queue.Take(message, remove))
+        return true;
     // Painting before timers, both only when nothing is posted; the lowest window first.
     for (const auto& [h, w] : windows)
         if (!w->update.IsEmpty() && !w->foreign && Showing(h))
@@ -525,20 +431,7 @@ bool HeadlessSystem::NextMessage(Message& message, bool remove)
             message.time = GetTickCount();
             return true;
         }
-    const uint32_t now = GetTickCount();
-    for (auto& [key, timer] : timers)
-        if (static_cast<int32_t>(now - timer.due) >= 0)
-        {
-            message = Message{};
-            message.window = key.first;
-            message.message = WM_TIMER;
-            message.wParam = key.second;
-            message.time = now;
-            if (remove)
-                timer.due = now + timer.period;  // missed periods are not made up
-            return true;
-        }
-    return false;
+    return timers.Due(GetTickCount(), message, remove);
 }
 
 bool HeadlessSystem::PeekMessage(Message& message, bool remove)
@@ -556,16 +449,8 @@ bool HeadlessSystem::GetMessage(Message& message)
     {
         if (NextMessage(message, true))
             return message.message != WM_QUIT;
-        std::unique_lock<std::mutex> lock(queueMutex);
         // With the steady clock a timer may fall due while nothing is posted: look again soon.
-        const bool anyTimer = !timers.empty() && !manualClock.load();
-        if (posted.empty() && !quit)
-        {
-            if (anyTimer)
-                queueChanged.wait_for(lock, std::chrono::milliseconds(1));
-            else
-                queueChanged.wait(lock);
-        }
+        queue.Wait(!timers.Empty() && !manualClock.load() ? 1 : -1);
     }
 }
 
@@ -588,7 +473,7 @@ intptr_t HeadlessSystem::DispatchMessage(const Message& message)
 void HeadlessSystem::Wake()
 {
     wakes.fetch_add(1);
-    queueChanged.notify_all();
+    queue.Notify();
 }
 
 // ---------------------------------------------------------------- timers and time
@@ -597,15 +482,13 @@ void HeadlessSystem::SetTimer(Handle window, uintptr_t id, uint32_t period)
 {
     if (!OnUIThread() || Find(window) == nullptr)
         return;
-    Timer& t = timers[{window, id}];
-    t.period = std::max<uint32_t>(period, 1);
-    t.due = GetTickCount() + t.period;
+    timers.Set(window, id, period, GetTickCount());
 }
 
 void HeadlessSystem::KillTimer(Handle window, uintptr_t id)
 {
     if (OnUIThread())
-        timers.erase({window, id});
+        timers.Kill(window, id);
 }
 
 uint32_t HeadlessSystem::GetTickCount() const

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/window/KWinQueue.h"
 #include "platform/window/KWinSystem.h"
 
 namespace KWin
@@ -142,11 +143,6 @@ private:
         std::vector<uint32_t> screen;
         uint64_t order = 0;  // stacking: higher is above
     };
-    struct Timer
-    {
-        uint32_t period = 1;
-        uint32_t due = 0;
-    };
     struct Cursor
     {
         int32_t width = 0, height = 0, hotX = 0, hotY = 0;
@@ -171,15 +167,10 @@ private:
     mutable std::atomic<int64_t> violations{0};
     std::atomic<uint64_t> wakes{0};
 
-    // Guarded by queueMutex: what other threads may touch.
-    mutable std::mutex queueMutex;
-    std::condition_variable queueChanged;
-    std::deque<Message> posted;
-    std::set<Handle> alive;
-    bool quit = false;
+    MessageQueue queue;  // what other threads may touch
 
     std::map<Handle, std::unique_ptr<Window>> windows;
-    std::map<std::pair<Handle, uintptr_t>, Timer> timers;
+    TimerTable timers;
     std::map<CursorHandle, Cursor> cursors;
     std::map<uintptr_t, std::vector<std::string>> drops;
     Handle nextHandle = 0x1000;
