@@ -160,6 +160,9 @@ struct CreateParams
     int32_t x = 0, y = 0, width = 0, height = 0;
     Handle parent = 0;               // a window of ours or a foreign one (a host's)
     WindowProc procedure = nullptr;  // none: a foreign-like window that drops its messages
+    // A top-level window that the desktop's window manager leaves alone (menus and pop-ups): no
+    // frame, no focus taking, placed exactly where it is asked.
+    bool unmanaged = false;
 };
 
 // One horizontal run of a window's shape: y, and x from first to last inclusive.

@@ -711,6 +711,28 @@ TEST_F(X11, HostDestroyingItsWindowTakesOursAlong)
     EXPECT_FALSE(system->PostMessage(child, KWin::WM_USER, 0, 0));
 }
 
+TEST_F(X11, UnmanagedTopLevelsBypassTheWindowManager)
+{
+    for (const bool unmanaged : {true, false})
+    {
+        KWin::CreateParams p;
+        p.style = KWin::WS_POPUP | KWin::WS_VISIBLE;
+        p.x = 30;
+        p.y = 40;
+        p.width = 50;
+        p.height = 20;
+        p.unmanaged = unmanaged;
+        p.procedure = &Procedure;
+        const Handle popup = system->CreateWindow(p);
+        ASSERT_NE(popup, 0u);
+        Settle();
+        XWindowAttributes a{};
+        ASSERT_NE(XGetWindowAttributes(host, popup, &a), 0);
+        EXPECT_EQ(a.override_redirect != 0, unmanaged);
+        system->DestroyWindow(popup);
+    }
+}
+
 TEST_F(X11, DeleteWindowProtocolIsWmClose)
 {
     KWin::CreateParams p;

@@ -294,11 +294,13 @@ Handle X11System::CreateWindow(const CreateParams& params)
     attributes.background_pixmap = None;
     attributes.event_mask = EventMask;
     attributes.bit_gravity = NorthWestGravity;
+    // Menus and pop-ups go past the window manager, as override-redirect windows.
+    attributes.override_redirect = params.unmanaged && params.parent == 0 ? True : False;
     const int64_t before = errors.load();
-    const ::Window xid =
-        XCreateWindow(display, ParentXid(params.parent), params.x, params.y, XSize(params.width), XSize(params.height),
-                      0, 24, InputOutput, static_cast<Visual*>(visual),
-                      CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask | CWBitGravity, &attributes);
+    const ::Window xid = XCreateWindow(
+        display, ParentXid(params.parent), params.x, params.y, XSize(params.width), XSize(params.height), 0, 24,
+        InputOutput, static_cast<Visual*>(visual),
+        CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask | CWBitGravity | CWOverrideRedirect, &attributes);
     XSync(display, False);
     if (xid == 0 || errors.load() != before || broken.load())
     {
