@@ -6,13 +6,24 @@
 #include <memory>
 #include <vector>
 
+#include "core/KGeometry.h"
 #include "core/KHashSlotTable.h"
 #include "core/KList.h"
 #include "core/KObject.h"
 #include "core/KString.h"
 #include "io/KXMLParser.h"
 
-class KSTMLDrawContext;
+class KDrawer;
+class KFont;
+class KSTML;
+class KBitmap;
+
+// A width and a height in pixels.
+struct KSTMLExtent
+{
+    int32_t width = 0;
+    int32_t height = 0;
+};
 
 // A size of an object or a row: pixels, percent of the space or a style metric.
 struct KSTMLSize
@@ -29,6 +40,27 @@ struct KSTMLSize
     // Pixels or percent with the value 0: no size was given.
     bool IsGiven() const { return kind == Metric || value != 0; }
     bool operator==(const KSTMLSize&) const = default;
+};
+
+// What measuring and painting a document need: the document (its image table), the drawer (its
+// fonts, colours and scale), the default font index and colour. Made per call.
+class KSTMLDrawContext
+{
+public:
+    KSTML* document = nullptr;
+    KDrawer* drawer = nullptr;
+    int32_t defaultFont = 0;
+    uint32_t defaultColor = 0;
+
+    // The drawer's font of the index (-1: the default one); null without one.
+    KFont* Font(int32_t index) const;
+    // The font's line height; 0 without a font.
+    int32_t FontHeight(int32_t index) const;
+    int32_t ScaleX(int32_t size) const;
+    int32_t ScaleY(int32_t size) const;
+    // A size's pixels: style metrics count 0 until the drawer answers metrics.
+    int32_t SizeX(const KSTMLSize& size) const;
+    int32_t SizeY(const KSTMLSize& size) const;
 };
 
 class KSTMLItem : public KObject
@@ -64,8 +96,22 @@ public:
 
     std::unique_ptr<KSTMLItem> Clone() const override;
     bool IsMultiLine() const override;
+    int32_t Layout(KSTMLDrawContext& context, int32_t width, int32_t height) override;
+    int32_t GetHeightForWidth(KSTMLDrawContext& context, int32_t width, int32_t* widest) override;
+    int32_t GetMinimalWidth(KSTMLDrawContext& context) override;
+    int32_t GetMinimalHeight(KSTMLDrawContext& context) override;
+
+    // [user-interface] Measuring with a drawer (font index -1: the drawer's normal font).
+    int32_t MeasureHeight(KDrawer& drawer, int32_t width, int32_t* widest, int32_t fontIndex);
+    int32_t MeasureMinimalWidth(KDrawer& drawer, int32_t fontIndex);
+    int32_t MeasureMinimalHeight(KDrawer& drawer, int32_t fontIndex);
+    // The narrowest width at which the height fits, by bisection.
+    int32_t FitWidthToHeight(KDrawer& drawer, int32_t height, int32_t fontIndex);
 
     std::vector<std::unique_ptr<KSTMLItem>> children;
+
+protected:
+    KSTMLDrawContext MakeContext(KDrawer& drawer, int32_t fontIndex);
 };
 
 class KSTMLObject : public KSTMLItem
@@ -74,6 +120,13 @@ public:
     KSTMLObject() = default;
     KSTMLObject(const KSTMLObject&) = default;
     ~KSTMLObject() override;
+
+    // The natural size (base: 1 x 1).
+    virtual KSTMLExtent GetSize(KSTMLDrawContext& context);
+    int32_t Layout(KSTMLDrawContext& context, int32_t width, int32_t height) override;
+    int32_t GetHeightForWidth(KSTMLDrawContext& context, int32_t width, int32_t* widest) override;
+    int32_t GetMinimalWidth(KSTMLDrawContext& context) override;
+    int32_t GetMinimalHeight(KSTMLDrawContext& context) override;
 
     KSTMLSize width;
     KSTMLSize height;
@@ -86,6 +139,7 @@ class KSTMLLine : public KSTMLObject
 public:
     KSTMLLine();
     std::unique_ptr<KSTMLItem> Clone() const override { return std::make_unique<KSTMLLine>(*this); }
+    KSTMLExtent GetSize(KSTMLDrawContext& context) override;
 
     int32_t thickness = 1;
     int32_t colorIndex = 1;  // shape
@@ -127,6 +181,9 @@ public:
         StandardBitmap = 2,
     };
     std::unique_ptr<KSTMLItem> Clone() const override { return std::make_unique<KSTMLImage>(*this); }
+    KSTMLExtent GetSize(KSTMLDrawContext& context) override;
+    // The picture: a registered bitmap, or the drawer's standard icon or bitmap; null for none.
+    KBitmap* GetBitmap(KSTMLDrawContext& context) const;
 
     int32_t source = None;
     int32_t value = 0;
@@ -158,6 +215,10 @@ public:
     };
     std::unique_ptr<KSTMLItem> Clone() const override { return std::make_unique<KSTMLParagraph>(*this); }
     bool IsMultiLine() const override { return (flags & SingleLine) == 0; }
+    int32_t Layout(KSTMLDrawContext& context, int32_t width, int32_t height) override;
+    int32_t GetHeightForWidth(KSTMLDrawContext& context, int32_t width, int32_t* widest) override;
+    int32_t GetMinimalWidth(KSTMLDrawContext& context) override;
+    int32_t GetMinimalHeight(KSTMLDrawContext& context) override;
     int32_t GetAlignment() const { return flags & AlignmentMask; }
 
     std::vector<KSTMLTextRun> runs;
@@ -169,6 +230,11 @@ class KSTMLTableCell : public KSTMLContainer
 public:
     KSTMLTableCell();
     std::unique_ptr<KSTMLItem> Clone() const override { return std::make_unique<KSTMLTableCell>(*this); }
+    int32_t Layout(KSTMLDrawContext& context, int32_t width, int32_t height) override;
+    int32_t GetHeightForWidth(KSTMLDrawContext& context, int32_t width, int32_t* widest) override;
+    int32_t GetMinimalWidth(KSTMLDrawContext& context) override;
+    int32_t GetMinimalHeight(KSTMLDrawContext& context) override;
+    int32_t Inset() const { return padding + borderWidth; }
 
     int32_t columnWidth = 0;
     KSTMLSize width;
@@ -185,6 +251,10 @@ public:
     KSTMLTableRow() = default;
     KSTMLTableRow(const KSTMLTableRow& other);
     std::unique_ptr<KSTMLItem> Clone() const override { return std::make_unique<KSTMLTableRow>(*this); }
+    int32_t Layout(KSTMLDrawContext& context, int32_t width, int32_t height) override;
+    int32_t GetHeightForWidth(KSTMLDrawContext& context, int32_t width, int32_t* widest) override;
+    int32_t GetMinimalWidth(KSTMLDrawContext& context) override;
+    int32_t GetMinimalHeight(KSTMLDrawContext& context) override;
 
     std::vector<std::unique_ptr<KSTMLTableCell>> cells;
     KSTMLSize rowHeight;
@@ -192,6 +262,14 @@ public:
     uint8_t borderAlpha = 255;
     uint16_t borderWidth = 0;
     uint16_t cellSpacing = 0;
+
+private:
+    // The fixed columns' width F (autosized, pixels, metrics) and the percent cells' shares, the
+    // zero shares shared out once.
+    int32_t FixedWidth(KSTMLDrawContext& context);
+    // Every percent cell's column width for an available width.
+    void PercentColumns(int32_t available, int32_t fixed);
+    bool percentsShared = false;
 };
 
 // A named series of tags that the text replays wherever the name is used as a tag.
