@@ -348,6 +348,13 @@ void KDrawer::SetPixel(const KPoint& point, KColor color)
         parent->SetPixel(Moved(point), color);
 }
 
+// The rectangle moves with the offset like every other destination.
+void KDrawer::DrawControlFrame(const KRect& rect, int controlType)
+{
+    if (parent)
+        parent->DrawControlFrame(Moved(rect), controlType);
+}
+
 // ---------------------------------------------------------------- built on the operations
 
 void KDrawer::FillVerticalSpan(int x, int y1, int y2, KColor color, KColorOp op)

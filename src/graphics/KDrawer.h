@@ -92,6 +92,9 @@ public:
     virtual void FillPolygon(const KList<KPoint>& points, KColor color, KColorOp op);
     virtual KColor GetPixel(const KPoint& point);
     virtual void SetPixel(const KPoint& point, KColor color);
+    // The frame and background the style draws for the drawn control, as a control of the given
+    // type; a drawer without a style draws nothing.
+    virtual void DrawControlFrame(const KRect& rect, int controlType);
 
     // ---- built on the operations above
     // A one-pixel-wide column between two rows in either order, both end rows included.

@@ -23,6 +23,9 @@
 // only the plug-in and the test programs link; without it both are absent.
 extern "C" const unsigned char KEmbeddedResourceData[] __attribute__((weak, visibility("hidden")));
 extern "C" const int32_t KEmbeddedResourceSize __attribute__((weak, visibility("hidden")));
+// The palette and the bitmap arrays belong to the graphics layer above; a library that links it
+// builds them at their step here, one without it has none.
+void KBuildStaticGraphics() __attribute__((weak, visibility("hidden")));
 
 namespace
 {
@@ -164,9 +167,11 @@ void RunSteps()
     MultiParameterLock();
     Record("frequency mapping constants");
     FrequencyMapping();
-    // The palette and the bitmap array belong to the bitmap subsystem.
+    // The palette is constant data of the graphics layer.
     Record("palette");
     Record("bitmap array");
+    if (&KBuildStaticGraphics != nullptr)
+        KBuildStaticGraphics();
     Record("resource pack registration");
     KRegisterResourcePack();
     Record("default global lock");
@@ -219,6 +224,8 @@ const char* KGetStartupLogEntry(int32_t index)
 }
 
 void KSetStartupTraceSink(KStartupTraceSink sink) { gTraceSink.store(sink, std::memory_order_release); }
+
+void KTraceStartupRelease(const char* text) { Trace(text); }
 
 double KGetReferenceFrequency()
 {

@@ -23,6 +23,8 @@ const char* KGetStartupLogEntry(int32_t index);
 // the sink must not raise and must stay valid until the library is gone. For tests.
 using KStartupTraceSink = void (*)(const char* text);
 void KSetStartupTraceSink(KStartupTraceSink sink);
+// Reports one release step to the sink; for static objects of higher layers built by the sequence.
+void KTraceStartupRelease(const char* text);
 
 // ---------------------------------------------------------------- values computed at load
 

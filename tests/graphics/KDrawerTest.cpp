@@ -76,6 +76,10 @@ public:
     {
         calls.push_back({"Circle", {radius, 0, 0, 0}, {}, {cx, cy}, color, op});
     }
+    void DrawControlFrame(const KRect& rect, int controlType) override
+    {
+        calls.push_back({"DrawControlFrame", rect, {}, {controlType, 0}, 0, KColorOp::Alphablend});
+    }
     void PolyLine(const KList<KPoint>& points, KColor color, KColorOp op) override
     {
         calls.push_back({"PolyLine", {}, {}, points.Count() ? points[0] : KPoint{}, color, op, &points});
@@ -143,6 +147,7 @@ TEST(KDrawer, OperationsReachTheParentMovedWithTheirColourOperation)
     // Copy stays Copy: the sub-drawer forwards the caller's operation to the text as to the rest.
     sub.AlignedTextOut(nullptr, {0, 0, 50, 10}, KString("Hi"), 9, 0xFF000000u, KColorOp::Copy);
     sub.LineToF({0.5, 1.25}, 1, KColorOp::Alphablend);
+    sub.DrawControlFrame({0, 0, 29, 19}, 1);
     const std::vector<Call> expected = {
         {"FillRectangle", {10, 20, 19, 29}, {}, {}, 0x11223344u, KColorOp::Darken},
         Blit({11, 22, 13, 24}, &src, 5, 6, 77, KColorOp::Add),
@@ -150,6 +155,7 @@ TEST(KDrawer, OperationsReachTheParentMovedWithTheirColourOperation)
         {"Circle", {3, 0, 0, 0}, {}, {15, 25}, 0xFFu, KColorOp::Invert},
         {"AlignedTextOut Hi", {10, 20, 60, 30}, {}, {9, 0}, 0xFF000000u, KColorOp::Copy},
         {"LineToF", {}, {}, {}, 1, KColorOp::Alphablend},
+        {"DrawControlFrame", {10, 20, 39, 39}, {}, {1, 0}, 0, KColorOp::Alphablend},
     };
     EXPECT_EQ(parent.calls, expected);
     EXPECT_EQ(parent.pointF, (KPointF{10.5, 21.25}));

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "common/KTestPictures.h"
 #include "core/KString.h"
 #include "dsp/KAudioSample.h"
 #include "graphics/KBitmap.h"
@@ -18,28 +17,7 @@ namespace
 {
 constexpr uint32_t kBackground = 0xFF202830u;
 
-std::string FixturePath(const char* name) { return std::string(KORVANTA_FIXTURES) + "/graphics/" + name + ".png"; }
-
-void Check(KBitmap& picture, const char* name)
-{
-    const std::string path = FixturePath(name);
-    const char* record = std::getenv("KORVANTA_RECORD_FIXTURES");
-    if (record != nullptr && std::string(record) == "1")
-    {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        picture.SavePNGFile(KString(path.c_str()));
-        return;
-    }
-    ASSERT_TRUE(std::filesystem::exists(path)) << path << " (record it with KORVANTA_RECORD_FIXTURES=1)";
-    KBitmap stored;
-    stored.LoadPNGFile(KString(path.c_str()));
-    ASSERT_FALSE(stored.IsIndexed()) << name;
-    ASSERT_EQ(stored.GetWidth(), picture.GetWidth()) << name;
-    ASSERT_EQ(stored.GetHeight(), picture.GetHeight()) << name;
-    for (int y = 0; y < picture.GetHeight(); ++y)
-        for (int x = 0; x < picture.GetWidth(); ++x)
-            ASSERT_EQ(stored.At(x, y), picture.At(x, y)) << name << " (" << x << ", " << y << ")";
-}
+void Check(KBitmap& picture, const char* name) { KTestPictures::Check(picture, "graphics", name); }
 
 KBitmap Canvas(int w, int h)
 {

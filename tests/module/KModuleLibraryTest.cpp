@@ -47,6 +47,7 @@ struct Probes
     int32_t (*builtInPackCount)(const char*) = nullptr;
     double (*referenceFrequency)() = nullptr;
     int32_t (*isDetaching)() = nullptr;
+    uint32_t (*paletteColor)(int32_t) = nullptr;
 };
 
 template <class F>
@@ -68,6 +69,7 @@ void FindProbes(void* library, Probes& p)
     Find(library, "KTestLibDataFolderName", p.dataFolderName);
     Find(library, "KTestLibBuiltInPackCount", p.builtInPackCount);
     Find(library, "KTestLibReferenceFrequency", p.referenceFrequency);
+    Find(library, "KTestLibPaletteColor", p.paletteColor);
     Find(library, "KTestLibIsDetaching", p.isDetaching);
 }
 
@@ -117,6 +119,8 @@ const std::vector<std::string> kExpectedUnload = {
     "release string lists",
     "release network worker",
     "release event processor",
+    "release bitmap array",
+    "release point graph bitmaps",
     "release multiparameter lock",
 };
 }  // namespace
@@ -138,6 +142,10 @@ TEST_F(KModuleLibraryTest, LoadUseAndUnloadThreeTimes)
         // A fresh copy of the static objects every time, built in order.
         EXPECT_EQ(Lines(Text(p.startupLog)), kExpectedStartupOrder);
         EXPECT_EQ(p.referenceFrequency(), 523.2511306011972);
+        // The graph palette: red at value 120, then an orange hue at value 60; the tenth repeats the second.
+        EXPECT_EQ(p.paletteColor(0), 0xFF784949u);
+        EXPECT_EQ(p.paletteColor(1), 0xFF3C3624u);
+        EXPECT_EQ(p.paletteColor(9), 0xFF3C3624u);
         EXPECT_EQ(p.isDetaching(), 0);
 
         // The module comes with the first instance, not with the load.

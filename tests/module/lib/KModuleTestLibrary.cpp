@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/KException.h"
+#include "graphics/KStaticGraphics.h"
 #include "io/KFormSubmission.h"
 #include "io/KModule.h"
 #include "io/KNetWorker.h"
@@ -128,3 +129,10 @@ KTESTLIB_EXPORT int32_t KTestLibStartSubmission(const char* url)
 }
 
 KTESTLIB_EXPORT int32_t KTestLibNetWorkerRunning() { return KGetNetWorker().HasThread() ? 1 : 0; }
+
+// The palette word at an index, which also links the graphics layer's static objects in.
+KTESTLIB_EXPORT uint32_t KTestLibPaletteColor(int32_t index)
+{
+    (void)KGetStaticBitmapArray();
+    return index >= 0 && index < KGraphPaletteSize ? KGetGraphPalette()[index] : 0;
+}
