@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "KBenchScene.h"
 #include "graphics/KAlphaMask.h"
 #include "graphics/KColorRGB.h"
 #include "graphics/raster/KPixelOp.h"
@@ -106,14 +107,7 @@ constexpr uint32_t kAlpha = 0xB0000000u;
 template <class F>
 void Run(benchmark::State& state, F body)
 {
-    Scene s;
-    for (auto _ : state)
-    {
-        body(s);
-        benchmark::DoNotOptimize(s.dst.GetPixels());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+    KBench::RunScene<Scene>(state, body, int64_t(kSide) * kSide);
 }
 
 // ---- kernels and their references

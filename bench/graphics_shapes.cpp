@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "KBenchScene.h"
 #include "graphics/KBitmap.h"
 
 namespace
@@ -57,13 +58,7 @@ struct Scene
 template <class F>
 void Run(benchmark::State& state, F body)
 {
-    Scene s;
-    for (auto _ : state)
-    {
-        body(s);
-        benchmark::DoNotOptimize(s.dst.GetPixels());
-        benchmark::ClobberMemory();
-    }
+    KBench::RunScene<Scene>(state, body);
 }
 
 // The end points of a fan of lines through the bitmap, some reaching past the clip.

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "KBenchScene.h"
 #include "graphics/KAlphaMask.h"
 #include "graphics/KFont.h"
 #include "graphics/raster/KPixelOp.h"
@@ -71,14 +72,8 @@ struct Scene
 template <class F>
 void Run(benchmark::State& state, F body)
 {
-    Scene s;
-    for (auto _ : state)
-    {
-        body(s);
-        benchmark::DoNotOptimize(s.dst.GetPixels());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(s.glyphs.size()));
+    static const Scene counted;
+    KBench::RunScene<Scene>(state, body, int64_t(counted.glyphs.size()));
 }
 
 template <KColorOp Op>
