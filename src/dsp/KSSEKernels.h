@@ -32,6 +32,11 @@ void KFloatArrayMultiply(float* dst, const float* a, const float* b, int n);  //
 void KFloatArrayMultiplyAdd(float* dst, const float* src, int n, float k);    // dst[i] += src[i]·k
 // dst[i] = a[i]·ka + b[i]·kb
 void KFloatArrayWeightedSum(float* dst, const float* a, float ka, const float* b, float kb, int n);
+// The same operation under the name the toolkit's callers use.
+inline void KWeightedSum(float* dst, const float* a, float ka, const float* b, float kb, int n)
+{
+    KFloatArrayWeightedSum(dst, a, ka, b, kb, n);
+}
 // data[i] limited to [low, high]; callers pass low <= high and finite values.
 void KFloatArrayClamp(float* data, int n, float low, float high);
 // Sum of data[0 .. n-1]; 0 for n <= 0. The SSE form adds in four lanes, so its last
