@@ -39,7 +39,7 @@ std::optional<size_t> CommandArity(const std::string& name)
 {
     if (name == "list-params" || name == "roundtrip-state" || name == "edits")
         return 0;
-    if (name == "save-state" || name == "load-state" || name == "editor-png" || name == "set")
+    if (name == "save-state" || name == "load-state" || name == "editor-png" || name == "editor-x11" || name == "set")
         return 1;
     if (name == "process")
         return 2;
@@ -164,6 +164,8 @@ const char* OutcomeText(EditorOutcome outcome)
     case EditorOutcome::NotOpened: return "the editor refused to open";
     case EditorOutcome::NothingDrawn: return "the editor opened but drew nothing";
     case EditorOutcome::BadSize: return "the plug-in claims an editor but gives it no usable size";
+    case EditorOutcome::NoDisplay: return "no display for an X11 host window";
+    case EditorOutcome::NoX11Embedding: return "no editor: it cannot be embedded in an X11 window";
     }
     return "";
 }
@@ -174,7 +176,7 @@ std::string UsageText()
 {
     return "usage: testhost --vst2|--vst3 <plugin.so or bundle.vst3> [options] <command> [<command> ...]\n"
            "commands: list-params | process IN.wav OUT.wav | save-state OUT | load-state IN | roundtrip-state |\n"
-           "          editor-png OUT.png | edits | set ID=VALUE\n"
+           "          editor-png OUT.png | editor-x11 OUT.png | edits | set ID=VALUE\n"
            "options:  --set ID=VALUE  --block N  --format pcm16|pcm24|float  --compensate  --idle N\n"
            "          --not-in-state ID\n";
 }
@@ -363,17 +365,23 @@ int RunTestHost(const std::vector<std::string>& args, std::ostream& out, std::os
                 }
                 out << "state round trip ok\n";
             }
-            else if (c.name == "editor-png")
+            else if (c.name == "editor-png" || c.name == "editor-x11")
             {
-                const EditorCapture capture = host->captureEditor(a.idleRounds);
-                if (capture.outcome == EditorOutcome::NoEditor || capture.outcome == EditorOutcome::NoHeadlessParent)
+                const bool x11 = c.name == "editor-x11";
+                const EditorCapture capture =
+                    x11 ? host->captureEditorX11(a.idleRounds) : host->captureEditor(a.idleRounds);
+                if (capture.outcome == EditorOutcome::NoEditor || capture.outcome == EditorOutcome::NoHeadlessParent ||
+                    capture.outcome == EditorOutcome::NoX11Embedding)
                 {
                     out << OutcomeText(capture.outcome) << "\n";
                     return kExitNoEditor;
                 }
                 if (capture.outcome != EditorOutcome::Captured)
                 {
-                    err << "testhost: " << OutcomeText(capture.outcome) << "\n";
+                    err << "testhost: " << OutcomeText(capture.outcome);
+                    if (!capture.error.empty())
+                        err << " (" << capture.error << ")";
+                    err << "\n";
                     return kExitFailed;
                 }
                 std::string error;

@@ -11,6 +11,8 @@
 //   roundtrip-state          saves, changes every stateful parameter, restores, and checks that every value
 //                            came back and that saving again gives the same bytes
 //   editor-png OUT.png       opens the editor on a headless parent and writes its picture
+//   editor-x11 OUT.png       opens the editor in a top-level X11 window on $DISPLAY, pumps it as a host
+//                            does and writes the window's picture
 //   edits                    prints the edit gestures the plug-in reported so far, one per line
 //   set ID=VALUE             sets a parameter (normalised) at this point of the sequence, for example after a
 //                            load-state
@@ -20,8 +22,8 @@
 //   --idle N (editor idle or timer rounds, default 8), --not-in-state ID (repeatable: a parameter that the
 //   plug-in's state does not carry, such as a momentary trigger, which roundtrip-state then leaves out).
 //   --help alone prints the usage.
-// Exit codes: 0 done; 1 a command failed; 2 bad arguments; 3 no editor (none, or none that can be
-// attached headless); 4 the plug-in could not be loaded.
+// Exit codes: 0 done; 1 a command failed (no display included); 2 bad arguments; 3 no editor (none, or
+// none that can be attached headless or embedded); 4 the plug-in could not be loaded.
 #include <iosfwd>
 #include <optional>
 #include <set>

@@ -2,6 +2,7 @@
 // What the test host's front end needs of a loaded plug-in, whichever interface (VST 2.4 or VST3)
 // carried it. Everything runs on the calling thread: the host is deterministic and single-threaded.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,8 @@ enum class EditorOutcome
     NothingDrawn,      // it opened but presented no picture
     BadSize,           // it claims an editor but gives no size a window can have (zero or negative): a host sizes
                        // its window from it before opening, and an X server refuses such a window
+    NoDisplay,         // X11: no display to open a host window on
+    NoX11Embedding,    // X11: the view does not take an X11 window
 };
 
 struct EditorCapture
@@ -48,7 +51,15 @@ struct EditorCapture
     int32_t pictureWidth = 0;  // the last picture presented
     int32_t pictureHeight = 0;
     std::vector<uint32_t> pixels;  // 0xAARRGGBB words, top row first, pictureWidth per row
+    std::string error;             // why no host window could be made (NoDisplay)
+    int embeddedWhileOpen = -1;    // X11: windows inside the host window while the editor was open
+    int embeddedAfterClose = -1;   // X11: and after it closed
 };
+
+class X11HostWindow;
+// Called on the host's thread while an X11 editor is open, between pump rounds; `pump` runs one
+// more round (host events, the editor's idle or run loop).
+using X11WhileOpen = std::function<void(X11HostWindow& window, const std::function<void()>& pump)>;
 
 // One short MIDI message with its sample offset in the block it belongs to.
 struct MidiMessage
@@ -84,6 +95,10 @@ public:
 
     // Opens the editor on a parent in memory, lets it run `idleRounds` idle or timer rounds, closes it.
     virtual EditorCapture captureEditor(int idleRounds) = 0;
+    // Opens the editor in a top-level X11 window of the editor's size on $DISPLAY, pumps it
+    // `idleRounds` times (about 10 ms apart) as a host does (effEditIdle; VST3: the run loop's
+    // descriptors and timers), runs `whileOpen`, reads the window's picture and closes the editor.
+    virtual EditorCapture captureEditorX11(int idleRounds, const X11WhileOpen& whileOpen = {}) = 0;
 
     // Every edit gesture and automation the plug-in reported to the host.
     virtual const EditRecorder& edits() const = 0;

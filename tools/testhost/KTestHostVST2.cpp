@@ -6,6 +6,7 @@
 #include "platform/os/KOSLibrary.h"
 #include "platform/vst2/AudioEffect.h"
 #include "testhost/KHeadlessParent.h"
+#include "testhost/KTestHostX11.h"
 
 namespace KTestHost
 {
@@ -273,13 +274,12 @@ bool Vst2Host::loadState(const std::vector<uint8_t>& bytes)
     return true;
 }
 
-EditorCapture Vst2Host::captureEditor(int idleRounds)
+bool Vst2Host::editorSize(EditorCapture& result)
 {
-    EditorCapture result;
     if ((effect->flags & effFlagsHasEditor) == 0)
     {
         result.outcome = EditorOutcome::NoEditor;
-        return result;
+        return false;
     }
     // As Ardour does: the window is sized from the rectangle before the editor opens in it.
     ERect* rect = nullptr;
@@ -291,8 +291,16 @@ EditorCapture Vst2Host::captureEditor(int idleRounds)
     if (result.width <= 0 || result.height <= 0)
     {
         result.outcome = EditorOutcome::BadSize;
-        return result;
+        return false;
     }
+    return true;
+}
+
+EditorCapture Vst2Host::captureEditor(int idleRounds)
+{
+    EditorCapture result;
+    if (!editorSize(result))
+        return result;
     HeadlessParent parent;
     if (dispatch(effVendorSpecific, kHeadlessVendorIndex, 0, parent.record()) != 1)
     {
@@ -317,6 +325,20 @@ EditorCapture Vst2Host::captureEditor(int idleRounds)
     result.pictureHeight = parent.height();
     result.pixels = parent.pixels();
     return result;
+}
+
+EditorCapture Vst2Host::captureEditorX11(int idleRounds, const X11WhileOpen& whileOpen)
+{
+    EditorCapture result;
+    if (!editorSize(result))
+        return result;
+    X11EditorSteps steps;
+    steps.open = [&](unsigned long windowId) {
+        return dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(windowId))) != 0;
+    };
+    steps.round = [&] { dispatch(effEditIdle); };
+    steps.close = [&] { dispatch(effEditClose); };
+    return RunX11Editor(result.width, result.height, idleRounds, whileOpen, steps);
 }
 
 // ---------------------------------------------------------------- host callback

@@ -38,6 +38,9 @@ public:
     std::vector<uint8_t> saveState() override;
     bool loadState(const std::vector<uint8_t>& bytes) override;
     EditorCapture captureEditor(int idleRounds) override;
+    EditorCapture captureEditorX11(int idleRounds, const X11WhileOpen& whileOpen) override;
+    // The editor's size before it opens; false with the outcome set when there is no usable one.
+    bool editorSize(EditorCapture& result);
     const EditRecorder& edits() const override { return recorder; }
     // Sent with effProcessEvents right before the block they belong to.
     void queueMidi(const MidiMessage& message) override;

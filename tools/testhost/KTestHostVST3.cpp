@@ -9,6 +9,7 @@
 #include "platform/vst3/KVST3Text.h"
 #include "platform/vst3/MemoryStream.h"
 #include "testhost/KHeadlessParent.h"
+#include "testhost/KTestHostX11.h"
 
 namespace KTestHost
 {
@@ -622,14 +623,13 @@ bool Vst3Host::loadState(const std::vector<uint8_t>& bytes)
     return true;
 }
 
-EditorCapture Vst3Host::captureEditor(int idleRounds)
+IPtr<IPlugView> Vst3Host::createSizedView(EditorCapture& result)
 {
-    EditorCapture result;
     if (!controller)
-        return result;
+        return {};
     IPtr<IPlugView> view = IPtr<IPlugView>::adopt(controller->createView(ViewType::kEditor));
     if (!view)
-        return result;
+        return {};
     // As Ardour does: the window is sized from the view's size before the view is attached to it.
     ViewRect rect{0, 0, 0, 0};
     if (view->getSize(&rect) == kResultOk)
@@ -640,8 +640,17 @@ EditorCapture Vst3Host::captureEditor(int idleRounds)
     if (result.width <= 0 || result.height <= 0)
     {
         result.outcome = EditorOutcome::BadSize;
-        return result;
+        return {};
     }
+    return view;
+}
+
+EditorCapture Vst3Host::captureEditor(int idleRounds)
+{
+    EditorCapture result;
+    IPtr<IPlugView> view = createSizedView(result);
+    if (!view)
+        return result;
     if (view->isPlatformTypeSupported(kHeadlessPlatformType) != kResultTrue)
     {
         result.outcome = EditorOutcome::NoHeadlessParent;
@@ -671,6 +680,37 @@ EditorCapture Vst3Host::captureEditor(int idleRounds)
     result.pictureWidth = parent.width();
     result.pictureHeight = parent.height();
     result.pixels = parent.pixels();
+    return result;
+}
+
+EditorCapture Vst3Host::captureEditorX11(int idleRounds, const X11WhileOpen& whileOpen)
+{
+    EditorCapture result;
+    IPtr<IPlugView> view = createSizedView(result);
+    if (!view)
+        return result;
+    if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
+    {
+        result.outcome = EditorOutcome::NoX11Embedding;
+        return result;
+    }
+    X11EditorSteps steps;
+    steps.open = [&](unsigned long windowId) {
+        view->setFrame(&frame);
+        if (view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(windowId)), kPlatformTypeX11EmbedWindowID) ==
+            kResultOk)
+            return true;
+        view->setFrame(nullptr);
+        return false;
+    };
+    steps.round = [&] { frame.runRound(); };
+    steps.close = [&] {
+        view->removed();
+        view->setFrame(nullptr);
+    };
+    result = RunX11Editor(result.width, result.height, idleRounds, whileOpen, steps);
+    view.reset();
+    leftovers = frame.dropLeftovers();
     return result;
 }
 

@@ -50,6 +50,10 @@ public:
     // The component's setState, then the controller's setComponentState with the same bytes.
     bool loadState(const std::vector<uint8_t>& bytes) override;
     EditorCapture captureEditor(int idleRounds) override;
+    EditorCapture captureEditorX11(int idleRounds, const X11WhileOpen& whileOpen) override;
+    // The editor view with its size before it is attached; null with the outcome set when there is
+    // no view or no usable size.
+    KVst3::IPtr<KVst3::IPlugView> createSizedView(EditorCapture& result);
     const EditRecorder& edits() const override { return recorder; }
     // Notes become note events of the input event list; controllers, channel pressure and pitch bend
     // become parameter changes of the parameter IMidiMapping assigns to them (dropped when none is);

@@ -4,6 +4,7 @@
 
 #include "platform/vst3/KVST3Ref.h"
 #include "platform/vst3/KVST3Text.h"
+#include "testhost/KTestHostX11.h"
 
 namespace KTestHost
 {
@@ -155,6 +156,29 @@ void PlugFrame::fireTimers()
     firing = false;
     timers.erase(std::remove_if(timers.begin(), timers.end(), [](const Timer& t) { return t.handler == nullptr; }),
                  timers.end());
+}
+
+void PlugFrame::runRound()
+{
+    std::vector<int> fds;
+    for (const Handler& h : handlers)
+        fds.push_back(h.fd);
+    std::vector<bool> ready;
+    if (!fds.empty() && PollReadable(fds, 0, ready) > 0)
+    {
+        // A handler may unregister itself (or another) while it runs: look each up again.
+        const std::vector<Handler> snapshot = handlers;
+        for (size_t i = 0; i < snapshot.size(); ++i)
+        {
+            if (!ready[i])
+                continue;
+            const bool still = std::any_of(handlers.begin(), handlers.end(),
+                                           [&](const Handler& h) { return h.handler == snapshot[i].handler; });
+            if (still)
+                snapshot[i].handler->onFDIsSet(snapshot[i].fd);
+        }
+    }
+    fireTimers();
 }
 
 size_t PlugFrame::timerCount() const

@@ -83,6 +83,9 @@ public:
     // One round of the run loop: every registered timer fires once. Descriptors are not watched
     // (the host has no display connection). Handlers may unregister themselves while firing.
     void fireTimers();
+    // One round as a host's run loop: every registered descriptor that is readable now gets
+    // onFDIsSet, then every timer fires once.
+    void runRound();
     size_t timerCount() const;
     size_t eventHandlerCount() const;
     // Forgets whatever is still registered (without calling it: it may be gone) and answers how many

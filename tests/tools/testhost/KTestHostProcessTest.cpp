@@ -79,6 +79,7 @@ public:
         return true;
     }
     EditorCapture captureEditor(int) override { return {}; }
+    EditorCapture captureEditorX11(int, const X11WhileOpen&) override { return {}; }
     const EditRecorder& edits() const override { return recorder; }
 
     int ins, outs, delay;

@@ -8,6 +8,8 @@
 // anything else is rejected and the previous values stay. The editor draws only on a headless parent
 // (64 x 48): pixel (x, y) is red 4x, green 5y, blue the gain value x 255. On its first idle (VST 2.4)
 // or timer (VST3) it plays a user gesture: begin, value 0.75 for the gain, end.
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -129,6 +131,67 @@ void Present(KHeadlessParentRecord* parent, double knob)
     parent->present(parent, pixels.data(), kEditorWidth, kEditorHeight, kEditorWidth * 4);
 }
 
+// The colour of the dummy's X11 editor: fixed red and green, the knob in blue.
+uint32_t X11Colour(double knob) { return 0x206000u | (static_cast<uint32_t>(std::lround(knob * 255.0)) & 0xFF); }
+
+int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+
+// The dummy's editor in a host's X11 window: a child of the host's window on a display connection
+// of its own, filled with one colour by the server.
+class DummyX11Child
+{
+public:
+    ~DummyX11Child() { Close(); }
+    bool Open(unsigned long parentWindow, uint32_t colour)
+    {
+        Close();
+        if (parentWindow == 0)
+            return false;
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            return false;
+        // A window id that is not a window must not end the host.
+        XSetErrorHandler(&IgnoreXError);
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, parentWindow, &attributes))
+        {
+            Close();
+            return false;
+        }
+        int32_t width = 0, height = 0;
+        ReportedEditorSize(width, height);
+        window = XCreateSimpleWindow(display, parentWindow, 0, 0, unsigned(width), unsigned(height), 0, 0, colour);
+        XMapWindow(display, window);
+        XSync(display, False);
+        return true;
+    }
+    void Pump()
+    {
+        while (display != nullptr && XPending(display) > 0)
+        {
+            XEvent e;
+            XNextEvent(display, &e);
+        }
+    }
+    int Fd() const { return display != nullptr ? ConnectionNumber(display) : -1; }
+    bool IsOpen() const { return display != nullptr; }
+    void Close()
+    {
+        if (display == nullptr)
+            return;
+        if (window != 0)
+            XDestroyWindow(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+        display = nullptr;
+        window = 0;
+    }
+
+private:
+    ::Display* display = nullptr;
+    ::Window window = 0;
+};
+
 // ================================================================ VST 2.4
 
 class DummyVst2;
@@ -142,20 +205,14 @@ public:
         *rect = &area;
         return true;
     }
-    // Only the parent the host announced through effVendorSpecific: a window id is never a record.
-    bool open(void* ptr) override
-    {
-        if (ptr == nullptr || ptr != announced)
-            return false;
-        parent = AsHeadless(ptr);
-        gesturePlayed = false;  // every opening plays its gesture once
-        AEffEditor::open(ptr);
-        return parent != nullptr;
-    }
+    // The parent the host announced through effVendorSpecific is a record; anything else is an
+    // X11 window id.
+    bool open(void* ptr) override;
     void close() override
     {
         parent = nullptr;
         announced = nullptr;
+        x11.Close();
         AEffEditor::close();
     }
     void idle() override;
@@ -166,6 +223,7 @@ private:
     DummyVst2* owner;
     KVst2::ERect area{0, 0, kEditorHeight, kEditorWidth};
     KHeadlessParentRecord* parent = nullptr;
+    DummyX11Child x11;
     bool gesturePlayed = false;
 };
 
@@ -260,8 +318,22 @@ DummyVst2Editor::DummyVst2Editor(DummyVst2* effect) : AEffEditor(effect), owner(
     area.bottom = static_cast<KVst2::VstInt16>(height);
 }
 
+bool DummyVst2Editor::open(void* ptr)
+{
+    if (ptr == nullptr)
+        return false;
+    gesturePlayed = false;  // every opening plays its gesture once
+    if (ptr == announced)
+        parent = AsHeadless(ptr);
+    else if (!x11.Open(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(ptr)), X11Colour(owner->getParameter(0))))
+        return false;
+    AEffEditor::open(ptr);
+    return parent != nullptr || x11.IsOpen();
+}
+
 void DummyVst2Editor::idle()
 {
+    x11.Pump();
     if (parent == nullptr)
         return;
     if (!gesturePlayed)
@@ -352,15 +424,36 @@ public:
 
     tresult isPlatformTypeSupported(FIDString type) override
     {
-        return type != nullptr && std::strcmp(type, KTestHost::kHeadlessPlatformType) == 0 ? kResultTrue : kResultFalse;
+        return type != nullptr && (std::strcmp(type, KTestHost::kHeadlessPlatformType) == 0 ||
+                                   std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0)
+                   ? kResultTrue
+                   : kResultFalse;
     }
     tresult attached(void* parentHandle, FIDString type) override
     {
-        if (isPlatformTypeSupported(type) != kResultTrue || AsHeadless(parentHandle) == nullptr)
+        if (isPlatformTypeSupported(type) != kResultTrue)
             return kResultFalse;
-        parent = AsHeadless(parentHandle);
+        if (std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0)
+        {
+            // The X11 editor needs the host's run loop for its connection.
+            runLoop = getRunLoop();
+            if (!runLoop ||
+                !x11.Open(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parentHandle)), X11Colour(knob)))
+            {
+                x11.Close();
+                runLoop.reset();
+                return kResultFalse;
+            }
+            runLoop->registerEventHandler(&events, x11.Fd());
+        }
+        else
+        {
+            if (AsHeadless(parentHandle) == nullptr)
+                return kResultFalse;
+            parent = AsHeadless(parentHandle);
+            runLoop = getRunLoop();
+        }
         systemWindow = parentHandle;
-        runLoop = getRunLoop();
         if (runLoop)
             runLoop->registerTimer(&timer, 16);
         return kResultOk;
@@ -369,6 +462,7 @@ public:
     {
         stopTimer();
         parent = nullptr;
+        x11.Close();
         return PlugView::removed();
     }
 
@@ -390,19 +484,42 @@ private:
         uint32 release() override { return --references; }
         void onTimer() override { view->tick(); }
     };
+    struct Events : public Linux::IEventHandler
+    {
+        DummyView* view = nullptr;
+        uint32 references = 1;
+        tresult queryInterface(const TUID iid, void** obj) override
+        {
+            if (obj == nullptr)
+                return kInvalidArgument;
+            if (OfferInterface<Linux::IEventHandler>(iid, this, obj) || OfferInterface<FUnknown>(iid, this, obj))
+                return kResultOk;
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        uint32 addRef() override { return ++references; }
+        uint32 release() override { return --references; }
+        void onFDIsSet(Linux::FileDescriptor) override { view->x11.Pump(); }
+    };
 
     void stopTimer()
     {
         if (runLoop)
+        {
             runLoop->unregisterTimer(&timer);
+            if (x11.IsOpen())
+                runLoop->unregisterEventHandler(&events);
+        }
         runLoop.reset();
     }
     void tick();
 
     EditControllerEx1* effect;
     Timer timer;
+    Events events;
     IPtr<Linux::IRunLoop> runLoop;
     KHeadlessParentRecord* parent = nullptr;
+    DummyX11Child x11;
     bool gesturePlayed = false;
     double knob = 0.0;
 };
@@ -447,6 +564,7 @@ DummyView::DummyView(EditControllerEx1* owner) : effect(owner)
     ReportedEditorSize(width, height);
     rect = ViewRect{0, 0, width, height};
     timer.view = this;
+    events.view = this;
     static_cast<IEditController*>(effect)->addRef();
     knob = effect->getParamNormalized(0);
 }
