@@ -733,6 +733,64 @@ TEST_F(X11, UnmanagedTopLevelsBypassTheWindowManager)
     }
 }
 
+TEST_F(X11, TopLevelsAskTheWindowManagerToKeepTheirPlaceAndSize)
+{
+    KWin::CreateParams p;
+    p.style = KWin::WS_POPUP;
+    p.x = 30;
+    p.y = 40;
+    p.width = 120;
+    p.height = 90;
+    p.procedure = &Procedure;
+    const Handle window = system->CreateWindow(p);
+    ASSERT_NE(window, 0u);
+    Settle();
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_NE(XGetWMNormalHints(host, window, &hints, &supplied), 0);
+    EXPECT_EQ(hints.flags & (USPosition | USSize), USPosition | USSize);
+    EXPECT_EQ(hints.x, 30);
+    EXPECT_EQ(hints.y, 40);
+    EXPECT_EQ(hints.width, 120);
+    EXPECT_EQ(hints.height, 90);
+    system->DestroyWindow(window);
+}
+
+TEST_F(X11, AHeldKeyRepeatsWithThePreviousStateBit)
+{
+    if (!HaveXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    const Handle child = MakeChild();
+    ASSERT_NE(child, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
+    system->SetFocus(child);
+    PumpUntil([] { return false; }, 50);
+    seen.clear();
+    // Held past the server's repeat delay: the server repeats the press without releases between.
+    Run("xdotool keydown b sleep 1 keyup b");
+    PumpUntil(
+        [&] {
+            return std::any_of(seen.begin(), seen.end(), [](const Seen& s) { return s.message == KWin::WM_KEYUP; });
+        },
+        3000);
+    std::vector<intptr_t> downs;
+    for (const Seen& s : seen)
+        if (s.message == KWin::WM_KEYDOWN && s.wParam == 'B')
+            downs.push_back(s.lParam);
+    ASSERT_GE(downs.size(), 2u) << "the server did not repeat the held key";
+    EXPECT_EQ(downs[0], 1);
+    for (size_t i = 1; i < downs.size(); ++i)
+        EXPECT_EQ(downs[i], 0x40000001) << i;
+    // Released, the next press is a first one again.
+    seen.clear();
+    Run("xdotool key b");
+    const Seen again = WaitFor(KWin::WM_KEYUP);
+    ASSERT_NE(again.message, 0u);
+    for (const Seen& s : seen)
+        if (s.message == KWin::WM_KEYDOWN && s.wParam == 'B')
+            EXPECT_EQ(s.lParam, 1);
+}
+
 TEST_F(X11, DeleteWindowProtocolIsWmClose)
 {
     KWin::CreateParams p;

@@ -1,5 +1,6 @@
 #include "platform/window/x11/KX11System.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
@@ -119,6 +120,9 @@ std::unique_ptr<X11System> X11System::Open(const char* displayName)
     // Shared memory only works on the local machine; the first attach tells.
     system->shmAvailable = XShmQueryVersion(display, &major, &minor, &pixmaps) == True;
     system->inputMethod = XOpenIM(display, nullptr, nullptr, nullptr);
+    // Held keys repeat as presses only (no release in between), as Win32 reports them.
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(display, True, &detectable);
     if (system->wakeFd < 0)
         return nullptr;
     return system;
@@ -278,6 +282,17 @@ void X11System::SetWindowProperties(Handle handle, const Window& w, bool foreign
     const std::string title = Utf8FromUtf16(w.title);
     XStoreName(display, handle, title.c_str());
     SetUtf8Property(handle, "_NET_WM_NAME", title);
+    if (w.parent == 0)
+    {
+        // The place and size were chosen by the program: a window manager keeps them.
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize;
+        hints.x = w.x;
+        hints.y = w.y;
+        hints.width = int(XSize(w.width));
+        hints.height = int(XSize(w.height));
+        XSetWMNormalHints(display, handle, &hints);
+    }
 }
 
 Handle X11System::CreateWindow(const CreateParams& params)

@@ -222,6 +222,8 @@ private:
     Handle foreground = 0;
     Handle capture = 0;
     bool grabbed = false;
+    // Keys held down (by keycode), so a repeated press carries Win32's previous-state bit.
+    uint8_t keysDown[32] = {};
     Handle tracked = 0;
     int buttonsHeld = 0;
     Handle lastClickWindow = 0;

@@ -297,9 +297,16 @@ void X11System::TranslateKey(void* raw, bool press)
         return;
     const bool alt = (k.state & Mod1Mask) != 0 || vk == VK_MENU;
     lastPointer = Point{k.x_root, k.y_root};
+    // Bit 30: the key was already down (a repeat); bits 0..15 the repeat count.
+    const unsigned code = k.keycode & 255u;
+    const bool wasDown = (keysDown[code >> 3] & (1u << (code & 7))) != 0;
+    if (press)
+        keysDown[code >> 3] = uint8_t(keysDown[code >> 3] | (1u << (code & 7)));
+    else
+        keysDown[code >> 3] = uint8_t(keysDown[code >> 3] & ~(1u << (code & 7)));
     if (press)
     {
-        Queue(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1);
+        Queue(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, wasDown ? intptr_t(0x40000001) : 1);
         for (char16_t unit : text)
             if (unit != 0)
                 Queue(target, alt ? WM_SYSCHAR : WM_CHAR, unit, 1);
