@@ -1,0 +1,39 @@
+#pragma once
+// KPlainStyle: the style the window system falls back on until a textured style pack is loaded,
+// and the one tests draw with: flat backgrounds in the style colours, no frames, no caption bar,
+// its tables set in code and DejaVu fonts from the system.
+#include "ui/window/style/KBaseStyle.h"
+
+class KPlainStyle : public KBaseStyle
+{
+public:
+    // Fills every table but the fonts, which ReadDefinition loads.
+    KPlainStyle();
+    ~KPlainStyle() override;
+
+    void GetDescription(KStyleDescription& description) override;
+    // Stores the window manager and loads the fonts; a font that cannot be loaded stays closed.
+    void ReadDefinition(KWindows* windows) override;
+    void PaintBackground(KControl* control, KDrawer* drawer) override;
+    void AdjustPressedContent(KControl* control, KRect& rect) override;
+    double GetTrackerPosition(KControl* control, int32_t x) override;
+    KRect GetTrackerValueRect(KControl* control) override;
+    int32_t HandleScrollBarMouse(KScrollBar* scrollBar, const KSystemEvent& event) override;
+    int32_t GetScrollBarCursor(KScrollBar* scrollBar, int32_t x, int32_t y) override;
+    void DrawCheckMark(KDrawer* drawer, const KRect& rect, int32_t checkState) override;
+    void DrawItemBackground(KControl* control, KDrawer* drawer, const KRect& rect, uint32_t itemFlags,
+                            bool selector) override;
+    void DrawTreeExpander(KControl* control, KDrawer* drawer, const KRect& rect, bool expanded) override;
+    void DrawTreeLine(KControl* control, KDrawer* drawer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
+    void DrawTabItem(KControl* control, KDrawer* drawer, const KRect& rect, bool selected) override;
+    void DrawMenuBarItem(KControl* control, KDrawer* drawer, const KRect& rect, bool selected, bool enabled) override;
+    void DrawSplitter(KControl* control, KDrawer* drawer, const KRect& rect, int32_t orientation,
+                      bool pressed) override;
+
+    // No caption bar and no frames.
+    int32_t GetCaptionHeight(int32_t controlType, int32_t captionType, bool windowBorder) override;
+    void GetControlBorders(int32_t controlType, int32_t borderMode, int32_t& x, int32_t& y) override;
+
+    // The family the fonts are loaded from.
+    static constexpr const char* FontFamily = "DejaVu Sans";
+};
