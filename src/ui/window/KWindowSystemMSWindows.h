@@ -1,0 +1,202 @@
+#pragma once
+// KWindowSystemMSWindows: the window system over the window layer (KWin::System), which speaks
+// Win32's messages, so this class keeps Win32's vocabulary. Each root control with a system
+// window carries a window descriptor (its back buffer and window state) in its tag table.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "core/KLock.h"
+#include "graphics/KBitmap.h"
+#include "graphics/KDrawerToKBitmap.h"
+#include "platform/window/KWinSystem.h"
+#include "ui/window/KCursor.h"
+#include "ui/window/KWindowSystem.h"
+
+// The record a root control's system window keeps: its back buffer (the drawer part draws into
+// it), the window and the state the window system keeps for it itself.
+class KWin32DC;
+class KWindowSystemMSWindows;
+
+class KMSWindowsWindowDescriptor : public KDrawerToKBitmap
+{
+public:
+    static constexpr int32_t Tag = KWindowTag('W', '3', 'W', 'D');
+
+    KMSWindowsWindowDescriptor() = default;
+    ~KMSWindowsWindowDescriptor() override;
+
+    KBitmap backBuffer;
+    // The memory context that holds the back buffer while a paint copies it to the screen; null
+    // at all other times.
+    KWin32DC* paintContext = nullptr;
+    KWindowHandle window = 0;
+    KWindowHandle hostParent = 0;
+    // The window rectangle before Maximize, right and bottom exclusive; (0, 0, -1, -1) for none.
+    KRect savedRect{0, 0, -1, -1};
+    bool maximized = false;
+    // The window system that made the window; a descriptor deleted with its control (without
+    // DestroyWindow) takes the window with it.
+    KWindowSystemMSWindows* owner = nullptr;
+};
+
+class KWindowSystemMSWindows : public KWindowSystem
+{
+public:
+    // Messages of the window system's own (the window procedure handles them).
+    enum : uint32_t
+    {
+        MessageEndModal = KWin::WM_USER,
+        MessageWake = KWin::WM_USER + 1,
+        MessageInvalidate = KWin::WM_USER + 2,
+        MessageShow = KWin::WM_USER + 3,
+        MessageHide = KWin::WM_USER + 4,
+    };
+    static constexpr int32_t PumpLimit = 1024;
+    static constexpr int32_t PumpRunLimit = 10;  // the stream stops when more came in a row
+    static constexpr uint8_t RegionThreshold = 100;
+    static constexpr uint8_t InputMouse = 1;
+    static constexpr uint8_t InputKeyboard = 2;
+
+    // The window styles of the system windows.
+    static constexpr uint32_t PopupStyle =
+        KWin::WS_POPUP | KWin::WS_CLIPSIBLINGS | KWin::WS_SYSMENU | KWin::WS_MINIMIZEBOX | KWin::WS_MAXIMIZEBOX;
+    static constexpr uint32_t EmbeddedStyle =
+        KWin::WS_CHILD | KWin::WS_CLIPSIBLINGS | KWin::WS_SYSMENU | KWin::WS_MINIMIZEBOX | KWin::WS_MAXIMIZEBOX;
+
+    // [user-interface] Renders the pending areas of a root control into the descriptor's back
+    // buffer. Without one, each visible control's pending area is collected under the tree lock
+    // and rendered through the renderer of the tree's style.
+    using RenderFunction = void (*)(KControl& root, KMSWindowsWindowDescriptor& target);
+    // Makes the layer when none is given (tests install a headless one).
+    using LayerFactory = std::unique_ptr<KWin::System> (*)();
+
+    // [user-interface] Over the given layer, or over the one the factory (else KWin::CreateSystem)
+    // makes. The user-interface thread is the one that registers the class.
+    explicit KWindowSystemMSWindows(std::unique_ptr<KWin::System> layer = nullptr);
+    ~KWindowSystemMSWindows() override;
+
+    static LayerFactory SetLayerFactory(LayerFactory factory);
+
+    // ---- the slots
+    void GetCapabilities(uint32_t& bits) override { bits = 3; }
+    void GetDescription(KWindowSystemDescription& description) override;
+    int32_t RegisterWindowClass(KWindows* manager) override;
+    void GetWorkArea(KRect& area, const KPoint* nearest) override;
+    void SetFlags(bool mouse, bool keyboard) override;
+    intptr_t CreateWindow(KControl* control, const KString& caption, bool applicationWindow, const KPoint& position,
+                          int32_t width, int32_t height, intptr_t extra) override;
+    void DestroyWindow(KControl* control) override;
+    void OnWindowRelayout(KControl*) override {}
+    void SetParent(KControl* control, KControl* parent, bool apply) override;
+    void SetHostParent(KControl* control, KWindowHandle hostParent) override;
+    KWindowHandle GetHandle(KControl* control) override;
+    bool IsLayered(KControl*) override { return false; }
+    bool IsVisible(KControl* control) override;
+    void SetText(KControl* control) override;
+    void SetPosition(KControl* control, const KPoint& position) override;
+    void SetSize(KControl* control, int32_t width, int32_t height) override;
+    void SetBounds(KControl* control, const KRect& bounds) override;
+    void SetRegion(KControl* control, const KAlphaMask& mask) override;
+    void GetWindowRect(KRect& rect, KControl* control) override;
+    void Maximize(KControl* control) override;
+    void Restore(KControl* control) override;
+    void Minimize(KControl* control) override;
+    bool IsMaximized(KControl* control) override;
+    bool IsIconic(KControl* control) override;
+    // [any thread] Off the user-interface thread it posts the show request to the window.
+    void ShowFromAnyThread(KControl* control) override;
+    void Hide(KControl* control) override;
+    void Activate(KControl* control) override;
+    KControl* GetForegroundControl() override;
+    int32_t PumpMessages(intptr_t ignored) override;
+    int32_t RunModal(KControl* control) override;
+    // [any thread]
+    void EndModal(KControl* control, int32_t result) override;
+    void MessageLoop() override;
+    void PostQuit() override;
+    // [any thread]
+    void WakeGUI() override;
+    void DrawDragFrame(KControl* control, int32_t x, int32_t y, int32_t width, int32_t height,
+                       intptr_t ignored) override;
+    // [any thread] with now false; [user-interface] otherwise.
+    void Invalidate(KControl* root, int32_t left, int32_t top, int32_t right, int32_t bottom, bool now) override;
+    void Update(KControl* control) override;
+    KDrawer* GetWindowDrawer(KControl* control) override;
+    bool CopyWindowBitmap(KControl* control, KBitmap& bitmap) override;
+    void SetCapture(KControl* control, bool on) override;
+    void SetCursor(KControl* control, KCursor* cursor, int32_t cursorIndex) override;
+    void GetCursorPos(KPoint& point) override;
+    void GetClientCursorPos(KControl* control, KPoint& point) override;
+    bool SetCursorPos(KControl* control, int32_t x, int32_t y) override;
+    void TrackMouseLeave(KControl* control, bool on) override;
+    void GetModifierKeys(uint32_t& bits) override;
+    void SetTimer(KControl* control, int32_t periodMs) override;
+    // [any thread]
+    uint32_t GetTime() const override { return layer->GetTickCount(); }
+
+    // ---- painting (called by the window procedure for WM_PAINT, under the paint lock)
+    // [user-interface] Brings the back buffer up to date and copies the rectangle (right and
+    // bottom exclusive) to the window's screen.
+    void PaintWindow(KControl* control, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    static RenderFunction SetRenderFunction(RenderFunction function);
+
+    // ---- for the window procedure
+    // The procedure every window of the class gets (set before windows are made).
+    void SetWindowProcedure(KWin::WindowProc procedure) { windowProcedure = procedure; }
+    KWin::WindowProc GetWindowProcedure() const { return windowProcedure; }
+    // The control whose timer has this identifier; null for a timer that no longer exists.
+    KControl* FindTimerControl(uintptr_t id) const;
+    // The control a window of ours was made for, or null.
+    KControl* GetWindowControl(KWindowHandle window) const;
+    // The descriptor of the control's system window, or null.
+    static KMSWindowsWindowDescriptor* FindDescriptor(KControl* control);
+
+    KWin::System& GetLayer() { return *layer; }
+    KWindows* GetWindowManager() const { return windowManager; }
+    const KString& GetClassName() const { return className; }
+    uint8_t GetInputFlags() const { return inputFlags.load(); }
+    MessageLoopCounter& GetMessageLoopCounter() { return messageLoopCounter; }
+    KLock& GetPaintLock() { return paintLock; }
+    bool IsUserInterfaceThread() const { return std::this_thread::get_id() == uiThread; }
+
+    // [user-interface] A descriptor went while its window was open: the window goes too.
+    void WindowGone(KWindowHandle window) noexcept;
+
+private:
+    // The window of the control, 0 when it has none; safe on any thread for windows made here.
+    KWindowHandle WindowOf(KControl* control) const;
+    // The window of the control's root window.
+    KWindowHandle RootWindowOf(KControl* control) const;
+    void MoveWindow(KWindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
+    void ForgetTimers(KWindowHandle window);
+    void Render(KControl* control, KMSWindowsWindowDescriptor& descriptor);
+    bool SizeBackBuffer(KControl* control, KMSWindowsWindowDescriptor& descriptor);
+
+    std::unique_ptr<KWin::System> layer;
+    KWindows* windowManager = nullptr;
+    std::thread::id uiThread;
+    std::atomic<uint8_t> inputFlags{0};
+    const void* instance = nullptr;
+    KString className;
+    MessageLoopCounter messageLoopCounter;
+    KLock paintLock;
+    KWin::WindowProc windowProcedure = nullptr;
+
+    // The windows made here and their controls, for the calls of other threads.
+    mutable KLock windowsLock;
+    std::map<KControl*, KWindowHandle> windows;
+    std::map<KWindowHandle, KControl*> controls;
+
+    // Timers by identifier: an identifier is never reused, so a tick of a timer whose control
+    // went finds nothing.
+    struct Timer
+    {
+        KControl* control = nullptr;
+        KWindowHandle window = 0;
+    };
+    std::map<uintptr_t, Timer> timers;
+    std::map<KControl*, uintptr_t> timerIds;
+    uintptr_t nextTimerId = 1;
+};
