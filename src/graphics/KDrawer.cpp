@@ -383,6 +383,22 @@ void KDrawer::FillGradient(KRect rect, KColor from, KColor to, int direction, KC
     }
 }
 
+void KDrawer::FillRectangleGradientMirrored(KRect rect, KColor from, KColor to, int direction, KColorOp op)
+{
+    if (direction == 2)
+    {
+        const int32_t middle = int32_t((int64_t(rect.top) + rect.bottom) / 2);
+        FillRectangleGradient({rect.left, rect.top, rect.right, middle}, from, to, direction, op);
+        if (middle < rect.bottom)
+            FillRectangleGradient({rect.left, middle + 1, rect.right, rect.bottom}, to, from, direction, op);
+        return;
+    }
+    const int32_t middle = int32_t((int64_t(rect.left) + rect.right) / 2);
+    FillRectangleGradient({rect.left, rect.top, middle, rect.bottom}, from, to, direction, op);
+    if (middle < rect.right)
+        FillRectangleGradient({middle + 1, rect.top, rect.right, rect.bottom}, to, from, direction, op);
+}
+
 // ---------------------------------------------------------------- clip guard
 
 KClipRectGuard::KClipRectGuard(KDrawer& drawer_, const KRect& rect, bool intersect)

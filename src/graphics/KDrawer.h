@@ -102,6 +102,9 @@ public:
     // Two-colour linear gradient by lines of FillRectangle: direction 1 left to right, any other
     // top to bottom; each channel of line i is (from x (255 - w) + to x w) >> 8, w = 255 i / n.
     void FillGradient(KRect rect, KColor from, KColor to, int direction, KColorOp op);
+    // Two FillRectangleGradient halves, from `from` to `to` and back: direction 2 the upper half
+    // (top to the middle row) and the lower half, any other the left half and the right half.
+    void FillRectangleGradientMirrored(KRect rect, KColor from, KColor to, int direction, KColorOp op);
 
     KDrawer* GetParent() const { return parent; }
     int32_t GetOffsetX() const { return offsetX; }

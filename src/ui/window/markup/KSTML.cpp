@@ -5,6 +5,7 @@
 #include "core/KException.h"
 #include "core/KNumeric.h"
 #include "core/KStringUtils.h"
+#include "graphics/KDrawer.h"
 #include "graphics/KKeywordParsers.h"
 #include "io/KMemoryStream.h"
 #include "io/KTextReader.h"
@@ -172,6 +173,29 @@ KSTML::KSTML(const KSTML& other) : KSTMLContainer(other), singleLineDefault(othe
 
 KSTML::~KSTML() = default;
 
+void KSTML::RegisterImage(int32_t key, KBitmap* bitmap) { images.Insert(key, {ImageBitmap, bitmap}); }
+
+void KSTML::RegisterStdImage(int32_t key, ImageKind kind, int32_t index)
+{
+    // The second word holds the index where it would hold a bitmap.
+    images.Insert(key, {kind, reinterpret_cast<KBitmap*>(static_cast<intptr_t>(index))});
+}
+
+KBitmap* KSTML::FindImage(int32_t key, KDrawer* drawer)
+{
+    const auto* entry = images.Find(key);
+    if (entry == nullptr)
+        return nullptr;
+    const int32_t index = static_cast<int32_t>(reinterpret_cast<intptr_t>(entry->payload.bitmap));
+    switch (entry->payload.value)
+    {
+    case ImageBitmap: return entry->payload.bitmap;
+    case ImageStdIcon: return drawer != nullptr ? drawer->GetStdIcon(index) : nullptr;
+    case ImageStdBitmap: return drawer != nullptr ? drawer->GetStdBitmap(index) : nullptr;
+    default: return nullptr;
+    }
+}
+
 void KSTML::Reset()
 {
     fonts.assign(1, -1);
@@ -181,6 +205,7 @@ void KSTML::Reset()
     container = this;
     paragraph = nullptr;
     openRows.clear();
+    ignoredRows = 0;
     alignment = 3;
     tagsets.clear();
     recording = nullptr;
@@ -253,6 +278,11 @@ bool KSTML::OnText(const KString& text)
 
 void KSTML::CloseRow(bool listItem)
 {
+    if (ignoredRows > 0)
+    {
+        --ignoredRows;
+        return;
+    }
     if (openRows.empty())
     {
         if (listItem)
@@ -372,6 +402,11 @@ void KSTML::HandleTag(const KString& name, const std::vector<KAttribute>& attrib
         }
         if (container == nullptr)
             return;
+        if (openRows.size() >= MaxRowDepth)
+        {
+            ++ignoredRows;
+            return;
+        }
         auto row = std::make_unique<KSTMLTableRow>();
         for (const KAttribute& a : attributes)
         {
@@ -434,6 +469,11 @@ void KSTML::HandleTag(const KString& name, const std::vector<KAttribute>& attrib
         }
         if (container == nullptr)
             return;
+        if (openRows.size() >= MaxRowDepth)
+        {
+            ++ignoredRows;
+            return;
+        }
         int32_t size = 2;
         for (const KAttribute& a : attributes)
             if (Is(a.name, "size"))

@@ -1,7 +1,8 @@
 #pragma once
 // The mark-up of help pages, dialog texts, captions and menus: a KSTML document parses its text
 // once into a tree of items (paragraphs of text runs with inline images, lines, rectangles,
-// indicators, tables and list items). Laying the tree out and painting it come with the drawer.
+// indicators, tables and list items), which is then laid out for a width and painted through a
+// drawer.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,7 +17,18 @@
 class KDrawer;
 class KFont;
 class KSTML;
+class KSTMLObject;
+class KSTMLParagraph;
 class KBitmap;
+
+// Colour words here are blue, green, red, alpha from the lowest byte.
+// Red, green and blue become 255 minus each; alpha stays.
+uint32_t KInvertRGB(uint32_t color);
+// The colour's value (of hue, saturation and value) becomes 255 minus it; alpha stays.
+uint32_t KInvertValue(uint32_t color);
+// The second colour of every mark-up gradient: the colour 16 steps darker when its largest
+// channel is 128 or more, else 16 steps lighter, hue kept; alpha stays.
+uint32_t KShadeColor(uint32_t color);
 
 // A width and a height in pixels.
 struct KSTMLExtent
@@ -58,9 +70,83 @@ public:
     int32_t FontHeight(int32_t index) const;
     int32_t ScaleX(int32_t size) const;
     int32_t ScaleY(int32_t size) const;
-    // A size's pixels: style metrics count 0 until the drawer answers metrics.
+    // A style metric: the drawer's standard value of that index (0 from a drawer without a style).
+    int32_t Metric(int32_t index) const;
+    // A size's pixels: scaled pixels or the metric; percentages count 0 here.
     int32_t SizeX(const KSTMLSize& size) const;
     int32_t SizeY(const KSTMLSize& size) const;
+    // The drawn control's text colour (colour index 0).
+    uint32_t TextColor() const;
+    // A colour index's colour; -1 is the default colour.
+    uint32_t Color(int32_t index) const;
+};
+
+// One element of a paragraph as lines are broken: a character of a text run or the object of an
+// object run (which counts as one character), with its run, font and extent.
+struct KSTMLElement
+{
+    char16_t c = 0;
+    KSTMLObject* object = nullptr;
+    int32_t run = 0;
+    KFont* font = nullptr;
+    int32_t advance = 0;
+    int32_t height = 0;
+    int32_t ascent = 0;
+};
+
+// Breaking one paragraph into lines and placing them: the one breaker that measuring and painting
+// share, so painted lines break exactly where the measurement said.
+class KSTMLLineLayout
+{
+public:
+    // Flags beside the paragraph's alignment bits: the block at the bottom or in the middle.
+    enum : uint8_t
+    {
+        BlockBottom = 4,
+        BlockMiddle = 8,
+    };
+
+    struct Line
+    {
+        size_t start = 0;     // first element
+        size_t consumed = 0;  // elements used up, a break character included
+        size_t drawn = 0;     // elements drawn
+        int64_t width = 0;
+        int32_t height = 0;
+        int32_t textHeight = 0;  // the largest font height of its characters
+        int32_t ascent = 0;
+        int32_t spaces = 0;  // drawn spaces and tabs
+        bool end = false;    // ended at a line feed or at the end of the text
+    };
+
+    // Breaks the whole paragraph in the rectangle (inclusive) for the totals, then breaks and
+    // places the first line. Without a line, lineCount is 0.
+    void Begin(KSTMLDrawContext& context, const KSTMLParagraph& paragraph, int32_t left, int32_t top, int32_t right,
+               int32_t bottom, uint8_t flags);
+    // Breaks and places the line after the current one; false when there is none.
+    bool NextLine();
+
+    std::vector<KSTMLElement> elements;
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+    int64_t available = 0;
+    uint8_t flags = 0;
+    // The totals of the whole paragraph.
+    int32_t lineCount = 0;
+    int64_t totalHeight = 0;
+    int64_t widest = 0;
+    // The current line, its origin and its justification: the pen moves on by every element's
+    // advance plus extra, and a space or tab also takes remainder / spaces left.
+    Line line;
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t extra = 0;
+    int64_t remainder = 0;
+    int32_t lineIndex = 0;
+    int64_t nextTop = 0;
+
+private:
+    Line Break(size_t start) const;
+    void Place();
 };
 
 class KSTMLItem : public KObject
@@ -80,6 +166,11 @@ public:
     virtual void Paint(KSTMLDrawContext& context, int32_t left, int32_t top, int32_t right, int32_t bottom,
                        bool inverted);
     virtual bool IsMultiLine() const;
+
+    // The item's border (n outlines, each one inside the last) and its background fill, a soft
+    // vertical gradient; returns the inverted flag its contents are painted with.
+    bool PaintBackground(KSTMLDrawContext& context, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                         bool inverted, int32_t borderWidth, uint8_t borderAlpha);
 
     int32_t height = 0;
     bool invert = false;
@@ -107,11 +198,20 @@ public:
     int32_t MeasureMinimalHeight(KDrawer& drawer, int32_t fontIndex);
     // The narrowest width at which the height fits, by bisection.
     int32_t FitWidthToHeight(KDrawer& drawer, int32_t height, int32_t fontIndex);
+    // [user-interface] Lays the container out for the rectangle and paints it there. A colour
+    // whose alpha is 0 gives the control's text colour as the default colour.
+    void DrawContent(KDrawer& drawer, int32_t left, int32_t top, int32_t right, int32_t bottom, bool inverted,
+                     int32_t fontIndex, uint32_t color);
+
+    void Paint(KSTMLDrawContext& context, int32_t left, int32_t top, int32_t right, int32_t bottom,
+               bool inverted) override;
 
     std::vector<std::unique_ptr<KSTMLItem>> children;
 
 protected:
     KSTMLDrawContext MakeContext(KDrawer& drawer, int32_t fontIndex);
+    // The children stacked from the top, each as high as its layout made it (not clipped).
+    void PaintChildren(KSTMLDrawContext& context, int32_t left, int32_t top, int32_t right, bool inverted);
 };
 
 class KSTMLObject : public KSTMLItem
@@ -127,6 +227,12 @@ public:
     int32_t GetHeightForWidth(KSTMLDrawContext& context, int32_t width, int32_t* widest) override;
     int32_t GetMinimalWidth(KSTMLDrawContext& context) override;
     int32_t GetMinimalHeight(KSTMLDrawContext& context) override;
+    // Places the object in the box by its size and alignments, then paints it there.
+    void Paint(KSTMLDrawContext& context, int32_t left, int32_t top, int32_t right, int32_t bottom,
+               bool inverted) override;
+    // Paints into the object's own rectangle (already clipped to its box).
+    virtual void PaintObject(KSTMLDrawContext& context, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                             bool inverted) = 0;
 
     KSTMLSize width;
     KSTMLSize height;
@@ -140,6 +246,8 @@ public:
     KSTMLLine();
     std::unique_ptr<KSTMLItem> Clone() const override { return std::make_unique<KSTMLLine>(*this); }
     KSTMLExtent GetSize(KSTMLDrawContext& context) override;
+    void PaintObject(KSTMLDrawContext& context, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                     bool inverted) override;
 
     int32_t thickness = 1;
     int32_t colorIndex = 1;  // shape
@@ -152,6 +260,8 @@ class KSTMLRectangle : public KSTMLObject
 {
 public:
     std::unique_ptr<KSTMLItem> Clone() const override { return std::make_unique<KSTMLRectangle>(*this); }
+    void PaintObject(KSTMLDrawContext& context, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                     bool inverted) override;
 
     uint32_t color = 0xFFFF0000u;  // opaque red
     uint32_t borderColor = 0;      // no border
@@ -161,6 +271,10 @@ class KSTMLIndicator : public KSTMLObject
 {
 public:
     std::unique_ptr<KSTMLItem> Clone() const override { return std::make_unique<KSTMLIndicator>(*this); }
+    // A bar from the middle to the value (none unless max > min) and, with a border colour, an
+    // outline and a mark at the middle.
+    void PaintObject(KSTMLDrawContext& context, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                     bool inverted) override;
 
     uint32_t color = 0xFFFF0000u;
     uint32_t borderColor = 0xFF000000u;
@@ -184,6 +298,9 @@ public:
     KSTMLExtent GetSize(KSTMLDrawContext& context) override;
     // The picture: a registered bitmap, or the drawer's standard icon or bitmap; null for none.
     KBitmap* GetBitmap(KSTMLDrawContext& context) const;
+    // The whole picture stretched into the rectangle at the drawer's image alpha.
+    void PaintObject(KSTMLDrawContext& context, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                     bool inverted) override;
 
     int32_t source = None;
     int32_t value = 0;
@@ -219,6 +336,9 @@ public:
     int32_t GetHeightForWidth(KSTMLDrawContext& context, int32_t width, int32_t* widest) override;
     int32_t GetMinimalWidth(KSTMLDrawContext& context) override;
     int32_t GetMinimalHeight(KSTMLDrawContext& context) override;
+    // Glyph by glyph, line by line; "ci" runs on bars of the text colour.
+    void Paint(KSTMLDrawContext& context, int32_t left, int32_t top, int32_t right, int32_t bottom,
+               bool inverted) override;
     int32_t GetAlignment() const { return flags & AlignmentMask; }
 
     std::vector<KSTMLTextRun> runs;
@@ -234,6 +354,9 @@ public:
     int32_t GetHeightForWidth(KSTMLDrawContext& context, int32_t width, int32_t* widest) override;
     int32_t GetMinimalWidth(KSTMLDrawContext& context) override;
     int32_t GetMinimalHeight(KSTMLDrawContext& context) override;
+    // Border and background, then the children inside padding and border, placed vertically.
+    void Paint(KSTMLDrawContext& context, int32_t left, int32_t top, int32_t right, int32_t bottom,
+               bool inverted) override;
     int32_t Inset() const { return padding + borderWidth; }
 
     int32_t columnWidth = 0;
@@ -255,6 +378,9 @@ public:
     int32_t GetHeightForWidth(KSTMLDrawContext& context, int32_t width, int32_t* widest) override;
     int32_t GetMinimalWidth(KSTMLDrawContext& context) override;
     int32_t GetMinimalHeight(KSTMLDrawContext& context) override;
+    // Border and background, then the cells side by side in their column widths.
+    void Paint(KSTMLDrawContext& context, int32_t left, int32_t top, int32_t right, int32_t bottom,
+               bool inverted) override;
 
     std::vector<std::unique_ptr<KSTMLTableCell>> cells;
     KSTMLSize rowHeight;
@@ -290,6 +416,17 @@ class KSTML : public KSTMLContainer
 public:
     // Tagsets that replay tagsets stop at this depth.
     static constexpr int MaxReplayDepth = 16;
+    // Tables and list items nest no deeper than this; deeper ones are ignored with their end
+    // tags, so measuring, painting, copying and deleting never recurse without bound.
+    static constexpr int MaxRowDepth = 64;
+    // What an image-table entry holds (its payload's value; the bitmap word holds the bitmap or
+    // the index).
+    enum ImageKind : int32_t
+    {
+        ImageBitmap = 0,
+        ImageStdIcon = 1,
+        ImageStdBitmap = 2,
+    };
 
     KSTML();
     KSTML(const KSTML& other);
@@ -306,6 +443,13 @@ public:
 
     // The image table: pictures registered under a key (a four-character code or a number).
     KHashSlotTable64& GetImages() { return images; }
+    // Registers a borrowed bitmap, or a standard icon or bitmap of the drawer, under a key. A full
+    // table raises "Hash slot table is full.".
+    void RegisterImage(int32_t key, KBitmap* bitmap);
+    void RegisterStdImage(int32_t key, ImageKind kind, int32_t index);
+    // The picture registered under the key: the bitmap itself, or the drawer's standard icon or
+    // bitmap of the stored index; null for none (also without a drawer for those).
+    KBitmap* FindImage(int32_t key, KDrawer* drawer);
 
     bool singleLineDefault = false;
 
@@ -328,6 +472,7 @@ private:
     KSTMLContainer* container = nullptr;
     KSTMLParagraph* paragraph = nullptr;
     std::vector<KSTMLTableRow*> openRows;
+    int32_t ignoredRows = 0;
     uint8_t alignment = 0;
     std::vector<std::unique_ptr<KSTMLTagSet>> tagsets;
     KSTMLTagSet* recording = nullptr;

@@ -26,40 +26,53 @@ int32_t KSTMLDrawContext::FontHeight(int32_t index) const
 int32_t KSTMLDrawContext::ScaleX(int32_t size) const { return drawer != nullptr ? drawer->ScaleX(size) : size; }
 int32_t KSTMLDrawContext::ScaleY(int32_t size) const { return drawer != nullptr ? drawer->ScaleY(size) : size; }
 
+// The drawer answers style metrics as its standard values; a plain drawer answers 0.
+int32_t KSTMLDrawContext::Metric(int32_t index) const
+{
+    return drawer != nullptr ? static_cast<int32_t>(drawer->GetStdColor(index)) : 0;
+}
+
 int32_t KSTMLDrawContext::SizeX(const KSTMLSize& size) const
 {
-    return size.kind == KSTMLSize::Pixels ? ScaleX(size.value) : 0;
+    return size.kind == KSTMLSize::Pixels   ? ScaleX(size.value)
+           : size.kind == KSTMLSize::Metric ? Metric(size.metric)
+                                            : 0;
 }
 
 int32_t KSTMLDrawContext::SizeY(const KSTMLSize& size) const
 {
-    return size.kind == KSTMLSize::Pixels ? ScaleY(size.value) : 0;
+    return size.kind == KSTMLSize::Pixels   ? ScaleY(size.value)
+           : size.kind == KSTMLSize::Metric ? Metric(size.metric)
+                                            : 0;
 }
+
+uint32_t KSTMLDrawContext::TextColor() const { return drawer != nullptr ? drawer->GetControlColor(0) : 0; }
+
+uint32_t KSTMLDrawContext::Color(int32_t index) const
+{
+    if (index == -1)
+        return defaultColor;
+    return drawer != nullptr ? drawer->GetControlColor(index) : 0;
+}
+
+// ---------------------------------------------------------------- breaking lines
 
 namespace
 {
 
-// One element of a paragraph: a character of a text run or the object of an object run.
-struct Element
+std::vector<KSTMLElement> Elements(KSTMLDrawContext& context, const KSTMLParagraph& p)
 {
-    char16_t c = 0;
-    KSTMLObject* object = nullptr;
-    int32_t advance = 0;
-    int32_t height = 0;
-    int32_t ascent = 0;
-};
-
-std::vector<Element> Elements(KSTMLDrawContext& context, const KSTMLParagraph& p)
-{
-    std::vector<Element> out;
-    for (const KSTMLTextRun& run : p.runs)
+    std::vector<KSTMLElement> out;
+    for (size_t r = 0; r < p.runs.size(); ++r)
     {
+        const KSTMLTextRun& run = p.runs[r];
         if (run.object)
         {
             const KSTMLExtent size = run.object->GetSize(context);
-            Element e;
+            KSTMLElement e;
             e.c = ' ';
             e.object = run.object.get();
+            e.run = static_cast<int32_t>(r);
             e.advance = size.width;
             e.height = size.height;
             out.push_back(e);
@@ -68,8 +81,10 @@ std::vector<Element> Elements(KSTMLDrawContext& context, const KSTMLParagraph& p
         KFont* font = context.Font(run.font);
         for (int i = 0; i < run.text.Length(); ++i)
         {
-            Element e;
+            KSTMLElement e;
             e.c = run.text[i];
+            e.run = static_cast<int32_t>(r);
+            e.font = font;
             if (font != nullptr)
             {
                 e.advance = font->GetGlyph(e.c).advanceX + font->GetCharacterSpacing();
@@ -82,22 +97,43 @@ std::vector<Element> Elements(KSTMLDrawContext& context, const KSTMLParagraph& p
     return out;
 }
 
-struct Line
-{
-    size_t consumed = 0;
-    size_t drawn = 0;
-    int64_t width = 0;
-    int32_t height = 0;
-    int32_t textHeight = 0;
-    int32_t ascent = 0;
-    int32_t spaces = 0;
-    bool end = false;
-};
+}  // namespace
 
-// One line from start at the available width.
-Line BreakLine(const std::vector<Element>& e, size_t start, int64_t available)
+KSTMLLineLayout::Line KSTMLLineLayout::Break(size_t start) const
 {
+    const std::vector<KSTMLElement>& e = elements;
     Line line, remembered;
+    line.start = start;
+    if ((flags & KSTMLParagraph::SingleLine) != 0)
+    {
+        // Everything up to the first line feed, without a width limit; a trailing blank is not
+        // drawn but keeps its advance.
+        size_t i = start;
+        for (; i < e.size(); ++i)
+        {
+            const KSTMLElement& x = e[i];
+            if (x.object == nullptr && x.c == 10)
+                break;
+            line.width += x.advance;
+            line.height = std::max(line.height, x.height);
+            if (x.object == nullptr)
+            {
+                line.textHeight = std::max(line.textHeight, x.height);
+                line.ascent = std::max(line.ascent, x.ascent);
+                line.spaces += x.c == 32 || x.c == 9 ? 1 : 0;
+            }
+        }
+        line.consumed = line.drawn = i - start;
+        if (line.drawn > 0 && e[i - 1].object == nullptr && (e[i - 1].c == 32 || e[i - 1].c == 9))
+        {
+            --line.drawn;
+            --line.spaces;
+        }
+        line.end = true;
+        if (line.textHeight == 0)
+            line.ascent = line.height - 1;
+        return line;
+    }
     bool haveBreak = false;
     int64_t w = 0;
     size_t i = start;
@@ -108,7 +144,7 @@ Line BreakLine(const std::vector<Element>& e, size_t start, int64_t available)
             line.end = true;
             break;
         }
-        const Element& x = e[i];
+        const KSTMLElement& x = e[i];
         if (x.object != nullptr)
         {
             if (w + x.advance > available)
@@ -157,48 +193,80 @@ Line BreakLine(const std::vector<Element>& e, size_t start, int64_t available)
     return line;
 }
 
-struct Totals
+void KSTMLLineLayout::Begin(KSTMLDrawContext& context, const KSTMLParagraph& paragraph, int32_t l, int32_t t, int32_t r,
+                            int32_t b, uint8_t layoutFlags)
 {
-    int32_t lines = 0;
-    int64_t height = 0;
-    int64_t widest = 0;
-};
-
-Totals Measure(KSTMLDrawContext& context, const KSTMLParagraph& p, int64_t width)
-{
-    const std::vector<Element> e = Elements(context, p);
-    Totals t;
-    if ((p.flags & KSTMLParagraph::SingleLine) != 0)
+    elements = Elements(context, paragraph);
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+    available = int64_t(r) - l + 1;
+    flags = layoutFlags;
+    lineCount = 0;
+    totalHeight = widest = 0;
+    // A line that consumes nothing ends the paragraph (an element wider than the line).
+    for (size_t at = 0; at < elements.size();)
     {
-        Line line;
-        for (const Element& x : e)
-        {
-            if (x.object == nullptr && x.c == 10)
-                break;
-            line.width += x.advance;
-            line.height = std::max(line.height, x.height);
-        }
-        if (!e.empty())
-        {
-            t.lines = 1;
-            t.height = line.height;
-            t.widest = line.width;
-        }
-        return t;
+        const Line measured = Break(at);
+        if (measured.consumed == 0)
+            break;
+        ++lineCount;
+        totalHeight += measured.height;
+        widest = std::max(widest, measured.width);
+        if ((flags & KSTMLParagraph::SingleLine) != 0)
+            break;
+        at += measured.consumed;
     }
-    size_t at = 0;
-    while (at < e.size())
-    {
-        const Line line = BreakLine(e, at, width);
-        if (line.consumed == 0)
-            break;  // an element wider than the line ends the paragraph
-        ++t.lines;
-        t.height += line.height;
-        t.widest = std::max(t.widest, line.width);
-        at += line.consumed;
-    }
-    return t;
+    const int64_t free = int64_t(b) - t + 1 - totalHeight;
+    nextTop = t;
+    if ((flags & BlockMiddle) != 0)
+        nextTop += std::max<int64_t>(free / 2, 0);
+    else if ((flags & BlockBottom) != 0)
+        nextTop += std::max<int64_t>(free, 0);
+    lineIndex = -1;
+    line = Line{};
+    if (lineCount > 0)
+        NextLine();
 }
+
+bool KSTMLLineLayout::NextLine()
+{
+    if (lineIndex + 1 >= lineCount)
+        return false;
+    const size_t at = lineIndex < 0 ? 0 : line.start + line.consumed;
+    ++lineIndex;
+    line = Break(at);
+    y = nextTop;
+    nextTop += line.height;
+    Place();
+    return true;
+}
+
+void KSTMLLineLayout::Place()
+{
+    extra = remainder = 0;
+    switch (flags & KSTMLParagraph::AlignmentMask)
+    {
+    case 1: x = left + ((available - line.width + 1) >> 1); break;
+    case 2: x = left + available - line.width; break;
+    case 3:
+        x = left;
+        // The last line and a line ended by a line feed are not spread.
+        if (!line.end && lineIndex + 1 < lineCount)
+        {
+            const int64_t room = available - line.width;
+            const int64_t gaps = int64_t(line.consumed) - 1;
+            extra = gaps >= 1 ? room / gaps : 0;
+            remainder = room - extra * std::max<int64_t>(gaps, 0);
+        }
+        break;
+    default: x = left; break;
+    }
+}
+
+namespace
+{
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -208,26 +276,35 @@ int32_t FirstRunFont(const KSTMLParagraph& p) { return p.runs.empty() ? -1 : p.r
 
 // ---------------------------------------------------------------- paragraphs
 
-int32_t KSTMLParagraph::Layout(KSTMLDrawContext& context, int32_t width, int32_t)
+int32_t KSTMLParagraph::Layout(KSTMLDrawContext& context, int32_t width, int32_t available)
 {
-    height = GetHeightForWidth(context, width, nullptr);
+    KSTMLLineLayout layout;
+    layout.Begin(context, *this, 0, 0, Clamp32(int64_t(width) - 1), Clamp32(int64_t(available) - 1), flags);
+    height = layout.lineCount == 0 || layout.totalHeight == 0 ? context.FontHeight(FirstRunFont(*this))
+                                                              : Clamp32(layout.totalHeight);
     return height;
 }
 
 int32_t KSTMLParagraph::GetHeightForWidth(KSTMLDrawContext& context, int32_t width, int32_t* widest)
 {
-    const Totals t = Measure(context, *this, width);
+    KSTMLLineLayout layout;
+    layout.Begin(context, *this, 0, 0, Clamp32(int64_t(width) - 1), INT32_MAX - 1, flags);
     if (widest != nullptr)
-        *widest = Clamp32(t.widest);
-    return t.lines == 0 || t.height == 0 ? context.FontHeight(FirstRunFont(*this)) : Clamp32(t.height);
+        *widest = Clamp32(layout.widest);
+    return layout.lineCount == 0 || layout.totalHeight == 0 ? context.FontHeight(FirstRunFont(*this))
+                                                            : Clamp32(layout.totalHeight);
 }
 
 int32_t KSTMLParagraph::GetMinimalWidth(KSTMLDrawContext& context)
 {
+    KSTMLLineLayout layout;
     if ((flags & SingleLine) != 0)
-        return Clamp32(Measure(context, *this, INT64_MAX).widest);
+    {
+        layout.Begin(context, *this, 0, 0, INT32_MAX - 1, INT32_MAX - 1, flags);
+        return Clamp32(layout.widest);
+    }
     int64_t widest = 0, word = 0;
-    for (const Element& e : Elements(context, *this))
+    for (const KSTMLElement& e : Elements(context, *this))
     {
         if (e.object == nullptr && e.c <= 32)
         {
@@ -340,7 +417,9 @@ int32_t KSTMLContainer::FitWidthToHeight(KDrawer& drawer, int32_t height, int32_
 int32_t KSTMLTableCell::Layout(KSTMLDrawContext& context, int32_t width, int32_t available)
 {
     const int32_t d = Inset();
-    height = Clamp32(int64_t(KSTMLContainer::Layout(context, width - 2 * d, available - 2 * d)) + 2 * d);
+    height = Clamp32(
+        int64_t(KSTMLContainer::Layout(context, Clamp32(int64_t(width) - 2 * d), Clamp32(int64_t(available) - 2 * d))) +
+        2 * d);
     return height;
 }
 
@@ -371,8 +450,8 @@ int32_t KSTMLTableCell::GetMinimalHeight(KSTMLDrawContext& context)
 
 int32_t KSTMLTableRow::FixedWidth(KSTMLDrawContext& context)
 {
-    int64_t fixed = 0;
-    int32_t percent = 0, zero = 0;
+    int64_t fixed = 0, percent = 0;
+    int32_t zero = 0;
     for (const auto& cell : cells)
     {
         const int32_t twice = 2 * cell->padding + 2 * cell->borderWidth;
@@ -398,7 +477,7 @@ int32_t KSTMLTableRow::FixedWidth(KSTMLDrawContext& context)
     if (!percentsShared)
     {
         percentsShared = true;
-        int32_t left = std::max(0, 100 - percent);
+        int32_t left = static_cast<int32_t>(std::max<int64_t>(0, 100 - percent));
         int32_t cellsLeft = zero;
         for (const auto& cell : cells)
             if (!cell->autosize && cell->width.kind == KSTMLSize::Percent && cell->width.value == 0 && cellsLeft > 0)
@@ -427,7 +506,7 @@ int32_t KSTMLTableRow::Layout(KSTMLDrawContext& context, int32_t width, int32_t 
     PercentColumns(Clamp32(int64_t(width) - int64_t(cellSpacing) * std::max(n - 1, 0) - 2 * c), fixed);
     int32_t tallest = 0;
     for (const auto& cell : cells)
-        tallest = std::max(tallest, cell->Layout(context, cell->columnWidth, available - 2 * c));
+        tallest = std::max(tallest, cell->Layout(context, cell->columnWidth, Clamp32(int64_t(available) - 2 * c)));
     int64_t h = int64_t(tallest) + 2 * c;
     if (rowHeight.IsGiven())
     {
@@ -518,18 +597,14 @@ int32_t KSTMLObject::GetMinimalHeight(KSTMLDrawContext& context) { return GetSiz
 
 KSTMLExtent KSTMLLine::GetSize(KSTMLDrawContext&)
 {
-    return KSTMLExtent{2 * horizontalSpace + 1, thickness + 2 * verticalSpace};
+    return KSTMLExtent{Clamp32(2 * int64_t(horizontalSpace) + 1), Clamp32(thickness + 2 * int64_t(verticalSpace))};
 }
 
 KBitmap* KSTMLImage::GetBitmap(KSTMLDrawContext& context) const
 {
     switch (source)
     {
-    case TableKey:
-        if (context.document != nullptr)
-            if (const auto* entry = context.document->GetImages().Find(value))
-                return entry->payload.bitmap;
-        return nullptr;
+    case TableKey: return context.document != nullptr ? context.document->FindImage(value, context.drawer) : nullptr;
     case StandardIcon: return context.drawer != nullptr ? context.drawer->GetStdIcon(value) : nullptr;
     case StandardBitmap: return context.drawer != nullptr ? context.drawer->GetStdBitmap(value) : nullptr;
     default: return nullptr;
