@@ -271,6 +271,9 @@ public:
     virtual void SetCursorPos(Point screen) = 0;
     // True while the key (a VK_ code, VK_LBUTTON .. VK_MBUTTON for the buttons) is held.
     virtual bool IsKeyDown(uint32_t virtualKey) const = 0;
+    // The window (ours or someone else's) under the screen point, 0 when none is known. A back end
+    // that cannot tell answers 0.
+    virtual Handle WindowFromPoint(Point /*screen*/) const { return 0; }
     // One WM_MOUSELEAVE when the pointer next leaves the window.
     virtual void TrackMouseLeave(Handle window) = 0;
     // A cursor from blue-green-red-alpha pixels; pixels whose alpha is below the threshold are

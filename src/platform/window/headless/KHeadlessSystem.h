@@ -85,6 +85,7 @@ public:
     Point GetCursorPos() const override;
     void SetCursorPos(Point screen) override;
     bool IsKeyDown(uint32_t virtualKey) const override;
+    Handle WindowFromPoint(Point screen) const override { return OnUIThread() ? WindowAt(screen) : 0; }
     void TrackMouseLeave(Handle window) override;
     CursorHandle CreateCursor(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX, int32_t hotY,
                               uint8_t alphaThreshold) override;
