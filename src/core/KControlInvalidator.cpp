@@ -38,6 +38,17 @@ KRect KControlInvalidator::GetRectangle() const
     return rectangle;
 }
 
+void KControlInvalidator::InvalidateAll()
+{
+    if (!IsBound())
+        return;
+    const KRect whole = control->GetWholeArea();
+    if (whole.IsEmpty())
+        return;
+    KScopedLock hold(lock);
+    rectangle = whole;
+}
+
 void KControlInvalidator::Process()
 {
     KGuarded("KControlInvalidator::Process", [&] {

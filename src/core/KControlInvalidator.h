@@ -17,6 +17,8 @@ public:
     virtual ~KInvalidationTarget() = default;
     // [user-interface] Repaints the area (inclusive control coordinates).
     virtual void InvalidateRect(const KRect& rect) = 0;
+    // [any thread] The whole area (inclusive); empty while there is nothing to repaint it on.
+    virtual KRect GetWholeArea() const { return KRect{0, 0, -1, -1}; }
 };
 
 class KControlInvalidator : public KEventTarget
@@ -33,6 +35,10 @@ public:
     void Add(const KRect& rect);
     // [any thread] The waiting rectangle; (0, 0, -1, -1) when nothing waits.
     KRect GetRectangle() const;
+    // [any thread] The waiting rectangle becomes the control's whole area; nothing without a
+    // control or while the control has nothing to repaint on.
+    void InvalidateAll();
+    bool IsBound() const { return control != nullptr; }
 
     // [invalidator thread] Posts the notify event when something waits, and wakes the
     // user-interface thread.

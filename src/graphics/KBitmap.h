@@ -215,6 +215,15 @@ public:
     void LineChecker(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c0, uint32_t c1);
     // The same pixels written whole as the colour with alpha ((alpha + 1) x coverage) >> 8.
     void LineBlend(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color, uint32_t alpha);
+    // LineBlend from the integer current point to the point, which becomes the current point;
+    // nothing when they are equal.
+    void LineBlendTo(const KPoint& point, uint32_t color, uint32_t alpha)
+    {
+        if (point == currentPoint)
+            return;
+        LineBlend(currentPoint.x, currentPoint.y, point.x, point.y, color, alpha);
+        currentPoint = point;
+    }
     // The real-valued line: bilinear splats one unit apart. A clip one pixel wide or high draws
     // nothing; non-finite ends draw nothing.
     template <KColorOp Op>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/KException.h"
 #include "core/KString.h"
 #include "graphics/KBitmap.h"
 
@@ -408,3 +409,76 @@ KClipRectGuard::KClipRectGuard(KDrawer& drawer_, const KRect& rect, bool interse
 }
 
 KClipRectGuard::~KClipRectGuard() { drawer->SetClipRect(saved); }
+
+// ---------------------------------------------------------------- selections, curves and textures
+
+void KDrawer::DrawTranslucentRectangle(int x1, int y1, int x2, int y2, KColor color)
+{
+    const KRect rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    const uint32_t alpha = ((color >> 24) * 50u + 50u) / 256u;
+    const KColor rgb = color & 0x00FFFFFFu;
+    FillRectangle(rect, rgb | (alpha << 24), KColorOp::Alphablend);
+    Rectangle(rect, rgb | 0xFF000000u, KColorOp::Alphablend);
+}
+
+void KDrawer::DrawPolylineF(const KList<KPointF>& points, KColor color, KColorOp op)
+{
+    if (points.Count() < 2)
+        return;
+    MoveToF(points[0]);
+    for (int i = 1; i < points.Count(); ++i)
+        LineToF(points[i], color, op);
+}
+
+void KDrawer::DrawBitmapFill(const KRect& dst, KBitmap* bitmap, const KRect& srcRect, int fillMode, int alpha,
+                             KColorOp op)
+{
+    if (bitmap == nullptr || bitmap->GetWidth() < 1 || bitmap->GetHeight() < 1)
+        return;
+    switch (fillMode)
+    {
+    case FillStretch: StretchBlt(dst, bitmap, srcRect, alpha, op); break;
+    case FillHPattern: StretchBltV(dst, bitmap, srcRect, alpha, op); break;
+    case FillVPattern: StretchBltH(dst, bitmap, srcRect, alpha, op); break;
+    case FillPattern: PatBlt(dst, bitmap, srcRect, alpha, op); break;
+    default:
+        throw KException(KString(), KString::FromLiteral("Invalid bitmap layout flags specified for processing."), 0);
+    }
+}
+
+void KDrawer::DrawBitmapNinePatch(const KRect& d, KBitmap* bitmap, const KRect& s, int bx, int by, int centreMode,
+                                  int edgeMode, int sideMode, int alpha, KColorOp op)
+{
+    if (bitmap == nullptr || bitmap->GetWidth() < 1 || bitmap->GetHeight() < 1)
+        return;
+    if (d.right - d.left == s.right - s.left && d.bottom - d.top == s.bottom - s.top)
+    {
+        BitBlt(d, bitmap, s.left, s.top, alpha, op);
+        return;
+    }
+    if (by > 0)
+    {
+        DrawBitmapFill(KRect{d.left + bx, d.top, d.right - bx, d.top + by - 1}, bitmap,
+                       KRect{s.left + bx, s.top, s.right - bx, s.top + by - 1}, edgeMode, alpha, op);
+        DrawBitmapFill(KRect{d.left + bx, d.bottom - by + 1, d.right - bx, d.bottom}, bitmap,
+                       KRect{s.left + bx, s.bottom - by + 1, s.right - bx, s.bottom}, edgeMode, alpha, op);
+        if (bx > 0)
+        {
+            BitBlt(KRect{d.left, d.top, d.left + bx - 1, d.top + by - 1}, bitmap, s.left, s.top, alpha, op);
+            BitBlt(KRect{d.left, d.bottom - by + 1, d.left + bx - 1, d.bottom}, bitmap, s.left, s.bottom - by + 1,
+                   alpha, op);
+            BitBlt(KRect{d.right - bx + 1, d.top, d.right, d.top + by - 1}, bitmap, s.right - bx + 1, s.top, alpha, op);
+            BitBlt(KRect{d.right - bx + 1, d.bottom - by + 1, d.right, d.bottom}, bitmap, s.right - bx + 1,
+                   s.bottom - by + 1, alpha, op);
+        }
+    }
+    if (bx > 0)
+    {
+        DrawBitmapFill(KRect{d.left, d.top + by, d.left + bx - 1, d.bottom - by}, bitmap,
+                       KRect{s.left, s.top + by, s.left + bx - 1, s.bottom - by}, sideMode, alpha, op);
+        DrawBitmapFill(KRect{d.right - bx + 1, d.top + by, d.right, d.bottom - by}, bitmap,
+                       KRect{s.right - bx + 1, s.top + by, s.right, s.bottom - by}, sideMode, alpha, op);
+    }
+    DrawBitmapFill(KRect{d.left + bx, d.top + by, d.right - bx, d.bottom - by}, bitmap,
+                   KRect{s.left + bx, s.top + by, s.right - bx, s.bottom - by}, centreMode, alpha, op);
+}

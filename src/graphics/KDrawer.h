@@ -105,6 +105,26 @@ public:
     // Two FillRectangleGradient halves, from `from` to `to` and back: direction 2 the upper half
     // (top to the middle row) and the lower half, any other the left half and the right half.
     void FillRectangleGradientMirrored(KRect rect, KColor from, KColor to, int direction, KColorOp op);
+    // A selection look: filled with the colour at about a fifth of its alpha, framed opaque.
+    void DrawTranslucentRectangle(int x1, int y1, int x2, int y2, KColor color);
+    // Antialiased lines through the real-valued points; fewer than two draw nothing.
+    void DrawPolylineF(const KList<KPointF>& points, KColor color, KColorOp op);
+    // The fill modes of bitmap textures.
+    enum BitmapFill : int
+    {
+        FillStretch = 0,
+        FillHPattern = 1,
+        FillVPattern = 2,
+        FillPattern = 3
+    };
+    // The source rectangle of the bitmap into dst in the fill mode; another mode raises
+    // KException "Invalid bitmap layout flags specified for processing.". An empty bitmap draws
+    // nothing (and raises nothing).
+    void DrawBitmapFill(const KRect& dst, KBitmap* bitmap, const KRect& srcRect, int fillMode, int alpha, KColorOp op);
+    // A framed picture: corners of borderX x borderY unscaled, the edges, sides and centre filled in
+    // their modes. A destination of the source's size gets the source in one unscaled piece.
+    void DrawBitmapNinePatch(const KRect& dst, KBitmap* bitmap, const KRect& srcRect, int borderX, int borderY,
+                             int centreMode, int edgeMode, int sideMode, int alpha, KColorOp op);
 
     KDrawer* GetParent() const { return parent; }
     int32_t GetOffsetX() const { return offsetX; }
