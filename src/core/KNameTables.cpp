@@ -1,5 +1,9 @@
 #include "core/KNameTables.h"
 
+#include "core/KException.h"
+#include "core/KFormatter.h"
+#include "core/KStringUtils.h"
+
 const char* const KFilterTypeNames[9] = {
     "Peak", "LowShelf", "HighShelf", "LowPass", "HighPass", "LowPass6", "HighPass6", "BandPass", "Notch",
 };
@@ -43,3 +47,23 @@ int KParseHighPassSlope(const KString& text) { return KHighPassSlopeIndex.Lookup
 int KParseEnvelopePointType(const KString& text) { return KEnvelopeShapeIndex.Lookup(text); }
 int KParseSmoothingType(const KString& text) { return KEnvelopeModeIndex.Lookup(text); }
 int KParseChannelMode(const KString& text) { return KChannelModeIndex.Lookup(text); }
+
+namespace
+{
+const char* const AlignmentNames[11] = {"center,center", "left,center", "right,center", "yyy",
+                                        "center,top",    "left,top",    "right,top",    "xxx",
+                                        "center,bottom", "left,bottom", "right,bottom"};
+constinit const KKeywordIndex<11> AlignmentIndex(AlignmentNames);
+}  // namespace
+
+int32_t KParseAlignment(const KString& text)
+{
+    if (text.IsEmpty())
+        return 0;
+    const int value = AlignmentIndex.Lookup(text);
+    // The index answers 0 for an unknown text as for the first keyword.
+    if (value == 0 && KStringUtils::CompareNoCase(text, KString::FromLiteral(AlignmentNames[0])) != 0)
+        KRaiseUntranslated(
+            KFormatterRef(KTranslate("Invalid KAlignment identifier to parse ({0}).")).Arg(text).GetText());
+    return value;
+}

@@ -36,3 +36,8 @@ int KParseHighPassSlope(const KString& text);
 int KParseEnvelopePointType(const KString& text);  // the envelope shapes
 int KParseSmoothingType(const KString& text);      // the envelope modes
 int KParseChannelMode(const KString& text);
+
+// "center,center" 0 .. "right,bottom" 10 (bit 0 left, 1 right, 2 top, 3 bottom; "yyy" and "xxx"
+// hold 3 and 7); 0 for an empty text; raises "Invalid KAlignment identifier to parse ({0})." for
+// an unknown text.
+int32_t KParseAlignment(const KString& text);

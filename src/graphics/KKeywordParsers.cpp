@@ -11,9 +11,6 @@ namespace
 {
 
 const char* const BitmapFillNames[4] = {"Stretch", "HPattern", "VPattern", "Pattern"};
-const char* const AlignmentNames[11] = {"center,center", "left,center", "right,center", "yyy",
-                                        "center,top",    "left,top",    "right,top",    "xxx",
-                                        "center,bottom", "left,bottom", "right,bottom"};
 const char* const StyleMetricNames[27] = {"deflayoutspace",
                                           "scrollerlayoutspace",
                                           "xspaceinkcontent",
@@ -45,7 +42,6 @@ const char* const EditorModeNames[3] = {"Sliders", "Knobs", "Buttons"};
 const char* const SignalGeneratorModeNames[2] = {"Normal", "Harmonics"};
 
 constinit const KKeywordIndex<4> BitmapFillIndex(BitmapFillNames);
-constinit const KKeywordIndex<11> AlignmentIndex(AlignmentNames);
 constinit const KKeywordIndex<27> StyleMetricIndex(StyleMetricNames);
 constinit const KKeywordIndex<3> EditorModeIndex(EditorModeNames);
 constinit const KKeywordIndex<2> SignalGeneratorModeIndex(SignalGeneratorModeNames);
@@ -67,13 +63,6 @@ int32_t KParseBitmapFill(const KString& text)
     if (text.IsEmpty())
         return 0;
     return Strict(BitmapFillIndex, text, "Invalid KBitmapFill identifier to parse ({0}).");
-}
-
-int32_t KParseAlignment(const KString& text)
-{
-    if (text.IsEmpty())
-        return 0;
-    return Strict(AlignmentIndex, text, "Invalid KAlignment identifier to parse ({0}).");
 }
 
 int32_t KParseHorizontalObjectLayout(const KString& text) { return KEnumLookup<KHorizontalObjectLayout>(text); }

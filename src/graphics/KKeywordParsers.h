@@ -17,9 +17,7 @@ class KXMLItem;
 // "Stretch", "HPattern", "VPattern", "Pattern"; raises "Invalid KBitmapFill identifier to parse
 // ({0})." for an unknown text.
 int32_t KParseBitmapFill(const KString& text);
-// "center,center" 0 .. "right,bottom" 10 (bit 0 left, 1 right, 2 top, 3 bottom; "yyy" and "xxx"
-// hold 3 and 7); raises "Invalid KAlignment identifier to parse ({0})." for an unknown text.
-int32_t KParseAlignment(const KString& text);
+// KParseAlignment is core/KNameTables.h's (the content records below this layer read it too).
 int32_t KParseHorizontalObjectLayout(const KString& text);  // "Left", "Center", "Right"
 int32_t KParseVerticalObjectLayout(const KString& text);    // "Top", "Center", "Bottom"
 int32_t KParseControlType(const KString& text);             // "empty" .. "menubar"

@@ -615,3 +615,60 @@ void KSTML::HandleTag(const KString& name, const std::vector<KAttribute>& attrib
                     HandleTag(t->name, t->attributes, true, depth + 1);
     }
 }
+
+// ---------------------------------------------------------------- as a content's mark-up
+
+namespace
+{
+int32_t ContentFont(const KContentDataRef& content) { return content.Get() != nullptr ? content->font : -1; }
+
+KContentObject* ParseContentMarkup(const KString& text)
+{
+    auto document = std::make_unique<KSTML>();
+    document->SetText(text);
+    return document.release();
+}
+
+// Content records read mark-up as soon as the mark-up code is part of the program.
+const bool contentMarkupInstalled = (KSTML::InstallAsContentMarkup(), true);
+}  // namespace
+
+void KSTML::InstallAsContentMarkup() { KContentData::SetMarkupParser(&ParseContentMarkup); }
+
+void KSTML::GetContentMinimalSize(const KContentDataRef& content, KDrawer* drawer, int32_t& width, int32_t& height)
+{
+    width = height = 0;
+    if (drawer == nullptr)
+        return;
+    height = MeasureMinimalHeight(*drawer, ContentFont(content));
+    width = FitWidthToHeight(*drawer, height, ContentFont(content));
+}
+
+int32_t KSTML::GetContentWidthForHeight(const KContentDataRef& content, KDrawer* drawer, int32_t height)
+{
+    return drawer != nullptr ? FitWidthToHeight(*drawer, height, ContentFont(content)) : 0;
+}
+
+int32_t KSTML::GetContentHeightForWidth(const KContentDataRef& content, KDrawer* drawer, int32_t width,
+                                        int32_t* outWidth)
+{
+    if (outWidth != nullptr)
+        *outWidth = 0;
+    return drawer != nullptr ? MeasureHeight(*drawer, width, outWidth, ContentFont(content)) : 0;
+}
+
+int32_t KSTML::GetContentMinimalWidth(const KContentDataRef& content, KDrawer* drawer)
+{
+    return drawer != nullptr ? MeasureMinimalWidth(*drawer, ContentFont(content)) : 0;
+}
+
+int32_t KSTML::GetContentMinimalHeight(const KContentDataRef& content, KDrawer* drawer)
+{
+    return drawer != nullptr ? MeasureMinimalHeight(*drawer, ContentFont(content)) : 0;
+}
+
+void KSTML::PaintContent(const KContentDataRef& content, KDrawer* drawer, const KRect& rect, uint32_t textColor)
+{
+    if (drawer != nullptr)
+        DrawContent(*drawer, rect.left, rect.top, rect.right, rect.bottom, false, ContentFont(content), textColor);
+}

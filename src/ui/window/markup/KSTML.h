@@ -13,6 +13,7 @@
 #include "core/KObject.h"
 #include "core/KString.h"
 #include "io/KXMLParser.h"
+#include "plugin/KContentData.h"
 
 class KDrawer;
 class KFont;
@@ -411,7 +412,9 @@ struct KSTMLTagSet
     std::vector<Tag> tags;
 };
 
-class KSTML : public KSTMLContainer
+// A document is also the mark-up object of a content record: it measures and paints there in the
+// content's font (-1: font 0) and text colour.
+class KSTML : public KSTMLContainer, public KContentObject
 {
 public:
     // Tagsets that replay tagsets stop at this depth.
@@ -433,6 +436,20 @@ public:
     ~KSTML() override;
 
     std::unique_ptr<KSTMLItem> Clone() const override { return std::make_unique<KSTML>(*this); }
+
+    // ---- the content record's mark-up object
+    KContentObject* CloneContent() const override { return new KSTML(*this); }
+    void GetContentMinimalSize(const KContentDataRef& content, KDrawer* drawer, int32_t& width,
+                               int32_t& height) override;
+    int32_t GetContentWidthForHeight(const KContentDataRef& content, KDrawer* drawer, int32_t height) override;
+    int32_t GetContentHeightForWidth(const KContentDataRef& content, KDrawer* drawer, int32_t width,
+                                     int32_t* outWidth) override;
+    int32_t GetContentMinimalWidth(const KContentDataRef& content, KDrawer* drawer) override;
+    int32_t GetContentMinimalHeight(const KContentDataRef& content, KDrawer* drawer) override;
+    void PaintContent(const KContentDataRef& content, KDrawer* drawer, const KRect& rect, uint32_t textColor) override;
+    // [host set-up] Makes content records parse their mark-up texts into documents (idempotent;
+    // also done when this file's objects load).
+    static void InstallAsContentMarkup();
 
     // Parses the text and appends its items. Raises the tokenizer's errors and "Index out of
     // range." for a "</li>" without a list item; what was built so far stays.
