@@ -646,6 +646,15 @@ public:
     // [user-interface] The window system's exclusive lock (adapters hold it around window
     // operations from the host); null when it has none.
     virtual KSynchronizer* GetWindowLock() { return nullptr; }
+
+    // ---- for hosts that pump the editor from their own loop
+    // [user-interface] The descriptors a host's run loop watches for the window system (its
+    // display connection, its wake-up descriptor): up to `capacity` of them into `fds`; answers
+    // how many. None by default.
+    virtual int32_t GetEventDescriptors(int* /*fds*/, int32_t /*capacity*/) { return 0; }
+    // [user-interface] Handles what is pending without waiting: display events, queued messages,
+    // due timers, then the queued events. Nothing by default.
+    virtual void PumpEvents() {}
 };
 
 // The window system the plug-ins use when they have none of their own; null until

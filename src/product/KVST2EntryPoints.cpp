@@ -10,6 +10,7 @@
 #include "plugin/KPlugin.h"
 #include "plugin/vst2/KAudioPluginVSTAdapter.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
+#include "ui/window/KWindowsEditorHost.h"
 
 #define KORVANTA_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -28,6 +29,7 @@ KVst2::AEffect* KCreateVst2Plugin(KVst2::audioMasterCallback host)
     // Counted from the start, so that an instance closing on another thread cannot release the
     // module while this one is being built.
     KModuleInstanceHold hold(KModuleRoadVST2);
+    KWindowsEditorHost::Install();
     KAudioPlugin* plugin = KCreateProductHost(&KEqualizerAudioEffectPluginInterface);
     KAudioPluginVSTAdapter* adapter = nullptr;
     try

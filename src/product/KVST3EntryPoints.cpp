@@ -6,6 +6,7 @@
 #include "platform/vst3/PluginFactory.h"
 #include "plugin/vst3/KAudioPluginVST3Adapter.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
+#include "ui/window/KWindowsEditorHost.h"
 
 using namespace KVst3;
 
@@ -30,6 +31,7 @@ FUnknown* KCreateVst3Instance(void*)
     return KGuarded("VST3 Plugin main", static_cast<FUnknown*>(nullptr), []() -> FUnknown* {
         // The module stays alive from before the product host until the adapter counts itself.
         KModuleInstanceHold hold(KModuleRoadVST3);
+        KWindowsEditorHost::Install();
         KAudioPlugin* host = KCreateProductHost();
         if (host == nullptr)
             return nullptr;

@@ -1,7 +1,7 @@
-// The built library claims no editor while no window system can show one: hosts then offer their
-// own controls instead of an empty window or one sized to nothing (Ardour's X server refuses a
-// 0 x 0 window and the host dies). Whatever editor calls a host makes, it gets no rectangle and no
-// view, and parameters, state and audio go on as before.
+// The built library claims no editor while no window system can show one (here: no display to
+// reach): hosts then offer their own controls instead of an empty window or one sized to nothing
+// (Ardour's X server refuses a 0 x 0 window and the host dies). Whatever editor calls a host makes,
+// it gets no rectangle and no view, and parameters, state and audio go on as before.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +20,8 @@ namespace
 
 class EditorClaim : public KBadInput::PrivateHome
 {
+protected:
+    DisplayVariable display{true};
 };
 
 enum class Call

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <random>
@@ -35,6 +36,36 @@ constexpr int kLatency = 32768;
 constexpr size_t kVst2TextLength = 24;
 
 inline const char* KindName(PluginKind kind) { return kind == PluginKind::Vst2 ? "Vst2" : "Vst3"; }
+
+// Keeps DISPLAY as it was when made and puts it back when it goes; with `clear` the test runs
+// without one (the library shows editors only on a display it can reach).
+class DisplayVariable
+{
+public:
+    explicit DisplayVariable(bool clear = false)
+    {
+        if (const char* old = std::getenv("DISPLAY"))
+        {
+            had = true;
+            previous = old;
+        }
+        if (clear)
+            unsetenv("DISPLAY");
+    }
+    ~DisplayVariable()
+    {
+        if (had)
+            setenv("DISPLAY", previous.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    DisplayVariable(const DisplayVariable&) = delete;
+    DisplayVariable& operator=(const DisplayVariable&) = delete;
+
+private:
+    bool had = false;
+    std::string previous;
+};
 
 inline std::unique_ptr<PluginHost> Open(PluginKind kind) { return KTestHost::OpenPlugin(kind, kPlugin); }
 

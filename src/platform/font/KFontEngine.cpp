@@ -21,16 +21,42 @@ std::mutex& LibraryMutex()
     return mutex;
 }
 
-FT_Library Library()
+// The library goes when the module is unloaded (a plug-in is loaded and unloaded many times in
+// one host), or with the last face when a face outlives that. Under LibraryMutex, which is made
+// before it and so outlives it.
+struct LibraryHolder
 {
-    static FT_Library library = [] {
-        FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0)
-            l = nullptr;
-        return l;
-    }();
-    return library;
+    FT_Library library = nullptr;
+    int32_t faces = 0;
+    bool closing = false;
+    LibraryHolder()
+    {
+        if (FT_Init_FreeType(&library) != 0)
+            library = nullptr;
+    }
+    ~LibraryHolder()
+    {
+        std::lock_guard<std::mutex> lock(LibraryMutex());
+        closing = true;
+        CloseIfDone();
+    }
+    void CloseIfDone()
+    {
+        if (closing && faces == 0 && library != nullptr)
+        {
+            FT_Done_FreeType(library);
+            library = nullptr;
+        }
+    }
+};
+
+LibraryHolder& Holder()
+{
+    static LibraryHolder holder;
+    return holder;
 }
+
+FT_Library Library() { return Holder().library; }
 
 OpenResult FromError(FT_Error error)
 {
@@ -54,6 +80,8 @@ Face::~Face()
     {
         std::lock_guard<std::mutex> lock(LibraryMutex());
         FT_Done_Face(state->face);
+        --Holder().faces;
+        Holder().CloseIfDone();
     }
     delete state;
 }
@@ -73,6 +101,7 @@ std::unique_ptr<Face> Face::OpenFile(const std::string& path, OpenResult& result
         return nullptr;
     auto* state = new State;
     state->face = face;
+    ++Holder().faces;
     return std::unique_ptr<Face>(new Face(state));
 }
 
@@ -91,6 +120,7 @@ std::unique_ptr<Face> Face::OpenMemory(const uint8_t* data, size_t size, OpenRes
         return nullptr;
     auto* state = new State;
     state->face = face;
+    ++Holder().faces;
     return std::unique_ptr<Face>(new Face(state));
 }
 

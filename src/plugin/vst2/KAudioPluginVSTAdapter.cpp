@@ -791,7 +791,12 @@ void KAudioPluginVSTAdapter::KEditor::idle()
     KGuarded("KAudioPluginVSTAdapter::KEditor::idle", [&] {
         if (adapter_->GetPlugin()->editor == nullptr && !adapter_->GetPlugin()->CanOpenEditor())
             return;
-        adapter_->GetPlugin()->ProcessUpdate();
+        KAudioPlugin& p = *adapter_->GetPlugin();
+        p.ProcessUpdate();
+        // The host's idle call is the editor's only turn: the window system runs what came in.
+        KAudioPluginEditorHost* host = p.GetEditorHost();
+        if (host != nullptr && p.editor != nullptr && p.IsWindowSystemAvailable())
+            host->PumpEvents();
         if (KEventProcessor* events = KGetEventProcessor())
             events->ProcessEvents();
         AfterIdle();

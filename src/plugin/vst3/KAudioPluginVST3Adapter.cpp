@@ -845,6 +845,147 @@ KSynchronizer* KAudioPluginVST3Adapter::GetWindowLock() const
 
 // ================================================================ the view
 
+// One registration with the host's run loop: a descriptor handler or the timer. The host holds a
+// reference while it is registered; the view holds one and clears `owner` when it lets it go, so a
+// call the host still makes afterwards reaches nothing.
+class KAudioPluginVST3Adapter::KEditor::RunLoopClient : public Linux::IEventHandler, public Linux::ITimerHandler
+{
+public:
+    explicit RunLoopClient(KEditor* view) : owner(view) {}
+
+    tresult queryInterface(const TUID _iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        if (OfferInterface<Linux::IEventHandler>(_iid, static_cast<Linux::IEventHandler*>(this), obj) ||
+            OfferInterface<Linux::ITimerHandler>(_iid, static_cast<Linux::ITimerHandler*>(this), obj) ||
+            OfferInterface<FUnknown>(_iid, static_cast<Linux::IEventHandler*>(this), obj))
+            return kResultOk;
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 addRef() override { return refCount.add(); }
+    uint32 release() override
+    {
+        const uint32 count = refCount.remove();
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+    void onFDIsSet(Linux::FileDescriptor) override
+    {
+        if (owner != nullptr)
+            owner->OnRunLoop(this, false);
+    }
+    void onTimer() override
+    {
+        if (owner != nullptr)
+            owner->OnRunLoop(this, true);
+    }
+
+    KEditor* owner;
+
+private:
+    virtual ~RunLoopClient() = default;
+    RefCount refCount;
+};
+
+void KAudioPluginVST3Adapter::KEditor::StartRunLoop()
+{
+    FinishRunLoopRemoval();
+    if (runLoop || !open)
+        return;
+    KAudioPlugin* plugin = adapter->plugin;
+    KAudioPluginEditorHost* host = plugin != nullptr ? plugin->GetEditorHost() : nullptr;
+    if (host == nullptr)
+        return;
+    runLoop = getRunLoop();
+    if (!runLoop)
+        return;
+    int fds[MaxRunLoopClients] = {};
+    const int32_t count = std::clamp(host->GetEventDescriptors(fds, MaxRunLoopClients), 0, MaxRunLoopClients);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        auto* client = new RunLoopClient(this);
+        if (runLoop->registerEventHandler(client, fds[i]) == kResultOk)
+            fdClients[i] = client;
+        else
+            client->release();
+    }
+    auto* client = new RunLoopClient(this);
+    if (runLoop->registerTimer(client, RunLoopTimerMs) == kResultOk)
+        timerClient = client;
+    else
+        client->release();
+}
+
+void KAudioPluginVST3Adapter::KEditor::Unregister(RunLoopClient* client, bool timer)
+{
+    client->owner = nullptr;
+    if (client == calling)
+    {
+        // Its own callback runs: it goes once the host calls the view again.
+        leftOver = client;
+        leftOverIsTimer = timer;
+        return;
+    }
+    if (runLoop)
+    {
+        if (timer)
+            runLoop->unregisterTimer(client);
+        else
+            runLoop->unregisterEventHandler(client);
+    }
+    client->release();
+}
+
+void KAudioPluginVST3Adapter::KEditor::StopRunLoop()
+{
+    for (RunLoopClient*& client : fdClients)
+        if (client != nullptr)
+            Unregister(std::exchange(client, nullptr), false);
+    if (timerClient != nullptr)
+        Unregister(std::exchange(timerClient, nullptr), true);
+    if (leftOver == nullptr)
+        runLoop.reset();
+}
+
+void KAudioPluginVST3Adapter::KEditor::FinishRunLoopRemoval()
+{
+    if (leftOver == nullptr || leftOver == calling)
+        return;
+    RunLoopClient* client = std::exchange(leftOver, nullptr);
+    Unregister(client, leftOverIsTimer);
+    if (fdClients[0] == nullptr && timerClient == nullptr)
+        runLoop.reset();
+}
+
+void KAudioPluginVST3Adapter::KEditor::OnRunLoop(RunLoopClient* client, bool timer)
+{
+    KGuarded("KAudioPluginVST3Adapter::KEditor::OnRunLoop", [&] {
+        RunLoopClient* const outer = std::exchange(calling, client);
+        struct Leave
+        {
+            RunLoopClient*& calling;
+            RunLoopClient* outer;
+            ~Leave() { calling = outer; }
+        } leave{calling, outer};
+        FinishRunLoopRemoval();
+        KAudioPlugin* plugin = adapter->plugin;
+        if (plugin == nullptr || !open)
+            return;
+        // The editor's own update every 50 ms, as the idle calls of the other interface give it.
+        if (timer && ++timerTicks >= 5)
+        {
+            timerTicks = 0;
+            plugin->ProcessUpdate();
+        }
+        if (KAudioPluginEditorHost* host = plugin->GetEditorHost())
+            host->PumpEvents();
+    });
+}
+
 KAudioPluginVST3Adapter::KEditor::KEditor(KAudioPluginVST3Adapter* owner) : adapter(owner) { adapter->addRef(); }
 
 KAudioPluginVST3Adapter::KEditor::~KEditor()
@@ -853,6 +994,9 @@ KAudioPluginVST3Adapter::KEditor::~KEditor()
         // A host that releases an attached view gets the window closed all the same.
         if (open)
             Close();
+        StopRunLoop();
+        calling = nullptr;
+        FinishRunLoopRemoval();
     });
     if (adapter->currentView == this)
         adapter->currentView = nullptr;
@@ -902,6 +1046,7 @@ tresult KAudioPluginVST3Adapter::KEditor::attached(void* parent, FIDString type)
             plugin->editor->OpenWindow();
         }
         open = true;
+        StartRunLoop();
         return kResultOk;
     });
 }
@@ -910,6 +1055,7 @@ void KAudioPluginVST3Adapter::KEditor::Close()
 {
     open = false;
     systemWindow = nullptr;
+    StopRunLoop();
     KAudioPlugin* plugin = adapter->plugin;
     if (plugin == nullptr || plugin->editor == nullptr || !plugin->editorReady)
         return;
@@ -992,8 +1138,17 @@ tresult KAudioPluginVST3Adapter::KEditor::onSize(ViewRect* newSize)
 
 tresult KAudioPluginVST3Adapter::KEditor::setFrame(IPlugFrame* frame)
 {
-    plugFrame = IPtr<IPlugFrame>(frame);
-    return kResultOk;
+    return KGuarded("KAudioPluginVST3Adapter::KEditor::setFrame", tresult(kResultFalse), [&]() -> tresult {
+        FinishRunLoopRemoval();
+        // The registrations belong to the old frame's run loop.
+        if (plugFrame.get() != frame)
+            StopRunLoop();
+        plugFrame = IPtr<IPlugFrame>(frame);
+        // A frame given after attached brings the run loop now.
+        if (open)
+            StartRunLoop();
+        return kResultOk;
+    });
 }
 
 tresult KAudioPluginVST3Adapter::KEditor::canResize() { return kResultOk; }

@@ -91,8 +91,32 @@ public:
         bool EnsureEditor();
         void Close();
 
+        // The host's run loop pumps the window system while the view is attached: a handler on
+        // each of its descriptors and a timer. Registered once attached with a frame; every
+        // registration is gone when the view is removed, except the one whose own callback is
+        // running then (a host must not lose a handler inside its call): that one goes at the
+        // host's next call into the view, and does nothing meanwhile.
+        class RunLoopClient;
+        friend class RunLoopClient;
+        static constexpr int32_t MaxRunLoopClients = 3;
+        static constexpr uint64_t RunLoopTimerMs = 10;
+        void StartRunLoop();
+        void StopRunLoop();
+        // Unregisters the one left over from a removal inside its own callback.
+        void FinishRunLoopRemoval();
+        void Unregister(RunLoopClient* client, bool timer);
+        // [user-interface] One callback of the run loop: the window system runs what came in.
+        void OnRunLoop(RunLoopClient* client, bool timer);
+
         KAudioPluginVST3Adapter* adapter;
         bool open = false;
+        KVst3::IPtr<KVst3::Linux::IRunLoop> runLoop;
+        RunLoopClient* fdClients[MaxRunLoopClients] = {};  // one reference of ours each
+        RunLoopClient* timerClient = nullptr;
+        RunLoopClient* calling = nullptr;   // the client whose callback runs now
+        RunLoopClient* leftOver = nullptr;  // removed inside its own callback, still registered
+        bool leftOverIsTimer = false;
+        int32_t timerTicks = 0;
     };
 
     // The class identifier: the VST 2.4 successor form of 'KOrv' and "KOrvanta", the same in every build.

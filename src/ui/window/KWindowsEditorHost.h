@@ -1,0 +1,75 @@
+#pragma once
+// KWindowsEditorHost: the plug-in layer's window seam over the window manager. It makes the
+// window manager on first use (over the X11 layer when a display opens, else headless), gives
+// each editor a root window of its own embedded in the host's window, pumps the window system
+// for hosts that drive the editor from their idle calls or run loop, and takes the window
+// manager down again when the last editor window goes, so that no thread of it outlives the
+// library.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "core/KLock.h"
+#include "plugin/KAudioPlugin.h"
+
+class KControl;
+class KWindowSystemMSWindows;
+namespace KWin
+{
+class System;
+}
+
+class KWindowsEditorHost : public KAudioPluginEditorHost
+{
+public:
+    KWindowsEditorHost() = default;
+    // Takes the window manager down when this host made it.
+    ~KWindowsEditorHost() override;
+    KWindowsEditorHost(const KWindowsEditorHost&) = delete;
+    KWindowsEditorHost& operator=(const KWindowsEditorHost&) = delete;
+
+    // The one of the library.
+    static KWindowsEditorHost& Instance();
+    // [host set-up] Installs the library's one as the plug-ins' window system unless one is
+    // installed already.
+    static void Install();
+
+    bool IsAvailable() const override;
+    // A display can be reached: a window manager over X11 whose connection lives, or a display
+    // that opens now (kept for the window manager that comes next).
+    bool CanOpenEditors() const override;
+    bool Initialize() override;
+
+    void* CreateWindow(KAudioPlugin::KEditor& editor) override;
+    void AttachWindow(void* window, void* hostParent) override;
+    void ShowWindow(void* window, bool show) override;
+    void ResizeWindow(void* window, int32_t width, int32_t height) override;
+    void DestroyWindow(void* window) noexcept override;
+    void RequestUpdate() override;
+    int32_t GetDesktopWidth() const override;
+
+    int32_t GetEventDescriptors(int* fds, int32_t capacity) override;
+    void PumpEvents() override;
+
+    // [user-interface] The window system under the window manager this host made; null without one.
+    KWindowSystemMSWindows* GetWindowSystem() const;
+    // Root windows this host made that still exist.
+    int32_t GetWindowCount() const { return windowCount; }
+
+    // The editor's stand-in content: the size it asks for until the real editor exists.
+    static constexpr int32_t DefaultWidth = 360;
+    static constexpr int32_t DefaultHeight = 160;
+
+private:
+    // Deletes the window manager this host made (none left when it returns).
+    void TearDown() noexcept;
+
+    std::atomic<bool> ownsManager{false};
+    // Held while the manager goes and while another thread wakes it, so a wake never reaches a
+    // manager being deleted.
+    mutable KLock managerLock;
+    int32_t windowCount = 0;
+    // A layer opened to learn whether a display can be reached, used by the next Initialize.
+    mutable std::unique_ptr<KWin::System> spareLayer;
+    mutable KLock spareLock;
+};
