@@ -409,22 +409,12 @@ void KControl::GetOptimalSize(int32_t& width, int32_t& height)
 
 int32_t KControl::GetStretchFlags() { return KLayout::GetOwnerStretchFlags(this); }
 
-void KControl::ComputeMinimalSize()
-{
-    // Comes with the sizes and layout.
-}
-
 int32_t KControl::ComputePlasticSize(int32_t /*direction*/, int32_t /*size*/)
 {
     KRaiseNotImplemented("compute plastic control size");
 }
 
 void KControl::AdjustContentSize(KRect& /*controlRect*/, KRect& /*clientRect*/) {}
-
-void KControl::Layout()
-{
-    // Comes with the sizes and layout.
-}
 
 void KControl::WindowSizeChanged(void* /*record*/, int32_t /*width*/, int32_t /*height*/) {}
 
@@ -555,7 +545,6 @@ int32_t KControl::ShowModal(KControl* /*owner*/)
 void KControl::Show(KControl* /*owner*/) {}
 void KControl::BeginResize(int32_t /*x*/, int32_t /*y*/, int32_t /*part*/) {}
 void KControl::BeginMove(int32_t /*x*/, int32_t /*y*/) {}
-void KControl::Resize(int32_t /*width*/, int32_t /*height*/) {}
 
 int32_t KControl::HitTestFrame(int32_t /*x*/, int32_t /*y*/)
 {

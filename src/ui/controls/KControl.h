@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/KControlInvalidator.h"
 #include "core/KEvent.h"
 #include "core/KGeometry.h"
 #include "core/KHashSlotTable.h"
@@ -131,15 +132,31 @@ public:
     // The pointer in the root's client coordinates; false (and 0, 0) when unknown.
     virtual bool GetPointerPosition(KControl* root, int32_t& x, int32_t& y);
 
-    // Painting and layout, until the control base does them itself.
+    // Told of every invalidation, re-layout request and tree layout as the control asks for it,
+    // before the control base does the work itself (hosts and tests watch the tree through these).
     virtual void Invalidate(KControl* /*control*/, const KRect& /*rect*/) {}
     virtual void UpdateLayout(KControl* /*control*/) {}
     virtual void LayoutTree(KControl* /*control*/) {}
+    // The window layer repaints the root's system window in the rectangle (root-window
+    // coordinates, right and bottom exclusive); the system merges the requests.
+    virtual void InvalidateWindow(KControl* /*root*/, const KRect& /*rect*/) {}
+    // The window layer paints the root's dirty area at once.
+    virtual void UpdateWindow(KControl* /*root*/) {}
+    // The window system's paint lock, taken after the tree lock; null without a window system.
+    virtual KSynchronizer* GetPaintLock() { return nullptr; }
+    // The screen work area nearest the root (inclusive); (0, 0, -1, -1) when unknown.
+    virtual void GetWorkArea(KControl* /*root*/, KRect& area) { area = KRect{0, 0, -1, -1}; }
     // The pointer owner's path is released (the capture included).
     virtual void ReleasePointerOwner(KControl* /*control*/) {}
 
     // Caption buttons, whose class comes with the buttons.
     virtual void DeleteCaptionButton(KCaptionButton* /*button*/) {}
+
+    // Input and windows (root is always a root window): activation, the end of a modal run and
+    // the release of the system pointer capture.
+    virtual void ActivateWindow(KControl* /*root*/) {}
+    virtual void EndModal(KControl* /*root*/, int32_t /*result*/) {}
+    virtual void ReleaseCapture(KControl* /*root*/) {}
 };
 
 // [host set-up] Installs the services (not owned); null puts the do-nothing ones back. Install only
@@ -150,7 +167,7 @@ KControlServices& KGetControlServices();
 
 // ---------------------------------------------------------------- the control
 
-class KControl : public KEventTarget
+class KControl : public KEventTarget, public KInvalidationTarget
 {
 public:
     // The flag block: 96 one-bit flags. Bits 80..95 belong to derived controls.
@@ -234,6 +251,11 @@ public:
         FlagInheritedInvert,
         FlagTemporaryInvert,
         FlagTextShadow,
+        // Painting: the root repaints every really visible control whole and records no areas.
+        FlagFullRepaint,
+        // Event dispatch: a root whose window takes any pointer input while inactive, activating
+        // itself (menus).
+        FlagMouseWhileInactive,
         FlagBaseCount,
         // The last two bytes: flags of derived controls.
         FlagDerivedFirst = 80,
@@ -336,6 +358,7 @@ public:
     // Slots 32 to 35: frame dragging (comes with the windows).
     virtual void BeginResize(int32_t x, int32_t y, int32_t part);
     virtual void BeginMove(int32_t x, int32_t y);
+    // Slot 34: the system window's new client size (KControlEvents.cpp).
     virtual void Resize(int32_t width, int32_t height);
     virtual int32_t HitTestFrame(int32_t x, int32_t y);
     // Slot 36: passes the files to the parent; false without one.
@@ -395,6 +418,39 @@ public:
     // The rectangle in the parent's coordinates from the position and the effective size.
     KRect GetRect() const;
 
+    // ------------------------------------------------------------ input and windows
+    // The least of the event routing that the window procedure needs (KControlEvents.cpp); the
+    // event dispatch completes these.
+    // [user-interface] Pointer kinds go to the deepest visible control at the point, keyboard
+    // kinds to the root's focused control (else the root), other kinds to this control; each
+    // goes up the parents until one's OnEvent claims it. Activation sets or clears the root's
+    // window-active flag first. Nonzero when claimed.
+    int32_t DispatchEvent(KSystemEvent& event);
+    // [user-interface] Activates the system window of the root, or of the window that blocks it.
+    void ActivateWindow();
+    // [any thread] The topmost window opened over an owner above the root's window, or null.
+    KControl* GetBlockingWindow() const;
+    // [any thread] True when no window opened over an owner is open above this one.
+    bool IsNotBlocked() const;
+    // [user-interface] Closes the owned windows, then the root: a root shown over its owner ends
+    // its modal run with result 2, any other is hidden and fires its close event.
+    void CloseTree();
+    // [user-interface] The window lost the pointer capture: the pointer owner path is dropped and
+    // the former owner gets a MouseLeave event at the pointer.
+    void CancelCapture();
+    // [user-interface] The pointer left the window: the capture is released, the hover chain torn
+    // down and the root gets a MouseLeave event.
+    void EndCapture();
+    // [user-interface] The dropped paths go to the deepest control under the pointer that accepts
+    // drops, or its nearest accepting ancestor (slot 36); false when none took them or a window
+    // blocks this one.
+    bool DeliverDroppedFiles(const KStringList& files);
+    // [user-interface] The hover chain follows the control under the pointer.
+    void RefreshHover();
+    // [any thread] The work area (inclusive) of the screen under the control's root window, or
+    // of the primary screen for none; (0, 0, -1, -1) when unknown.
+    static KRect GetScreenWorkArea(const KControl* control);
+
     // ------------------------------------------------------------ state setters
     // [any thread] Each takes the tree lock exclusively (SetButtonAppearance takes none); the
     // buddy control follows Enable and SetVisible.
@@ -416,14 +472,55 @@ public:
     bool IsEffectivelyEnabled() const;
     bool IsReallyVisible() const;
 
-    // ------------------------------------------------------------ painting and layout seams
-    // Invalidates the whole control (the base action of slot 14).
-    void Invalidate();
-    void InvalidateRect(const KRect& rect);
-    // Re-lays out the control while its root is open.
+    // ------------------------------------------------------------ sizes and layout
+    // Minimal sizes of the whole subtree, children first; sets the sizes as the flags say.
+    void ComputeMinimalSizeTree();
+    // Post-order: every control with the adapt-size flag runs slot 5.
+    void RecomputeAdaptiveSizes();
+    // Widens the size to what a plastic control needs for the aspect of the root's screen.
+    void PlasticAdaptSize(int32_t& width, int32_t& height);
+    // [any thread] Exclusive lock. Stores the size and re-lays out or repaints what it affects.
+    void SetSize(int32_t width, int32_t height);
+    // The style's default size of the type (at least its minimal size); the minimal size becomes 0.
+    void ResetSizeToStyle();
+    // The body of slot 8's arrangement: the areas, the layouts and the client control.
+    void ArrangeChildren();
+    // Fills the control, client and layout rectangles from the style (slot 7 may shrink them).
+    void ComputeAreas();
+    // Places the control inside the cell (inclusive, the parent's coordinates).
+    void PlaceInRect(const KRect& cell);
+    // The window position from the parent's and the position relative to it.
+    void UpdateScreenPosition();
+    // The origin relative to the parent's origin (overlay, free or layout-placed).
+    void GetPositionInParent(int32_t& x, int32_t& y) const;
+    int32_t GetWindowX() const;
+    int32_t GetWindowY() const;
+    // Re-lays out the control while its root is open (visible controls only).
     void UpdateLayout();
-    // Lays the subtree out again.
+    // Lays the subtree out while its root is open.
     void LayoutTree();
+
+    // ------------------------------------------------------------ painting and invalidation
+    // [any thread] Shared lock. Marks the whole visible rectangle dirty (the base action of slot 14).
+    void Invalidate();
+    // The part of the rectangle (control coordinates) inside the visible rectangle; no lock.
+    void InvalidateRect(const KRect& rect) override;
+    // [any thread] What a cross-thread invalidator repaints: the whole effective size, nothing
+    // while no window system exists.
+    KRect GetWholeArea() const override;
+    // Records the area at the renderer under the paint lock; true when something new was recorded.
+    bool MarkDirty(const KRect& rect);
+    // [any thread] MarkDirty with the whole effective size.
+    void MarkWholeDirty();
+    // [user-interface] Has the window layer repaint the root's dirty area at once.
+    void UpdateNow();
+    // [user-interface] Invalidate, then UpdateNow.
+    void RepaintNow();
+    // Hands the pending areas down the subtree before a repaint; handed is in this control's
+    // coordinates (null: none).
+    void DistributeDirtyArea(const KRect* handed);
+    // Paints the dirty parts of the subtree through the style's renderer.
+    void PaintTree();
     // The base action of slot 14 followed by UpdateLayout.
     void Refresh();
     // Asks the style for the client rectangle, lets the control adjust it (slot 7) and stores it.
@@ -533,6 +630,8 @@ public:
     KCONTROL_FLAG(InheritedInvert)
     KCONTROL_FLAG(TemporaryInvert)
     KCONTROL_FLAG(TextShadow)
+    KCONTROL_FLAG(FullRepaint)
+    KCONTROL_FLAG(MouseWhileInactive)
     KCONTROL_FLAG(HoverTracking)
     KCONTROL_FLAG(Hovered)
 #undef KCONTROL_FLAG
@@ -710,6 +809,9 @@ protected:
 private:
     // The per-control step of ReleaseStyleData: this control only.
     void ReleaseOwnStyleData();
+    // The work of LayoutTree and of the invalidations, without telling the services' watchers.
+    void LayoutSubtree();
+    void InvalidateArea(const KRect& rect);
     // Deletes one child in RemoveAllChildren; answers whether it was the root's focused control.
     bool RemoveChild(KControl* child);
     void DeleteLayouts();

@@ -477,27 +477,6 @@ void KControl::ClearCaptionButtons()
 
 // ---------------------------------------------------------------- painting and layout seams
 
-void KControl::Invalidate() { InvalidateRect(KRect{0, 0, GetEffectiveWidth() - 1, GetEffectiveHeight() - 1}); }
-
-void KControl::InvalidateRect(const KRect& rect)
-{
-    TreeLock guard(this, TreeLockShared);
-    KGetControlServices().Invalidate(this, rect);
-}
-
-void KControl::UpdateLayout()
-{
-    TreeLock guard(this, TreeLockExclusive);
-    if (root_->GetOpenFlag())
-        KGetControlServices().UpdateLayout(this);
-}
-
-void KControl::LayoutTree()
-{
-    TreeLock guard(this, TreeLockExclusive);
-    KGetControlServices().LayoutTree(this);
-}
-
 void KControl::Refresh()
 {
     Actualise();

@@ -2,8 +2,6 @@
 // controls with pending areas are rendered into it, and the update rectangle is copied to the
 // screen. Also invalidation, immediate update, the window's drawer and copies of its image.
 #include <atomic>
-#include <utility>
-#include <vector>
 
 #include "core/KException.h"
 #include "platform/window/KWin32DC.h"
@@ -33,33 +31,14 @@ void InvalidateAll(KControl& control)
                         std::max(pending.right, all.right), std::max(pending.bottom, all.bottom)};
     control.PendingFlag() = 1;
 }
-// The pending areas of the control and its visible descendants, in tree order (parent before
-// children); the areas are taken from the controls.
-void CollectPendingAreas(KControl& control, std::vector<std::pair<KControl*, KRect>>& areas)
-{
-    if (!control.GetVisibleFlag())
-        return;
-    if (control.PendingFlag() != 0 && !control.GetPendingInvalidRect().IsEmpty())
-        areas.emplace_back(&control, control.GetPendingInvalidRect());
-    control.GetPendingInvalidRect() = KRect{0, 0, -1, -1};
-    control.PendingFlag() = 0;
-    for (int32_t i = 0; i < control.GetChildCount(); ++i)
-        CollectPendingAreas(*control.GetChild(i), areas);
-}
-
+// Every dirty area reaches the controls under it (a parent's new picture covers its children's
+// parts of the buffer, so they render again over it), then the tree renders parent first.
 void RenderThroughStyle(KControl& root)
 {
-    std::vector<std::pair<KControl*, KRect>> areas;
-    {
-        KControl::TreeLock shared(&root, KControl::TreeLockShared);
-        CollectPendingAreas(root, areas);
-    }
-    KStyle* style = root.GetStyle();
-    if (style == nullptr)
-        return;
-    for (const auto& [control, area] : areas)
-        if (KRenderer* renderer = style->GetRenderer(control))
-            renderer->RenderControl(control, area);
+    KControl::TreeLock shared(&root, KControl::TreeLockShared);
+    if (!root.GetFullRepaintFlag())
+        root.DistributeDirtyArea(nullptr);
+    root.PaintTree();
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "graphics/KSpanRegion.h"
 #include "io/KModule.h"
 #include "ui/controls/KControl.h"
+#include "ui/window/KWindowProc.h"
 #include "ui/window/KWindows.h"
 
 namespace
@@ -39,7 +40,10 @@ KMSWindowsWindowDescriptor::~KMSWindowsWindowDescriptor()
 // ---------------------------------------------------------------- construction
 
 KWindowSystemMSWindows::KWindowSystemMSWindows(std::unique_ptr<KWin::System> givenLayer)
-    : layer(std::move(givenLayer)), uiThread(std::this_thread::get_id()), instance(KGetLibraryInstance())
+    : layer(std::move(givenLayer)),
+      uiThread(std::this_thread::get_id()),
+      instance(KGetLibraryInstance()),
+      windowProcedure(&KWindowProc)
 {
     if (layer == nullptr)
     {
@@ -48,10 +52,12 @@ KWindowSystemMSWindows::KWindowSystemMSWindows(std::unique_ptr<KWin::System> giv
         if (layer == nullptr)
             layer = KWin::CreateSystem();
     }
+    KWindowProcAttach(this);
 }
 
 KWindowSystemMSWindows::~KWindowSystemMSWindows()
 {
+    KWindowProcDetach(this);
     // Windows still open go with the layer; their descriptors stay with their controls and must
     // not reach back here.
     KScopedLock hold(windowsLock);
@@ -98,6 +104,9 @@ int32_t KWindowSystemMSWindows::RegisterWindowClass(KWindows* manager)
 {
     inputFlags.fetch_or(InputMouse | InputKeyboard);
     windowManager = manager;
+    // The manager's hover refresh (after modal runs and when clicks are held back) is the tree's.
+    if (manager != nullptr)
+        KWindows::SetHoverRefresh([](KControl* control) { control->RefreshHover(); });
     uiThread = std::this_thread::get_id();
     // The layer has no classes; the name only tells window systems apart in logs.
     const uint32_t number = gClassCounter.fetch_add(1) + 1;

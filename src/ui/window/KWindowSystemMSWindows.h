@@ -143,7 +143,14 @@ public:
     static RenderFunction SetRenderFunction(RenderFunction function);
 
     // ---- for the window procedure
-    // The procedure every window of the class gets (set before windows are made).
+    // [user-interface] Turns a mouse message of the control's window into an event of the kind
+    // and dispatches it (KWindowProc.cpp): position and modifiers from the message, or from the
+    // pointer and the key state; inactive windows, blocking windows and the quiet period after
+    // Hide hold input back. Nonzero when handled (or dropped in the quiet period).
+    intptr_t DispatchMouse(uintptr_t wParam, intptr_t lParam, KControl* control, uint32_t kind, int32_t wheelDelta,
+                           bool positionFromCursor, bool press);
+    // The procedure every window of the class gets (set before windows are made); KWindowProc
+    // unless one is set.
     void SetWindowProcedure(KWin::WindowProc procedure) { windowProcedure = procedure; }
     KWin::WindowProc GetWindowProcedure() const { return windowProcedure; }
     // The control whose timer has this identifier; null for a timer that no longer exists.

@@ -1,6 +1,7 @@
 #include "ui/window/KWindowsControlServices.h"
 
 #include "ui/window/KWindowSystem.h"
+#include "ui/window/KWindowSystemMSWindows.h"
 #include "ui/window/KWindows.h"
 #include "ui/window/style/KStyle.h"
 
@@ -45,6 +46,12 @@ bool KWindowsControlServices::GetPointerPosition(KControl* root, int32_t& x, int
     y = point.y;
     return known;
 }
+
+void KWindowsControlServices::ActivateWindow(KControl* root) { windowSystem->Activate(root); }
+
+void KWindowsControlServices::EndModal(KControl* root, int32_t result) { windowSystem->EndModal(root, result); }
+
+void KWindowsControlServices::ReleaseCapture(KControl* root) { windowSystem->SetCapture(root, false); }
 
 // ---------------------------------------------------------------- the style's part
 
@@ -96,4 +103,31 @@ void KWindowsControlServices::GetClientRect(KControl* control, KRect& controlRec
 {
     if (KStyle* style = control->GetStyle())
         style->GetClientRect(control, controlRect, clientRect);
+}
+
+void KWindowsControlServices::InvalidateWindow(KControl* root, const KRect& rect)
+{
+    windowSystem->Invalidate(root, rect.left, rect.top, rect.right, rect.bottom, true);
+}
+
+void KWindowsControlServices::UpdateWindow(KControl* root) { windowSystem->Update(root); }
+
+KSynchronizer* KWindowsControlServices::GetPaintLock()
+{
+    auto* system = dynamic_cast<KWindowSystemMSWindows*>(windowSystem);
+    return system != nullptr ? &system->GetPaintLock() : nullptr;
+}
+
+void KWindowsControlServices::GetWorkArea(KControl* root, KRect& area)
+{
+    // The work area of the screen under the window's centre, the primary one without a window.
+    KRect window{0, 0, -1, -1};
+    windowSystem->GetWindowRect(window, root);
+    if (window.IsEmpty())
+    {
+        windowSystem->GetWorkArea(area, nullptr);
+        return;
+    }
+    const KPoint centre{window.left + (window.right - window.left) / 2, window.top + (window.bottom - window.top) / 2};
+    windowSystem->GetWorkArea(area, &centre);
 }

@@ -25,6 +25,13 @@ public:
     void DestroyWindow(KControl* root) override;
     void StopTimer(KControl* control) override;
     bool GetPointerPosition(KControl* root, int32_t& x, int32_t& y) override;
+    void ActivateWindow(KControl* root) override;
+    void EndModal(KControl* root, int32_t result) override;
+    void ReleaseCapture(KControl* root) override;
+    void InvalidateWindow(KControl* root, const KRect& rect) override;
+    void UpdateWindow(KControl* root) override;
+    KSynchronizer* GetPaintLock() override;
+    void GetWorkArea(KControl* root, KRect& area) override;
 
     bool HitTest(KControl* control, int32_t x, int32_t y) override;
     void ReleaseStyleData(KControl* control) override;

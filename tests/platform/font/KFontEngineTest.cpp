@@ -99,7 +99,9 @@ TEST(KFontEngine, GlyphsComeWithCoverageAdvancesAndBearings)
     // nothing is read past the slot.
     KFontEngine::GlyphImage missing;
     if (face->LoadChar(0x10FFFD, missing))
+    {
         EXPECT_GE(Coverage(missing), 0);
+    }
 }
 
 TEST(KFontEngine, TransformsWidenAndSlant)

@@ -144,7 +144,9 @@ TEST(BaseStyleColors, InversionFlipsTheValueOfTheFirstFiveOnly)
         // Rebuilt from the same hue and saturation bytes with the value flipped.
         EXPECT_EQ(out, f.inverted ? RebuiltWithValue(Word(200, 0x3875D7), uint8_t(255 - v)) : Word(200, 0x3875D7));
         if (f.inverted)
+        {
             EXPECT_LT(KColorRGB::FromWord(out).b, 0xD7 / 2) << "a bright blue turns dark";
+        }
     }
 }
 
