@@ -106,7 +106,9 @@ TEST_P(EditorX11, OpeningAndClosingTwentyTimesLeavesNoWindowAndNoRegistration)
     // The editor still paints after all those rounds, and the run loop's references went back.
     EXPECT_GE(Colours(host->captureEditorX11(3)).size(), 3u);
     if (kind() == PluginKind::Vst3)
+    {
         EXPECT_EQ(static_cast<KTestHost::Vst3Host&>(*host).plugFrame().heldByPlugin(), 0u);
+    }
 }
 
 // Two instances at once each embed their own window, and one closing leaves the other painting.

@@ -61,7 +61,7 @@ protected:
         p.height = h;
         p.parent = parent;
         p.procedure = Procedure;
-        p.style = (parent != 0 ? WS_CHILD : WS_POPUP) | (visible ? WS_VISIBLE : 0);
+        p.style = (parent != 0 ? uint32_t(WS_CHILD) : uint32_t(WS_POPUP)) | (visible ? uint32_t(WS_VISIBLE) : 0u);
         return system.CreateWindow(p);
     }
     // Every queued message, dispatched; their kinds.

@@ -788,7 +788,9 @@ TEST_F(X11, AHeldKeyRepeatsWithThePreviousStateBit)
     ASSERT_NE(again.message, 0u);
     for (const Seen& s : seen)
         if (s.message == KWin::WM_KEYDOWN && s.wParam == 'B')
+        {
             EXPECT_EQ(s.lParam, 1);
+        }
 }
 
 TEST_F(X11, DeleteWindowProtocolIsWmClose)

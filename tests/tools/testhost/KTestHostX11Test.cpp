@@ -74,7 +74,9 @@ TEST_P(X11Hosts, TheEditorIsEmbeddedInTheHostWindowAndItsPictureReadBack)
     EXPECT_EQ(capture.embeddedWhileOpen, 1);
     EXPECT_EQ(capture.embeddedAfterClose, 0);
     if (GetParam() == PluginKind::Vst3)
+    {
         EXPECT_EQ(static_cast<Vst3Host&>(*host).editorLeftovers(), 0u);
+    }
 }
 
 TEST_P(X11Hosts, OpenAndCloseManyTimesLeavesNothingInTheWindow)
