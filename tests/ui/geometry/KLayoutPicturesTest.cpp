@@ -1,4 +1,4 @@
-// Reviewed pictures of laid-out trees: side and grid layouts in the plain style at two
+// Reviewed pictures of laid-out trees: side, grid and corner layouts in the plain style at two
 // window sizes, every control rendered after its parent into one window picture, compared pixel
 // for pixel with the PNG files in tests/fixtures/ui/layout.
 #include <gtest/gtest.h>
@@ -47,8 +47,12 @@ protected:
         KSetControlServices(&painting);
     }
     // Leaves draw as buttons (the style's shape colour), containers as controls, the root as a panel.
+    // A leaf has no content to measure: its size is its least client size, as the layouts' own walk
+    // takes it.
     static void Dress(KControl* c)
     {
+        if (c->GetChildCount() == 0)
+            c->SetMinimalClientSize(c->GetSizeX(), c->GetSizeY());
         c->SetControlType(c->IsRoot() ? KControlTypePanel
                                       : (c->GetChildCount() == 0 ? KControlTypeButton : KControlTypeControl));
         for (int32_t i = 0; i < c->GetChildCount(); ++i)
@@ -93,6 +97,12 @@ constexpr const char* kGrid =
     R"(<w><grid columns="3"><b id="a" sizex="10" sizey="10"/><b id="b" sizex="10" sizey="10" hspan="2"/>
           <b id="c" sizex="10" sizey="10"/><b id="d" sizex="10" sizey="10" layoutratiox="300"/>
           <b id="e" sizex="10" sizey="10"/></grid></w>)";
+constexpr const char* kCorner =
+    R"(<w><corner><b id="corner" target="corner0" sizex="20" sizey="14"/>
+          <b id="edge" target="top" sizex="24" sizey="6" layoutratiox="0" layoutratioy="0" layoutplacement="left,top"/>
+          <b id="side" target="left" sizex="8" sizey="16" layoutratiox="0" layoutratioy="0"/></corner>
+          <b id="client" clientlayout="1" sizex="10" sizey="10"/></w>)";
+
 TEST_F(KLayoutPictures, SideLayoutsAtTwoWindowSizes)
 {
     Check(kSides, "strip bar foot client", 80, 60, "sides-80x60");
@@ -105,4 +115,9 @@ TEST_F(KLayoutPictures, AGridAtTwoWindowSizes)
     Check(kGrid, "a b c d e", 120, 90, "grid-120x90");
 }
 
+TEST_F(KLayoutPictures, ACornerLayoutAtTwoWindowSizes)
+{
+    Check(kCorner, "corner edge side client", 80, 60, "corner-80x60");
+    Check(kCorner, "corner edge side client", 120, 90, "corner-120x90");
+}
 }  // namespace
