@@ -655,6 +655,11 @@ public:
     // [user-interface] Handles what is pending without waiting: display events, queued messages,
     // due timers, then the queued events. Nothing by default.
     virtual void PumpEvents() {}
+    // [user-interface] The editor's root window computes the minimal sizes of its tree; nothing by
+    // default.
+    virtual void ComputeMinimalSizes(void* /*window*/) {}
+    // [user-interface] The editor's root window repaints whole; nothing by default.
+    virtual void InvalidateWindow(void* /*window*/) {}
 };
 
 // The window system the plug-ins use when they have none of their own; null until

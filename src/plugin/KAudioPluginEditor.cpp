@@ -113,8 +113,17 @@ void KAudioPlugin::KEditor::UpdateLayout() { Layout(); }
 
 void KAudioPlugin::KEditor::RemoveAllChildren() {}
 void KAudioPlugin::KEditor::FindInitialFocus() {}
-void KAudioPlugin::KEditor::ComputeMinimalSizeTree() {}
-void KAudioPlugin::KEditor::Invalidate() {}
+void KAudioPlugin::KEditor::ComputeMinimalSizeTree()
+{
+    if (window != nullptr && windowHost != nullptr)
+        windowHost->ComputeMinimalSizes(window);
+}
+
+void KAudioPlugin::KEditor::Invalidate()
+{
+    if (window != nullptr && windowHost != nullptr)
+        windowHost->InvalidateWindow(window);
+}
 
 void KAudioPlugin::KEditor::SetSize(int32_t newWidth, int32_t newHeight)
 {

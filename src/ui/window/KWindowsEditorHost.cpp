@@ -223,6 +223,8 @@ void* KWindowsEditorHost::CreateWindow(KAudioPlugin::KEditor& editor)
         KRaise(KString("Could not create window."));
     }
     KGetWindows()->AddRootWindow(root);
+    // The system window exists: layout and painting are active for the tree.
+    root->SetOpenFlag(true);
     ++windowCount;
     // The size hosts are told until the editor's content asks for its own.
     editor.SetSize(DefaultWidth, DefaultHeight);
@@ -268,6 +270,18 @@ void KWindowsEditorHost::ResizeWindow(void* window, int32_t width, int32_t heigh
     system->SetSize(root, std::min(width, 32767), std::min(height, 32767));
     if (const KWindowHandle handle = system->GetHandle(root))
         system->GetLayer().InvalidateRect(handle, nullptr);
+}
+
+void KWindowsEditorHost::ComputeMinimalSizes(void* window)
+{
+    if (window != nullptr)
+        RootOf(window)->ComputeMinimalSizeTree();
+}
+
+void KWindowsEditorHost::InvalidateWindow(void* window)
+{
+    if (window != nullptr)
+        RootOf(window)->Invalidate();
 }
 
 void KWindowsEditorHost::DestroyWindow(void* window) noexcept

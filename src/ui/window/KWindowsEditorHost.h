@@ -50,6 +50,8 @@ public:
 
     int32_t GetEventDescriptors(int* fds, int32_t capacity) override;
     void PumpEvents() override;
+    void ComputeMinimalSizes(void* window) override;
+    void InvalidateWindow(void* window) override;
 
     // [user-interface] The window system under the window manager this host made; null without one.
     KWindowSystemMSWindows* GetWindowSystem() const;

@@ -112,6 +112,42 @@ TEST_F(EditorHost, EachEditorGetsARootWindowAndTheManagerGoesWithTheLast)
     EXPECT_FALSE(host.IsAvailable());
 }
 
+// An editor bound to its window, as the plug-in binds it when the window opens.
+struct BoundEditor : KAudioPlugin::KEditor
+{
+    using KAudioPlugin::KEditor::KEditor;
+    void Bind(void* w, KAudioPluginEditorHost* h)
+    {
+        window = w;
+        windowHost = h;
+    }
+};
+
+TEST_F(EditorHost, TheEditorsSizesAndRepaintsReachItsRootWindow)
+{
+    ASSERT_TRUE(host.Initialize());
+    BoundEditor bound{nullptr, KString("bound"), nullptr};
+    // Unbound, both do nothing.
+    bound.ComputeMinimalSizeTree();
+    bound.Invalidate();
+    void* window = host.CreateWindow(bound);
+    ASSERT_NE(window, nullptr);
+    bound.Bind(window, &host);
+    auto* root = static_cast<KControl*>(window);
+    host.ShowWindow(window, true);
+    host.PumpEvents();
+    root->SetMinimalSizeFields(0, 0);
+    bound.ComputeMinimalSizeTree();
+    EXPECT_GT(root->GetMinimalWidth(), 0) << "the children's sizes reach the root";
+    root->GetPendingInvalidRect() = KRect{0, 0, -1, -1};
+    root->PendingFlag() = 0;
+    bound.Invalidate();
+    EXPECT_EQ(root->PendingFlag(), 1);
+    EXPECT_EQ(root->GetPendingInvalidRect(), (KRect{0, 0, root->GetSizeX() - 1, root->GetSizeY() - 1}));
+    bound.Bind(nullptr, nullptr);
+    host.DestroyWindow(window);
+}
+
 TEST_F(EditorHost, AWindowCannotBeMadeWithoutTheManager)
 {
     EXPECT_THROW(host.CreateWindow(editor), KException);
