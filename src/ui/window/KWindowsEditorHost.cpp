@@ -1,9 +1,5 @@
 #include "ui/window/KWindowsEditorHost.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -96,23 +92,8 @@ private:
 
 KControl* RootOf(void* window) { return static_cast<KControl*>(window); }
 
-// An idle connection that reads as closed went with its server (which nothing else would notice
-// until the next request).
-bool IsConnectionAlive(const KWin::X11System& x11)
-{
-    if (x11.IsBroken())
-        return false;
-    const int fd = x11.GetConnectionFd();
-    if (fd < 0)
-        return false;
-    pollfd connection{fd, POLLIN, 0};
-    if (poll(&connection, 1, 0) <= 0)
-        return true;
-    if ((connection.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-        return false;
-    char byte = 0;
-    return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
-}
+// An idle connection that reads as closed went with its server.
+bool IsConnectionAlive(const KWin::X11System& x11) { return x11.IsConnectionAlive(); }
 
 }  // namespace
 
@@ -347,15 +328,8 @@ void KWindowsEditorHost::PumpEvents()
         }
         // The wake-up descriptor only says that something was queued: it is emptied here, where
         // the queue is run, so that a run loop watching it is not woken again for nothing.
-        if (auto* x11 = dynamic_cast<KWin::X11System*>(&system->GetLayer()); x11 != nullptr && x11->GetWakeFd() >= 0)
-        {
-            pollfd wake{x11->GetWakeFd(), POLLIN, 0};
-            if (poll(&wake, 1, 0) > 0 && (wake.revents & POLLIN) != 0)
-            {
-                uint64_t count = 0;
-                [[maybe_unused]] const ssize_t n = read(x11->GetWakeFd(), &count, sizeof count);
-            }
-        }
+        if (auto* x11 = dynamic_cast<KWin::X11System*>(&system->GetLayer()))
+            x11->DrainWake();
         system->PumpMessages(0);
         if (KEventProcessor* events = KGetEventProcessor())
             events->ProcessEvents();

@@ -13,6 +13,7 @@
 #include <sys/eventfd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -199,6 +200,34 @@ bool X11System::OnUIThread() const
 }
 
 bool X11System::Usable() const { return OnUIThread() && !broken.load(); }
+
+bool X11System::IsConnectionAlive() const
+{
+    if (broken.load())
+        return false;
+    const int fd = GetConnectionFd();
+    if (fd < 0)
+        return false;
+    pollfd connection{fd, POLLIN, 0};
+    if (poll(&connection, 1, 0) <= 0)
+        return true;
+    if ((connection.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        return false;
+    char byte = 0;
+    return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
+}
+
+void X11System::DrainWake()
+{
+    if (wakeFd < 0)
+        return;
+    pollfd wake{wakeFd, POLLIN, 0};
+    if (poll(&wake, 1, 0) > 0 && (wake.revents & POLLIN) != 0)
+    {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = read(wakeFd, &count, sizeof count);
+    }
+}
 
 int X11System::GetConnectionFd() const { return ConnectionNumber(display); }
 

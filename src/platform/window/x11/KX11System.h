@@ -111,6 +111,11 @@ public:
     // The connection's file descriptor and the wake eventfd, for a host's run loop.
     int GetConnectionFd() const;
     int GetWakeFd() const { return wakeFd; }
+    // [user-interface] False once the connection is broken or its idle socket reads as closed
+    // (the server went away, which nothing else notices until the next request).
+    bool IsConnectionAlive() const;
+    // [user-interface] Empties the wake-up descriptor (its count says only that something was queued).
+    void DrainWake();
     // The X errors the connection reported since it opened (each is survived).
     int64_t GetErrorCount() const { return errors.load(); }
     // True once the connection died; from then on no call reaches Xlib again.
