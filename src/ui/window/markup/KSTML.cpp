@@ -276,6 +276,19 @@ bool KSTML::OnText(const KString& text)
     return false;
 }
 
+bool KSTML::MayOpenRow()
+{
+    if (container == nullptr)
+        return false;
+    // Beyond the nesting bound the row is ignored, and so is its end tag.
+    if (openRows.size() >= MaxRowDepth)
+    {
+        ++ignoredRows;
+        return false;
+    }
+    return true;
+}
+
 void KSTML::CloseRow(bool listItem)
 {
     if (ignoredRows > 0)
@@ -400,13 +413,8 @@ void KSTML::HandleTag(const KString& name, const std::vector<KAttribute>& attrib
             CloseRow(false);
             return;
         }
-        if (container == nullptr)
+        if (!MayOpenRow())
             return;
-        if (openRows.size() >= MaxRowDepth)
-        {
-            ++ignoredRows;
-            return;
-        }
         auto row = std::make_unique<KSTMLTableRow>();
         for (const KAttribute& a : attributes)
         {
@@ -467,13 +475,8 @@ void KSTML::HandleTag(const KString& name, const std::vector<KAttribute>& attrib
             CloseRow(true);
             return;
         }
-        if (container == nullptr)
+        if (!MayOpenRow())
             return;
-        if (openRows.size() >= MaxRowDepth)
-        {
-            ++ignoredRows;
-            return;
-        }
         int32_t size = 2;
         for (const KAttribute& a : attributes)
             if (Is(a.name, "size"))

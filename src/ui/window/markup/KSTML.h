@@ -478,6 +478,8 @@ private:
     KSTMLParagraph& OpenParagraph();
     void StartRun();
     void EndParagraph() { paragraph = nullptr; }
+    // A row or list item may open here (inside a container, within the nesting bound).
+    bool MayOpenRow();
     void CloseRow(bool listItem);
     KSTMLContainer* Container() const { return container; }
 
