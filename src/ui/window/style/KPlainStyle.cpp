@@ -3,47 +3,12 @@
 #include "core/KException.h"
 #include "graphics/KDrawer.h"
 #include "ui/controls/KControl.h"
+#include "ui/window/style/KPlainStyleTables.h"
 
 namespace
 {
 
-constexpr KColor Opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
-
-// Metrics in table order, "deflayoutspace" .. "windowbordersizey".
-constexpr int32_t PlainMetrics[KBaseStyle::MetricCount] = {4, 2, 4, 2, 4,  2,  18, 14, 18, 14, 255, 128, 4, 4,
-                                                           2, 4, 4, 0, 16, 16, 16, 32, 32, 6,  6,   4,   4};
-
-struct PlainSizes
-{
-    int32_t type;
-    KBaseStyle::Size minimal;
-    KBaseStyle::Size preferred;
-};
-
-constexpr PlainSizes PlainSizeTable[] = {
-    {KControlTypePanel, {12, 12}, {12, 12}},         {KControlTypeControl, {12, 12}, {12, 12}},
-    {KControlTypeStatic, {12, 12}, {12, 16}},        {KControlTypeButton, {24, 20}, {80, 24}},
-    {KControlTypeCaptionButton, {16, 16}, {16, 16}}, {KControlTypeCheckBox, {16, 16}, {80, 18}},
-    {KControlTypeTracker, {32, 16}, {120, 20}},      {KControlTypeRotator, {24, 24}, {32, 32}},
-    {KControlTypeKnob, {24, 24}, {40, 40}},          {KControlTypeHScrollBar, {32, 14}, {100, 14}},
-    {KControlTypeVScrollBar, {14, 32}, {14, 100}},   {KControlTypeEdit, {24, 20}, {120, 22}},
-    {KControlTypeSwitcher, {12, 12}, {12, 12}},      {KControlTypeProgressBar, {32, 12}, {120, 16}},
-    {KControlTypeListBox, {40, 40}, {150, 120}},     {KControlTypeTreeControl, {40, 40}, {150, 120}},
-    {KControlTypeTabSet, {40, 20}, {200, 24}},       {KControlTypeMenu, {40, 18}, {120, 18}},
-    {KControlTypeMenuBar, {40, 20}, {200, 20}},
-};
-
-struct PlainFont
-{
-    bool bold;
-    bool italic;
-    double height;
-};
-
-// normal, bold, italic, small, large1 .. large4
-constexpr PlainFont PlainFonts[KStdFontCount] = {{false, false, 12}, {true, false, 12},  {false, true, 12},
-                                                 {false, false, 10}, {false, false, 14}, {false, false, 16},
-                                                 {false, false, 20}, {false, false, 24}};
+namespace T = KPlainStyleTables;
 
 KColor StyleColor(KDrawer* drawer, int32_t index) { return drawer->GetControlColor(index); }
 
@@ -51,23 +16,22 @@ KColor StyleColor(KDrawer* drawer, int32_t index) { return drawer->GetControlCol
 
 KPlainStyle::KPlainStyle()
 {
-    const KColor palette[KStdColorCount] = {Opaque(0x202020), Opaque(0xC8C8C8), Opaque(0x3875D7), Opaque(0xF0F0F0),
-                                            Opaque(0x808080), Opaque(0xD03030), Opaque(0x30A030), Opaque(0x3050D0)};
+    static_assert(T::MetricCount == MetricCount);
     for (int32_t i = 0; i < KStdColorCount; ++i)
-        SetColor(i, palette[i]);
-    SetStateFactor(FactorDisabled, 0.5f);
+        SetColor(i, T::Palette[i]);
+    for (int32_t i = 0; i < FactorCount; ++i)
+        SetStateFactor(i, T::StateFactors[i]);
     for (int32_t i = 0; i < MetricCount; ++i)
-        SetMetric(i, PlainMetrics[i]);
-    for (const PlainSizes& sizes : PlainSizeTable)
+        SetMetric(i, T::Metrics[i]);
+    for (const T::TypeSizes& sizes : T::Sizes)
     {
-        SetMinimalSize(sizes.type, sizes.minimal);
-        SetDefaultSize(sizes.type, sizes.preferred);
+        SetMinimalSize(sizes.type, Size{sizes.minimal.width, sizes.minimal.height});
+        SetDefaultSize(sizes.type, Size{sizes.preferred.width, sizes.preferred.height});
     }
-    // Flat and light: nothing inverts, no text shadows.
     for (int32_t type = 0; type < ControlTypeCount; ++type)
-        SetContentRendering(type, ContentRendering{-1, 0});
-    SetMainColor(0, palette[KStdColorHighlight]);
-    SetIconColor(palette[KStdColorText]);
+        SetContentRendering(type, ContentRendering{T::ContentInvert, T::TextShadowAlpha});
+    SetMainColor(0, T::MainColor0);
+    SetIconColor(T::IconColor);
     // Standard objects a definition would load: 1 x 1 transparent, as for missing images.
     for (int32_t i = 0; i < KStdIconCount; ++i)
         Icon(i).Create(1, 1);
@@ -95,8 +59,8 @@ void KPlainStyle::ReadDefinition(KWindows* windowManager)
         try
         {
             font.Close();
-            font.LoadByName(KString(FontFamily), PlainFonts[i].bold, PlainFonts[i].italic, true);
-            font.SetSize(ScaleY(int32_t(PlainFonts[i].height)), 0);
+            font.LoadByName(KString(T::FontFamily), T::Fonts[i].bold, T::Fonts[i].italic, true);
+            font.SetSize(ScaleY(int32_t(T::Fonts[i].height)), 0);
         }
         catch (const KException&)
         {

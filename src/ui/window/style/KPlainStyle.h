@@ -33,7 +33,4 @@ public:
     // No caption bar and no frames.
     int32_t GetCaptionHeight(int32_t controlType, int32_t captionType, bool windowBorder) override;
     void GetControlBorders(int32_t controlType, int32_t borderMode, int32_t& x, int32_t& y) override;
-
-    // The family the fonts are loaded from.
-    static constexpr const char* FontFamily = "DejaVu Sans";
 };
