@@ -52,7 +52,8 @@ void KRaiseDamagedResourcePack(const char* what)
 
 // ---------------------------------------------------------------- KResource
 
-KResource::~KResource() = default;
+// The stored bytes are let go before the zlib stream that may still read from them.
+KResource::~KResource() { memoryStream.Clear(); }
 
 KMemoryStream& KResource::GetMemoryStream()
 {
@@ -209,6 +210,14 @@ KResource* KResourcePack::FindResource(const KString& name)
         }
     }
     return nullptr;
+}
+
+bool KResourcePack::HasResource(const KString& name) const
+{
+    for (const KResource* entry : resources)
+        if (KStringUtils::CompareNoCase(entry->name, name) == 0)
+            return true;
+    return false;
 }
 
 KResource* KResourcePack::GetResource(const KString& name)

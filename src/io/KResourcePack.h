@@ -101,6 +101,8 @@ public:
     KResource* GetResource(const KString& name);
     // The same lookup; null when there is no such entry (the stream is rewound as well).
     KResource* FindResource(const KString& name);
+    // Whether an entry of that name exists (case-insensitive); false for an empty pack.
+    bool HasResource(const KString& name) const;
 
     // Builds the entries from the table and the data block (called by the loaders).
     void BuildIndex();

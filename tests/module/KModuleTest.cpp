@@ -274,10 +274,9 @@ TEST_F(KModuleTest, EmbeddedPacksAreFoundByName)
 
     KResourcePack style;
     ASSERT_TRUE(module->LoadBuiltInPack("kstyle", style));
-    ASSERT_NE(style.FindResource("style"), nullptr);
-    const KByteBufferRef text = style.GetResource("style")->ReadAll();
-    ASSERT_GT(text.Size(), 5);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), 5), "<?xml");
+    // The style's definition is the root of its table; the images are its resources.
+    EXPECT_TRUE(style.GetTable().HasAttribute("iconcolor"));
+    EXPECT_NE(style.FindResource("iconleft"), nullptr);
 
     // The built-in presets are one XML document, not a pack.
     KResource* presets = resources.FindResource("kpresets");
@@ -303,7 +302,8 @@ TEST_F(KModuleTest, EmbeddedPacksHoldEveryResourceFileUnchanged)
     for (const std::string name : {"kstyle"})
     {
         SCOPED_TRACE(name);
-        const std::string root = resourceRoot + name;
+        // The style's folder is written at build time.
+        const std::string root = std::string(KORVANTA_BINARY_DIR) + "/generated/" + name;
         std::vector<std::string> files;
         CollectFiles(root, "", files);
         if (HasFatalFailure())

@@ -10,10 +10,18 @@
 // stored uncompressed as the resources <name> of one outer pack, which the
 // module loads from memory. The outer pack is written as a C++ source that
 // defines KEmbeddedResourceData and KEmbeddedResourceSize.
+//
+// A folder may hold the dot-file ".table.xml": its root element becomes the root of the pack's
+// table (name, attributes and children; a style's definition lives there), and the "resource"
+// elements of its "resources" child give further attributes to the entries of the resources with
+// their "id" (e.g. a cursor's "hotx", "hoty" and "minalpha"). An entry for a resource that the folder
+// does not hold is an error, as are the reserved entry attributes ("id", "compressed", "offset",
+// "size", "filename").
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -21,6 +29,7 @@
 
 #include "core/KException.h"
 #include "core/KStringList.h"
+#include "core/KStringUtils.h"
 #include "io/KFile.h"
 #include "io/KMemoryStream.h"
 #include "io/KResourcePackWriter.h"
@@ -49,11 +58,75 @@ int32_t DeflatedSize(const KMemoryStream& content)
     return target.Size();
 }
 
+constexpr const char* TableFileName = ".table.xml";
+
+bool IsEntryAttribute(const KString& name)
+{
+    for (const char* reserved : {"id", "compressed", "offset", "size", "filename"})
+        if (KStringUtils::CompareNoCase(name, KString(reserved)) == 0)
+            return true;
+    return false;
+}
+
+// Takes the table root of the folder's ".table.xml" into the writer's table; the returned
+// element holds the template's "resources" child (or nothing) for ApplyEntryAttributes.
+std::unique_ptr<KXMLItem> TakeTableTemplate(const KString& root, const std::string& folder, KResourcePackWriter& writer)
+{
+    const KString path = KFile::JoinPath(root, KString(TableFileName));
+    if (!std::ifstream(path.ToUTF8()))
+        return nullptr;
+    auto table = std::make_unique<KXMLItem>();
+    {
+        KStdFileStream file(path, KStdFileStream::FlagRead);
+        if (!table->Parse(file, true))
+            KRaise(K("Cannot read the table of " + folder));
+    }
+    KXMLItem& target = writer.GetTable();
+    target.SetName(table->GetName());
+    for (int i = 0; i < table->GetAttributeCount(); ++i)
+        target.SetAttribute(table->GetAttributeAt(i).name, table->GetAttributeAt(i).value);
+    for (int32_t i = 0; i < table->GetSubItemCount(); ++i)
+    {
+        const KXMLItem* child = table->GetSubItemAt(i);
+        if (child->GetName() == KString("resources"))
+            continue;
+        target.AddSubItem(child->GetName())->Assign(*child);
+    }
+    return table;
+}
+
+void ApplyEntryAttributes(const KXMLItem* table, const std::string& folder, KResourcePackWriter& writer)
+{
+    const KXMLItem* entries = table ? table->FindSubItem("resources") : nullptr;
+    if (entries == nullptr)
+        return;
+    for (int32_t e = 0; e < entries->GetSubItemCount(); ++e)
+    {
+        const KXMLItem* entry = entries->GetSubItemAt(e);
+        const KString id = entry->GetAttributeOrDefault("id", KString());
+        KXMLItem* item = writer.GetResourceList().FindSubItemByAttribute("resource", "id", id);
+        if (item == nullptr)
+            KRaise(K("The table of " + folder + " names a resource that is not there: \"" + id.ToUTF8() + "\""));
+        for (int i = 0; i < entry->GetAttributeCount(); ++i)
+        {
+            const KAttribute& attribute = entry->GetAttributeAt(i);
+            if (KStringUtils::CompareNoCase(attribute.name, KString("id")) == 0)
+                continue;
+            if (IsEntryAttribute(attribute.name))
+                KRaise(
+                    K("The table of " + folder + " sets the reserved attribute \"" + attribute.name.ToUTF8() + "\""));
+            item->SetAttribute(attribute.name, attribute.value);
+        }
+    }
+}
+
 KByteBufferRef PackFolder(const std::string& folder)
 {
     const KString root = KFile::NormalizePath(K(folder));
     if (!KFile::DirectoryExists(root))
         KRaise(K("Resource folder not found: " + folder));
+    KResourcePackWriter writer;
+    const std::unique_ptr<KXMLItem> table = TakeTableTemplate(root, folder, writer);
     KStringList found;
     KFile::FindFilesRecursive(false, true, root, KString(), true, found);
     std::vector<std::string> files;
@@ -61,7 +134,6 @@ KByteBufferRef PackFolder(const std::string& folder)
         files.push_back(path.ToUTF8());
     std::sort(files.begin(), files.end());
 
-    KResourcePackWriter writer;
     for (const std::string& relative : files)
     {
         const std::string fileName =
@@ -81,6 +153,7 @@ KByteBufferRef PackFolder(const std::string& folder)
         KXMLItem* item = writer.Add(id, content.GetData(), content.Size(), compress);
         item->SetAttribute("filename", K(relative));
     }
+    ApplyEntryAttributes(table.get(), folder, writer);
     return writer.SaveToBuffer();
 }
 

@@ -208,6 +208,16 @@ KControl* KWindows::GetFirstRootWindow() const
     return rootWindows.Count() > 0 ? rootWindows[0] : nullptr;
 }
 
+std::vector<KControl*> KWindows::GetRootWindows() const
+{
+    KScopedLock hold(rootWindowsLock);
+    std::vector<KControl*> copy;
+    copy.reserve(size_t(rootWindows.Count()));
+    for (int32_t i = 0; i < rootWindows.Count(); ++i)
+        copy.push_back(rootWindows[i]);
+    return copy;
+}
+
 void ResetAfterModal()
 {
     if (KWindows* windows = KGetWindows())

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/KList.h"
 #include "core/KLock.h"
@@ -92,6 +93,8 @@ public:
     int32_t GetRootWindowCount() const;
     // Null when there is none.
     KControl* GetFirstRootWindow() const;
+    // A copy of the list, so that the caller may change it while walking the copy.
+    std::vector<KControl*> GetRootWindows() const;
 
 private:
     void Build(KStyle* style, KWindowSystem* system);

@@ -462,7 +462,8 @@ TEST(StyleBase, OwnsItsRendererAndAnswersTheInterfaceDefaults)
         EXPECT_EQ(style.KStyle::GetTextShadowAlpha(control.get()), 255);
         EXPECT_EQ(style.KStyle::ScaleX(-9), -9);
         EXPECT_FALSE(style.Configure(control.get()));
-        EXPECT_TRUE(style.GetStyleFolder().IsEmpty());
+        // The interface's own folder is the empty text; the base style answers its default folder.
+        EXPECT_TRUE(style.KStyle::GetStyleFolder().IsEmpty());
         style.SetStyleFolder(KString("/styles"));
         EXPECT_EQ(style.GetStyleFolder().ToUTF8(), "/styles");
     }

@@ -50,8 +50,30 @@ public:
     // Deletes the resources, then the bitmaps, icons, fonts and cursors, then the KStyle part.
     ~KBaseStyle() override;
 
+    // The new pack replaces the old one only once it has been read whole; a failed read keeps
+    // the old pack and passes the KException on.
     void LoadResource(KStream& stream) override;
+    // Raises "Style resources have not been loaded." without a pack.
     void SaveResource(KStream& stream) override;
+    // The folder text when set, else "KStyles" below the shared maker folder.
+    KString GetStyleFolder() override;
+    // Main colours and resize factors of the settings into the definition (read it afterwards);
+    // the built-in pack is loaded first when the style has none yet.
+    void LoadSettings(KXMLItem& settings) override;
+    void SaveSettings(KXMLItem& settings) override;
+    // No configuration window exists in this build: nothing is shown and false is answered.
+    bool Configure(KControl* owner) override;
+    // Reads the whole definition of the pack (the built-in one when there is none yet); raises
+    // KException and keeps what was read before the failing step (KBaseStyleDefinition.cpp).
+    void ReadDefinition(KWindows* windows) override;
+    // The pack's image of that id (PNG or TGA) into the bitmap, a 1 x 1 transparent one when the
+    // pack has no such resource; rescaled by the resize factors when asked and they differ enough.
+    void LoadStyleBitmap(KBitmap& bitmap, const KString& id, bool rescale);
+    // A font refusing every size is retried this many times at most.
+    static constexpr int32_t MaxFontSizeAttempts = 64;
+    // The largest side and pixel count a rescaled style image may get.
+    static constexpr int32_t MaxStyleImageSide = 8192;
+    static constexpr int64_t MaxStyleImagePixels = int64_t(1) << 24;
     // Out-of-range indices (which callers never pass) answer null, 0 or the fallbacks below
     // rather than reading past the tables.
     KBitmap* GetStdIcon(int32_t index, KControl* control, uint8_t drawState) override;

@@ -3,6 +3,7 @@
 #include "core/KException.h"
 #include "graphics/KDrawer.h"
 #include "ui/controls/KControl.h"
+#include "ui/window/KCursor.h"
 #include "ui/window/style/KPlainStyleTables.h"
 
 namespace
@@ -14,7 +15,9 @@ KColor StyleColor(KDrawer* drawer, int32_t index) { return drawer->GetControlCol
 
 }  // namespace
 
-KPlainStyle::KPlainStyle()
+KPlainStyle::KPlainStyle() { SetTablesInCode(); }
+
+void KPlainStyle::SetTablesInCode()
 {
     static_assert(T::MetricCount == MetricCount);
     for (int32_t i = 0; i < KStdColorCount; ++i)
@@ -31,12 +34,18 @@ KPlainStyle::KPlainStyle()
     for (int32_t type = 0; type < ControlTypeCount; ++type)
         SetContentRendering(type, ContentRendering{T::ContentInvert, T::TextShadowAlpha});
     SetMainColor(0, T::MainColor0);
+    for (int32_t i = 1; i < 4; ++i)
+        SetMainColor(i, 0);
     SetIconColor(T::IconColor);
     // Standard objects a definition would load: 1 x 1 transparent, as for missing images.
     for (int32_t i = 0; i < KStdIconCount; ++i)
         Icon(i).Create(1, 1);
     for (int32_t i = 0; i < KStdBitmapCount; ++i)
         Bitmap(i).Create(1, 1);
+    // Reset in place, and only those a partly read pack gave: the window layer may hold them.
+    for (int32_t i = 0; i < KStdCursorCount; ++i)
+        if (KCursor* cursor = GetStdCursor(i, nullptr, 0); cursor->GetImage() != nullptr)
+            cursor->Load(nullptr, 0, 0, 0);
 }
 
 KPlainStyle::~KPlainStyle() = default;
@@ -52,7 +61,23 @@ void KPlainStyle::GetDescription(KStyleDescription& description)
 
 void KPlainStyle::ReadDefinition(KWindows* windowManager)
 {
-    KStyle::ReadDefinition(windowManager);
+    const double oldResizeX = GetResizeX();
+    const double oldResizeY = GetResizeY();
+    try
+    {
+        KBaseStyle::ReadDefinition(windowManager);
+        return;
+    }
+    catch (const KException& e)
+    {
+        // Without a usable style pack the editor must still open: the tables set in code and the
+        // fonts by name stand in for the definition, whatever of it was read before the failure.
+        KString text("The plain style uses its built-in tables: ");
+        text.Append(e.GetMessage());
+        KReportSystemException(text);
+    }
+    SetTablesInCode();
+    SetResize(oldResizeX, oldResizeY);
     for (int32_t i = 0; i < KStdFontCount; ++i)
     {
         KFont& font = Font(i);

@@ -12,7 +12,9 @@ public:
     ~KPlainStyle() override;
 
     void GetDescription(KStyleDescription& description) override;
-    // Stores the window manager and loads the fonts; a font that cannot be loaded stays closed.
+    // Reads the style pack's definition (the built-in one when none was loaded). When that fails,
+    // the tables set in code stay and the fonts are loaded by name; a font that cannot be loaded
+    // stays closed.
     void ReadDefinition(KWindows* windows) override;
     void PaintBackground(KControl* control, KDrawer* drawer) override;
     void AdjustPressedContent(KControl* control, KRect& rect) override;
@@ -33,4 +35,8 @@ public:
     // No caption bar and no frames.
     int32_t GetCaptionHeight(int32_t controlType, int32_t captionType, bool windowBorder) override;
     void GetControlBorders(int32_t controlType, int32_t borderMode, int32_t& x, int32_t& y) override;
+
+private:
+    // Every table but the fonts and the resize factors, from KPlainStyleTables.
+    void SetTablesInCode();
 };
