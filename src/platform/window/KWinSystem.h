@@ -195,7 +195,11 @@ public:
     virtual void SetStyle(Handle window, uint32_t style) = 0;
     virtual uint32_t GetStyle(Handle window) const = 0;
     virtual void SetTitle(Handle window, const std::u16string& title) = 0;
+    // Of one of ours, or of a foreign window as far as the back end can read it (else empty).
     virtual std::u16string GetTitle(Handle window) const = 0;
+    // The icon the desktop shows for a top-level window: blue-green-red-alpha pixels, rows of width
+    // words; null removes it. A back end without icons ignores it.
+    virtual void SetWindowIcon(Handle /*window*/, const uint32_t* /*pixels*/, int32_t /*width*/, int32_t /*height*/) {}
     // Moves and sizes the window (screen coordinates for top-level windows, the parent's client
     // coordinates for children); WM_MOVE and WM_SIZE are sent when they changed.
     virtual void SetWindowPos(Handle window, int32_t x, int32_t y, int32_t width, int32_t height, bool move,

@@ -101,13 +101,25 @@ protected:
 
     Handle MakeChild(int x = 10, int y = 20, int width = 200, int height = 100, bool show = true)
     {
+        return Make(KWin::WS_CHILD, x, y, width, height, show, hostWindow, false);
+    }
+
+    // A top-level window of ours.
+    Handle MakeTopLevel(int x, int y, int width, int height, bool show, bool unmanaged = false)
+    {
+        return Make(KWin::WS_POPUP, x, y, width, height, show, 0, unmanaged);
+    }
+
+    Handle Make(uint32_t style, int x, int y, int width, int height, bool show, Handle parent, bool unmanaged)
+    {
         KWin::CreateParams p;
-        p.style = KWin::WS_CHILD | (show ? KWin::WS_VISIBLE : 0u);
+        p.style = style | (show ? KWin::WS_VISIBLE : 0u);
         p.x = x;
         p.y = y;
         p.width = width;
         p.height = height;
-        p.parent = hostWindow;
+        p.parent = parent;
+        p.unmanaged = unmanaged;
         p.procedure = &Procedure;
         return system->CreateWindow(p);
     }
@@ -1016,6 +1028,197 @@ TEST_F(X11, CreateSystemChoosesX11WithADisplay)
     const std::unique_ptr<KWin::System> none = KWin::CreateSystem();
     EXPECT_STREQ(none->GetName(), "headless");
     setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST_F(X11, WindowFromPointFindsTheDeepestMappedWindow)
+{
+    const Handle child = MakeChild(10, 20, 200, 100);
+    const Handle hidden = MakeChild(250, 20, 50, 50, false);
+    ASSERT_NE(child, 0u);
+    ASSERT_NE(hidden, 0u);
+    Settle();
+    // The host's window is at (100, 80) on the screen.
+    struct Case
+    {
+        KWin::Point screen;
+        Handle expected;
+    };
+    const Case cases[] = {
+        {{100 + 15, 80 + 25}, child},
+        {{100 + 10 + 199, 80 + 20 + 99}, child},  // its last pixel
+        {{100 + 5, 80 + 5}, Handle(hostWindow)},
+        {{100 + 260, 80 + 30}, Handle(hostWindow)},  // over the hidden one
+        {{5, 5}, 0},                                 // the bare screen
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(system->WindowFromPoint(c.screen), c.expected) << c.screen.x << "," << c.screen.y;
+}
+
+TEST_F(X11, ForeignTitlesAreReadFromTheServer)
+{
+    auto make = [&](::Window parent, int x, int y, int size) {
+        const ::Window w = XCreateSimpleWindow(host, parent, x, y, unsigned(size), unsigned(size), 0, 0, 0);
+        XMapWindow(host, w);
+        return w;
+    };
+    auto utf8Name = [&](::Window w, const std::string& text) {
+        XChangeProperty(host, w, XInternAtom(host, "_NET_WM_NAME", False), XInternAtom(host, "UTF8_STRING", False), 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    };
+    // Named both ways: the UTF-8 name wins.
+    const ::Window both = make(DefaultRootWindow(host), 600, 10, 50);
+    XStoreName(host, both, "old name");
+    utf8Name(both, "Projekt Mischpult \xC3\xA9");
+    // WM_NAME only, Latin-1.
+    const ::Window latin = make(DefaultRootWindow(host), 600, 70, 50);
+    XStoreName(host, latin, "Caf\xE9 Mixer");
+    // A window manager's unnamed frame around a named client that has an unnamed child of its own.
+    const ::Window frame = make(DefaultRootWindow(host), 600, 130, 100);
+    const ::Window decoration = make(frame, 0, 0, 10);
+    const ::Window client = make(frame, 10, 10, 80);
+    utf8Name(client, "Project Mixer");
+    const ::Window button = make(client, 5, 5, 20);
+    // A name far longer than any title: read only as far as a title goes.
+    const ::Window endless = make(DefaultRootWindow(host), 720, 50, 30);
+    utf8Name(endless, std::string(100000, 'x'));
+    // Nothing named anywhere.
+    const ::Window bare = make(DefaultRootWindow(host), 720, 10, 30);
+    Settle();
+    struct Case
+    {
+        ::Window window;
+        std::u16string title;
+    };
+    const Case cases[] = {
+        {both, u"Projekt Mischpult \u00E9"},
+        {latin, u"Caf\u00E9 Mixer"},
+        {frame, u"Project Mixer"},
+        {decoration, u"Project Mixer"},
+        {client, u"Project Mixer"},
+        {button, u"Project Mixer"},
+        {bare, u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(system->GetTitle(c.window), c.title) << c.window;
+    EXPECT_EQ(system->GetTitle(endless), std::u16string(4096, u'x'));
+    // Under the pointer's walk as well: the deepest window is the client's button.
+    EXPECT_EQ(system->WindowFromPoint(KWin::Point{600 + 10 + 5 + 2, 130 + 10 + 5 + 2}), Handle(button));
+    // A window that is gone has no title, and asking survives the error.
+    XDestroyWindow(host, bare);
+    Settle();
+    EXPECT_EQ(system->GetTitle(bare), u"");
+}
+
+TEST_F(X11, WindowIconBecomesTheNetWmIcon)
+{
+    const Handle window = MakeTopLevel(0, 0, 40, 30, false);
+    ASSERT_NE(window, 0u);
+    const uint32_t pixels[6] = {0xFF112233u, 0x80445566u, 0x00000000u, 0xFFFFFFFFu, 0x01020304u, 0xFE00FF00u};
+    auto read = [&] {
+        Settle();
+        std::vector<unsigned long> out;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(host, window, XInternAtom(host, "_NET_WM_ICON", False), 0, 4096, False, XA_CARDINAL,
+                               &type, &format, &items, &after, &data) == Success &&
+            data != nullptr)
+        {
+            // Xlib hands 32-bit items back as longs, sign-extended.
+            const auto* words = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < items; ++i)
+                out.push_back(words[i] & 0xFFFFFFFFul);
+            XFree(data);
+        }
+        return out;
+    };
+    system->SetWindowIcon(window, pixels, 3, 2);
+    EXPECT_EQ(read(),
+              (std::vector<unsigned long>{3, 2, 0xFF112233u, 0x80445566u, 0, 0xFFFFFFFFu, 0x01020304u, 0xFE00FF00u}));
+    // Sizes no desktop shows are refused and leave the icon as it was.
+    system->SetWindowIcon(window, pixels, 0, 2);
+    system->SetWindowIcon(window, pixels, 100000, 100000);
+    EXPECT_EQ(read().size(), 8u);
+    system->SetWindowIcon(window, nullptr, 0, 0);
+    EXPECT_TRUE(read().empty());
+    system->DestroyWindow(window);
+}
+
+// The server ends our grab, or never gives it: the capture goes with WM_CAPTURECHANGED.
+TEST_F(X11, CaptureIsLostWhenTheServerEndsTheGrab)
+{
+    auto changes = [&] {
+        int n = 0;
+        for (const Seen& s : seen)
+            n += s.message == KWin::WM_CAPTURECHANGED;
+        return n;
+    };
+    const Handle child = MakeChild(10, 20, 100, 50);
+    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
+
+    // Ours while we hold it: another client's grab is refused.
+    system->SetCapture(child);
+    Settle();
+    EXPECT_EQ(
+        XGrabPointer(host, hostWindow, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+        AlreadyGrabbed);
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(system->GetCapture(), child);
+    EXPECT_EQ(changes(), 0);
+
+    // The host hides its window: ours is no longer viewable and the server ends the grab.
+    seen.clear();
+    XUnmapWindow(host, hostWindow);
+    Settle();
+    ASSERT_TRUE(PumpUntil([&] { return changes() == 1; }));
+    for (const Seen& s : seen)
+        if (s.message == KWin::WM_CAPTURECHANGED)
+        {
+            EXPECT_EQ(s.window, child);
+            EXPECT_EQ(s.lParam, 0);
+        }
+    EXPECT_EQ(system->GetCapture(), 0u);
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(changes(), 1);
+    XMapWindow(host, hostWindow);
+    Settle();
+    PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); });
+
+    // Another client holds the pointer already: the capture cannot be had.
+    seen.clear();
+    ASSERT_EQ(
+        XGrabPointer(host, hostWindow, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+        GrabSuccess);
+    Settle();
+    system->SetCapture(child);
+    EXPECT_EQ(system->GetCapture(), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return changes() == 1; }));
+    XUngrabPointer(host, CurrentTime);
+    Settle();
+
+    // A release of our own, and a capture taken again at once, lose nothing to stale notices.
+    seen.clear();
+    system->SetCapture(child);
+    system->ReleaseCapture();
+    system->SetCapture(child);
+    PumpUntil([] { return false; }, 150);
+    EXPECT_EQ(system->GetCapture(), child);
+    EXPECT_EQ(changes(), 1);  // the release's own
+    system->ReleaseCapture();
+
+    // Another client unmaps our own top-level while it holds the grab.
+    const Handle popup = MakeTopLevel(600, 300, 60, 40, true, true);
+    ASSERT_NE(popup, 0u);
+    Settle();
+    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(popup).IsEmpty(); }));
+    system->SetCapture(popup);
+    seen.clear();
+    XUnmapWindow(host, popup);
+    Settle();
+    ASSERT_TRUE(PumpUntil([&] { return changes() == 1; }));
+    EXPECT_EQ(system->GetCapture(), 0u);
+    system->DestroyWindow(popup);
 }
 
 TEST(X11UriList, PathsDecodedAndOthersSkipped)

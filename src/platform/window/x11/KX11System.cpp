@@ -530,8 +530,125 @@ void X11System::SetTitle(Handle window, const std::u16string& title)
 
 std::u16string X11System::GetTitle(Handle window) const
 {
-    const Window* w = OnUIThread() ? Find(window) : nullptr;
-    return w != nullptr ? w->title : std::u16string();
+    if (!OnUIThread())
+        return {};
+    if (const Window* w = Find(window))
+        return w->title;
+    if (window == 0 || window == root || broken.load())
+        return {};
+    return ForeignTitle(window);
+}
+
+std::u16string X11System::ReadName(unsigned long xid) const
+{
+    // At most this many bytes of a name: a title is short, a hostile property need not be.
+    constexpr long MaxWords = 1024;
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::u16string name;
+    if (XGetWindowProperty(display, xid, Intern("_NET_WM_NAME"), 0, MaxWords, False, Intern("UTF8_STRING"), &type,
+                           &format, &items, &after, &data) == Success &&
+        data != nullptr)
+    {
+        if (format == 8 && items > 0)
+            name = Utf16FromUtf8(reinterpret_cast<const char*>(data), size_t(items));
+        XFree(data);
+        data = nullptr;
+    }
+    if (!name.empty())
+        return name;
+    if (XGetWindowProperty(display, xid, XA_WM_NAME, 0, MaxWords, False, AnyPropertyType, &type, &format, &items,
+                           &after, &data) == Success &&
+        data != nullptr)
+    {
+        if (format == 8 && items > 0)
+        {
+            if (type == XA_STRING)
+                for (unsigned long i = 0; i < items; ++i)
+                    name.push_back(char16_t(data[i]));  // Latin-1
+            else
+            {
+                XTextProperty text{data, type, format, items};
+                char** list = nullptr;
+                int count = 0;
+                if (Xutf8TextPropertyToTextList(display, &text, &list, &count) >= Success && list != nullptr)
+                {
+                    if (count > 0 && list[0] != nullptr)
+                        name = Utf16FromUtf8(list[0], std::strlen(list[0]));
+                    XFreeStringList(list);
+                }
+            }
+        }
+        XFree(data);
+    }
+    return name;
+}
+
+std::u16string X11System::ForeignTitle(unsigned long xid) const
+{
+    // The window, then its ancestors up to its top-level.
+    unsigned long top = xid;
+    for (unsigned long at = xid; at != 0 && at != root;)
+    {
+        std::u16string name = ReadName(at);
+        if (!name.empty())
+            return name;
+        top = at;
+        ::Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, at, &rootReturn, &parent, &children, &count) == 0)
+            return {};
+        if (children != nullptr)
+            XFree(children);
+        at = parent;
+    }
+    // A frame names nothing itself: the client inside it does. Breadth first, a bounded number.
+    std::deque<unsigned long> next{top};
+    for (int visited = 0; !next.empty() && visited < 256; ++visited)
+    {
+        const unsigned long at = next.front();
+        next.pop_front();
+        if (at != top)
+            if (std::u16string name = ReadName(at); !name.empty())
+                return name;
+        ::Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, at, &rootReturn, &parent, &children, &count) == 0)
+            continue;
+        for (unsigned i = 0; i < count && next.size() < 256; ++i)
+            next.push_back(children[i]);
+        if (children != nullptr)
+            XFree(children);
+    }
+    return {};
+}
+
+void X11System::SetWindowIcon(Handle window, const uint32_t* pixels, int32_t width, int32_t height)
+{
+    if (!Usable() || Find(window) == nullptr)
+        return;
+    const ::Atom icon = Intern("_NET_WM_ICON");
+    // Desktops show icons small; a larger one would only cost memory and bandwidth.
+    if (pixels == nullptr || width <= 0 || height <= 0 || width > 512 || height > 512)
+    {
+        if (pixels == nullptr)
+            XDeleteProperty(display, window, icon);
+        XFlush(display);
+        return;
+    }
+    // Width, height, then one ARGB cardinal per pixel (Xlib's 32-bit format is a long each).
+    const size_t count = size_t(width) * size_t(height);
+    std::vector<long> data;
+    data.reserve(count + 2);
+    data.push_back(width);
+    data.push_back(height);
+    for (size_t i = 0; i < count; ++i)
+        data.push_back(long(pixels[i]));
+    XChangeProperty(display, window, icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    XFlush(display);
 }
 
 void X11System::SetWindowPos(Handle window, int32_t x, int32_t y, int32_t width, int32_t height, bool move, bool size)
@@ -803,6 +920,27 @@ void X11System::Queue(Handle window, uint32_t message, uintptr_t wParam, intptr_
     m.time = GetTickCount();
     m.point = lastPointer;
     queue.Post(m, false);
+    if (translatingInput)
+    {
+        // Bounded: states of messages nobody takes (a queue never read) are dropped oldest first.
+        if (inputStates.size() >= 4096)
+            inputStates.pop_front();
+        inputStates.push_back(InputState{m, eventState});
+    }
+}
+
+void X11System::NoteTaken(const Message& message)
+{
+    // Input messages come out in the order they went in; a posted one between them matches none.
+    const size_t look = std::min<size_t>(inputStates.size(), 64);
+    for (size_t i = 0; i < look; ++i)
+        if (inputStates[i].Is(message))
+        {
+            taken = inputStates[i];
+            haveTaken = true;
+            inputStates.erase(inputStates.begin(), inputStates.begin() + std::ptrdiff_t(i) + 1);
+            return;
+        }
 }
 
 bool X11System::PostMessage(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
@@ -874,7 +1012,11 @@ bool X11System::NextMessage(Message& message, bool remove)
 {
     DrainEvents();
     if (queue.Take(message, remove))
+    {
+        if (remove && !inputStates.empty())
+            NoteTaken(message);
         return true;
+    }
     for (const auto& [h, w] : windows)
         if (!w->update.IsEmpty() && w->procedure != nullptr && Showing(h))
         {
@@ -931,6 +1073,23 @@ intptr_t X11System::DispatchMessage(const Message& message)
     const Window* w = Find(message.window);
     if (w == nullptr || w->procedure == nullptr)
         return 0;
+    // The state of the input message's own moment, for its procedure (also when it throws).
+    struct HeldState
+    {
+        X11System& self;
+        bool was;
+        unsigned wasState;
+        ~HeldState()
+        {
+            self.dispatchingInput = was;
+            self.dispatchState = wasState;
+        }
+    } held{*this, dispatchingInput, dispatchState};
+    if (haveTaken && taken.Is(message))
+    {
+        dispatchingInput = true;
+        dispatchState = taken.state;
+    }
     const intptr_t result = w->procedure(message.window, message.message, message.wParam, message.lParam);
     // A procedure that does not paint still validates, as the system's default handling would.
     if (message.message == WM_PAINT)

@@ -51,7 +51,11 @@ public:
     void SetStyle(Handle window, uint32_t style) override;
     uint32_t GetStyle(Handle window) const override;
     void SetTitle(Handle window, const std::u16string& title) override;
+    // A foreign window's title is read from the server: its own name, else its nearest named
+    // ancestor's, else a named window inside its top-level (window managers reparent clients
+    // into frames).
     std::u16string GetTitle(Handle window) const override;
+    void SetWindowIcon(Handle window, const uint32_t* pixels, int32_t width, int32_t height) override;
     void SetWindowPos(Handle window, int32_t x, int32_t y, int32_t width, int32_t height, bool move,
                       bool size) override;
     Rect GetWindowRect(Handle window) const override;
@@ -94,7 +98,11 @@ public:
     Handle GetCapture() const override;
     Point GetCursorPos() const override;
     void SetCursorPos(Point screen) override;
+    // While an input message is dispatched, the buttons and modifiers are those of the moment its
+    // X event happened (a quick chord is over before its events are read); else the live state.
     bool IsKeyDown(uint32_t virtualKey) const override;
+    // The deepest mapped window at the point, ours or foreign.
+    Handle WindowFromPoint(Point screen) const override;
     void TrackMouseLeave(Handle window) override;
     CursorHandle CreateCursor(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX, int32_t hotY,
                               uint8_t alphaThreshold) override;
@@ -166,6 +174,7 @@ private:
     Point ScreenOrigin(Handle window) const;
     bool Showing(Handle window) const;
     void Queue(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void NoteTaken(const Message& message);
     void DestroyTree(Handle window);
     bool NextMessage(Message& message, bool remove);
     void DrainEvents();
@@ -179,8 +188,12 @@ private:
     void TranslateSelection(void* event);
     void QueueMouse(Handle eventWindow, uint32_t message, uintptr_t keys, int32_t rootX, int32_t rootY, int32_t x,
                     int32_t y);
-    void Grab(Handle window);
+    bool Grab(Handle window);
     void Ungrab();
+    void CaptureLost();
+    void TranslateCrossing(void* event);
+    std::u16string ReadName(unsigned long xid) const;
+    std::u16string ForeignTitle(unsigned long xid) const;
     void DefineCursorOn(Handle window);
     void ReplyDnd(unsigned long source, Handle target, bool accept);
     void FinishDnd(bool accepted);
@@ -227,6 +240,26 @@ private:
     Handle foreground = 0;
     Handle capture = 0;
     bool grabbed = false;
+    unsigned long grabSerial = 0;  // of our latest XGrabPointer: older crossing events are not about it
+    // The buttons and modifiers (an X state mask) after each queued input message's event, oldest
+    // first, until the message is taken; the taken one's while it is dispatched.
+    struct InputState
+    {
+        Message message;
+        unsigned state = 0;
+        bool Is(const Message& m) const
+        {
+            return m.window == message.window && m.message == message.message && m.wParam == message.wParam &&
+                   m.lParam == message.lParam;
+        }
+    };
+    std::deque<InputState> inputStates;
+    bool translatingInput = false;
+    unsigned eventState = 0;
+    InputState taken;
+    bool haveTaken = false;
+    bool dispatchingInput = false;
+    unsigned dispatchState = 0;
     // Keys held down (by keycode), so a repeated press carries Win32's previous-state bit.
     uint8_t keysDown[32] = {};
     Handle tracked = 0;

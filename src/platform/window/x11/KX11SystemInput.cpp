@@ -4,6 +4,7 @@
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,37 @@ namespace KWin
 {
 
 // ---------------------------------------------------------------- event translation
+
+namespace
+{
+
+// The buttons and modifiers once the event happened (X gives those from just before it).
+unsigned StateAfter(XEvent& e)
+{
+    switch (e.type)
+    {
+    case ButtonPress:
+    case ButtonRelease:
+    {
+        const unsigned bit = e.xbutton.button >= 1 && e.xbutton.button <= 5 ? Button1Mask << (e.xbutton.button - 1) : 0;
+        return e.type == ButtonPress ? (e.xbutton.state | bit) : (e.xbutton.state & ~bit);
+    }
+    case KeyPress:
+    case KeyRelease:
+    {
+        const KeySym sym = XLookupKeysym(&e.xkey, 0);
+        const unsigned bit = sym == XK_Shift_L || sym == XK_Shift_R                                       ? ShiftMask
+                             : sym == XK_Control_L || sym == XK_Control_R                                 ? ControlMask
+                             : sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L || sym == XK_Meta_R ? Mod1Mask
+                                                                                                          : 0;
+        return e.type == KeyPress ? (e.xkey.state | bit) : (e.xkey.state & ~bit);
+    }
+    case MotionNotify: return e.xmotion.state;
+    default: return 0;
+    }
+}
+
+}  // namespace
 
 void X11System::Translate(void* raw)
 {
@@ -28,10 +60,26 @@ void X11System::Translate(void* raw)
                                                    Rect{0, 0, w->width, w->height}));
         break;
     case ConfigureNotify: TranslateConfigure(raw); break;
-    case ButtonPress: TranslateButton(raw, true); break;
-    case ButtonRelease: TranslateButton(raw, false); break;
-    case MotionNotify: TranslateMotion(raw); break;
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case KeyPress:
+    case KeyRelease:
+    {
+        eventState = StateAfter(e);
+        translatingInput = true;
+        if (e.type == ButtonPress || e.type == ButtonRelease)
+            TranslateButton(raw, e.type == ButtonPress);
+        else if (e.type == MotionNotify)
+            TranslateMotion(raw);
+        else
+            TranslateKey(raw, e.type == KeyPress);
+        translatingInput = false;
+        break;
+    }
+    case EnterNotify: TranslateCrossing(raw); break;
     case LeaveNotify:
+        TranslateCrossing(raw);
         if (tracked != 0 && e.xcrossing.window == tracked && e.xcrossing.mode == NotifyNormal &&
             e.xcrossing.detail != NotifyInferior)
         {
@@ -39,8 +87,6 @@ void X11System::Translate(void* raw)
             tracked = 0;
         }
         break;
-    case KeyPress: TranslateKey(raw, true); break;
-    case KeyRelease: TranslateKey(raw, false); break;
     case FocusIn:
         if (e.xfocus.serial < focusSerial)
             break;
@@ -76,6 +122,11 @@ void X11System::Translate(void* raw)
             DestroyTree(e.xdestroywindow.window);
         }
         break;
+    case UnmapNotify:
+        // Unmapped by someone else while it held our grab: the server ended the grab.
+        if (capture != 0 && grabbed && e.xunmap.window == capture && e.xunmap.serial >= grabSerial)
+            CaptureLost();
+        break;
     case MapNotify:
         if (Window* w = Find(e.xmap.window); w != nullptr && w->iconic && w->parent == 0)
         {
@@ -92,6 +143,17 @@ void X11System::Translate(void* raw)
         break;
     default: break;
     }
+}
+
+void X11System::TranslateCrossing(void* raw)
+{
+    const XCrossingEvent& c = static_cast<XEvent*>(raw)->xcrossing;
+    // A crossing that ends a grab after ours began, while we still hold it: the server ended it
+    // (its window became unviewable). One of another client's grab means we hold none.
+    if (capture == 0 || Find(c.window) == nullptr || c.serial < grabSerial)
+        return;
+    if ((c.mode == NotifyUngrab && grabbed) || (c.mode == NotifyGrab && !grabbed))
+        CaptureLost();
 }
 
 void X11System::MarkGone(Handle window)
@@ -317,13 +379,24 @@ void X11System::TranslateKey(void* raw, bool press)
 
 // ---------------------------------------------------------------- pointer and keyboard
 
-void X11System::Grab(Handle window)
+bool X11System::Grab(Handle window)
 {
     if (broken.load())
-        return;
+        return true;
+    grabSerial = NextRequest(display);
     const int result = XGrabPointer(display, window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
     grabbed = result == GrabSuccess;
+    // False when another client holds the pointer.
+    return result != AlreadyGrabbed && result != GrabFrozen;
+}
+
+void X11System::CaptureLost()
+{
+    const Handle old = capture;
+    capture = 0;
+    grabbed = false;
+    Queue(old, WM_CAPTURECHANGED, 0, 0);
 }
 
 void X11System::Ungrab()
@@ -342,9 +415,13 @@ void X11System::SetCapture(Handle window)
         return;
     const Handle old = capture;
     capture = window;
-    Grab(window);
+    const bool held = Grab(window);
     if (old != 0)
         SendMessage(old, WM_CAPTURECHANGED, 0, static_cast<intptr_t>(window));
+    // Another client holds the pointer: no pointer message can reach the capture, so it is lost
+    // at once rather than left waiting for a release that goes elsewhere.
+    if (!held && capture == window)
+        CaptureLost();
 }
 
 void X11System::ReleaseCapture()
@@ -396,7 +473,10 @@ bool X11System::IsKeyDown(uint32_t virtualKey) const
     case VK_CONTROL:
     case VK_MENU:
     {
-        XQueryPointer(display, root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
+        if (dispatchingInput)
+            mask = dispatchState;
+        else
+            XQueryPointer(display, root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
         const unsigned bit = virtualKey == VK_LBUTTON   ? Button1Mask
                              : virtualKey == VK_RBUTTON ? Button3Mask
                              : virtualKey == VK_MBUTTON ? Button2Mask
@@ -416,6 +496,24 @@ bool X11System::IsKeyDown(uint32_t virtualKey) const
         return (keys[code / 8] & (1 << (code % 8))) != 0;
     }
     }
+}
+
+Handle X11System::WindowFromPoint(Point screenPoint) const
+{
+    if (!Usable())
+        return 0;
+    ::Window current = root;
+    // Down the mapped children that hold the point; bounded against a tree that changes under us.
+    for (int depth = 0; depth < 64; ++depth)
+    {
+        int x = 0, y = 0;
+        ::Window child = None;
+        if (XTranslateCoordinates(display, root, current, screenPoint.x, screenPoint.y, &x, &y, &child) == False ||
+            child == None)
+            break;
+        current = child;
+    }
+    return current != root ? current : 0;
 }
 
 void X11System::TrackMouseLeave(Handle window)
