@@ -72,6 +72,7 @@ public:
 };
 
 class KAudioPluginEditorHost;  // the window system seam, below
+struct KHeadlessParentRecord;  // plugin/KHeadlessParent.h
 
 // ---------------------------------------------------------------- the plug-in
 
@@ -146,6 +147,13 @@ public:
         virtual void SetSize(int32_t width, int32_t height);
         void SetPosition(int32_t x, int32_t y);
         void SetMinimalSize(int32_t width, int32_t height);
+        // The root window has this size now (the host resized it, or a request was granted):
+        // stored only, nothing is asked of the host or the window.
+        void NoteWindowSize(int32_t newWidth, int32_t newHeight)
+        {
+            width = newWidth;
+            height = newHeight;
+        }
         void StartTimer(int32_t intervalMs);
         // Lays the window out again (an editor narrower than 4 before the host shows it).
         void RelayoutWindow() { Layout(); }
@@ -630,6 +638,14 @@ public:
     virtual void* CreateWindow(KAudioPlugin::KEditor& editor) = 0;
     // [user-interface] Embeds the root window into the host's window (null detaches it).
     virtual void AttachWindow(void* window, void* hostParent) = 0;
+    // [user-interface] Embeds the root window into a host's parent in memory (plugin/KHeadlessParent.h)
+    // instead of a window; AttachWindow with null ends it. False when it cannot be used.
+    virtual bool AttachHeadlessParent(void* /*window*/, KHeadlessParentRecord* /*parent*/) { return false; }
+    // [user-interface] Whether the root window is in the parent it was last attached to (false for
+    // a host window that does not exist).
+    virtual bool IsAttached(void* /*window*/) const { return true; }
+    // [any thread] Whether editors can be shown on a host's parent in memory, display or not.
+    virtual bool CanOpenHeadlessEditors() const { return false; }
     // [user-interface]
     virtual void ShowWindow(void* window, bool show) = 0;
     // [user-interface]
@@ -660,6 +676,11 @@ public:
     virtual void ComputeMinimalSizes(void* /*window*/) {}
     // [user-interface] The editor's root window repaints whole; nothing by default.
     virtual void InvalidateWindow(void* /*window*/) {}
+
+    // [user-interface] A key the host forwards to the editor's root window: kind 13 key down or 14
+    // key up with a virtual-key code, or 15 a character with its UTF-16 unit; true when a control
+    // used it. None is used by default.
+    virtual bool DeliverKeyEvent(void* /*window*/, int32_t /*kind*/, int32_t /*code*/) { return false; }
 };
 
 // The window system the plug-ins use when they have none of their own; null until

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "plugin/KAudioPlugin.h"
 
@@ -36,6 +39,12 @@ public:
     }
     void DestroyWindow(void*) noexcept override {}
     void RequestUpdate() override { ++updates; }
+    // Keys forwarded by a host: recorded as kind and code; the codes in usedKeys are used.
+    bool DeliverKeyEvent(void* window, int32_t kind, int32_t code) override
+    {
+        keys.push_back({kind, code});
+        return window == &token && usedKeys.count(code) != 0;
+    }
 
     // Whether it runs already, and whether Initialize can start it.
     std::atomic<bool> available{true};
@@ -48,6 +57,8 @@ public:
     int32_t resizedWidth = 0;
     int32_t resizedHeight = 0;
     std::atomic<int> updates{0};
+    std::vector<std::pair<int32_t, int32_t>> keys;
+    std::set<int32_t> usedKeys;
     char token = 0;
 };
 

@@ -73,7 +73,10 @@ TEST_F(EditorClaim, Vst2RecordClaimsNoEditorAndAnswersEveryEditorCallWithNothing
             }
         }
         EXPECT_EQ(host.getEffect()->flags & effFlagsHasEditor, 0);
-        EXPECT_EQ(host.captureEditor(2).outcome, KTestHost::EditorOutcome::NoEditor);
+        // A host that offers a parent in memory needs no display: it gets the editor, and the
+        // claim is gone again with the close.
+        EXPECT_EQ(host.captureEditor(2).outcome, KTestHost::EditorOutcome::Captured);
+        EXPECT_EQ(host.getEffect()->flags & effFlagsHasEditor, 0);
     }
 }
 
@@ -105,7 +108,9 @@ TEST_F(EditorClaim, AskingForTheEditorLeavesParametersStateAndAudioAlone)
             SetPeak(*host, 3, 1000.0, 6.0, 2.0);
             host->prepare(48000.0, 512);
         }
-        EXPECT_EQ(asked->captureEditor(3).outcome, KTestHost::EditorOutcome::NoEditor);
+        // VST 2.4 shows it on the parent in memory; VST3 offers no view without a display.
+        EXPECT_EQ(asked->captureEditor(3).outcome,
+                  kind == PluginKind::Vst2 ? KTestHost::EditorOutcome::Captured : KTestHost::EditorOutcome::NoEditor);
 
         // Longer than the latency, so that the processed sound comes out.
         const auto input = KBadInput::Signal(static_cast<size_t>(kLatency) + 8192);

@@ -8,8 +8,7 @@
 #include <set>
 #include <string>
 
-#include "common/KTestXvfb.h"
-#include "integration/KProductSupport.h"
+#include "integration/KEditorX11Support.h"
 #include "platform/vst2/KVST2Abi.h"
 #include "testhost/KTestHostVST2.h"
 #include "testhost/KTestHostVST3.h"
@@ -22,29 +21,13 @@ using KTestHost::EditorOutcome;
 namespace
 {
 
-class EditorX11 : public BothInterfaces
+class EditorX11 : public KEditorX11::ServerSuite
 {
 protected:
-    void SetUp() override
-    {
-        BothInterfaces::SetUp();
-        if (!KTestXvfb::Server::Available())
-            GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(server.Start());
-    }
-    void TearDown() override
-    {
-        server.Stop();
-        BothInterfaces::TearDown();
-    }
-
     size_t Leftovers(PluginHost& host)
     {
         return kind() == PluginKind::Vst3 ? static_cast<KTestHost::Vst3Host&>(host).editorLeftovers() : 0u;
     }
-
-    DisplayVariable display;  // before the server, which sets it
-    KTestXvfb::Server server;
 };
 
 std::set<uint32_t> Colours(const EditorCapture& capture)

@@ -10,9 +10,11 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/KTestText.h"
@@ -143,6 +145,12 @@ public:
         woken.notify_all();
     }
     int32_t GetDesktopWidth() const override { return desktopWidth; }
+    // Keys forwarded by a host: recorded as kind and code; the codes in usedKeys are used.
+    bool DeliverKeyEvent(void* window, int32_t kind, int32_t code) override
+    {
+        keys.push_back({kind, code});
+        return window == &windowToken && usedKeys.count(code) != 0;
+    }
 
     // Waits (at most five seconds) for the next update request after `seen`.
     bool WaitForUpdateRequest(int seen)
@@ -169,6 +177,8 @@ public:
     bool shown = false;
     std::vector<KEditorSize> resizes;
     int32_t desktopWidth = 1920;
+    std::vector<std::pair<int32_t, int32_t>> keys;
+    std::set<int32_t> usedKeys;
     char windowToken = 0;
 
 private:

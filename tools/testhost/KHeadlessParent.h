@@ -14,27 +14,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "plugin/KHeadlessParent.h"
+
 namespace KTestHost
 {
 
-constexpr const char* kHeadlessPlatformType = "KHeadlessParent";
-constexpr int32_t kHeadlessParentMagic = 0x4B48646C;  // 'KHdl'
-constexpr int32_t kHeadlessVendorIndex = kHeadlessParentMagic;
-constexpr int32_t kHeadlessParentVersion = 1;
-
-struct KHeadlessParentRecord;
-// pixels: 0xAARRGGBB words (blue, green, red, alpha in memory), top row first, strideBytes apart.
-using KHeadlessPresentProc = void (*)(KHeadlessParentRecord* parent, const uint32_t* pixels, int32_t width,
-                                      int32_t height, int32_t strideBytes);
-
-struct KHeadlessParentRecord
-{
-    int32_t magic;    // kHeadlessParentMagic
-    int32_t version;  // kHeadlessParentVersion
-    void* host;       // the host's own pointer
-    KHeadlessPresentProc present;
-};
-static_assert(sizeof(KHeadlessParentRecord) == 24);
+// The library's declaration of the record is the one both sides use.
+constexpr const char* kHeadlessPlatformType = KHeadlessPlatformType;
+constexpr int32_t kHeadlessParentMagic = KHeadlessParentMagic;
+constexpr int32_t kHeadlessVendorIndex = KHeadlessVendorIndex;
+constexpr int32_t kHeadlessParentVersion = KHeadlessParentVersion;
+using KHeadlessParentRecord = ::KHeadlessParentRecord;
+using KHeadlessPresentProc = ::KHeadlessPresentProc;
 
 // The host's side: owns the record and the last picture.
 class HeadlessParent

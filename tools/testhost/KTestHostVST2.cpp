@@ -299,10 +299,13 @@ bool Vst2Host::editorSize(EditorCapture& result)
 EditorCapture Vst2Host::captureEditor(int idleRounds)
 {
     EditorCapture result;
+    // The parent is announced first: a plug-in that needs no display for it may claim its editor
+    // only now.
+    HeadlessParent parent;
+    const bool announced = dispatch(effVendorSpecific, kHeadlessVendorIndex, 0, parent.record()) == 1;
     if (!editorSize(result))
         return result;
-    HeadlessParent parent;
-    if (dispatch(effVendorSpecific, kHeadlessVendorIndex, 0, parent.record()) != 1)
+    if (!announced)
     {
         result.outcome = EditorOutcome::NoHeadlessParent;
         return result;

@@ -665,8 +665,10 @@ EditorCapture Vst3Host::captureEditor(int idleRounds)
         result.outcome = EditorOutcome::NotOpened;
         return result;
     }
+    openView = view.get();
     for (int i = 0; i < idleRounds; ++i)
         frame.fireTimers();
+    openView = nullptr;
     view->removed();
     view->setFrame(nullptr);
     view.reset();
@@ -699,12 +701,16 @@ EditorCapture Vst3Host::captureEditorX11(int idleRounds, const X11WhileOpen& whi
         view->setFrame(&frame);
         if (view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(windowId)), kPlatformTypeX11EmbedWindowID) ==
             kResultOk)
+        {
+            openView = view.get();
             return true;
+        }
         view->setFrame(nullptr);
         return false;
     };
     steps.round = [&] { frame.runRound(); };
     steps.close = [&] {
+        openView = nullptr;
         view->removed();
         view->setFrame(nullptr);
     };

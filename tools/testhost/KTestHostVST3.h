@@ -89,6 +89,8 @@ public:
     const PlugFrame& plugFrame() const { return frame; }
     // Run-loop registrations the last editor left behind after it was removed.
     size_t editorLeftovers() const { return leftovers; }
+    // The view of the editor while captureEditor or captureEditorX11 has it attached; null otherwise.
+    KVst3::IPlugView* attachedView() const { return openView; }
     // Events the plug-in put into the output event lists.
     size_t outputEventsReceived() const { return eventsReceived; }
     // Copies of them, in order.
@@ -113,6 +115,7 @@ private:
     HostApplication application;
     ComponentHandler handler{recorder};
     PlugFrame frame;
+    KVst3::IPlugView* openView = nullptr;
 
     void* library = nullptr;
     KVst3::ModuleExitFunc moduleExit = nullptr;

@@ -102,6 +102,73 @@ int X11HostWindow::childCount()
     return int(count);
 }
 
+unsigned long X11HostWindow::firstChild()
+{
+    auto* d = reinterpret_cast<::Display*>(display);
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, window, &root, &parent, &children, &count))
+        return 0;
+    const unsigned long first = count > 0 ? children[0] : 0;
+    if (children != nullptr)
+        XFree(children);
+    return first;
+}
+
+void X11HostWindow::resizeChild(int32_t width, int32_t height)
+{
+    const unsigned long child = firstChild();
+    if (child == 0 || width <= 0 || height <= 0)
+        return;
+    XResizeWindow(reinterpret_cast<::Display*>(display), child, unsigned(width), unsigned(height));
+    XSync(reinterpret_cast<::Display*>(display), False);
+}
+
+bool X11HostWindow::remap()
+{
+    auto* d = reinterpret_cast<::Display*>(display);
+    XUnmapWindow(d, window);
+    XSync(d, False);
+    XMapWindow(d, window);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;)
+    {
+        XEvent e;
+        if (XCheckTypedWindowEvent(d, window, MapNotify, &e))
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::vector<bool> ready;
+        PollReadable({ConnectionNumber(d)}, 20, ready);
+    }
+}
+
+namespace
+{
+int CountBelow(::Display* d, ::Window w)
+{
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count))
+        return 0;
+    int total = int(count);
+    for (unsigned int i = 0; i < count; ++i)
+        total += CountBelow(d, children[i]);
+    if (children != nullptr)
+        XFree(children);
+    return total;
+}
+}  // namespace
+
+int X11HostWindow::displayWindowCount()
+{
+    auto* d = reinterpret_cast<::Display*>(display);
+    XSync(d, False);
+    return CountBelow(d, DefaultRootWindow(d));
+}
+
 bool X11HostWindow::capture(std::vector<uint32_t>& pixels)
 {
     auto* d = reinterpret_cast<::Display*>(display);

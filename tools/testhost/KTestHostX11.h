@@ -35,6 +35,16 @@ public:
     void pump();
     // The windows embedded in ours (XQueryTree), for leak checks.
     int childCount();
+    // The first window embedded in ours, 0 when there is none.
+    unsigned long firstChild();
+    // Resizes the embedded window as a VST 2.4 host resizes the editor's window it was given.
+    void resizeChild(int32_t width, int32_t height);
+    // Unmaps the host window, then maps it again and waits (bounded) until the server shows it:
+    // everything in it has to be painted again.
+    bool remap();
+    // Every window of every client below the display's root, nested ones included (XQueryTree):
+    // what is left of an editor after it went shows here.
+    int displayWindowCount();
     // The picture, 0xAARRGGBB words with alpha 255, top row first; false when it cannot be read.
     bool capture(std::vector<uint32_t>& pixels);
 

@@ -11,6 +11,7 @@
 #include "io/KMemoryStream.h"
 #include "io/KModule.h"
 #include "platform/vst3/KVST3Abi.h"
+#include "plugin/KHeadlessParent.h"
 
 using namespace KVst2;
 
@@ -697,15 +698,38 @@ bool KAudioPluginVSTAdapter::ProcessVSTKeyDown(bool down, int32_t virtualCode, i
     return used;
 }
 
-bool KAudioPluginVSTAdapter::DeliverKeyEvent(KAudioPlugin::KEditor*, int32_t, int32_t, int32_t) { return false; }
+bool KAudioPluginVSTAdapter::DeliverKeyEvent(KAudioPlugin::KEditor* control, int32_t type, int32_t code, int32_t)
+{
+    KAudioPluginEditorHost* host = plugin_ != nullptr ? plugin_->GetEditorHost() : nullptr;
+    void* window = control != nullptr ? control->GetWindow() : nullptr;
+    return host != nullptr && window != nullptr && host->DeliverKeyEvent(window, type, code);
+}
 
 // ---------------------------------------------------------------- the editor
 
 bool KAudioPluginVSTAdapter::UpdateEditorFlag()
 {
-    const bool claimed = plugin_ != nullptr && getEditor() != nullptr && plugin_->CanOpenEditor();
+    bool claimed = plugin_ != nullptr && getEditor() != nullptr && plugin_->CanOpenEditor();
+    // A host that gave a parent in memory needs no display.
+    if (!claimed && plugin_ != nullptr && getEditor() != nullptr && headlessAnnounced_ != nullptr)
+        if (KAudioPluginEditorHost* host = plugin_->GetEditorHost())
+            claimed = host->CanOpenHeadlessEditors();
     setFlag(effFlagsHasEditor, claimed);
     return claimed;
+}
+
+VstIntPtr KAudioPluginVSTAdapter::vendorSpecific(VstInt32 index, VstIntPtr, void* ptr, float)
+{
+    return KGuarded("KAudioPluginVSTAdapter::vendorSpecific", VstIntPtr(0), [&]() -> VstIntPtr {
+        if (index != KHeadlessVendorIndex || KAsHeadlessParent(ptr) == nullptr || plugin_ == nullptr)
+            return 0;
+        KAudioPluginEditorHost* host = plugin_->GetEditorHost();
+        if (host == nullptr || !host->CanOpenHeadlessEditors())
+            return 0;
+        headlessAnnounced_ = ptr;
+        UpdateEditorFlag();
+        return 1;
+    });
 }
 
 KAudioPluginVSTAdapter::KEditor::KEditor(KAudioPluginVSTAdapter* adapter) : AEffEditor(adapter), adapter_(adapter) {}
@@ -764,7 +788,27 @@ bool KAudioPluginVSTAdapter::KEditor::open(void* window)
             AEffEditor::close();
             return false;
         }
-        p.editor->SetHostParent(window);
+        KAudioPluginEditorHost* host = p.GetEditorHost();
+        KHeadlessParentRecord* headless =
+            window != nullptr && window == adapter_->headlessAnnounced_ ? KAsHeadlessParent(window) : nullptr;
+        bool attached = false;
+        if (headless != nullptr)
+        {
+            attached = host != nullptr && host->AttachHeadlessParent(p.editor->GetWindow(), headless);
+        }
+        else
+        {
+            p.editor->SetHostParent(window);
+            // A window id the display does not know (a destroyed window) is refused, not shown
+            // as a window of its own.
+            attached = window == nullptr || host == nullptr || host->IsAttached(p.editor->GetWindow());
+        }
+        if (!attached)
+        {
+            p.editor->SetHostParent(nullptr);
+            AEffEditor::close();
+            return false;
+        }
         p.SetEditorOpen(true);
         p.editor->OpenWindow();
         return true;
@@ -782,6 +826,9 @@ void KAudioPluginVSTAdapter::KEditor::close()
             p.editor->CloseWindow();
             p.editor->SetHostParent(nullptr);
         }
+        // The host's record is valid only until this call returns.
+        adapter_->headlessAnnounced_ = nullptr;
+        adapter_->UpdateEditorFlag();
         AEffEditor::close();
     });
 }

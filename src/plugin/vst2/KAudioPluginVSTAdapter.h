@@ -135,6 +135,10 @@ public:
     bool getSpeakerArrangement(KVst2::VstSpeakerArrangement** input, KVst2::VstSpeakerArrangement** output) override;
     // [any thread]
     bool getVst3ClassId(unsigned char classId[16]) override;
+    // [user-interface] A host without a display announcing its parent in memory
+    // (KHeadlessVendorIndex, plugin/KHeadlessParent.h): 1 when the record is taken, for the next
+    // effEditOpen with it; 0 for anything else.
+    KVst2::VstIntPtr vendorSpecific(KVst2::VstInt32 index, KVst2::VstIntPtr value, void* ptr, float opt) override;
 
     // ---- the host adapter
     // [any thread] Reported through setParameterAutomated with the echo ignored.
@@ -201,4 +205,6 @@ private:
     std::atomic<bool> sendingAutomation_{false};
     float* inputTable_[KAudioPlugin::MaxChannels] = {};
     float* outputTable_[KAudioPlugin::MaxChannels] = {};
+    // The headless parent the host announced, until the editor closes.
+    void* headlessAnnounced_ = nullptr;
 };

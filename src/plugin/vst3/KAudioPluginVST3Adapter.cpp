@@ -11,6 +11,8 @@
 #include "io/KMemoryStream.h"
 #include "io/KModule.h"
 #include "platform/vst3/KVST3Text.h"
+#include "plugin/KHeadlessParent.h"
+#include "plugin/vst2/KAudioPluginVSTAdapter.h"  // the host-key translation both formats share
 
 using namespace KVst3;
 
@@ -1006,7 +1008,18 @@ KAudioPluginVST3Adapter::KEditor::~KEditor()
 
 tresult KAudioPluginVST3Adapter::KEditor::isPlatformTypeSupported(FIDString type)
 {
-    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+    if (type == nullptr)
+        return kResultFalse;
+    if (std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0)
+        return kResultTrue;
+    // A host's parent in memory, when the window system can serve one.
+    if (std::strcmp(type, KHeadlessPlatformType) == 0)
+    {
+        KAudioPlugin* plugin = adapter->plugin;
+        KAudioPluginEditorHost* host = plugin != nullptr ? plugin->GetEditorHost() : nullptr;
+        return host != nullptr && host->CanOpenHeadlessEditors() ? kResultTrue : kResultFalse;
+    }
+    return kResultFalse;
 }
 
 bool KAudioPluginVST3Adapter::KEditor::EnsureEditor()
@@ -1032,14 +1045,33 @@ tresult KAudioPluginVST3Adapter::KEditor::attached(void* parent, FIDString type)
     return KGuarded("KAudioPluginVST3Adapter::KEditor::attached", tresult(kResultFalse), [&]() -> tresult {
         if (isPlatformTypeSupported(type) != kResultTrue || parent == nullptr)
             return kResultFalse;
+        KHeadlessParentRecord* headless = nullptr;
+        if (std::strcmp(type, KHeadlessPlatformType) == 0 && (headless = KAsHeadlessParent(parent)) == nullptr)
+            return kResultFalse;
         if (!EnsureEditor())
             return kResultFalse;
         KAudioPlugin* plugin = adapter->plugin;
-        systemWindow = parent;
+        KAudioPluginEditorHost* host = plugin->GetEditorHost();
         {
             KScopedLock hold(adapter->GetWindowLock());
-            plugin->editor->SetHostParent(parent);
+            bool attachedNow = false;
+            if (headless != nullptr)
+            {
+                attachedNow = host != nullptr && host->AttachHeadlessParent(plugin->editor->GetWindow(), headless);
+            }
+            else
+            {
+                plugin->editor->SetHostParent(parent);
+                // A window id the display does not know (a destroyed window) is refused.
+                attachedNow = host == nullptr || host->IsAttached(plugin->editor->GetWindow());
+            }
+            if (!attachedNow)
+            {
+                plugin->editor->SetHostParent(nullptr);
+                return kResultFalse;
+            }
         }
+        systemWindow = parent;
         plugin->SetEditorOpen(true);
         {
             KScopedLock hold(adapter->GetWindowLock());
@@ -1078,10 +1110,42 @@ tresult KAudioPluginVST3Adapter::KEditor::onWheel(float) { return kResultFalse; 
 
 tresult KAudioPluginVST3Adapter::KEditor::onFocus(TBool) { return kResultFalse; }
 
-// Keys reach the controls through the window system's own connection; nothing is used here yet.
-tresult KAudioPluginVST3Adapter::KEditor::onKeyDown(char16_t, int16_t, int16_t) { return kResultFalse; }
+namespace
+{
+// A key the host forwards: translated as for VST 2.4 (the virtual codes are numbered alike) and
+// handed to the editor's root window; true when a control used it.
+bool DeliverHostKey(KAudioPlugin* plugin, bool down, char16_t key, int16_t keyCode, int16_t modifiers)
+{
+    if (plugin == nullptr || plugin->editor == nullptr || !plugin->editorReady)
+        return false;
+    KAudioPluginEditorHost* host = plugin->GetEditorHost();
+    void* window = plugin->editor->GetWindow();
+    if (host == nullptr || window == nullptr)
+        return false;
+    const KAudioPluginVSTAdapter::KeyTranslation translated =
+        KAudioPluginVSTAdapter::TranslateVSTKey(down, keyCode, key, (modifiers & kShiftKey) != 0);
+    bool used = false;
+    if (translated.character != 0)
+        used = host->DeliverKeyEvent(window, 15, translated.character) || used;
+    if (translated.keyCode != 0)
+        used = host->DeliverKeyEvent(window, down ? 13 : 14, translated.keyCode) || used;
+    return used;
+}
+}  // namespace
 
-tresult KAudioPluginVST3Adapter::KEditor::onKeyUp(char16_t, int16_t, int16_t) { return kResultFalse; }
+tresult KAudioPluginVST3Adapter::KEditor::onKeyDown(char16_t key, int16_t keyCode, int16_t modifiers)
+{
+    return KGuarded("KAudioPluginVST3Adapter::KEditor::onKeyDown", tresult(kResultFalse), [&]() -> tresult {
+        return DeliverHostKey(adapter->plugin, true, key, keyCode, modifiers) ? kResultOk : kResultFalse;
+    });
+}
+
+tresult KAudioPluginVST3Adapter::KEditor::onKeyUp(char16_t key, int16_t keyCode, int16_t modifiers)
+{
+    return KGuarded("KAudioPluginVST3Adapter::KEditor::onKeyUp", tresult(kResultFalse), [&]() -> tresult {
+        return DeliverHostKey(adapter->plugin, false, key, keyCode, modifiers) ? kResultOk : kResultFalse;
+    });
+}
 
 tresult KAudioPluginVST3Adapter::KEditor::getSize(ViewRect* size)
 {

@@ -58,7 +58,7 @@ public:
         // [user-interface] The host's last release; closes an attached window.
         ~KEditor() override;
 
-        // [user-interface] "X11EmbedWindowID" only.
+        // [user-interface] "X11EmbedWindowID", and the host's parent in memory when the window system serves one.
         tresult isPlatformTypeSupported(KVst3::FIDString type) override;
         // [user-interface] kResultFalse until the plug-in can make an editor (no window system
         // yet, or it failed).

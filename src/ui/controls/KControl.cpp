@@ -389,11 +389,6 @@ void KControl::SetOwnedObject(KObject* object)
 
 // ---------------------------------------------------------------- slots
 
-void KControl::LoadFromXml(KXMLItem* /*element*/)
-{
-    // The common attributes and the children come with the user-interface descriptions.
-}
-
 void KControl::GetMinimalSize(int32_t& width, int32_t& height)
 {
     width = 0;
@@ -459,109 +454,18 @@ void KControl::Paint(KDrawer* /*drawer*/) {}
 
 void KControl::Actualise() { Invalidate(); }
 
-void KControl::GetHelpText(KXMLItem* element)
-{
-    if (element != nullptr && !help_.IsEmpty())
-        element->SetAttribute("info", help_);
-}
-
-bool KControl::HasHelp() { return false; }
-
-void KControl::ShowHelp(int32_t mode, KControl* control)
-{
-    // The root's help page comes with the help viewer.
-    if (!IsRoot())
-        root_->ShowHelp(mode, control);
-}
-
 void KControl::PostNotify() { onNotify_.Post(SenderRecord(this)); }
 
 void KControl::Notify() { onNotify_.Fire(SenderRecord(this)); }
 
-int32_t KControl::PreviewEvent(KControl* /*child*/, KSystemEvent& /*event*/)
-{
-    return 0;  // comes with the event dispatch
-}
-
-int32_t KControl::OnUnhandledEvent(KSystemEvent& /*event*/)
-{
-    return 0;  // comes with the event dispatch (frame drags)
-}
-
-int32_t KControl::OnEvent(KSystemEvent& /*event*/)
-{
-    return 0;  // comes with the event dispatch (Tab, arrows, Escape)
-}
-
-bool KControl::CanClose()
-{
-    return true;  // the confirmation question comes with the windows
-}
+// PreviewEvent and OnEvent are in KControlEvents.cpp, the hover chain and GetCursor in
+// KControlFocus.cpp.
+int32_t KControl::OnUnhandledEvent(KSystemEvent& event) { return HandleFrameEvent(event); }
 
 void KControl::OnCollapsedChanged() {}
 
-void KControl::CancelHover()
-{
-    // Comes with focus and hover.
-}
-
-void KControl::MouseEnter()
-{
-    // The dispatch of the enter event comes with focus and hover.
-    TreeLock guard(this, TreeLockExclusive);
-    SetHoveredFlag(true);
-    if (parent_)
-        parent_->hoveredChild_ = this;
-}
-
-void KControl::MouseLeave()
-{
-    TreeLock guard(this, TreeLockExclusive);
-    if (KControl* old = hoveredChild_)
-    {
-        hoveredChild_ = nullptr;
-        old->MouseLeave();
-    }
-    SetHoveredFlag(false);
-    pointerPathChild_ = nullptr;
-    if (parent_ && parent_->hoveredChild_ == this)
-        parent_->hoveredChild_ = nullptr;
-}
-
-int32_t KControl::GetCursor(int32_t /*x*/, int32_t /*y*/, void** handle)
-{
-    if (handle)
-        *handle = nullptr;
-    return 0;  // the frame and link cursors come with focus and hover
-}
-
 void KControl::Closed() { onClose_.Fire(SenderRecord(this)); }
-
-int32_t KControl::ShowModal(KControl* /*owner*/)
-{
-    return 0;  // comes with the windows
-}
-
-void KControl::Show(KControl* /*owner*/) {}
-void KControl::BeginResize(int32_t /*x*/, int32_t /*y*/, int32_t /*part*/) {}
-void KControl::BeginMove(int32_t /*x*/, int32_t /*y*/) {}
-
-int32_t KControl::HitTestFrame(int32_t /*x*/, int32_t /*y*/)
-{
-    return 0;  // comes with the windows
-}
 
 bool KControl::OnDropFiles(const KStringList& files) { return parent_ ? parent_->OnDropFiles(files) : false; }
 
-void KControl::OnTimer()
-{
-    // The immediate repaint comes with painting; until then the control is invalidated.
-    Invalidate();
-}
-
-bool KControl::SaveState(KXMLItem* /*element*/)
-{
-    return false;  // comes with the control state
-}
-
-void KControl::LoadState(KXMLItem* /*element*/) {}
+void KControl::OnTimer() { RepaintNow(); }

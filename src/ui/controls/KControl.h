@@ -16,6 +16,7 @@
 #include "graphics/KDrawer.h"  // KColor
 #include "plugin/KContentData.h"
 #include "ui/controls/KControlNames.h"
+#include "ui/controls/KControlShortcuts.h"
 
 class KBitmap;
 class KCaptionButton;
@@ -24,6 +25,8 @@ class KLayout;
 class KStringList;
 class KStyle;
 class KSystemEvent;
+class KValue;
+class KWindowSystem;
 class KXMLItem;
 
 // ---------------------------------------------------------------- event records
@@ -144,10 +147,19 @@ public:
     virtual void UpdateWindow(KControl* /*root*/) {}
     // The window system's paint lock, taken after the tree lock; null without a window system.
     virtual KSynchronizer* GetPaintLock() { return nullptr; }
+    // The window system behind the system windows of roots; null without one (windows then stay
+    // control trees only: nothing is shown, moved or captured).
+    virtual KWindowSystem* GetWindowSystem() { return nullptr; }
     // The screen work area nearest the root (inclusive); (0, 0, -1, -1) when unknown.
     virtual void GetWorkArea(KControl* /*root*/, KRect& area) { area = KRect{0, 0, -1, -1}; }
-    // The pointer owner's path is released (the capture included).
-    virtual void ReleasePointerOwner(KControl* /*control*/) {}
+    // The work area of the screen that shows the point (inclusive); (0, 0, -1, -1) when unknown.
+    virtual void GetWorkAreaAt(const KPoint& /*point*/, KRect& area) { area = KRect{0, 0, -1, -1}; }
+    // The root's system window on the screen (inclusive); (0, 0, -1, -1) without one.
+    virtual void GetWindowRect(KControl* /*root*/, KRect& rect) { rect = KRect{0, 0, -1, -1}; }
+    virtual bool IsWindowMaximized(KControl* /*root*/) { return false; }
+    virtual void MaximizeWindow(KControl* /*root*/) {}
+    // The pointer owner's path is released (the capture included): KControl::ReleasePointerOwner.
+    virtual void ReleasePointerOwner(KControl* control);
 
     // Caption buttons, whose class comes with the buttons.
     virtual void DeleteCaptionButton(KCaptionButton* /*button*/) {}
@@ -256,6 +268,13 @@ public:
         // Event dispatch: a root whose window takes any pointer input while inactive, activating
         // itself (menus).
         FlagMouseWhileInactive,
+        // Persisted state: the root read its state file (once, at its first layout), and the file
+        // placed the window (the first layout then leaves the position alone).
+        FlagStateLoaded,
+        FlagStateRestored,
+        // Top-level windows: the once-per-window steps of the first layout ran.
+        FlagWindowPrepared,
+        FlagMinimalSizesDetected,
         FlagBaseCount,
         // The last two bytes: flags of derived controls.
         FlagDerivedFirst = 80,
@@ -295,7 +314,8 @@ public:
     KControl& operator=(const KControl&) = delete;
 
     // ------------------------------------------------------------ the 40 operations, in slot order
-    // Slot 1: reads the common attributes, then creates the children (comes with the descriptions).
+    // Slot 1: reads the common attributes, then creates the children (KControlXml.cpp). An
+    // unknown "layoutplacement" raises KException and the rest of the element is not read.
     virtual void LoadFromXml(KXMLItem* element);
     // Slot 2: 0 x 0.
     virtual void GetMinimalSize(int32_t& width, int32_t& height);
@@ -369,6 +389,17 @@ public:
     virtual bool SaveState(KXMLItem* element);
     virtual void LoadState(KXMLItem* element);
 
+    // ------------------------------------------------------------ persisted state (KControlState.cpp)
+    // The root's state file: "<id>.winstate" in the module's data folder, the id made safe for a
+    // file name (see KControlStateFile.h).
+    KString GetStateFileName() const;
+    // [user-interface] Writes the root's state file (slot 38 into "ControlState"); true on failure.
+    // The old file stays whole when writing fails. Shared lock.
+    bool SaveStateFile();
+    // [user-interface] Reads the root's state file and applies it (slot 39); 0 when applied, 1 when
+    // there is no file or it could not be read (a damaged file is left as it is). Exclusive lock.
+    int32_t LoadStateFile();
+
     // ------------------------------------------------------------ identity and tree
     KString GetId() const { return id_; }
     void SetId(const KString& id) { id_ = id; }
@@ -386,6 +417,15 @@ public:
     bool RemoveAllChildren(int32_t firstIndex = 0);
     // The tab chain: this control follows previous, then each child's subtree; the last is returned.
     KControl* LinkTabOrder(KControl* previous);
+    // [user-interface] A label (id of the control + "Label", the content) made through the label
+    // creator of KControlXml.h, then label and control into this control's last layout (a new
+    // two-column grid when it has none); the label becomes the control's buddy. Exclusive lock.
+    KControl* AddLabel(const KContentDataRef& label, KControl* control);
+    // [user-interface] A value control (kind 0 or 1 a tracker, 2 a value button) through the value
+    // control creator of KControlXml.h, labelled with AddLabel; null for another kind or without
+    // a creator. An owned value that no control took is deleted.
+    KControl* AddLabelledValueControl(int32_t kind, const KContentDataRef& label, const KString& id, KValue* value,
+                                      bool ownsValue);
     // Makes the child the client control; the old and the new one get the layout-placed flag.
     void SetClientControl(KControl* child);
     void RemoveLayouts();
@@ -421,11 +461,59 @@ public:
     // ------------------------------------------------------------ input and windows
     // The least of the event routing that the window procedure needs (KControlEvents.cpp); the
     // event dispatch completes these.
-    // [user-interface] Pointer kinds go to the deepest visible control at the point, keyboard
-    // kinds to the root's focused control (else the root), other kinds to this control; each
-    // goes up the parents until one's OnEvent claims it. Activation sets or clears the root's
-    // window-active flag first. Nonzero when claimed.
+    // [user-interface] Routes the event down the tree (pointer kinds along the pointer owner's
+    // path or to the child under the point, keyboard kinds along the focus path, notifications to
+    // this control only), handles it between BeforeHandleEvent and AfterHandleEvent, then tries
+    // the shortcuts on the way back up and, on the root, the window handlers and F1 help.
+    // Nonzero when claimed.
     int32_t DispatchEvent(KSystemEvent& event);
+    // [user-interface] DispatchEvent for callers outside the class.
+    int32_t SendEvent(KSystemEvent& event) { return DispatchEvent(event); }
+    // [user-interface] The fixed hooks around slot 22: focus, pointer owner, pressed marks,
+    // repaints and the posted click events.
+    void BeforeHandleEvent(KSystemEvent& event);
+    int32_t AfterHandleEvent(KSystemEvent& event, int32_t result);
+    // [any thread] Appends this control to its root's window handlers. Exclusive lock.
+    void RegisterWindowKeyHandler();
+    // The keyboard shortcuts of the control (made on first use).
+    KOnKeyboardShortcut& OnKeyboardShortcut();
+    // [user-interface] The hidden notification for the control and its visible children.
+    void SendHidden();
+
+    // ------------------------------------------------------------ focus, pointer owner, hover (KControlFocus.cpp)
+    // [user-interface] Links the whole tree (pre-order, circular) from this root; the last control.
+    KControl* BuildTabOrder();
+    // [any thread] Tab stop, effectively enabled, taking input, and visible with a size (or its
+    // window not shown yet). Shared lock.
+    bool IsFocusable() const;
+    // [user-interface] Gives the control the focus: FocusLost to the old one, then FocusGained.
+    // 1 when the focus moved here, 0 otherwise. Exclusive lock.
+    int32_t SetFocus();
+    // [user-interface] The next (previous) focusable control in the tab ring gets the focus and is
+    // returned; null when there is none but this one.
+    KControl* FocusNext();
+    KControl* FocusPrevious();
+    // [user-interface] The control receives every pointer event until released (system capture).
+    // Releasing clears the path through the control's ancestors and below it (on a root: all of it).
+    void SetPointerOwner();
+    void ReleasePointerOwner();
+    // [user-interface] The hover chain of this control follows the point (root-window
+    // coordinates) and the child under it (null: looked up).
+    void UpdateHover(int32_t x, int32_t y, KControl* child);
+    // [user-interface] The cursor of the deepest control under the pointer; false when the
+    // pointer is outside this control.
+    bool RefreshCursor();
+    // [user-interface] Shows this control's cursor for the point (own coordinates).
+    void UpdateCursor(int32_t x, int32_t y);
+    // [user-interface] Moves the system pointer to the point (own coordinates); false in tablet
+    // mode or when the system refuses.
+    bool SetMousePosition(int32_t x, int32_t y);
+    // [user-interface] The modifier bits of the current key and button state.
+    static uint8_t GetModifierKeys();
+    // [any thread] The topmost visible window opened over an owner among the owned windows.
+    KControl* GetTopmostOwnedWindow() const;
+    // [user-interface] The control's origin in screen coordinates.
+    KPoint GetScreenOrigin() const;
     // [user-interface] Activates the system window of the root, or of the window that blocks it.
     void ActivateWindow();
     // [any thread] The topmost window opened over an owner above the root's window, or null.
@@ -450,6 +538,61 @@ public:
     // [any thread] The work area (inclusive) of the screen under the control's root window, or
     // of the primary screen for none; (0, 0, -1, -1) when unknown.
     static KRect GetScreenWorkArea(const KControl* control);
+
+    // ------------------------------------------------------------ top-level windows (KWindowFrame.cpp)
+    // Frame parts of HitTestFrame, BeginResize and the resize part.
+    enum FramePart : uint8_t
+    {
+        FrameLeft = 1,
+        FrameRight = 2,
+        FrameTop = 4,
+        FrameBottom = 8
+    };
+    // The owner in ShowModal and Show that keeps the current owner.
+    static KControl* const KeepOwner;
+
+    // [user-interface] Makes this control a root with a system window (see KWindow).
+    void InitWindow(KControl* owner, const KString& caption, int32_t kind, const KPoint& position, int32_t width,
+                    int32_t height, intptr_t extra);
+    // [user-interface] The owner becomes the given control's root (none for none). Exclusive lock.
+    void SetOwner(KControl* owner);
+    // [user-interface] Shows the window (laid out, focused) and its owned windows that were shown.
+    void OpenWindow();
+    // [user-interface] Not shown over an owner: closes; modeless: keeps the result and closes;
+    // modal: ends the modal run with the result (a result already set stays).
+    void Close(int32_t result);
+    // [user-interface] Closes the owned windows and this one, activates the owner, fires Closed.
+    void CloseOwnedAndSelf();
+    // [user-interface] Saves the state (autosavestate), hides this window and its owned ones.
+    void CloseWindow();
+    // [user-interface] The full layout of a root (state, tab ring, minimal sizes, placement).
+    void RelayoutWindow();
+    // [user-interface] Position (and with resize the size) from the system window.
+    void SyncRectFromSystem(bool resize);
+    // [user-interface] A move or resize by dragging follows the pointer (window coordinates);
+    // true while one runs.
+    bool DragMove(int32_t x, int32_t y);
+    bool EndDrag(int32_t x, int32_t y);
+    // [user-interface] The body of OnUnhandledEvent for roots: a left press on the frame starts a
+    // resize, on the caption (or anywhere without caption-drag) a move. Nonzero when claimed.
+    int32_t HandleFrameEvent(KSystemEvent& event);
+    void Maximize();
+    void Restore();
+    void Minimize();
+    void ToggleMaximize();
+    bool IsMaximized() const;
+    // [user-interface] Centred on the work area of the owner's screen (the primary one without).
+    void MoveToScreenCenter();
+    // [user-interface] At the point, pushed inside the work area of the screen there.
+    void MoveToScreenPosition(const KPoint& point);
+    // [user-interface] The back buffer as a new PNG in the "Screenshots" folder of the data folder
+    // (KWindowScreenshot.cpp); failures are shown in the error window.
+    void SaveScreenshot();
+    // The drag rectangle (screen left, top, width, height) for a pointer in window coordinates.
+    void ComputeDragRect(int32_t x, int32_t y);
+    // [user-interface] The action of the caption button of that name ("Close", "Collapse",
+    // "Maximize", "Minimize", "Help") with the modifier bits held; false for another name.
+    bool RunCaptionButton(const KString& name, uint8_t modifiers);
 
     // ------------------------------------------------------------ state setters
     // [any thread] Each takes the tree lock exclusively (SetButtonAppearance takes none); the
@@ -632,6 +775,10 @@ public:
     KCONTROL_FLAG(TextShadow)
     KCONTROL_FLAG(FullRepaint)
     KCONTROL_FLAG(MouseWhileInactive)
+    KCONTROL_FLAG(WindowPrepared)
+    KCONTROL_FLAG(MinimalSizesDetected)
+    KCONTROL_FLAG(StateLoaded)
+    KCONTROL_FLAG(StateRestored)
     KCONTROL_FLAG(HoverTracking)
     KCONTROL_FLAG(Hovered)
 #undef KCONTROL_FLAG
@@ -807,6 +954,12 @@ protected:
     void SetFontField(int32_t font) { font_ = font; }
 
 private:
+    // Steps of DispatchEvent: the pointer kinds' routing, and the own handling between the hooks.
+    int32_t RouteEvent(KSystemEvent& event);
+    // The first focusable control along the tab ring in one direction gets the focus.
+    KControl* FocusAlongRing(KControl* KControl::*step);
+    int32_t DispatchPointer(KSystemEvent& event, bool& final);
+    int32_t HandleOwn(KSystemEvent& event);
     // The per-control step of ReleaseStyleData: this control only.
     void ReleaseOwnStyleData();
     // The work of LayoutTree and of the invalidations, without telling the services' watchers.
@@ -818,6 +971,8 @@ private:
     // A survivor forgets every pointer into the subtree below top (which is being deleted).
     void ForgetSubtree(KControl* top);
     void LeaveCollapseRing();
+    // The root's part of LoadState: maximises or places the window as the element says.
+    void RestoreWindowRect(KXMLItem* element);
 
     uint32_t flags_[3] = {};
     KControlTagTable tags_;
@@ -899,4 +1054,5 @@ private:
     int32_t dragRect_[4] = {};
     KERWLock* treeLock_ = nullptr;
     bool destroying_ = false;
+    std::unique_ptr<KOnKeyboardShortcut> shortcuts_;
 };

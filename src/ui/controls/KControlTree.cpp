@@ -321,13 +321,8 @@ void KControl::Enable(bool enable)
     // Moving the focus off a disabled control comes with focus handling.
 }
 
-void KControl::NotifyHidden()
-{
-    KControlServices& services = KGetControlServices();
-    services.ControlHidden(this);
-    for (KControl* child : children_)
-        child->NotifyHidden();
-}
+// The style forgets the control's looks, then the control and its visible children get Hidden.
+void KControl::NotifyHidden() { SendHidden(); }
 
 void KControl::SetVisible(bool visible)
 {
@@ -342,7 +337,14 @@ void KControl::SetVisible(bool visible)
         buddyControl_->SetVisible(visible);
     if (!root_->GetOpenFlag())
         return;
-    // Moving the focus off a hidden control comes with focus handling.
+    // The focus moves on from a control that is hidden or lies in the hidden part.
+    if (!visible)
+        for (KControl* c = root_->focusedControl_; c != nullptr; c = c->parent_)
+            if (c == this)
+            {
+                root_->focusedControl_->FocusNext();
+                break;
+            }
     if (parent_)
     {
         if (parent_->IsReallyVisible())

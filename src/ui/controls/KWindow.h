@@ -1,5 +1,5 @@
-// KWindow: a root of a control tree. It creates and owns the tree's lock; the system window,
-// showing and closing come with the window manager.
+// KWindow: the plain top-level window, a root of a control tree with its own tree lock and a
+// system window of the window layer (hidden until it is opened).
 #pragma once
 
 #include "ui/controls/KControl.h"
@@ -7,18 +7,17 @@
 class KWindow : public KControl
 {
 public:
-    // [user-interface] A root at 0, 0 of size 1 x 1 with its own tree lock, owned by the owner's
-    // root when one is given. kind is handed to the window layer with the system window.
+    // [user-interface] A root at 0, 0 of size 1 x 1 with its own tree lock and system window,
+    // owned by the owner's root when one is given. kind is handed to the window layer.
     KWindow(KControl* owner, const KString& id, const KString& caption, int32_t kind);
     ~KWindow() override;
 
     int32_t GetWindowKind() const { return windowKind_; }
 
-    // A window draws as a window and shows a caption bar: control types 0, 1 and 4 become 2, caption
-    // type 0 becomes 3.
+    using KControl::InitWindow;
+    // The looks of a root without a new system window: control types 0, 1 and 4 become 2,
+    // caption type 0 becomes 3, and the root is no tab stop.
     void InitWindow();
-    // The owner becomes the given control's root (none for none); the old owner lets this one go.
-    void SetOwner(KControl* owner);
 
     // The style's resize factors (the tree's style, else the window system's default).
     int32_t ScaleX(int32_t size);

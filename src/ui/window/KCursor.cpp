@@ -25,3 +25,14 @@ KCursor::~KCursor()
     ReleaseAttachments();
     delete image;
 }
+
+void KCursor::Load(KBitmap* cursorImage, int16_t x, int16_t y, uint8_t threshold)
+{
+    ReleaseAttachments();
+    if (image != cursorImage)
+        delete image;
+    image = cursorImage;
+    hotX = x;
+    hotY = y;
+    alphaThreshold = threshold;
+}

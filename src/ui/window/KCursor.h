@@ -39,6 +39,8 @@ class KCursor : public KObject
 public:
     static constexpr int32_t SystemCursorTag = KWindowTag('W', '3', 'C', 'D');
 
+    // No image yet and every attachment free; the style's loader gives the rest through Load.
+    KCursor() = default;
     // Takes the image (may be null; owned).
     KCursor(KBitmap* image, int16_t hotX, int16_t hotY, uint8_t alphaThreshold);
     // Frees the attachments (the system cursor with them), then the image.
@@ -51,6 +53,11 @@ public:
     int16_t GetHotY() const { return hotY; }
     uint8_t GetAlphaThreshold() const { return alphaThreshold; }
     KHashSlotTable8& GetAttachments() { return attachments; }
+
+    // [user-interface] Takes the new image (owned; the old one is deleted) with its hot spot and
+    // threshold. The attachments go too: a system cursor made from the old picture would
+    // otherwise stay shown.
+    void Load(KBitmap* image, int16_t hotX, int16_t hotY, uint8_t alphaThreshold);
 
     // Every used attachment entry is freed (owned objects deleted).
     void ReleaseAttachments() noexcept { attachments.Clear(); }

@@ -347,7 +347,7 @@ intptr_t KWindowSystemMSWindows::DispatchMouse(uintptr_t wParam, intptr_t lParam
     return KGuarded("WndProcMouse", intptr_t(0), [&]() -> intptr_t {
         if ((inputFlags.load() & InputMouse) == 0 || !control->IsNotBlocked())
         {
-            control->RefreshHover();
+            control->RefreshCursor();
             return 0;
         }
         const int32_t x = SignedLowWord(lParam);
@@ -365,7 +365,7 @@ intptr_t KWindowSystemMSWindows::DispatchMouse(uintptr_t wParam, intptr_t lParam
                 {
                     if (!press && !control->GetMouseWhileInactiveFlag())
                     {
-                        control->RefreshHover();
+                        control->RefreshCursor();
                         return 0;
                     }
                     // A click activates the window and is then delivered.

@@ -131,3 +131,14 @@ void KWindowsControlServices::GetWorkArea(KControl* root, KRect& area)
     const KPoint centre{window.left + (window.right - window.left) / 2, window.top + (window.bottom - window.top) / 2};
     windowSystem->GetWorkArea(area, &centre);
 }
+
+void KWindowsControlServices::GetWorkAreaAt(const KPoint& point, KRect& area)
+{
+    windowSystem->GetWorkArea(area, &point);
+}
+
+void KWindowsControlServices::GetWindowRect(KControl* root, KRect& rect) { windowSystem->GetWindowRect(rect, root); }
+
+bool KWindowsControlServices::IsWindowMaximized(KControl* root) { return windowSystem->IsMaximized(root); }
+
+void KWindowsControlServices::MaximizeWindow(KControl* root) { windowSystem->Maximize(root); }

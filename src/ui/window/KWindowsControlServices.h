@@ -31,7 +31,12 @@ public:
     void InvalidateWindow(KControl* root, const KRect& rect) override;
     void UpdateWindow(KControl* root) override;
     KSynchronizer* GetPaintLock() override;
+    KWindowSystem* GetWindowSystem() override { return windowSystem; }
     void GetWorkArea(KControl* root, KRect& area) override;
+    void GetWorkAreaAt(const KPoint& point, KRect& area) override;
+    void GetWindowRect(KControl* root, KRect& rect) override;
+    bool IsWindowMaximized(KControl* root) override;
+    void MaximizeWindow(KControl* root) override;
 
     bool HitTest(KControl* control, int32_t x, int32_t y) override;
     void ReleaseStyleData(KControl* control) override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
@@ -10,6 +12,8 @@
 #include "graphics/KTextLineLayout.h"
 #include "platform/window/headless/KHeadlessSystem.h"
 #include "platform/window/x11/KX11System.h"
+#include "plugin/KHeadlessParent.h"
+#include "ui/controls/KSystemEvent.h"
 #include "ui/controls/KWindow.h"
 #include "ui/window/KWindowSystemMSWindows.h"
 #include "ui/window/KWindows.h"
@@ -48,11 +52,17 @@ void MarkPending(KControl& control)
         MarkPending(*control.GetChild(i));
 }
 
+KWindowSystemMSWindows* CurrentSystem()
+{
+    KWindows* windows = KGetWindows();
+    return windows != nullptr ? dynamic_cast<KWindowSystemMSWindows*>(windows->GetWindowSystem()) : nullptr;
+}
+
 // The editor's root window: a panel with a title and two controls, placed to fill its size.
 class EditorRoot : public KWindow
 {
 public:
-    EditorRoot() : KWindow(nullptr, KString("editor"), KString(), 0)
+    explicit EditorRoot(KAudioPlugin::KEditor* owner) : KWindow(nullptr, KString("editor"), KString(), 0), editor(owner)
     {
         title = new EditorLabel(this, "title", KControlTypeStatic, "KOrvanta");
         gain = new EditorLabel(this, "gain", KControlTypeControl, "Gain");
@@ -60,7 +70,17 @@ public:
         Arrange(GetSizeX(), GetSizeY());
     }
 
-    void Resize(int32_t width, int32_t height) override { Arrange(width, height); }
+    // Whichever side changed the size (the host resizing our window, or our own request granted),
+    // the editor's size follows the window's and the whole window is painted again.
+    void Resize(int32_t width, int32_t height) override
+    {
+        Arrange(width, height);
+        if (editor != nullptr)
+            editor->NoteWindowSize(GetSizeX(), GetSizeY());
+        if (KWindowSystemMSWindows* system = CurrentSystem())
+            if (const KWindowHandle handle = system->GetHandle(this))
+                system->GetLayer().InvalidateRect(handle, nullptr);
+    }
 
     void Arrange(int32_t width, int32_t height)
     {
@@ -77,6 +97,14 @@ public:
         MarkPending(*this);
     }
 
+    KAudioPlugin::KEditor* editor;
+    // The host's parent in memory this window presents to; null when it has none.
+    KHeadlessParentRecord* headlessParent = nullptr;
+    // The foreign window the host asked us to embed into (0: none).
+    KWindowHandle requestedParent = 0;
+    // The last picture handed to the headless parent, opaque.
+    std::vector<uint32_t> picture;
+
 private:
     static void Place(KControl& control, int32_t x, int32_t y, int32_t width, int32_t height)
     {
@@ -90,7 +118,7 @@ private:
     EditorLabel* bypass = nullptr;
 };
 
-KControl* RootOf(void* window) { return static_cast<KControl*>(window); }
+EditorRoot* RootOf(void* window) { return static_cast<EditorRoot*>(static_cast<KControl*>(window)); }
 
 // An idle connection that reads as closed went with its server.
 bool IsConnectionAlive(const KWin::X11System& x11) { return x11.IsConnectionAlive(); }
@@ -190,7 +218,7 @@ void* KWindowsEditorHost::CreateWindow(KAudioPlugin::KEditor& editor)
     KWindowSystemMSWindows* system = GetWindowSystem();
     if (system == nullptr)
         KRaise(KString("Could not create window."));
-    auto* root = new EditorRoot();
+    auto* root = new EditorRoot(&editor);
     root->SetOwnStyle(KGetWindows()->GetDefaultStyle());
     root->SetSystemWindowFlag(true);
     root->Arrange(DefaultWidth, DefaultHeight);
@@ -203,6 +231,8 @@ void* KWindowsEditorHost::CreateWindow(KAudioPlugin::KEditor& editor)
             TearDown();
         KRaise(KString("Could not create window."));
     }
+    // Listed once, whether or not the window's own set-up listed it already.
+    KGetWindows()->RemoveRootWindow(root);
     KGetWindows()->AddRootWindow(root);
     // The system window exists: layout and painting are active for the tree.
     root->SetOpenFlag(true);
@@ -217,10 +247,84 @@ void KWindowsEditorHost::AttachWindow(void* window, void* hostParent)
     KWindowSystemMSWindows* system = GetWindowSystem();
     if (system == nullptr || window == nullptr)
         return;
-    KControl* root = RootOf(window);
-    system->SetHostParent(root, static_cast<KWindowHandle>(reinterpret_cast<uintptr_t>(hostParent)));
+    EditorRoot* root = RootOf(window);
+    // Attaching anywhere, or detaching, ends a headless parent: its record is valid only until then.
+    root->headlessParent = nullptr;
+    headlessWindows.erase(window);
+    root->requestedParent = static_cast<KWindowHandle>(reinterpret_cast<uintptr_t>(hostParent));
+    system->SetHostParent(root, root->requestedParent);
     if (hostParent != nullptr)
         system->SetPosition(root, KPoint{0, 0});
+}
+
+bool KWindowsEditorHost::AttachHeadlessParent(void* window, KHeadlessParentRecord* parent)
+{
+    KWindowSystemMSWindows* system = GetWindowSystem();
+    if (system == nullptr || window == nullptr || KAsHeadlessParent(parent) == nullptr)
+        return false;
+    EditorRoot* root = RootOf(window);
+    // The window stays out of any screen's window tree (on a display it would show as a window of
+    // its own); its pictures go to the record instead.
+    system->SetHostParent(root, 0);
+    root->requestedParent = 0;
+    root->headlessParent = parent;
+    headlessWindows.insert(window);
+    return true;
+}
+
+bool KWindowsEditorHost::IsAttached(void* window) const
+{
+    KWindowSystemMSWindows* system = GetWindowSystem();
+    if (system == nullptr || window == nullptr)
+        return false;
+    EditorRoot* root = RootOf(window);
+    if (root->headlessParent != nullptr)
+        return true;
+    const KWindowHandle handle = system->GetHandle(root);
+    // The layer leaves a window whose parent does not exist (a destroyed window) at the top level.
+    return handle != 0 && system->GetLayer().GetParent(handle) == root->requestedParent;
+}
+
+void KWindowsEditorHost::PresentHeadless(void* window, bool always)
+{
+    KWindowSystemMSWindows* system = GetWindowSystem();
+    if (system == nullptr || window == nullptr)
+        return;
+    EditorRoot* root = RootOf(window);
+    KHeadlessParentRecord* parent = root->headlessParent;
+    const KWindowHandle handle = system->GetHandle(root);
+    if (parent == nullptr || handle == 0)
+        return;
+    KWin::System& layer = system->GetLayer();
+    if (!always && layer.GetUpdateRect(handle).IsEmpty())
+        return;
+    // The window is never shown on a screen, so nothing sends it WM_PAINT: it is painted whole
+    // here, as the window procedure would, and its update region is validated.
+    layer.BeginPaint(handle);
+    layer.EndPaint(handle);
+    MarkPending(*root);
+    const int32_t width = root->GetSizeX();
+    const int32_t height = root->GetSizeY();
+    {
+        KScopedLock hold(system->GetPaintLock());
+        system->PaintWindow(root, 0, 0, width, height);
+    }
+    KMSWindowsWindowDescriptor* d = KWindowSystemMSWindows::FindDescriptor(root);
+    if (d == nullptr || d->backBuffer.IsEmpty() || d->backBuffer.GetPixels() == nullptr)
+        return;
+    const KBitmap& buffer = d->backBuffer;
+    const int32_t w = std::min<int32_t>(buffer.GetWidth(), width);
+    const int32_t h = std::min<int32_t>(buffer.GetHeight(), height);
+    if (w <= 0 || h <= 0)
+        return;
+    // A window on a screen is opaque: so is the picture the host gets of it.
+    root->picture.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const uint32_t* pixels = buffer.GetPixels();
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            root->picture[static_cast<size_t>(y) * w + x] =
+                pixels[static_cast<size_t>(y) * buffer.GetWidth() + x] | 0xFF000000u;
+    parent->present(parent, root->picture.data(), w, h, w * 4);
 }
 
 void KWindowsEditorHost::ShowWindow(void* window, bool show)
@@ -228,8 +332,13 @@ void KWindowsEditorHost::ShowWindow(void* window, bool show)
     KWindowSystemMSWindows* system = GetWindowSystem();
     if (system == nullptr || window == nullptr)
         return;
-    KControl* root = RootOf(window);
-    if (show)
+    EditorRoot* root = RootOf(window);
+    if (show && root->headlessParent != nullptr)
+    {
+        // Shown to its host at once: the first picture comes with the opening.
+        PresentHeadless(window, true);
+    }
+    else if (show)
     {
         MarkPending(*root);
         system->ShowFromAnyThread(root);
@@ -255,8 +364,13 @@ void KWindowsEditorHost::ResizeWindow(void* window, int32_t width, int32_t heigh
 
 void KWindowsEditorHost::ComputeMinimalSizes(void* window)
 {
-    if (window != nullptr)
-        RootOf(window)->ComputeMinimalSizeTree();
+    if (window == nullptr)
+        return;
+    EditorRoot* root = RootOf(window);
+    root->ComputeMinimalSizeTree();
+    // What the content needs is the least the host may size the editor to.
+    if (root->editor != nullptr)
+        root->editor->SetMinimalSize(std::max(root->GetMinimalWidth(), 0), std::max(root->GetMinimalHeight(), 0));
 }
 
 void KWindowsEditorHost::InvalidateWindow(void* window)
@@ -270,6 +384,7 @@ void KWindowsEditorHost::DestroyWindow(void* window) noexcept
     if (window == nullptr)
         return;
     KGuarded("KWindowsEditorHost::DestroyWindow", [&] {
+        headlessWindows.erase(window);
         KControl* root = RootOf(window);
         if (KWindowSystemMSWindows* system = GetWindowSystem())
         {
@@ -333,5 +448,26 @@ void KWindowsEditorHost::PumpEvents()
         system->PumpMessages(0);
         if (KEventProcessor* events = KGetEventProcessor())
             events->ProcessEvents();
+        // Windows on a headless parent are painted and handed over here, after what came in.
+        for (void* window : std::vector<void*>(headlessWindows.begin(), headlessWindows.end()))
+            PresentHeadless(window, false);
     });
+}
+
+bool KWindowsEditorHost::DeliverKeyEvent(void* window, int32_t kind, int32_t code)
+{
+    if (window == nullptr || kind < KSystemEvent::KeyDown || kind > KSystemEvent::Character)
+        return false;
+    auto* root = static_cast<KControl*>(window);
+    KSystemEvent event;
+    event.kind = static_cast<uint32_t>(kind);
+    if (kind == KSystemEvent::Character)
+        event.character = static_cast<char16_t>(code);
+    else
+        event.key = static_cast<uint32_t>(code);
+    // Under the window system's lock, as every message of the window procedure.
+    KScopedLock hold(GetWindowLock());
+    root->GetWindowMousePosition(event.x, event.y);
+    event.modifiers = KControl::GetModifierKeys();
+    return root->DispatchEvent(event) != 0;
 }

@@ -4,10 +4,13 @@
 // each editor a root window of its own embedded in the host's window, pumps the window system
 // for hosts that drive the editor from their idle calls or run loop, and takes the window
 // manager down again when the last editor window goes, so that no thread of it outlives the
-// library.
+// library. A host without a display may hand a parent in memory instead of a window
+// (plugin/KHeadlessParent.h): the root window then stays off every screen and its pictures go to
+// the host through the record.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "core/KLock.h"
 #include "plugin/KAudioPlugin.h"
@@ -42,6 +45,15 @@ public:
 
     void* CreateWindow(KAudioPlugin::KEditor& editor) override;
     void AttachWindow(void* window, void* hostParent) override;
+    // The window stays off every screen and presents its pictures through the record after
+    // each paint (when shown, and in PumpEvents when something changed).
+    bool AttachHeadlessParent(void* window, KHeadlessParentRecord* parent) override;
+    // A headless parent, or the foreign window asked for is the window's parent in the layer.
+    bool IsAttached(void* window) const override;
+    // Any window system serves a headless parent: one without a display is made headless.
+    bool CanOpenHeadlessEditors() const override { return true; }
+    // The key goes to the root window's control tree as the window procedure would send it.
+    bool DeliverKeyEvent(void* window, int32_t kind, int32_t code) override;
     void ShowWindow(void* window, bool show) override;
     void ResizeWindow(void* window, int32_t width, int32_t height) override;
     void DestroyWindow(void* window) noexcept override;
@@ -65,12 +77,17 @@ public:
 private:
     // Deletes the window manager this host made (none left when it returns).
     void TearDown() noexcept;
+    // [user-interface] Paints a window on a headless parent whole and hands the picture to the
+    // record; unless `always`, only when its update region is not empty.
+    void PresentHeadless(void* window, bool always);
 
     std::atomic<bool> ownsManager{false};
     // Held while the manager goes and while another thread wakes it, so a wake never reaches a
     // manager being deleted.
     mutable KLock managerLock;
     int32_t windowCount = 0;
+    // The windows on a headless parent now.
+    std::set<void*> headlessWindows;
     // A layer opened to learn whether a display can be reached, used by the next Initialize.
     mutable std::unique_ptr<KWin::System> spareLayer;
     mutable KLock spareLock;

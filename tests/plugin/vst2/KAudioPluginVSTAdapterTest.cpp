@@ -1113,3 +1113,46 @@ TEST_F(AdapterTest, HostKeysReachTheEditorControls)
 }
 
 }  // namespace
+
+namespace
+{
+
+// Keys a host forwards reach the editor's window as character and key events, and the host
+// learns whether a control used them.
+TEST_F(AdapterTest, HostKeysReachTheEditorWindowAndAnswerWhetherTheyWereUsed)
+{
+    KTestWindows::Recording windows;
+    windows.usedKeys = {9};  // the controls take Tab, not letters
+    auto adapter = MakeAdapter();
+    KAudioPlugin& plugin = *adapter->GetPlugin();
+    plugin.editorHost = &windows;
+    ASSERT_EQ(Dispatch(*adapter, effEditOpen, 0, 0, reinterpret_cast<void*>(0x4400001)), 1);
+    struct Case
+    {
+        VstInt32 opcode;
+        VstInt32 character;
+        VstIntPtr virtualKey;
+        float modifiers;
+        VstIntPtr answer;
+        std::vector<std::pair<int32_t, int32_t>> delivered;
+    };
+    const Case cases[] = {
+        {effEditKeyDown, 0, VKEY_TAB, 0, 1, {{13, 9}}},
+        {effEditKeyUp, 0, VKEY_TAB, 0, 1, {{14, 9}}},
+        // A letter goes as its character, then as its key; nobody uses it.
+        {effEditKeyDown, 'a', 0, 0, 0, {{15, 'a'}, {13, 'A'}}},
+        {effEditKeyDown, 'a', 0, MODIFIER_SHIFT, 0, {{15, 'A'}, {13, 'A'}}},
+        {effEditKeyUp, 'a', 0, 0, 0, {{14, 'A'}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.opcode << " " << c.character << " " << c.virtualKey);
+        windows.keys.clear();
+        EXPECT_EQ(Dispatch(*adapter, c.opcode, c.character, c.virtualKey, nullptr, c.modifiers), c.answer);
+        EXPECT_EQ(windows.keys, c.delivered);
+    }
+    Dispatch(*adapter, effEditClose);
+    adapter.reset();
+}
+
+}  // namespace

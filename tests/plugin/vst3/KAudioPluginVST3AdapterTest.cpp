@@ -1194,3 +1194,49 @@ TEST_F(AdapterTest, ReleasingAnAttachedViewClosesTheWindowAndTheFrame)
 }
 
 }  // namespace
+
+namespace
+{
+
+// Keys a host forwards to the view reach the editor's window as character and key events;
+// kResultOk tells the host that a control used the key.
+TEST_F(AdapterTest, ViewKeysReachTheEditorWindowAndAnswerWhetherTheyWereUsed)
+{
+    Init(1, 1, 2, &windows);
+    windows.usedKeys = {9};  // the controls take Tab, not letters
+    IPlugView* view = adapter->createView("editor");
+    ASSERT_NE(view, nullptr);
+    // Before the view is attached no key is taken.
+    EXPECT_EQ(view->onKeyDown(0, 2, 0), kResultFalse);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultOk);
+    constexpr int16_t kVirtualTab = 2;  // numbered as for VST 2.4
+    struct Case
+    {
+        bool down;
+        char16_t character;
+        int16_t virtualKey;
+        int16_t modifiers;
+        tresult answer;
+        std::vector<std::pair<int32_t, int32_t>> delivered;
+    };
+    const Case cases[] = {
+        {true, 0, kVirtualTab, 0, kResultOk, {{13, 9}}},
+        {false, 0, kVirtualTab, 0, kResultOk, {{14, 9}}},
+        {true, u'q', 0, 0, kResultFalse, {{15, 'q'}, {13, 'Q'}}},
+        {true, u'1', 0, kShiftKey, kResultFalse, {{15, '!'}, {13, '1'}}},
+        {false, u'q', 0, 0, kResultFalse, {{14, 'Q'}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.down << " " << int(c.character) << " " << c.virtualKey);
+        windows.keys.clear();
+        const tresult answer = c.down ? view->onKeyDown(c.character, c.virtualKey, c.modifiers)
+                                      : view->onKeyUp(c.character, c.virtualKey, c.modifiers);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(windows.keys, c.delivered);
+    }
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->release();
+}
+
+}  // namespace

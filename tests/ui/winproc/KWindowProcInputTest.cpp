@@ -21,14 +21,15 @@ TEST_F(Procedure, ClickReachesTheControlUnderThePointerAtClientCoordinates)
     PointAt(root, 30, 20);
     Click();
     DrainQueue();
-    EXPECT_EQ(child->Kinds(), (std::vector<uint32_t>{KE::MouseMove, KE::LeftButtonDown, KE::LeftButtonUp}));
+    EXPECT_EQ(child->Kinds({KE::MouseMove, KE::LeftButtonDown, KE::LeftButtonUp}),
+              (std::vector<uint32_t>{KE::MouseMove, KE::LeftButtonDown, KE::LeftButtonUp}));
     ASSERT_NE(child->Last(KE::LeftButtonDown), nullptr);
     EXPECT_EQ(child->Last(KE::LeftButtonDown)->x, 30);
     EXPECT_EQ(child->Last(KE::LeftButtonDown)->y, 20);
     EXPECT_EQ(child->Last(KE::LeftButtonDown)->modifiers, KE::ModifierLeftButton);
     EXPECT_EQ(child->Last(KE::LeftButtonUp)->modifiers, 0);
-    // Nothing claimed it: it went up to the root as well.
-    EXPECT_EQ(root->Kinds({KE::LeftButtonDown}).size(), 1u);
+    // A press is claimed by the innermost control under the pointer: it does not reach the root.
+    EXPECT_EQ(root->Kinds({KE::LeftButtonDown}).size(), 0u);
 
     // Outside the child only the root sees it.
     PointAt(root, 150, 80);
@@ -117,6 +118,7 @@ TEST_F(Procedure, KeysBecomeKeyAndCharacterEventsWhileTheKeyboardIsOn)
     EventControl* root = MakeRoot("root", 0, 0, 200, 100, true);
     EventControl* child = MakeChild(root, "child", 0, 0, 50, 50);
     root->SetFocusedControl(child);
+    root->SetFocusPathChild(child);
     PointAt(root, 120, 40);
     headless->Key(0x41, true, u"a");
     headless->Key(0x41, false);
@@ -343,8 +345,9 @@ TEST_F(QuietPeriod, ButtonsAndWheelAreDroppedFor100MillisecondsAfterHide)
     }
     headless->AdvanceTime(1);
     root->events.clear();
-    EXPECT_EQ(headless->SendMessage(window, KWin::WM_LBUTTONDOWN, 0, KWin::PackPoint(5, 5)), 0);
-    EXPECT_EQ(root->Kinds(), (std::vector<uint32_t>{KE::LeftButtonDown}));
+    // Delivered again, and claimed as every press is.
+    EXPECT_EQ(headless->SendMessage(window, KWin::WM_LBUTTONDOWN, 0, KWin::PackPoint(5, 5)), 1);
+    EXPECT_EQ(root->Kinds({KE::LeftButtonDown}), (std::vector<uint32_t>{KE::LeftButtonDown}));
 }
 
 TEST_F(Procedure, FailingHandlersAreReportedUnderTheirLabels)
@@ -382,6 +385,8 @@ TEST_F(Procedure, FailingHandlersAreReportedUnderTheirLabels)
         EXPECT_EQ(Send(root, c.message, 0x41, KWin::PackPoint(5, 5)), 0);
         EXPECT_TRUE(reports.empty());
         root->throwsKException = false;
+        // A press holds the pointer until its release.
+        headless->ReleaseCapture();
     }
     KSetSystemExceptionSink(previous);
 }

@@ -172,10 +172,11 @@ TEST_F(Procedure, CloseOfAWindowShownOverItsOwnerEndsItsRunWithResultTwo)
     dialog->SetOwnerWindow(owner);
     dialog->SetShownOverOwnerFlag(true);
     dialog->SetShownFlag(true);
-    // The owner's tree closes (its shown flag is clear): the dialog ends its run with result 2.
+    // The owner's tree closes (its shown flag is clear): the dialog ends its run with result 2,
+    // then goes with its owner, keeping that first result.
     Send(owner, KWin::WM_CLOSE);
     EXPECT_EQ(dialog->GetModalResult(), 2);
-    EXPECT_EQ(dialog->closes, 0);
+    EXPECT_EQ(dialog->closes, 1);
     EXPECT_EQ(owner->closes, 1);
     owner->GetOwnedWindows().Clear();
     dialog->SetOwnerWindow(nullptr);

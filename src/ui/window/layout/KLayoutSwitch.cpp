@@ -64,3 +64,26 @@ int32_t KLayoutSwitch::GetStretchFlags()
         flags |= control->GetStretchFlags();
     return flags;
 }
+
+void KLayoutSwitch::ShowOnly(KControl* control, bool relayout)
+{
+    if (controls.IsEmpty())
+        return;
+    KControl* parent = control != nullptr ? control->GetParent() : controls[0]->GetParent();
+    KControl* anchor = control != nullptr ? control : controls[0];
+    KControl::TreeLock guard(anchor, KControl::TreeLockExclusive);
+    KControl* root = anchor->GetRoot();
+    // The open flag comes back even when a visibility change raises.
+    struct OpenFlagKeeper
+    {
+        KControl* root;
+        bool open;
+        ~OpenFlagKeeper() { root->SetOpenFlag(open); }
+    } keeper{root, root->GetOpenFlag()};
+    root->SetOpenFlag(false);
+    for (KControl* placed : controls)
+        placed->SetVisible(placed == control);
+    root->SetOpenFlag(keeper.open);
+    if (relayout && parent != nullptr)
+        parent->UpdateLayout();
+}

@@ -162,13 +162,13 @@ private:
     KSTML& document;
 };
 
-KSTML::KSTML() { Reset(); }
+KSTML::KSTML() { ResetParser(); }
 
 KSTML::KSTML(const KSTML& other) : KSTMLContainer(other), singleLineDefault(other.singleLineDefault)
 {
     for (int i = 0; i < KHashSlotTable64::SlotCount; ++i)
         images[i] = other.images[i];
-    Reset();
+    ResetParser();
 }
 
 KSTML::~KSTML() = default;
@@ -196,7 +196,7 @@ KBitmap* KSTML::FindImage(int32_t key, KDrawer* drawer)
     }
 }
 
-void KSTML::Reset()
+void KSTML::ResetParser()
 {
     fonts.assign(1, -1);
     colors.assign(1, -1);
@@ -213,7 +213,7 @@ void KSTML::Reset()
 
 void KSTML::SetText(const KString& text)
 {
-    Reset();
+    ResetParser();
     const std::string bytes = text.ToUTF8();
     KMemoryStream stream;
     if (!bytes.empty())

@@ -193,7 +193,7 @@ public:
     int32_t GetMinimalWidth(KSTMLDrawContext& context) override;
     int32_t GetMinimalHeight(KSTMLDrawContext& context) override;
 
-    // [user-interface] Measuring with a drawer (font index -1: the drawer's normal font).
+    // [user-interface] Measuring with a drawer (font index -1: the font of the control it draws).
     int32_t MeasureHeight(KDrawer& drawer, int32_t width, int32_t* widest, int32_t fontIndex);
     int32_t MeasureMinimalWidth(KDrawer& drawer, int32_t fontIndex);
     int32_t MeasureMinimalHeight(KDrawer& drawer, int32_t fontIndex);
@@ -413,7 +413,7 @@ struct KSTMLTagSet
 };
 
 // A document is also the mark-up object of a content record: it measures and paints there in the
-// content's font (-1: font 0) and text colour.
+// content's font (-1: the drawing control's font) and text colour.
 class KSTML : public KSTMLContainer, public KContentObject
 {
 public:
@@ -451,7 +451,11 @@ public:
     // also done when this file's objects load).
     static void InstallAsContentMarkup();
 
-    // Parses the text and appends its items. Raises the tokenizer's errors and "Index out of
+    // The parser's state for a new text: single-entry stacks (font and colour -1, alpha 255), no
+    // "ci" nesting, the document as the container, no open paragraph, new paragraphs justified,
+    // no tag sets. The items already parsed stay.
+    void ResetParser();
+    // Resets the parser, then parses the text and appends its items. Raises the tokenizer's errors and "Index out of
     // range." for a "</li>" without a list item; what was built so far stays.
     void SetText(const KString& text);
     // The callbacks of the parse; false goes on.
@@ -473,7 +477,6 @@ public:
 private:
     class Parser;
 
-    void Reset();
     void HandleTag(const KString& name, const std::vector<KAttribute>& attributes, bool end, int depth);
     KSTMLParagraph& OpenParagraph();
     void StartRun();

@@ -372,7 +372,8 @@ KSTMLDrawContext KSTMLContainer::MakeContext(KDrawer& drawer, int32_t fontIndex)
     KSTMLDrawContext context;
     context.document = dynamic_cast<KSTML*>(this);
     context.drawer = &drawer;
-    context.defaultFont = fontIndex < 0 ? 0 : fontIndex;
+    // -1 stays: the drawer answers it with the font of the control it draws.
+    context.defaultFont = fontIndex;
     context.defaultColor = drawer.GetControlColor(0);
     return context;
 }

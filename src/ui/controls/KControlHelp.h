@@ -1,0 +1,31 @@
+#pragma once
+// The help page of a control: its help description (slot 15, and its parents' while it defers to
+// them with "useparenthelp") shown as mark-up in a plain help window owned by the control's root.
+#include <cstdint>
+
+#include "core/KString.h"
+
+class KControl;
+class KXMLItem;
+
+// The page of a control that has no help at all.
+constexpr const char* KNoControlHelpText = "Sorry, no help is defined for this control.";
+// The id of the help window a root owns (one per root, reused).
+constexpr const char* KControlHelpWindowId = "ControlHelp";
+
+// Fills the description with the control's help (slot 15), then, while the control has
+// "useparenthelp", with its parent's, up to the root. A later (outer) control's attribute of the
+// same key replaces the earlier one; the "controlitem" lines add up.
+void KCollectControlHelp(KControl* control, KXMLItem& description);
+// The page as mark-up: the class title, its description, the usage lines and the control's own
+// help text; KNoControlHelpText (translated) when the description holds none of them.
+KString KMakeControlHelpPage(const KXMLItem& description);
+// [user-interface] Shows the help page of the control in the help window of its root. Mode 0
+// comes from F1, mode 1 from the caption's Help button; both show the same page.
+void KShowControlHelp(int32_t mode, KControl* control);
+
+// The standard caption buttons (KControl::HelpFlags bits) that the style shows for the control: its
+// help-flags byte less what the window does not allow. Close, Maximize and Minimize only on a root;
+// Maximize only when it stretches on both axes, is not collapsed and has no background bitmap;
+// Minimize only when no window of its owner chain is hosted; Help only without "useparenthelp".
+uint8_t KShownCaptionButtons(const KControl* control);
