@@ -208,11 +208,7 @@ double KAudioPlugin::GetParameterDefaultValue(int32_t index)
     return KAutomationRegistry::GetParameterDefaultValue(index);
 }
 
-void KAudioPlugin::SendAutomationToHost(int32_t index, double value)
-{
-    if (hostAdapter != nullptr)
-        hostAdapter->SendAutomation(index, value);
-}
+void KAudioPlugin::SendAutomationToHost(int32_t index, double value) { SendValueToHost(index, value); }
 
 void KAudioPlugin::SendAllParametersToHost()
 {
@@ -221,7 +217,7 @@ void KAudioPlugin::SendAllParametersToHost()
             return;
         const int32_t count = GetParameterCount();
         for (int32_t i = 0; i < count; ++i)
-            hostAdapter->SendAutomation(i, GetParameter(i));
+            SendValueToHost(i, GetParameter(i));
     });
 }
 

@@ -69,6 +69,14 @@ public:
     virtual void ReportLatency() = 0;
     // [user-interface] Ask the host to resize the editor's window; true when granted.
     virtual bool ChangeEditorSize(const KEditorSize& size) = 0;
+    // [user-interface] Whether a granted request means the host has resized the window already,
+    // so the plug-in sets the editor's size itself. A host that tells the new size later (through
+    // the view's own size call) answers false, and the size changes only then.
+    virtual bool IsEditorResizedWhenGranted() const { return true; }
+    // [user-interface] The user starts or stops changing a parameter (a host gesture); the values
+    // sent in between belong to it. KAudioPlugin pairs them; a host without gestures ignores them.
+    virtual void BeginEdit(int32_t /*index*/) {}
+    virtual void EndEdit(int32_t /*index*/) {}
 };
 
 class KAudioPluginEditorHost;  // the window system seam, below
@@ -323,7 +331,8 @@ public:
     // [user-interface] Makes the editor (false when one exists or the window system cannot be
     // made) and starts the automation-update thread once. Takes editorLock.
     virtual bool CreateEditor();
-    // [user-interface] Asks the host for the size; sets it when granted.
+    // [user-interface] Asks the host for the size; sets it when granted, unless the host sets it
+    // later itself (KAudioPluginAdapter::IsEditorResizedWhenGranted).
     virtual bool ResizeEditor(const KEditorSize& size);
     // [user-interface] The host opened or closed the editor window.
     virtual void SetEditorOpen(bool open);
@@ -345,6 +354,21 @@ public:
     static KString NormalizeParameterName(const KString& name);
     // "- Shape - Shape" -> "Shape", then " - " -> " ".
     static KString NormalizeParameterID(const KString& identifier);
+
+    // ------------------------------------------------------------ edit gestures
+    // [user-interface] The editor starts changing a parameter (a press on its control). Nested
+    // begins on one parameter are counted: the host sees one begin and, at the last end, one end.
+    // A value sent while its parameter is being edited goes to the host alone; any other value
+    // is sent as a gesture of its own. False for an index outside the parameters or when too
+    // many parameters are being edited at once (their values then go one by one).
+    bool BeginEdit(int32_t index);
+    // [user-interface] Ends one begin; the host hears of it at the last one. False when the
+    // parameter was not being edited.
+    bool EndEdit(int32_t index);
+    // [any thread]
+    bool IsEditing(int32_t index) const;
+    // [user-interface] Ends every open gesture (the editor closes or loses the pointer).
+    void EndAllEdits();
 
     // ------------------------------------------------------------ others
     // [any thread] Sends every visible parameter's value through the host adapter, in index
@@ -578,6 +602,20 @@ private:
     void BuildNameCache();
     int32_t LookUp(const KNameDictionary& cache, const KString& key) const;
     bool CreateEditorLocked();
+    // A value for the host inside the open gesture of its parameter, else inside one of its own.
+    void SendValueToHost(int32_t index, double value);
+
+    // Parameters being edited from the editor, with their begin count; a fixed table, so that a
+    // gesture never allocates. Taken alone; the host is never called under it.
+    struct OpenEdit
+    {
+        int32_t index = -1;
+        int32_t depth = 0;
+    };
+    static constexpr int32_t MaxOpenEdits = 16;
+    OpenEdit openEdits_[MaxOpenEdits];
+    int32_t openEditCount_ = 0;
+    mutable KLock editLock_;
 
     // The window system refused to start: no editor is claimed any more.
     std::atomic<bool> windowSystemFailed_{false};

@@ -388,7 +388,10 @@ bool KAudioPlugin::ResizeEditor(const KEditorSize& size)
             return false;
         if (!hostAdapter->ChangeEditorSize(size))
             return false;
-        editor->SetSize(size.width, size.height);
+        // Setting it here would size the editor ahead of the host's window, or undo what the
+        // host settled on (never below the minimal size) when it answered within the request.
+        if (hostAdapter->IsEditorResizedWhenGranted())
+            editor->SetSize(size.width, size.height);
         return true;
     });
 }

@@ -39,7 +39,8 @@ std::optional<size_t> CommandArity(const std::string& name)
 {
     if (name == "list-params" || name == "roundtrip-state" || name == "edits")
         return 0;
-    if (name == "save-state" || name == "load-state" || name == "editor-png" || name == "editor-x11" || name == "set")
+    if (name == "save-state" || name == "load-state" || name == "editor-png" || name == "editor-x11" || name == "set" ||
+        name == "key")
         return 1;
     if (name == "process")
         return 2;
@@ -130,11 +131,15 @@ Arguments Parse(const std::vector<std::string>& args)
             for (size_t k = 0; k < *arity; ++k)
             {
                 if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
-                    throw HostError(s + (s == "set" ? " needs ID=VALUE" : " needs a file name"));
+                    throw HostError(s + (s == "set"   ? " needs ID=VALUE"
+                                         : s == "key" ? " needs a key name"
+                                                      : " needs a file name"));
                 c.arguments.push_back(args[++i]);
             }
             if (s == "set")
                 ParseAssignment(c.arguments[0], "set");  // refused before anything runs
+            if (s == "key" && !ParseKeyName(c.arguments[0]))
+                throw HostError("unknown key " + c.arguments[0]);
             a.commands.push_back(c);
         }
     }
@@ -170,13 +175,76 @@ const char* OutcomeText(EditorOutcome outcome)
     return "";
 }
 
+struct NamedKey
+{
+    const char* name;
+    int32_t virtualKey;
+};
+
+// Virtual keys numbered as both interfaces number them.
+constexpr NamedKey kNamedKeys[] = {
+    {"backspace", 1}, {"tab", 2},    {"return", 4},  {"escape", 6},  {"space", 7}, {"end", 9},
+    {"home", 10},     {"left", 11},  {"up", 12},     {"right", 13},  {"down", 14}, {"pageup", 15},
+    {"pagedown", 16}, {"enter", 19}, {"insert", 21}, {"delete", 22}, {"f1", 40},   {"f2", 41},
+};
+
+struct NamedModifier
+{
+    const char* prefix;
+    int32_t bit;
+};
+
+constexpr NamedModifier kNamedModifiers[] = {{"shift+", 1}, {"alt+", 2}, {"cmd+", 4}, {"ctrl+", 8}};
+
+// The answer of the interface in words.
+const char* KeyAnswerText(PluginKind kind, int64_t answer)
+{
+    // VST 2.4 answers 1 for a used key; VST3 kResultTrue (0).
+    const bool used = kind == PluginKind::Vst2 ? answer == 1 : answer == 0;
+    const bool unused = kind == PluginKind::Vst2 ? answer == 0 : answer == 1;
+    return used ? "handled" : unused ? "not handled" : "answered with an error";
+}
+
 }  // namespace
+
+std::optional<HostKey> ParseKeyName(const std::string& text)
+{
+    HostKey key;
+    std::string rest = text;
+    for (bool found = true; found;)
+    {
+        found = false;
+        for (const NamedModifier& m : kNamedModifiers)
+        {
+            const std::string prefix = m.prefix;
+            if (rest.size() > prefix.size() && rest.compare(0, prefix.size(), prefix) == 0)
+            {
+                key.modifiers |= m.bit;
+                rest.erase(0, prefix.size());
+                found = true;
+            }
+        }
+    }
+    for (const NamedKey& k : kNamedKeys)
+        if (rest == k.name)
+        {
+            key.virtualKey = k.virtualKey;
+            return key;
+        }
+    // One printable ASCII character is typed as itself.
+    if (rest.size() == 1 && rest[0] > 0x20 && rest[0] < 0x7F)
+    {
+        key.character = static_cast<char16_t>(rest[0]);
+        return key;
+    }
+    return std::nullopt;
+}
 
 std::string UsageText()
 {
     return "usage: testhost --vst2|--vst3 <plugin.so or bundle.vst3> [options] <command> [<command> ...]\n"
            "commands: list-params | process IN.wav OUT.wav | save-state OUT | load-state IN | roundtrip-state |\n"
-           "          editor-png OUT.png | editor-x11 OUT.png | edits | set ID=VALUE\n"
+           "          editor-png OUT.png | editor-x11 OUT.png | edits | set ID=VALUE | key NAME\n"
            "options:  --set ID=VALUE  --block N  --format pcm16|pcm24|float  --compensate  --idle N\n"
            "          --not-in-state ID\n";
 }
@@ -393,6 +461,24 @@ int RunTestHost(const std::vector<std::string>& args, std::ostream& out, std::os
                 }
                 out << "editor " << capture.pictureWidth << " x " << capture.pictureHeight << " written to "
                     << c.arguments[0] << "\n";
+            }
+            else if (c.name == "key")
+            {
+                const HostKey down = *ParseKeyName(c.arguments[0]);
+                HostKey up = down;
+                up.down = false;
+                int64_t answers[2] = {0, 0};
+                auto send = [&] {
+                    answers[0] = host->sendKey(down);
+                    answers[1] = host->sendKey(up);
+                };
+                const EditorCapture capture = host->captureEditorWith(a.idleRounds, send);
+                const bool open =
+                    capture.outcome == EditorOutcome::Captured || capture.outcome == EditorOutcome::NothingDrawn;
+                if (!open)
+                    send();  // the editor could not be opened on a parent in memory: to none
+                out << "key " << c.arguments[0] << (open ? " (editor open)" : " (no editor open)") << ": down "
+                    << KeyAnswerText(*a.kind, answers[0]) << ", up " << KeyAnswerText(*a.kind, answers[1]) << "\n";
             }
             else if (c.name == "set")
             {

@@ -16,6 +16,12 @@
 //   edits                    prints the edit gestures the plug-in reported so far, one per line
 //   set ID=VALUE             sets a parameter (normalised) at this point of the sequence, for example after a
 //                            load-state
+//   key NAME                 opens the editor on a headless parent, hands it the key down and up through the
+//                            interface (effEditKeyDown/Up, or the view's onKeyDown/onKeyUp) and prints whether each
+//                            was handled; without such an editor the key goes to none open. NAME is one printable
+//                            character (typed as itself) or tab, return, enter, escape, space, backspace, delete,
+//                            insert, home, end, left, right, up, down, pageup, pagedown, f1, f2, each optionally
+//                            after shift+, ctrl+, alt+, cmd+ (for example shift+tab)
 // Options (anywhere): --set ID=VALUE (normalised; repeatable, applied before the first command),
 //   --block N (process block size, default 4096), --format pcm16|pcm24|float (output WAV format, default
 //   the input's), --compensate (drop the plug-in's latency from the output and feed as many zeros at the end),
@@ -60,6 +66,9 @@ WaveData ProcessWave(PluginHost& host, const WaveData& input, const ProcessOptio
 // The round trip of roundtrip-state; false with the reasons in `report` (one per line). Parameters in
 // `notInState` are treated as not stateful.
 bool RoundTripState(PluginHost& host, std::string& report, const std::set<uint32_t>& notInState = {});
+
+// A key name of the key command; nothing for an unknown one.
+std::optional<HostKey> ParseKeyName(const std::string& name);
 
 std::string UsageText();
 

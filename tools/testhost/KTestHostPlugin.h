@@ -61,6 +61,16 @@ class X11HostWindow;
 // more round (host events, the editor's idle or run loop).
 using X11WhileOpen = std::function<void(X11HostWindow& window, const std::function<void()>& pump)>;
 
+// A key as a host hands it to an open editor. The virtual key and the modifier bits have the same
+// numbering in both interfaces (VST 2.4 VKEY_* and MODIFIER_*, VST3 KEY_* and KeyModifier).
+struct HostKey
+{
+    char16_t character = 0;  // the typed character, 0 for none
+    int32_t virtualKey = 0;  // 0 for none
+    int32_t modifiers = 0;
+    bool down = true;  // key down, else key up
+};
+
 // One short MIDI message with its sample offset in the block it belongs to.
 struct MidiMessage
 {
@@ -95,6 +105,23 @@ public:
 
     // Opens the editor on a parent in memory, lets it run `idleRounds` idle or timer rounds, closes it.
     virtual EditorCapture captureEditor(int idleRounds) = 0;
+    // The same, with `whileOpen` run on the host's thread after the idle rounds while the editor is still
+    // open; one more idle round follows it, so that the picture shows what it changed.
+    virtual EditorCapture captureEditorWith(int idleRounds, const std::function<void()>& whileOpen)
+    {
+        (void)idleRounds;
+        (void)whileOpen;
+        throw HostError("this host cannot run anything while its editor is open");
+    }
+    // Hands a key to the editor as the interface does (VST 2.4 effEditKeyDown/effEditKeyUp, VST3 the
+    // view's onKeyDown/onKeyUp), to the editor that is open now or, with none open, to a closed one (VST3:
+    // a view made for it and never attached). The answer is the interface's own: VST 2.4 the dispatcher's
+    // (1 used, 0 not), VST3 the tresult (kResultTrue used, kResultFalse not).
+    virtual int64_t sendKey(const HostKey& key)
+    {
+        (void)key;
+        throw HostError("this host cannot send keys");
+    }
     // Opens the editor in a top-level X11 window of the editor's size on $DISPLAY, pumps it
     // `idleRounds` times (about 10 ms apart) as a host does (effEditIdle; VST3: the run loop's
     // descriptors and timers), runs `whileOpen`, reads the window's picture and closes the editor.

@@ -296,7 +296,7 @@ bool Vst2Host::editorSize(EditorCapture& result)
     return true;
 }
 
-EditorCapture Vst2Host::captureEditor(int idleRounds)
+EditorCapture Vst2Host::captureEditorWith(int idleRounds, const std::function<void()>& whileOpen)
 {
     EditorCapture result;
     // The parent is announced first: a plug-in that needs no display for it may claim its editor
@@ -317,6 +317,11 @@ EditorCapture Vst2Host::captureEditor(int idleRounds)
     }
     for (int i = 0; i < idleRounds; ++i)
         dispatch(effEditIdle);
+    if (whileOpen)
+    {
+        whileOpen();
+        dispatch(effEditIdle);
+    }
     dispatch(effEditClose);
     if (!parent.hasPicture())
     {
@@ -328,6 +333,12 @@ EditorCapture Vst2Host::captureEditor(int idleRounds)
     result.pictureHeight = parent.height();
     result.pixels = parent.pixels();
     return result;
+}
+
+int64_t Vst2Host::sendKey(const HostKey& key)
+{
+    return dispatch(key.down ? effEditKeyDown : effEditKeyUp, static_cast<VstInt32>(key.character), key.virtualKey,
+                    nullptr, static_cast<float>(key.modifiers));
 }
 
 EditorCapture Vst2Host::captureEditorX11(int idleRounds, const X11WhileOpen& whileOpen)

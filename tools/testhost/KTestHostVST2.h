@@ -6,6 +6,7 @@
 // and call the effect's other entries (setParameter, getParameter, the dispatcher) from another:
 // the host's answers to the plug-in are serialised for that.
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,7 +38,9 @@ public:
     double getParameter(uint32_t id) override;
     std::vector<uint8_t> saveState() override;
     bool loadState(const std::vector<uint8_t>& bytes) override;
-    EditorCapture captureEditor(int idleRounds) override;
+    EditorCapture captureEditor(int idleRounds) override { return captureEditorWith(idleRounds, {}); }
+    EditorCapture captureEditorWith(int idleRounds, const std::function<void()>& whileOpen) override;
+    int64_t sendKey(const HostKey& key) override;
     EditorCapture captureEditorX11(int idleRounds, const X11WhileOpen& whileOpen) override;
     // The editor's size before it opens; false with the outcome set when there is no usable one.
     bool editorSize(EditorCapture& result);

@@ -645,7 +645,7 @@ IPtr<IPlugView> Vst3Host::createSizedView(EditorCapture& result)
     return view;
 }
 
-EditorCapture Vst3Host::captureEditor(int idleRounds)
+EditorCapture Vst3Host::captureEditorWith(int idleRounds, const std::function<void()>& whileOpen)
 {
     EditorCapture result;
     IPtr<IPlugView> view = createSizedView(result);
@@ -668,6 +668,11 @@ EditorCapture Vst3Host::captureEditor(int idleRounds)
     openView = view.get();
     for (int i = 0; i < idleRounds; ++i)
         frame.fireTimers();
+    if (whileOpen)
+    {
+        whileOpen();
+        frame.fireTimers();
+    }
     openView = nullptr;
     view->removed();
     view->setFrame(nullptr);
@@ -683,6 +688,23 @@ EditorCapture Vst3Host::captureEditor(int idleRounds)
     result.pictureHeight = parent.height();
     result.pixels = parent.pixels();
     return result;
+}
+
+int64_t Vst3Host::sendKey(const HostKey& key)
+{
+    IPtr<IPlugView> closed;
+    IPlugView* view = openView;
+    if (view == nullptr)
+    {
+        if (controller)
+            closed = IPtr<IPlugView>::adopt(controller->createView(ViewType::kEditor));
+        if (!closed)
+            return kResultFalse;
+        view = closed.get();
+    }
+    const auto code = static_cast<int16>(key.virtualKey);
+    const auto modifiers = static_cast<int16>(key.modifiers);
+    return key.down ? view->onKeyDown(key.character, code, modifiers) : view->onKeyUp(key.character, code, modifiers);
 }
 
 EditorCapture Vst3Host::captureEditorX11(int idleRounds, const X11WhileOpen& whileOpen)

@@ -6,6 +6,7 @@
 // through memory streams, and the editor on a headless parent with the run loop fired by hand.
 // [host set-up | user-interface | audio] All on the calling thread: the test host plays every host
 // role from one thread, processing included.
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,7 +50,11 @@ public:
     std::vector<uint8_t> saveState() override;
     // The component's setState, then the controller's setComponentState with the same bytes.
     bool loadState(const std::vector<uint8_t>& bytes) override;
-    EditorCapture captureEditor(int idleRounds) override;
+    EditorCapture captureEditor(int idleRounds) override { return captureEditorWith(idleRounds, {}); }
+    EditorCapture captureEditorWith(int idleRounds, const std::function<void()>& whileOpen) override;
+    // With no view attached, a view is made for the key and released after it; kResultFalse when the
+    // plug-in gives none.
+    int64_t sendKey(const HostKey& key) override;
     EditorCapture captureEditorX11(int idleRounds, const X11WhileOpen& whileOpen) override;
     // The editor view with its size before it is attached; null with the outcome set when there is
     // no view or no usable size.

@@ -574,6 +574,22 @@ void KAudioPluginVSTAdapter::SendAutomation(int32_t index, double value)
     });
 }
 
+void KAudioPluginVSTAdapter::BeginEdit(int32_t index)
+{
+    KGuarded("KAudioPluginVSTAdapter::BeginEdit", [&] {
+        if (index >= 0 && index < plugin_->GetParameterCount())
+            beginEdit(index);
+    });
+}
+
+void KAudioPluginVSTAdapter::EndEdit(int32_t index)
+{
+    KGuarded("KAudioPluginVSTAdapter::EndEdit", [&] {
+        if (index >= 0 && index < plugin_->GetParameterCount())
+            endEdit(index);
+    });
+}
+
 void KAudioPluginVSTAdapter::SendBypassAutomation(bool) {}
 
 void KAudioPluginVSTAdapter::GenerateMIDIEvent(int32_t deltaFrames, const uint8_t bytes[4])
@@ -700,7 +716,10 @@ bool KAudioPluginVSTAdapter::ProcessVSTKeyDown(bool down, int32_t virtualCode, i
 
 bool KAudioPluginVSTAdapter::DeliverKeyEvent(KAudioPlugin::KEditor* control, int32_t type, int32_t code, int32_t)
 {
-    KAudioPluginEditorHost* host = plugin_ != nullptr ? plugin_->GetEditorHost() : nullptr;
+    // A closed editor keeps its window, hidden: a key for it belongs to the host.
+    if (plugin_ == nullptr || !plugin_->editorOpen)
+        return false;
+    KAudioPluginEditorHost* host = plugin_->GetEditorHost();
     void* window = control != nullptr ? control->GetWindow() : nullptr;
     return host != nullptr && window != nullptr && host->DeliverKeyEvent(window, type, code);
 }
@@ -819,6 +838,8 @@ void KAudioPluginVSTAdapter::KEditor::close()
 {
     KGuarded("KAudioPluginVSTAdapter::KEditor::close", [&] {
         KAudioPlugin& p = *adapter_->GetPlugin();
+        // No gesture outlives the editor that started it.
+        p.EndAllEdits();
         if (p.editor != nullptr)
         {
             p.SetEditorOpen(false);

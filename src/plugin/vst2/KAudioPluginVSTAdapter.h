@@ -151,6 +151,9 @@ public:
     void ReportLatency() override;
     // [user-interface]
     bool ChangeEditorSize(const KEditorSize& size) override;
+    // [user-interface] audioMasterBeginEdit / audioMasterEndEdit for a parameter of the plug-in.
+    void BeginEdit(int32_t index) override;
+    void EndEdit(int32_t index) override;
 
     // ---- the block path
     // [audio] Copies the host's transport into the plug-in before a block.

@@ -729,8 +729,7 @@ tresult KAudioPluginVST3Adapter::getMidiControllerAssignment(int32, int16_t, Ctr
 void KAudioPluginVST3Adapter::SendAutomation(int32_t index, double value)
 {
     KGuarded("KAudioPluginVSTAdapter::SendAutomation", [&] {
-        if (plugin == nullptr || index < 0 || index >= plugin->GetParameterCount() ||
-            index >= static_cast<int32_t>(ControllerFirstID) || getComponentHandler() == nullptr)
+        if (!IsEditableParameter(index))
             return;
         sending = true;
         struct Clear
@@ -738,11 +737,29 @@ void KAudioPluginVST3Adapter::SendAutomation(int32_t index, double value)
             std::atomic<bool>& flag;
             ~Clear() { flag = false; }
         } clear{sending};
-        // Hosts record automation only inside a gesture.
-        const ParamID id = static_cast<ParamID>(index);
-        beginEdit(id);
-        performEdit(id, value);
-        endEdit(id);
+        performEdit(static_cast<ParamID>(index), value);
+    });
+}
+
+bool KAudioPluginVST3Adapter::IsEditableParameter(int32_t index) const
+{
+    return plugin != nullptr && index >= 0 && index < plugin->GetParameterCount() &&
+           index < static_cast<int32_t>(ControllerFirstID) && getComponentHandler() != nullptr;
+}
+
+void KAudioPluginVST3Adapter::BeginEdit(int32_t index)
+{
+    KGuarded("KAudioPluginVST3Adapter::BeginEdit", [&] {
+        if (IsEditableParameter(index))
+            beginEdit(static_cast<ParamID>(index));
+    });
+}
+
+void KAudioPluginVST3Adapter::EndEdit(int32_t index)
+{
+    KGuarded("KAudioPluginVST3Adapter::EndEdit", [&] {
+        if (IsEditableParameter(index))
+            endEdit(static_cast<ParamID>(index));
     });
 }
 
@@ -1089,7 +1106,11 @@ void KAudioPluginVST3Adapter::KEditor::Close()
     systemWindow = nullptr;
     StopRunLoop();
     KAudioPlugin* plugin = adapter->plugin;
-    if (plugin == nullptr || plugin->editor == nullptr || !plugin->editorReady)
+    if (plugin == nullptr)
+        return;
+    // No gesture outlives the editor that started it.
+    plugin->EndAllEdits();
+    if (plugin->editor == nullptr || !plugin->editorReady)
         return;
     plugin->SetEditorOpen(false);
     KScopedLock hold(adapter->GetWindowLock());
@@ -1116,7 +1137,8 @@ namespace
 // handed to the editor's root window; true when a control used it.
 bool DeliverHostKey(KAudioPlugin* plugin, bool down, char16_t key, int16_t keyCode, int16_t modifiers)
 {
-    if (plugin == nullptr || plugin->editor == nullptr || !plugin->editorReady)
+    // A closed editor keeps its window, hidden: a key for it belongs to the host.
+    if (plugin == nullptr || plugin->editor == nullptr || !plugin->editorReady || !plugin->editorOpen)
         return false;
     KAudioPluginEditorHost* host = plugin->GetEditorHost();
     void* window = plugin->editor->GetWindow();

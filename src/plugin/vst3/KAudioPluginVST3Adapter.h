@@ -185,9 +185,12 @@ public:
     tresult getMidiControllerAssignment(KVst3::int32 busIndex, int16_t channel, KVst3::CtrlNumber controller,
                                         ParamID& id) override;
 
-    // ---- KAudioPluginAdapter (each change goes to the host inside beginEdit/endEdit)
-    // [any thread] The host's echo of the value is ignored.
+    // ---- KAudioPluginAdapter (KAudioPlugin puts each change inside beginEdit/endEdit)
+    // [any thread] performEdit alone; the host's echo of the value is ignored.
     void SendAutomation(int32_t index, double value) override;
+    // [user-interface] beginEdit / endEdit for a parameter of the plug-in.
+    void BeginEdit(int32_t index) override;
+    void EndEdit(int32_t index) override;
     // [any thread]
     void SendBypassAutomation(bool on) override;
     // [any thread] Queued under the queue's lock; handed to the host at the end of process.
@@ -196,6 +199,9 @@ public:
     void ReportLatency() override;
     // [user-interface] Granted at once while the host itself resizes the view.
     bool ChangeEditorSize(const KEditorSize& size) override;
+    // The host grants resizeView and then sizes the view through onSize, now or later: the
+    // editor's size changes there only.
+    bool IsEditorResizedWhenGranted() const override { return false; }
 
     // ---- inspection
     KAudioPlugin* GetPlugin() const { return plugin; }
@@ -212,6 +218,8 @@ public:
     int32_t GetQueuedEventCount();
 
 private:
+    // A plug-in parameter (not a controller entry) while a component handler is known.
+    bool IsEditableParameter(int32_t index) const;
     friend class KEditor;
 
     // [host set-up]

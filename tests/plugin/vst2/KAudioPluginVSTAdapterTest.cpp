@@ -1152,6 +1152,10 @@ TEST_F(AdapterTest, HostKeysReachTheEditorWindowAndAnswerWhetherTheyWereUsed)
         EXPECT_EQ(windows.keys, c.delivered);
     }
     Dispatch(*adapter, effEditClose);
+    // The closed editor keeps its window, hidden; keys for it stay with the host.
+    windows.keys.clear();
+    EXPECT_EQ(Dispatch(*adapter, effEditKeyDown, 0, VKEY_TAB, nullptr, 0.0f), 0);
+    EXPECT_TRUE(windows.keys.empty());
     adapter.reset();
 }
 

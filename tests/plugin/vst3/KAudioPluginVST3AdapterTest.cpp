@@ -602,10 +602,12 @@ TEST_F(AdapterTest, TheHostsEchoOfOurOwnReportIsIgnored)
 TEST_F(AdapterTest, EditsGoToTheHostInsideAGesture)
 {
     Init();
-    adapter->SendAutomation(2, 0.5);
+    shell->SendAutomationToHost(2, 0.5);
     adapter->SendBypassAutomation(true);
     adapter->SendBypassAutomation(false);
-    adapter->SendAutomation(4, 0.5);  // beyond the plug-in's parameters
+    shell->SendAutomationToHost(4, 0.5);  // beyond the plug-in's parameters
+    shell->SendAutomationToHost(-1, 0.5);
+    adapter->SendAutomation(4, 0.5);
     adapter->SendAutomation(-1, 0.5);
     const std::vector<std::string> expected = {"begin 2",     "perform 2 0.500000",     "end 2",
                                                "begin 32767", "perform 32767 1.000000", "end 32767",
@@ -613,7 +615,7 @@ TEST_F(AdapterTest, EditsGoToTheHostInsideAGesture)
     EXPECT_EQ(handler.log, expected);
 
     adapter->setComponentHandler(nullptr);
-    adapter->SendAutomation(1, 0.5);
+    shell->SendAutomationToHost(1, 0.5);
     adapter->SendBypassAutomation(true);
     adapter->ReportLatency();
     EXPECT_EQ(handler.log.size(), expected.size());
@@ -1179,6 +1181,78 @@ TEST_F(AdapterTest, AttachedEditorOpensResizesAndCloses)
     view->release();
 }
 
+// An attached editor whose size the plug-in asks the host to change.
+class PluginResize : public AdapterTest
+{
+protected:
+    void SetUp() override
+    {
+        Init(1, 1, 2, &windows);
+        shell->minimalEditorSize = KEditorSize{200, 100};
+        view = adapter->createView("editor");
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->setFrame(&frame), kResultOk);
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultOk);
+    }
+    void TearDown() override
+    {
+        if (view != nullptr)
+        {
+            EXPECT_EQ(view->removed(), kResultOk);
+            EXPECT_EQ(view->setFrame(nullptr), kResultOk);
+            view->release();
+        }
+        AdapterTest::TearDown();
+    }
+
+    FakeFrame frame;  // outlives the view
+    IPlugView* view = nullptr;
+};
+
+// The host grants resizeView, and the editor's size changes only when the host sizes the view
+// with onSize, whenever that comes.
+TEST_F(PluginResize, TheSizeWaitsForTheHostsOnSize)
+{
+    frame.sizeAtOnce = false;
+    ViewRect start{0, 0, 300, 200};
+    ASSERT_EQ(view->onSize(&start), kResultOk);
+    ASSERT_EQ(shell->editor->GetSize(), (KEditorSize{300, 200}));
+
+    EXPECT_TRUE(shell->ResizeEditor({420, 330}));
+    ASSERT_EQ(frame.requests.size(), 1u);
+    EXPECT_EQ(frame.requests[0].right, 420);
+    EXPECT_EQ(frame.requests[0].bottom, 330);
+    EXPECT_EQ(shell->editor->GetSize(), (KEditorSize{300, 200})) << "granted, but the host has not sized the view";
+    ViewRect reported{};
+    ASSERT_EQ(view->getSize(&reported), kResultOk);
+    EXPECT_EQ(reported.right, 300);
+    EXPECT_EQ(reported.bottom, 200);
+
+    ViewRect granted{0, 0, 420, 330};
+    EXPECT_EQ(view->onSize(&granted), kResultOk);
+    EXPECT_EQ(shell->editor->GetSize(), (KEditorSize{420, 330}));
+
+    // A request the host never answers leaves the size where it was; a refused one too.
+    EXPECT_TRUE(shell->ResizeEditor({500, 400}));
+    EXPECT_EQ(shell->editor->GetSize(), (KEditorSize{420, 330}));
+    frame.answer = kResultFalse;
+    EXPECT_FALSE(shell->ResizeEditor({600, 450}));
+    EXPECT_EQ(shell->editor->GetSize(), (KEditorSize{420, 330}));
+    EXPECT_EQ(frame.requests.size(), 3u);
+}
+
+// A host that answers within resizeView settles the size in onSize: the plug-in's request does not
+// undo it afterwards (here the minimal size wins over a request below it).
+TEST_F(PluginResize, WhatTheHostsOnSizeSettledStays)
+{
+    shell->editor->SetMinimalSize(250, 150);
+    EXPECT_TRUE(shell->ResizeEditor({100, 80}));
+    ASSERT_EQ(frame.requests.size(), 1u);
+    EXPECT_EQ(shell->editor->GetSize(), (KEditorSize{250, 150}));
+    EXPECT_TRUE(shell->ResizeEditor({480, 360}));
+    EXPECT_EQ(shell->editor->GetSize(), (KEditorSize{480, 360}));
+}
+
 TEST_F(AdapterTest, ReleasingAnAttachedViewClosesTheWindowAndTheFrame)
 {
     Init(1, 1, 2, &windows);
@@ -1236,6 +1310,10 @@ TEST_F(AdapterTest, ViewKeysReachTheEditorWindowAndAnswerWhetherTheyWereUsed)
         EXPECT_EQ(windows.keys, c.delivered);
     }
     EXPECT_EQ(view->removed(), kResultOk);
+    // The removed editor keeps its window, hidden; keys for it stay with the host.
+    windows.keys.clear();
+    EXPECT_EQ(view->onKeyDown(0, kVirtualTab, 0), kResultFalse);
+    EXPECT_TRUE(windows.keys.empty());
     view->release();
 }
 

@@ -172,13 +172,15 @@ public:
     tresult resizeView(IPlugView* view, ViewRect* rect) override
     {
         requests.push_back(*rect);
-        if (answer == kResultOk && view != nullptr)
+        if (answer == kResultOk && sizeAtOnce && view != nullptr)
             view->onSize(rect);
         return answer;
     }
 
     std::vector<ViewRect> requests;
     tresult answer = kResultOk;
+    // False: a granted request is answered with onSize later, by the test, or never.
+    bool sizeAtOnce = true;
 };
 
 // A host stream over bytes that hands out at most `piece` bytes per read.

@@ -189,3 +189,49 @@ TEST(KTestHostCommands, HelpPrintsTheUsage)
     EXPECT_EQ(r.code, kExitOk);
     EXPECT_EQ(r.out, UsageText());
 }
+
+TEST(KTestHostCommands, KeyNamesGiveTheVirtualKeyTheCharacterAndTheModifiers)
+{
+    struct Case
+    {
+        const char* name;
+        char16_t character;
+        int32_t virtualKey;
+        int32_t modifiers;
+    };
+    const Case cases[] = {
+        {"tab", 0, 2, 0},        {"shift+tab", 0, 2, 1}, {"ctrl+alt+delete", 0, 22, 8 | 2},
+        {"return", 0, 4, 0},     {"escape", 0, 6, 0},    {"space", 0, 7, 0},
+        {"f2", 0, 41, 0},        {"q", u'q', 0, 0},      {"Q", u'Q', 0, 0},
+        {"shift+7", u'7', 0, 1}, {"+", u'+', 0, 0},      {"cmd+z", u'z', 0, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::optional<HostKey> key = ParseKeyName(c.name);
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(key->character, c.character);
+        EXPECT_EQ(key->virtualKey, c.virtualKey);
+        EXPECT_EQ(key->modifiers, c.modifiers);
+        EXPECT_TRUE(key->down);
+    }
+    for (const char* bad : {"", "shift+", "tabs", "qq", " ", "ctrl+", "\x7f", "f13"})
+        EXPECT_FALSE(ParseKeyName(bad).has_value()) << "'" << bad << "'";
+}
+
+TEST(KTestHostCommands, AnUnknownKeyIsRefusedBeforeAnythingRuns)
+{
+    const RunResult r = Host({"--vst2", KTestHostTest::DummyLibrary(), "list-params", "key", "tabs"});
+    EXPECT_EQ(r.code, kExitUsage);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("unknown key tabs"), std::string::npos) << r.err;
+    EXPECT_EQ(Host({"--vst2", KTestHostTest::DummyLibrary(), "key"}).code, kExitUsage);
+}
+
+TEST_P(Commands, KeysTheDummyDoesNotUseAreReportedAsNotHandled)
+{
+    const RunResult r = Host(with({"key", "tab", "key", "shift+q"}));
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(r.out, "key tab (editor open): down not handled, up not handled\n"
+                     "key shift+q (editor open): down not handled, up not handled\n");
+}
