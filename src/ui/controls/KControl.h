@@ -182,6 +182,9 @@ KControlServices& KGetControlServices();
 class KControl : public KEventTarget, public KInvalidationTarget
 {
 public:
+    // Builds controls and layouts from description elements (src/ui/window/KXmlLoader.h).
+    class KXmlLoader;
+
     // The flag block: 96 one-bit flags. Bits 80..95 belong to derived controls.
     enum Flag : int32_t
     {

@@ -285,6 +285,22 @@ KRect KControl::GetRect() const
 
 // ---------------------------------------------------------------- visibility and enabling
 
+namespace
+{
+// A control that can no longer take the focus (hidden, disabled, or inside such a part) must not
+// keep it: the focus moves on along the tab ring.
+void MoveFocusOffPart(const KControl& part)
+{
+    KControl* focused = part.GetRoot()->GetFocusedControl();
+    for (const KControl* c = focused; c != nullptr; c = c->GetParent())
+        if (c == &part)
+        {
+            focused->FocusNext();
+            return;
+        }
+}
+}  // namespace
+
 bool KControl::IsEffectivelyEnabled() const
 {
     TreeLock guard(this, TreeLockShared);
@@ -318,7 +334,8 @@ void KControl::Enable(bool enable)
     Invalidate();
     if (buddyControl_)
         buddyControl_->Enable(enable);
-    // Moving the focus off a disabled control comes with focus handling.
+    if (!enable && root_->GetOpenFlag())
+        MoveFocusOffPart(*this);
 }
 
 // The style forgets the control's looks, then the control and its visible children get Hidden.
@@ -337,14 +354,8 @@ void KControl::SetVisible(bool visible)
         buddyControl_->SetVisible(visible);
     if (!root_->GetOpenFlag())
         return;
-    // The focus moves on from a control that is hidden or lies in the hidden part.
     if (!visible)
-        for (KControl* c = root_->focusedControl_; c != nullptr; c = c->parent_)
-            if (c == this)
-            {
-                root_->focusedControl_->FocusNext();
-                break;
-            }
+        MoveFocusOffPart(*this);
     if (parent_)
     {
         if (parent_->IsReallyVisible())

@@ -347,6 +347,10 @@ intptr_t KWindowSystemMSWindows::DispatchMouse(uintptr_t wParam, intptr_t lParam
     return KGuarded("WndProcMouse", intptr_t(0), [&]() -> intptr_t {
         if ((inputFlags.load() & InputMouse) == 0 || !control->IsNotBlocked())
         {
+            // A press on a window blocked by a dialog brings the dialog forward; an embedded
+            // window gets no activation from the host's window manager to do that for it.
+            if (press && !control->IsNotBlocked())
+                control->ActivateWindow();
             control->RefreshCursor();
             return 0;
         }

@@ -9,6 +9,7 @@
 #include "ui/window/KRenderer.h"
 #include "ui/window/KWindowSystemMSWindows.h"
 #include "ui/window/KWindowsControlServices.h"
+#include "ui/window/KXmlLoader.h"
 #include "ui/window/style/KPlainStyle.h"
 #include "ui/window/style/KStyle.h"
 
@@ -79,6 +80,8 @@ void KWindows::Build(KStyle* style, KWindowSystem* system)
     previousServices = &KGetControlServices();
     controlServices = std::make_unique<KWindowsControlServices>(windowSystem, this);
     KSetControlServices(controlServices.get());
+    // Descriptions loaded from now on build their child controls and layouts.
+    KControl::KXmlLoader::Install();
 
     // Until the textured style packs exist, a manager given no style paints with the plain one.
     if (defaultStyle == nullptr)

@@ -1,6 +1,7 @@
 #include "ui/window/KWindowsEditorHost.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -10,13 +11,17 @@
 #include "core/KGeometry.h"
 #include "graphics/KDrawer.h"
 #include "graphics/KTextLineLayout.h"
+#include "io/KXMLItem.h"
 #include "platform/window/headless/KHeadlessSystem.h"
 #include "platform/window/x11/KX11System.h"
 #include "plugin/KHeadlessParent.h"
 #include "ui/controls/KSystemEvent.h"
 #include "ui/controls/KWindow.h"
+#include "ui/window/KRenderer.h"
 #include "ui/window/KWindowSystemMSWindows.h"
 #include "ui/window/KWindows.h"
+#include "ui/window/style/KPlainStyle.h"
+#include "ui/window/style/KStyleSettingsFile.h"
 
 namespace
 {
@@ -118,6 +123,26 @@ private:
     EditorLabel* bypass = nullptr;
 };
 
+// A factor of the user's file that is zero, negative or no number would size every control to
+// nothing or worse: it is dropped (reported), and the style's factor becomes 1.
+void DropUnusableFactors(KXMLItem& settings)
+{
+    for (const char* name : {"ResizeX", "ResizeY"})
+    {
+        const KString key(name);
+        if (!settings.HasAttribute(key))
+            continue;
+        const double factor = settings.GetAttributeDoubleOrDefault(key, 0.0);
+        if (std::isfinite(factor) && factor > 0.0)
+            continue;
+        KString text("Style settings: the factor ");
+        text.Append(key);
+        text.Append(KString(" cannot be used; 1 stands for it."));
+        KReportSystemException(text);
+        settings.RemoveAttribute(key);
+    }
+}
+
 EditorRoot* RootOf(void* window) { return static_cast<EditorRoot*>(static_cast<KControl*>(window)); }
 
 // An idle connection that reads as closed went with its server.
@@ -189,9 +214,10 @@ bool KWindowsEditorHost::Initialize()
             layer = KWin::X11System::Open();
         if (layer == nullptr)
             layer = std::make_unique<KWin::HeadlessSystem>();
+        std::unique_ptr<KStyle> style(CreateStyle(KStyleSettingsFile::GetDefaultPath()));
         // The window system's own procedure paints, runs timers and delivers input.
         auto* system = new KWindowSystemMSWindows(std::move(layer));
-        KWindows::CreateGlobal(nullptr, nullptr, system);
+        KWindows::CreateGlobal(nullptr, style.release(), system);
         ownsManager = true;
         return true;
     });
@@ -209,6 +235,37 @@ void KWindowsEditorHost::TearDown() noexcept
         KSetWindows(nullptr);
     }
     KGuarded("KWindowsEditorHost::TearDown", [&] { delete windows; });
+}
+
+// ---------------------------------------------------------------- the style and its settings
+
+KStyle* KWindowsEditorHost::CreateStyle(const KString& settingsPath)
+{
+    auto style = std::make_unique<KPlainStyle>();
+    style->SetRenderer(new KRenderer_KBitmap());
+    KGuarded("KWindowsEditorHost::CreateStyle", [&] {
+        KXMLItem settings;
+        KStyleSettingsFile::Load(settingsPath, settings);
+        DropUnusableFactors(settings);
+        // Without a pack to write them into, the definition the window manager reads is the
+        // style's own, and so are its settings.
+        style->LoadSettings(settings);
+    });
+    return style.release();
+}
+
+bool KWindowsEditorHost::SaveStyleSettings(const KString& settingsPath)
+{
+    return KGuarded("KWindowsEditorHost::SaveStyleSettings", false, [&] {
+        KWindows* windows = KGetWindows();
+        KStyle* style = windows != nullptr ? windows->GetDefaultStyle() : nullptr;
+        if (style == nullptr)
+            return false;
+        KXMLItem settings{KString(KStyleSettingsFile::RootName)};
+        style->SaveSettings(settings);
+        KStyleSettingsFile::Save(settingsPath, settings);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- editor windows

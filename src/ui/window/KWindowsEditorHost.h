@@ -16,6 +16,7 @@
 #include "plugin/KAudioPlugin.h"
 
 class KControl;
+class KStyle;
 class KWindowSystemMSWindows;
 namespace KWin
 {
@@ -67,6 +68,17 @@ public:
 
     // [user-interface] The window system under the window manager this host made; null without one.
     KWindowSystemMSWindows* GetWindowSystem() const;
+
+    // [user-interface] The editor's style, made before the window manager that reads its
+    // definition: the user's settings of the file settingsPath ("Style.cfg") are written into the
+    // definition first. A missing file gives the default settings; a file that cannot be read is
+    // kept and ignored, and so are settings the style's pack cannot take: the editor still opens.
+    static KStyle* CreateStyle(const KString& settingsPath);
+    // [user-interface] Stores the settings of the window manager's default style in the file
+    // settingsPath: the call the style configuration makes once the user has changed the style.
+    // False, reported, without a window manager or when the file cannot be written (a file that
+    // cannot be read is kept, never replaced).
+    static bool SaveStyleSettings(const KString& settingsPath);
     // Root windows this host made that still exist.
     int32_t GetWindowCount() const { return windowCount; }
 

@@ -135,6 +135,38 @@ TEST_F(Focus, HidingTheFocusedControlOrItsPanelMovesTheFocusOn)
     EXPECT_EQ(FocusLines(Take()), (Lines{"e lost", "a gained", "a lost", "e gained"}));
 }
 
+TEST_F(Focus, DisablingTheFocusedControlOrItsPanelMovesTheFocusOn)
+{
+    struct Case
+    {
+        const char* what;
+        Recorder* Tree::*disabled;
+        Recorder* Tree::*focused;  // after the disabling
+        Lines events;
+    };
+    // Disabling a control the focus is not in leaves the focus alone.
+    const Case cases[] = {
+        {"the focused control", &Tree::e, &Tree::a, Lines{"e lost", "a gained"}},
+        {"its panel", &Tree::c, &Tree::a, Lines{"e lost", "a gained"}},
+        {"another control", &Tree::a, &Tree::e, Lines{}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Tree t = Build();
+        t.root->SetOpenFlag(true);
+        t.e->SetFocus();
+        Take();
+        (t.*c.disabled)->Enable(false);
+        EXPECT_EQ(t.root->GetFocusedControl(), t.*c.focused);
+        EXPECT_EQ(FocusLines(Take()), c.events);
+        // Enabling it again gives nothing back by itself.
+        (t.*c.disabled)->Enable(true);
+        EXPECT_EQ(t.root->GetFocusedControl(), t.*c.focused);
+        EXPECT_EQ(FocusLines(Take()), Lines{});
+    }
+}
+
 TEST_F(Focus, WithOneFocusableControlTabKeepsTheFocus)
 {
     Recorder* root = Root("root", 200, 100);

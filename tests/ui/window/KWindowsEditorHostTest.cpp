@@ -4,12 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "common/KTestFiles.h"
+#include "common/KTestTools.h"
+#include "core/KNumeric.h"
+#include "io/KModule.h"
+#include "io/KResourcePack.h"
+#include "io/KXMLItem.h"
+#include "platform/os/KOSFiles.h"
 #include "ui/controls/KControl.h"
 #include "ui/window/KWindowSystemMSWindows.h"
 #include "ui/window/KWindows.h"
 #include "ui/window/KWindowsEditorHost.h"
+#include "ui/window/style/KBaseStyle.h"
+#include "ui/window/style/KStyleSettingsFile.h"
 
 namespace
 {
@@ -152,6 +162,177 @@ TEST_F(EditorHost, AWindowCannotBeMadeWithoutTheManager)
 {
     EXPECT_THROW(host.CreateWindow(editor), KException);
     EXPECT_EQ(host.GetWindowCount(), 0);
+}
+
+// ---------------------------------------------------------------- the style settings file
+
+// The editor's style with the user's "Style.cfg" in the program's private home. The settings are
+// written into the built-in style pack, so the module that holds it exists meanwhile.
+class EditorStyleSettings : public EditorHost
+{
+protected:
+    void SetUp() override
+    {
+        EditorHost::SetUp();
+        ownModule = KGetModule() == nullptr;
+        if (ownModule)
+            KEnsureModule();
+        ASSERT_NE(KGetModule(), nullptr);
+        if (!KGetModule()->GetResources().HasResource(KString("kstyle")))
+            GTEST_SKIP() << "this build embeds no style pack";
+        path = KStyleSettingsFile::GetDefaultPath().ToUTF8();
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        KOS::DeleteFile(path);
+    }
+    void TearDown() override
+    {
+        KOS::DeleteFile(path);
+        if (ownModule)
+            KReleaseModuleInstance();
+        EditorHost::TearDown();
+    }
+
+    // The style of a root window the host made (null when none could be made).
+    KBaseStyle* OpenAndGetStyle()
+    {
+        if (!host.Initialize())
+            return nullptr;
+        window = host.CreateWindow(editor);
+        if (window == nullptr)
+            return nullptr;
+        return dynamic_cast<KBaseStyle*>(static_cast<KControl*>(window)->GetStyle());
+    }
+    void Close()
+    {
+        if (window != nullptr)
+            host.DestroyWindow(window);
+        window = nullptr;
+    }
+
+    static uint32_t Color(const char* text) { return KColorFromHexText(KString(text)); }
+
+    bool ownModule = false;
+    std::string path;
+    void* window = nullptr;
+};
+
+TEST_F(EditorStyleSettings, TheUsersSettingsReachTheEditorsStyle)
+{
+    KTestFiles::WriteText(path, "<StyleConfiguration Style=\"Dark\" maincolor1=\"01020304\" ResizeX=\"1.5\" "
+                                "ResizeY=\"2\"/>");
+    KBaseStyle* style = OpenAndGetStyle();
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style, KGetWindows()->GetDefaultStyle());
+    EXPECT_EQ(style->ScaleX(10), 15);
+    EXPECT_EQ(style->ScaleY(10), 20);
+    EXPECT_EQ(style->GetMainColor(1), Color("01020304"));
+    Close();
+}
+
+TEST_F(EditorStyleSettings, MissingOrDamagedFileGivesTheDefaultsAndIsLeftAlone)
+{
+    const struct
+    {
+        const char* name;
+        bool write;
+        std::string text;
+    } cases[] = {
+        {"missing", false, ""},
+        {"not xml", true, "\x01\x02 not xml"},
+        {"cut short", true, "<StyleConfiguration ResizeX=\"1.5\" maincolor1=\"01"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.write)
+            KTestFiles::WriteText(path, c.text);
+        KBaseStyle* style = OpenAndGetStyle();
+        ASSERT_NE(style, nullptr) << "the editor still opens";
+        EXPECT_EQ(style->ScaleX(10), 10);
+        EXPECT_EQ(style->ScaleY(10), 10);
+        EXPECT_EQ(style->GetMainColor(0), Color("F9A002B6"));
+        EXPECT_EQ(style->GetMainColor(1), Color("F9A002FF"));
+        EXPECT_EQ(style->GetMainColor(3), Color("2CE312FF"));
+        Close();
+        if (c.write)
+        {
+            const std::vector<uint8_t> bytes = KTestTools::ReadFileBytes(path);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.text) << "the user's file is kept";
+        }
+        else
+        {
+            EXPECT_FALSE(KOS::FileExists(path)) << "opening the editor writes no file";
+        }
+        KOS::DeleteFile(path);
+    }
+}
+
+// The file is the user's to edit: factors no style can be drawn at still open the editor, and
+// one that would size every control to nothing or less counts as 1.
+TEST_F(EditorStyleSettings, UnusableFactorsStillOpenTheEditor)
+{
+    const struct
+    {
+        const char* factor;
+        int32_t scaled;  // ScaleX(10)
+    } cases[] = {{"-3", 10},
+                 {"0", 10},
+                 {"nan", 10},
+                 {"not a number", 10},
+                 {"-inf", 10},
+                 // Too large for the style's images: the style keeps the factor it had.
+                 {"1e9", 10},
+                 {"inf", 10},
+                 {"1e308", 10}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.factor);
+        KTestFiles::WriteText(path, std::string("<StyleConfiguration ResizeX=\"") + c.factor + "\" ResizeY=\"" +
+                                        c.factor + "\"/>");
+        KBaseStyle* style = OpenAndGetStyle();
+        ASSERT_NE(style, nullptr);
+        host.ResizeWindow(window, 400, 200);
+        host.ShowWindow(window, true);
+        host.PumpEvents();
+        EXPECT_EQ(style->ScaleX(10), c.scaled);
+        EXPECT_EQ(style->ScaleY(10), c.scaled);
+        Close();
+    }
+}
+
+TEST_F(EditorStyleSettings, SavedSettingsAreWhatTheNextEditorReads)
+{
+    const KString file = KString::FromUTF8(path.c_str());
+    EXPECT_FALSE(KWindowsEditorHost::SaveStyleSettings(file)) << "no window manager, no style";
+    EXPECT_FALSE(KOS::FileExists(path));
+
+    KTestFiles::WriteText(path, "<StyleConfiguration maincolor2=\"0A0B0C0D\" ResizeX=\"1.25\"/>");
+    KBaseStyle* style = OpenAndGetStyle();
+    ASSERT_NE(style, nullptr);
+    // What the style configuration would have changed since.
+    style->SetResize(2.0, 1.5);
+    KOS::DeleteFile(path);
+    EXPECT_TRUE(KWindowsEditorHost::SaveStyleSettings(file));
+    Close();
+
+    KXMLItem saved;
+    ASSERT_TRUE(KStyleSettingsFile::Load(file, saved));
+    EXPECT_EQ(saved.GetName(), KString("StyleConfiguration"));
+    EXPECT_EQ(saved.GetAttributeDoubleOrDefault(KString("ResizeX"), 0), 2.0);
+    EXPECT_EQ(saved.GetAttributeDoubleOrDefault(KString("ResizeY"), 0), 1.5);
+    style = OpenAndGetStyle();
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->ScaleX(10), 20);
+    EXPECT_EQ(style->ScaleY(10), 15);
+    EXPECT_EQ(style->GetMainColor(2), Color("0A0B0C0D"));
+
+    // A file that cannot be read is the user's: saving refuses and keeps it.
+    const std::string damaged = "<StyleConfiguration maincolor0=";
+    KTestFiles::WriteText(path, damaged);
+    EXPECT_FALSE(KWindowsEditorHost::SaveStyleSettings(file));
+    Close();
+    const std::vector<uint8_t> bytes = KTestTools::ReadFileBytes(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), damaged);
 }
 
 }  // namespace

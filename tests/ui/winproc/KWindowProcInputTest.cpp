@@ -169,7 +169,13 @@ TEST_F(Procedure, MouseInputIsHeldBackWhileTheMouseIsOffOrAWindowBlocks)
     EXPECT_FALSE(root->IsNotBlocked());
     EXPECT_EQ(root->GetBlockingWindow(), dialog);
     EXPECT_EQ(Send(root, KWin::WM_LBUTTONDOWN, KWin::MK_LBUTTON, KWin::PackPoint(5, 5)), 0);
-    EXPECT_TRUE(root->events.empty());
+    // The press reaches nothing and brings the dialog forward; the window only hears that it
+    // lost the focus.
+    for (const KSystemEvent& e : root->events)
+        EXPECT_TRUE(e.kind == KE::Activation && !e.activated) << e.kind;
+    EXPECT_EQ(headless->GetFocus(), WindowOf(dialog));
+    headless->SetFocus(0);
+    root->events.clear();
     // Gaining the focus activates the dialog instead and tells the window nothing.
     Send(root, KWin::WM_SETFOCUS);
     EXPECT_EQ(headless->GetFocus(), WindowOf(dialog));
