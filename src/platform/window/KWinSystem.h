@@ -272,7 +272,8 @@ public:
     virtual void ReleaseCapture() = 0;
     virtual Handle GetCapture() const = 0;
     virtual Point GetCursorPos() const = 0;
-    virtual void SetCursorPos(Point screen) = 0;
+    // Moves the pointer; false when the system refused (or ignored) the move.
+    virtual bool SetCursorPos(Point screen) = 0;
     // True while the key (a VK_ code, VK_LBUTTON .. VK_MBUTTON for the buttons) is held.
     virtual bool IsKeyDown(uint32_t virtualKey) const = 0;
     // The window (ours or someone else's) under the screen point, 0 when none is known. A back end

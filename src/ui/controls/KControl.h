@@ -131,6 +131,9 @@ public:
     virtual void CloseSystemWindow(KControl* /*root*/) {}
     // Takes the root out of the window system's list of windows and destroys its system window.
     virtual void DestroyWindow(KControl* /*root*/) {}
+    // The window layer's timer for the control: its ticks call the control's OnTimer (slot 37)
+    // every period milliseconds until it is stopped.
+    virtual void StartTimer(KControl* /*control*/, int32_t /*periodMs*/) {}
     virtual void StopTimer(KControl* /*control*/) {}
     // The pointer in the root's client coordinates; false (and 0, 0) when unknown.
     virtual bool GetPointerPosition(KControl* root, int32_t& x, int32_t& y);
@@ -457,6 +460,9 @@ public:
     bool IsPointerOwner() const;
     bool HasFocus() const;
     void StopTimer();
+    // [user-interface] Sets the timer-running flag and starts (or restarts) the window layer's
+    // timer with the period; its ticks call OnTimer (slot 37). Tree lock exclusive.
+    void StartTimer(int32_t periodMs);
     void GetMaximalSize(int32_t& width, int32_t& height) const;
     // The rectangle in the parent's coordinates from the position and the effective size.
     KRect GetRect() const;

@@ -160,3 +160,9 @@ void KControlContent::UpdateHover(int32_t x, int32_t y, KControl* hit)
     else if (GetHoveredFlag())
         MouseLeave();
 }
+
+bool KControlContent::HitTest(int32_t windowX, int32_t windowY)
+{
+    TreeLock tree(this, TreeLockShared);
+    return KGetControlServices().HitTest(this, windowX - GetWindowPositionX(), windowY - GetWindowPositionY());
+}

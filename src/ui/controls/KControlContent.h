@@ -40,6 +40,9 @@ public:
     void SetContent(const KContentDataRef& content);
     // [any thread] Replaces the content under the content lock only, without repainting.
     void SetContentQuiet(const KContentDataRef& content);
+    // [any thread] Whether the point (root-window coordinates) lies on the control as the style
+    // draws it: buttons and check boxes react only there. Tree lock shared.
+    bool HitTest(int32_t windowX, int32_t windowY);
     // Hover tracking of a content control that reacts to the pointer; hit may be null.
     void UpdateHover(int32_t x, int32_t y, KControl* hit);
 

@@ -261,6 +261,13 @@ void KControl::StopTimer()
     KGetControlServices().StopTimer(this);
 }
 
+void KControl::StartTimer(int32_t periodMs)
+{
+    TreeLock guard(this, TreeLockExclusive);
+    SetTimerRunningFlag(true);
+    KGetControlServices().StartTimer(this, periodMs);
+}
+
 void KControl::GetMaximalSize(int32_t& width, int32_t& height) const
 {
     width = GetStretchXFlag() ? maximalWidth_ : minimalWidth_;

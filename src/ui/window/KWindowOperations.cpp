@@ -170,8 +170,7 @@ bool KWindowSystemMSWindows::SetCursorPos(KControl* control, int32_t x, int32_t 
     if (d == nullptr || d->window == 0)
         return false;
     MessageLoopCounter::Guard counted(messageLoopCounter, false);
-    layer->SetCursorPos(layer->ClientToScreen(d->window, KWin::Point{x, y}));
-    return true;
+    return layer->SetCursorPos(layer->ClientToScreen(d->window, KWin::Point{x, y}));
 }
 
 void KWindowSystemMSWindows::TrackMouseLeave(KControl* control, bool on)

@@ -34,6 +34,11 @@ void KWindowsControlServices::DestroyWindow(KControl* root)
     windowSystem->DestroyWindow(root);
 }
 
+void KWindowsControlServices::StartTimer(KControl* control, int32_t periodMs)
+{
+    windowSystem->SetTimer(control, periodMs > 0 ? periodMs : 1);
+}
+
 void KWindowsControlServices::StopTimer(KControl* control) { windowSystem->SetTimer(control, 0); }
 
 bool KWindowsControlServices::GetPointerPosition(KControl* root, int32_t& x, int32_t& y)

@@ -23,6 +23,7 @@ public:
     void SetHostParent(KControl* root, void* hostWindow, intptr_t extra) override;
     void CloseSystemWindow(KControl* root) override;
     void DestroyWindow(KControl* root) override;
+    void StartTimer(KControl* control, int32_t periodMs) override;
     void StopTimer(KControl* control) override;
     bool GetPointerPosition(KControl* root, int32_t& x, int32_t& y) override;
     void ActivateWindow(KControl* root) override;

@@ -898,7 +898,7 @@ TEST_F(X11, CursorsAndPointer)
     system->SetCursor(0);
     system->SetCursor(cursor);
     system->DestroyCursor(cursor);
-    system->SetCursorPos({321, 234});
+    EXPECT_TRUE(system->SetCursorPos({321, 234}));
     EXPECT_EQ(system->GetCursorPos(), (KWin::Point{321, 234}));
     Settle();
     EXPECT_EQ(system->GetErrorCount(), 0);

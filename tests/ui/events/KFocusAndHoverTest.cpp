@@ -321,6 +321,16 @@ TEST_F(Events, TheMousePositionCannotBeMovedInTabletMode)
     EXPECT_EQ(x, 5);
 }
 
+TEST_F(Events, ARefusedPointerMoveIsReportedSoDragsKeepTheirReference)
+{
+    Recorder* root = Root("root", 200, 100);
+    Recorder* child = Child(root, "c", 10, 10, 50, 50);
+    headless->SetWarpRefused(true);
+    EXPECT_FALSE(child->SetMousePosition(20, 20));
+    headless->SetWarpRefused(false);
+    EXPECT_TRUE(child->SetMousePosition(20, 20));
+}
+
 TEST_F(Events, ModifierKeysComeFromTheKeyState)
 {
     Recorder* root = Root("root", 200, 100);

@@ -597,10 +597,12 @@ Handle HeadlessSystem::GetCapture() const { return OnUIThread() ? capture : 0; }
 
 Point HeadlessSystem::GetCursorPos() const { return pointer; }
 
-void HeadlessSystem::SetCursorPos(Point screen)
+bool HeadlessSystem::SetCursorPos(Point screen)
 {
-    if (OnUIThread())
-        pointer = screen;
+    if (!OnUIThread() || warpRefused)
+        return false;
+    pointer = screen;
+    return true;
 }
 
 bool HeadlessSystem::IsKeyDown(uint32_t virtualKey) const

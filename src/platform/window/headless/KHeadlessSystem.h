@@ -83,7 +83,7 @@ public:
     void ReleaseCapture() override;
     Handle GetCapture() const override;
     Point GetCursorPos() const override;
-    void SetCursorPos(Point screen) override;
+    bool SetCursorPos(Point screen) override;
     bool IsKeyDown(uint32_t virtualKey) const override;
     Handle WindowFromPoint(Point screen) const override { return OnUIThread() ? WindowAt(screen) : 0; }
     void TrackMouseLeave(Handle window) override;
@@ -103,6 +103,8 @@ public:
     void SetTime(uint32_t ms);
     void AdvanceTime(uint32_t ms);
     void SetWorkAreas(const std::vector<Rect>& areas);
+    // Pointer moves asked by the program are refused from now on (as some systems do).
+    void SetWarpRefused(bool refused) { warpRefused = refused; }
     // A window of someone else's (a host's), shown, that drops every message.
     Handle CreateForeignWindow(const Rect& screen, Handle parent = 0);
     // Pointer input at screen coordinates; buttons 0 left, 1 right, 2 middle. The messages are
@@ -194,6 +196,7 @@ private:
     std::atomic<bool> manualClock{false};
     std::atomic<uint32_t> manualTime{0};
     bool recording = false;
+    bool warpRefused = false;
     std::vector<std::pair<Handle, uint32_t>> record;
 };
 

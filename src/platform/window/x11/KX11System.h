@@ -97,7 +97,7 @@ public:
     void ReleaseCapture() override;
     Handle GetCapture() const override;
     Point GetCursorPos() const override;
-    void SetCursorPos(Point screen) override;
+    bool SetCursorPos(Point screen) override;
     // While an input message is dispatched, the buttons and modifiers are those of the moment its
     // X event happened (a quick chord is over before its events are read); else the live state.
     bool IsKeyDown(uint32_t virtualKey) const override;

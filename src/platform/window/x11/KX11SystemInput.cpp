@@ -448,13 +448,19 @@ Point X11System::GetCursorPos() const
     return Point{rx, ry};
 }
 
-void X11System::SetCursorPos(Point screenPoint)
+bool X11System::SetCursorPos(Point screenPoint)
 {
     if (!Usable())
-        return;
+        return false;
     XWarpPointer(display, None, root, 0, 0, 0, 0, screenPoint.x, screenPoint.y);
-    XFlush(display);
-    lastPointer = screenPoint;
+    // Some servers (nested or remote ones) ignore warps: only a pointer that is really there counts.
+    ::Window rootReturn = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(display, root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask) == 0)
+        return false;
+    lastPointer = Point{rx, ry};
+    return rx == screenPoint.x && ry == screenPoint.y;
 }
 
 bool X11System::IsKeyDown(uint32_t virtualKey) const
