@@ -103,8 +103,19 @@ void KControl::ArrangeChildren()
     TreeLock guard(this, TreeLockExclusive);
     ComputeAreas();
     UpdateScreenPosition();
-    // The collapsed sizes of collapsed children come with the style's caption metrics; until
-    // then a collapsed child keeps the collapsed size it was given.
+    // A collapsed child shows its caption alone: the style measures it.
+    if (KStyle* style = GetStyle())
+        for (int32_t i = 0; i < children_.Count(); ++i)
+        {
+            KControl* child = children_[i];
+            if (!child->GetCollapsedFlag())
+                continue;
+            int32_t width = 0, height = 0;
+            style->GetCaptionExtent(child, width, height);
+            // A style without captions leaves the size the owner gave.
+            if (width != 0 || height != 0)
+                child->SetCollapsedSize(width, height);
+        }
     const KRect rest = KLayout::ArrangeLayouts(this, clientRect_);
     clientRect_ = rest;
     controlRect_ = KRect::Intersection(controlRect_, rest);
@@ -158,10 +169,7 @@ void KControl::UpdateLayout()
     KGetControlServices().UpdateLayout(this);
     if (IsRoot())
     {
-        // The window's own re-layout (minimal sizes, system window size) comes with the windows;
-        // until then the root lays its tree out again at its current size.
-        LayoutSubtree();
-        InvalidateArea(visibleRect_);
+        RelayoutWindow();
         return;
     }
     if (!IsReallyVisible())

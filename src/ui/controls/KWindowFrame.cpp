@@ -358,6 +358,16 @@ void KControl::RelayoutWindow()
         SetStateLoadedFlag(true);
         loadedNow = true;
     }
+    // A collapsed window shows its caption alone: the style measures it.
+    if (GetCollapsedFlag())
+        if (KStyle* style = GetStyle())
+        {
+            int32_t width = 0, height = 0;
+            style->GetCaptionExtent(this, width, height);
+            // A style without captions leaves the size the owner gave.
+            if (width != 0 || height != 0)
+                SetCollapsedSize(width, height);
+        }
     BuildTabOrder();
     SetWindowPreparedFlag(true);
     if (GetDetectMinimalSizeFlag() && !GetMinimalSizesDetectedFlag())
@@ -373,8 +383,9 @@ void KControl::RelayoutWindow()
     LayoutTree();
     if (GetMoveToScreenCentreFlag())
     {
-        // Once only, and never over a position the state file put back.
-        if (!(loadedNow && GetStateRestoredFlag()))
+        // Once only, and never over a position the state file put back; a window embedded in a
+        // host's window stays where the host put it.
+        if (!(loadedNow && GetStateRestoredFlag()) && !GetHostedFlag())
             MoveToScreenCenter();
         SetMoveToScreenCentreFlag(false);
     }

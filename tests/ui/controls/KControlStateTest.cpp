@@ -113,6 +113,8 @@ TEST_F(KControlStateTest, SetVisibleOnAnOpenTreeRelaysOrRepaintsTheParent)
 {
     KControl root(nullptr, "root");
     root.SetOpenFlag(true);
+    // An opened window: the once-per-window steps of its first layout ran.
+    root.SetMinimalSizesDetectedFlag(true);
     root.SetSizeFields(50, 50);
     auto* placed = new KControl(&root, "placed");
     placed->SetLayoutPlacedFlag(true);
@@ -125,7 +127,10 @@ TEST_F(KControlStateTest, SetVisibleOnAnOpenTreeRelaysOrRepaintsTheParent)
     placed->SetVisible(false);
     ASSERT_EQ(services.layoutUpdates.size(), 1u);
     EXPECT_EQ(services.layoutUpdates[0], &root);
-    EXPECT_TRUE(services.invalidations.empty());
+    // The root's re-layout is the window's: it repaints the whole root.
+    ASSERT_EQ(services.invalidations.size(), 1u);
+    EXPECT_EQ(services.invalidations[0].control, &root);
+    services.invalidations.clear();
 
     free->SetVisible(false);
     ASSERT_EQ(services.invalidations.size(), 1u);
@@ -179,6 +184,7 @@ TEST_F(KControlStateTest, SetCollapsedOnAnOpenTreeLaysOut)
 {
     KControl root(nullptr, "root");
     root.SetOpenFlag(true);
+    root.SetMinimalSizesDetectedFlag(true);
     root.SetSystemWindowFlag(true);
     root.SetSizeFields(200, 100);
     root.SetCollapsedSize(200, 20);

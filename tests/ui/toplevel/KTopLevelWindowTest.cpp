@@ -6,6 +6,7 @@
 #include "KTopLevelTestSupport.h"
 #include "ui/controls/KFrameworkDialogs.h"
 #include "ui/controls/KSystemEvent.h"
+#include "ui/window/style/KPlainStyle.h"
 
 using namespace KTopLevelTest;
 
@@ -336,6 +337,61 @@ TEST_F(TopLevel, MoveToScreenCenterActsAtTheFirstLayoutOnly)
     window->OpenWindow();
     EXPECT_EQ(WindowRect(window).left, 20);
     EXPECT_EQ(WindowRect(window).top, 30);
+}
+
+TEST_F(TopLevel, AWindowEmbeddedInAHostWindowIsNeverCentred)
+{
+    const KWindowHandle host = headless->CreateForeignWindow(KWin::Rect{100, 100, 600, 500});
+    TestWindow* window = MakeWindow(nullptr, "embedded", 0, 0, 200, 100);
+    window->SetMoveToScreenCentreFlag(true);
+    window->SetHostParent(reinterpret_cast<void*>(host), 0);
+    window->OpenWindow();
+    EXPECT_EQ(WindowRect(window).left, 100) << "the host's window holds it at its own origin";
+    EXPECT_EQ(WindowRect(window).top, 100);
+    // A later re-layout of the root (a control asking for one) keeps it there as well.
+    window->UpdateLayout();
+    EXPECT_EQ(WindowRect(window).left, 100);
+}
+
+TEST_F(TopLevel, ALayoutUpdateOfTheRootRunsTheWindowsRelayout)
+{
+    TestWindow* window = MakeWindow(nullptr, "relaid", 0, 0, 200, 100);
+    auto* a = new KControl(window, "a");
+    window->OpenWindow();
+    ASSERT_EQ(a->GetNextInTabOrder(), window);
+    auto* b = new KControl(window, "b");
+    EXPECT_EQ(a->GetNextInTabOrder(), window) << "the ring was built before b existed";
+    window->UpdateLayout();
+    EXPECT_EQ(a->GetNextInTabOrder(), b) << "the window's re-layout rebuilds the tab ring";
+}
+
+// A style whose captions are 18 pixels high.
+class CaptionStyle : public KPlainStyle
+{
+public:
+    void GetCaptionExtent(KControl*, int32_t& width, int32_t& height) override
+    {
+        width = 0;
+        height = 18;
+    }
+};
+
+TEST_F(TopLevel, CollapsedWindowsAndChildrenTakeTheStylesCaptionExtent)
+{
+    CaptionStyle style;
+    TestWindow* window = MakeWindow(nullptr, "captioned", 0, 0, 200, 100);
+    window->SetOwnStyle(&style);
+    auto* child = new KControl(window, "child");
+    child->SetVisibleFlag(true);
+    child->SetSizeFields(80, 60);
+    child->SetCollapsedFlag(true);
+    window->SetCollapsedFlag(true);
+    window->OpenWindow();
+    EXPECT_EQ(window->GetEffectiveHeight(), 18);
+    EXPECT_EQ(window->GetEffectiveWidth(), 200) << "no width of its own: the window keeps its width";
+    EXPECT_EQ(child->GetEffectiveHeight(), 18);
+    window->CloseWindow();
+    window->SetOwnStyle(nullptr);
 }
 
 TEST_F(TopLevel, MoveToScreenCenterLeavesARestoredPositionAlone)
