@@ -132,6 +132,14 @@ char16_t KMLTokenizer::ReadSpecial()
     return c;
 }
 
+bool KMLTokenizer::TakeChar(char16_t c)
+{
+    if (!SkipSeparators() || At(position) != c)
+        return false;
+    ++position;
+    return true;
+}
+
 char16_t KMLTokenizer::ReadRawChar()
 {
     for (;;)
@@ -382,7 +390,15 @@ bool KMLParser<Attribute, AttributeList>::Parse(KMLTokenizer& tokenizer)
                 }
                 if (tokenizer.ReadSpecial() != '=')
                     KRaiseXMLContentError("Invalid character found where attribute expected.");
-                const KString value = tokenizer.ReadSpecial() == '"' ? tokenizer.ReadQuoted('"') : tokenizer.ReadWord();
+                // XML also quotes values with apostrophes (descriptions and style packs written by
+                // hand do); the apostrophe is otherwise a word character.
+                KString value;
+                if (tokenizer.ReadSpecial() == '"')
+                    value = tokenizer.ReadQuoted('"');
+                else if (tokenizer.TakeChar('\''))
+                    value = tokenizer.ReadQuoted('\'');
+                else
+                    value = tokenizer.ReadWord();
                 Attribute attribute;
                 attribute.name = attributeName;
                 attribute.value = KDecodeXMLEntities(value);

@@ -56,6 +56,9 @@ public:
     // Skips separators; a special character is consumed and returned; a word
     // character (not consumed) or the end of the data (end flag set) gives 0.
     char16_t ReadSpecial();
+    // After separators: consumes the character when it comes next; false (nothing consumed)
+    // otherwise.
+    bool TakeChar(char16_t c);
     // The first character above 32, across lines, consumed; 0 at the end.
     char16_t ReadRawChar();
     // The words (runs of characters above 32 other than the terminator) up to

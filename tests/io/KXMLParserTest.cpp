@@ -134,6 +134,8 @@ TEST(KXmlParserTest, WhitespaceRulesOfTextsAndValues)
     // A quoted value keeps its blanks; its lines are joined without a separator.
     EXPECT_EQ(Parsed("<a v=\"  x\ty \"/>"), "<a v=\"  x\ty \"></a>");
     EXPECT_EQ(Parsed("<a v=\"first\nsecond\"/>"), "<a v=\"firstsecond\"></a>");
+    // Apostrophes quote as well, each kind holding the other.
+    EXPECT_EQ(Parsed("<a v='  x y ' w='say \"hi\"' u=\"it's\"/>"), "<a u=\"it's\" v=\"  x y \" w=\"say \"hi\"\"></a>");
     // Unquoted values are single words; spaces around "=" are allowed.
     EXPECT_EQ(Parsed("<a v = 12 w=x/>"), "<a v=\"12\" w=\"x\"></a>");
     // Tags may span lines.
