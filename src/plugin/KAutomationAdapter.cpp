@@ -7,6 +7,7 @@
 #include "core/KSharedRandom.h"
 #include "core/KSort.h"
 #include "core/KStringUtils.h"
+#include "plugin/KParameterValue.h"
 
 double KDrawUniform() { return static_cast<double>((KSharedRandom::Advance() >> 16) & 0x7FFFu) / 32767.0; }
 
@@ -250,7 +251,11 @@ void KAutomationRegistry::UpdateEditorParameters()
         updates_.clear();  // keeps its capacity
     }
     for (KAutomationAdapter* adapter : taken)
-        KGuarded(KHere(), [&] { adapter->UpdateEditor(); });
+        KGuarded(KHere(), [&] {
+            adapter->UpdateEditor();
+            // The controls bound to the adapter's host parameters show their new values.
+            KRefreshParameterControls(this, adapter->GetFirstIndex(), adapter->count);
+        });
 }
 
 void KAutomationRegistry::RemoveAt(int32_t position)

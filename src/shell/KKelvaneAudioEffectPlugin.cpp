@@ -12,6 +12,9 @@
 #include "plugin/KPluginConfiguration.h"
 #include "plugin/KStoreContext.h"
 #include "shell/KMIDIControllerParameters.h"
+#include "shell/KStandInEditor.h"
+#include "ui/controls/KControl.h"
+#include "ui/window/KWindowsEditorHost.h"
 
 // ---------------------------------------------------------------- the product host
 
@@ -157,8 +160,25 @@ bool KKelvaneAudioEffectPlugin::ProcessProgramChange(int32_t sampleOffset, doubl
 void KKelvaneAudioEffectPlugin::CreateEditorContents()
 {
     KProductHostShell::CreateEditorContents();
-    if (editor != nullptr)
-        editor->SetSize(defaultEditorSize.width, defaultEditorSize.height);
+    if (editor == nullptr)
+        return;
+    // The stand-in editor's controls, in the window the library's own window system made (a test's
+    // window system keeps its own content).
+    if (editor->HasWindow() && dynamic_cast<KWindowsEditorHost*>(GetEditorHost()) != nullptr)
+        KGuarded("KKelvaneAudioEffectPlugin::CreateEditorContents", [&] {
+            if (KControl* root = KWindowsEditorHost::PrepareContentRoot(editor->GetWindow()))
+                KBuildStandInEditor(root, this, editorBindings);
+        });
+    editor->SetSize(defaultEditorSize.width, defaultEditorSize.height);
+    if (editor->HasWindow() && dynamic_cast<KWindowsEditorHost*>(GetEditorHost()) != nullptr)
+        KWindowsEditorHost::ArrangeContent(editor->GetWindow());
+}
+
+void KKelvaneAudioEffectPlugin::DestroyEditorContents()
+{
+    // Before the controls go: open gestures end, and nothing refreshes a control that went.
+    editorBindings.Clear();
+    KProductHostShell::DestroyEditorContents();
 }
 
 // ---------------------------------------------------------------- MIDI

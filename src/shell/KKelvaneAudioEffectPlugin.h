@@ -24,6 +24,7 @@
 #include "shell/KMultiParameterHostParameters.h"
 #include "shell/KPluginStateDocument.h"
 #include "shell/KSettingsSlots.h"
+#include "ui/controls/KParameterControlBinding.h"
 
 class KXMLStorage;
 
@@ -81,9 +82,12 @@ public:
     // itself is posted to the user-interface thread.
     bool ProcessProgramChange(int32_t sampleOffset, double time, int32_t channel, int32_t program) override;
 
-    // [user-interface & editor lock held] Sizes the new editor to the default editor size; a
-    // stored size applies after it.
+    // [user-interface & editor lock held] Builds the stand-in editor's controls, bound to their
+    // parameters, and sizes the new editor to the default editor size; a stored size applies after it.
     void CreateEditorContents() override;
+    // [user-interface & editor lock held] Unbinds the controls (ending their open gestures), then
+    // the shell's part.
+    void DestroyEditorContents() override;
 
     // ---- MIDI: the base processing first, then the controller tables.
     // [audio]
@@ -148,6 +152,8 @@ public:
     KMIDIControllers midiControllers;
     KProductMultiParameterHost multiParameterHost;
     KMultiParameterSet multiParameters;
+    // The stand-in editor's controls bound to their parameters.
+    KParameterControlBindings editorBindings;
 
 private:
     void OnSlotSwitch(KOnNotifyParams*) { OnChangePreset(); }

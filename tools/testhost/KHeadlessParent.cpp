@@ -5,7 +5,10 @@
 namespace KTestHost
 {
 
-HeadlessParent::HeadlessParent() : rec{kHeadlessParentMagic, kHeadlessParentVersion, this, &HeadlessParent::Present} {}
+HeadlessParent::HeadlessParent()
+    : rec{{kHeadlessParentMagic, kHeadlessParentVersion, this, &HeadlessParent::Present}, nullptr, nullptr}
+{
+}
 
 void HeadlessParent::Present(KHeadlessParentRecord* parent, const uint32_t* pixels, int32_t width, int32_t height,
                              int32_t strideBytes)
@@ -21,6 +24,7 @@ void HeadlessParent::Present(KHeadlessParentRecord* parent, const uint32_t* pixe
         std::memcpy(self->picture.data() + static_cast<size_t>(y) * width,
                     reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * strideBytes,
                     static_cast<size_t>(width) * 4);
+    self->threads.insert(std::this_thread::get_id());
     self->w = width;
     self->h = height;
     ++self->presents;

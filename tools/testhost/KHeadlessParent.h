@@ -12,6 +12,8 @@
 // attached/effEditOpen, effEditIdle or a run-loop timer); the host keeps a copy of the last one. The
 // record stays valid until removed/effEditClose returns. Layout: plain C, natural alignment.
 #include <cstdint>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "plugin/KHeadlessParent.h"
@@ -26,6 +28,7 @@ constexpr int32_t kHeadlessVendorIndex = KHeadlessVendorIndex;
 constexpr int32_t kHeadlessParentVersion = KHeadlessParentVersion;
 using KHeadlessParentRecord = ::KHeadlessParentRecord;
 using KHeadlessPresentProc = ::KHeadlessPresentProc;
+using KHeadlessInputEvent = ::KHeadlessInputEvent;
 
 // The host's side: owns the record and the last picture.
 class HeadlessParent
@@ -35,21 +38,32 @@ public:
     HeadlessParent(const HeadlessParent&) = delete;
     HeadlessParent& operator=(const HeadlessParent&) = delete;
 
-    KHeadlessParentRecord* record() { return &rec; }
+    KHeadlessParentRecord* record() { return &rec.base; }
+    // Whether the editor filled in the record's input entry (it does while attached).
+    bool hasInput() const { return rec.input != nullptr; }
+    // Hands one event to the editor through the entry; false without an entry or when the editor
+    // refused it.
+    bool sendInput(const KHeadlessInputEvent& event)
+    {
+        return rec.input != nullptr && rec.input(rec.inputContext, &event) != 0;
+    }
     bool hasPicture() const { return presents > 0; }
     int presentCount() const { return presents; }
     int32_t width() const { return w; }
     int32_t height() const { return h; }
     const std::vector<uint32_t>& pixels() const { return picture; }
+    // The threads the pictures were presented on (the editor draws on its user-interface thread).
+    const std::set<std::thread::id>& presentThreads() const { return threads; }
 
 private:
     static void Present(KHeadlessParentRecord* parent, const uint32_t* pixels, int32_t width, int32_t height,
                         int32_t strideBytes);
-    KHeadlessParentRecord rec;
+    ::KHeadlessParentRecord2 rec;
     std::vector<uint32_t> picture;
     int32_t w = 0;
     int32_t h = 0;
     int presents = 0;
+    std::set<std::thread::id> threads;
 };
 
 }  // namespace KTestHost

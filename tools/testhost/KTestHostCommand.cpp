@@ -37,10 +37,13 @@ struct Arguments
 // Number of arguments each command takes (file names, or ID=VALUE for set).
 std::optional<size_t> CommandArity(const std::string& name)
 {
-    if (name == "list-params" || name == "roundtrip-state" || name == "edits")
+    if (name == "list-params" || name == "roundtrip-state" || name == "edits" || name == "open-editor" ||
+        name == "close-editor")
         return 0;
+    if (name == "mouse" || name == "wheel")
+        return 3;
     if (name == "save-state" || name == "load-state" || name == "editor-png" || name == "editor-x11" || name == "set" ||
-        name == "key")
+        name == "key" || name == "pump" || name == "editor-picture")
         return 1;
     if (name == "process")
         return 2;
@@ -131,15 +134,26 @@ Arguments Parse(const std::vector<std::string>& args)
             for (size_t k = 0; k < *arity; ++k)
             {
                 if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
-                    throw HostError(s + (s == "set"   ? " needs ID=VALUE"
-                                         : s == "key" ? " needs a key name"
-                                                      : " needs a file name"));
+                    throw HostError(s + (s == "set"     ? " needs ID=VALUE"
+                                         : s == "key"   ? " needs a key name"
+                                         : s == "mouse" ? " needs ACTION X Y"
+                                         : s == "wheel" ? " needs X Y DELTA"
+                                         : s == "pump"  ? " needs a count"
+                                                        : " needs a file name"));
                 c.arguments.push_back(args[++i]);
             }
             if (s == "set")
                 ParseAssignment(c.arguments[0], "set");  // refused before anything runs
             if (s == "key" && !ParseKeyName(c.arguments[0]))
                 throw HostError("unknown key " + c.arguments[0]);
+            if (s == "mouse" || s == "wheel")
+                ParsePointerCommand(c.name, c.arguments);  // refused before anything runs
+            if (s == "pump")
+            {
+                std::optional<int64_t> n = ParseInteger(c.arguments[0]);
+                if (!n || *n < 0 || *n > 100000)
+                    throw HostError("pump needs a count from 0 to 100000");
+            }
             a.commands.push_back(c);
         }
     }
@@ -207,6 +221,56 @@ const char* KeyAnswerText(PluginKind kind, int64_t answer)
 
 }  // namespace
 
+KHeadlessInputEvent ParsePointerCommand(const std::string& name, const std::vector<std::string>& arguments)
+{
+    if (arguments.size() != 3)
+        throw HostError(name + " needs three arguments");
+    KHeadlessInputEvent event{0, 0, 0, 0, 0, 0};
+    std::string action = name == "mouse" ? arguments[0] : "wheel";
+    const size_t first = name == "mouse" ? 1 : 0;
+    for (bool found = true; found;)
+    {
+        found = false;
+        for (const auto& [prefix, bit] : {std::pair<const char*, int32_t>{"shift+", KHeadlessShift},
+                                          {"ctrl+", KHeadlessControl},
+                                          {"alt+", KHeadlessAlt}})
+        {
+            const std::string p = prefix;
+            if (action.size() > p.size() && action.compare(0, p.size(), p) == 0)
+            {
+                event.modifiers |= bit;
+                action.erase(0, p.size());
+                found = true;
+            }
+        }
+    }
+    if (action == "move")
+        event.kind = KHeadlessMouseMove;
+    else if (action == "down" || action == "right-down" || action == "middle-down")
+        event.kind = KHeadlessMouseDown;
+    else if (action == "up" || action == "right-up" || action == "middle-up")
+        event.kind = KHeadlessMouseUp;
+    else if (action == "wheel")
+        event.kind = KHeadlessMouseWheel;
+    else
+        throw HostError("mouse needs move, down, up, right-down, right-up, middle-down or middle-up, not " + action);
+    event.button = action.rfind("right-", 0) == 0 ? 1 : action.rfind("middle-", 0) == 0 ? 2 : 0;
+    const std::optional<int64_t> x = ParseInteger(arguments[first]);
+    const std::optional<int64_t> y = ParseInteger(arguments[first + 1]);
+    if (!x || !y || *x < -32768 || *x > 32767 || *y < -32768 || *y > 32767)
+        throw HostError(name + " needs X and Y from -32768 to 32767");
+    event.x = static_cast<int32_t>(*x);
+    event.y = static_cast<int32_t>(*y);
+    if (name == "wheel")
+    {
+        const std::optional<int64_t> delta = ParseInteger(arguments[2]);
+        if (!delta || *delta < -32768 || *delta > 32767 || *delta == 0)
+            throw HostError("wheel needs a non-zero DELTA from -32768 to 32767 (120 a notch)");
+        event.value = static_cast<int32_t>(*delta);
+    }
+    return event;
+}
+
 std::optional<HostKey> ParseKeyName(const std::string& text)
 {
     HostKey key;
@@ -244,7 +308,9 @@ std::string UsageText()
 {
     return "usage: testhost --vst2|--vst3 <plugin.so or bundle.vst3> [options] <command> [<command> ...]\n"
            "commands: list-params | process IN.wav OUT.wav | save-state OUT | load-state IN | roundtrip-state |\n"
-           "          editor-png OUT.png | editor-x11 OUT.png | edits | set ID=VALUE | key NAME\n"
+           "          editor-png OUT.png | editor-x11 OUT.png | edits | set ID=VALUE | key NAME |\n"
+           "          open-editor | mouse ACTION X Y | wheel X Y DELTA | pump N | editor-picture OUT.png |\n"
+           "          close-editor\n"
            "options:  --set ID=VALUE  --block N  --format pcm16|pcm24|float  --compensate  --idle N\n"
            "          --not-in-state ID\n";
 }
@@ -393,6 +459,9 @@ int RunTestHost(const std::vector<std::string>& args, std::ostream& out, std::os
             host->setParameter(id, value);
         for (const Command& c : a.commands)
         {
+            // The commands that open an editor of their own close the one kept open first.
+            if (c.name == "editor-png" || c.name == "editor-x11" || c.name == "key")
+                host->closeEditor();
             if (c.name == "list-params")
             {
                 for (const ParameterDescription& p : host->parameters())
@@ -479,6 +548,55 @@ int RunTestHost(const std::vector<std::string>& args, std::ostream& out, std::os
                     send();  // the editor could not be opened on a parent in memory: to none
                 out << "key " << c.arguments[0] << (open ? " (editor open)" : " (no editor open)") << ": down "
                     << KeyAnswerText(*a.kind, answers[0]) << ", up " << KeyAnswerText(*a.kind, answers[1]) << "\n";
+            }
+            else if (c.name == "open-editor" || ((c.name == "mouse" || c.name == "wheel") && !host->isEditorOpen()))
+            {
+                const EditorOutcome outcome = host->openEditor();
+                if (outcome != EditorOutcome::Captured)
+                {
+                    out << OutcomeText(outcome) << "\n";
+                    return kExitNoEditor;
+                }
+                host->pumpEditor(a.idleRounds);
+                if (c.name == "open-editor")
+                    out << "editor open\n";
+            }
+            if (c.name == "mouse" || c.name == "wheel")
+            {
+                const KHeadlessInputEvent event = ParsePointerCommand(c.name, c.arguments);
+                const bool taken = host->sendInput(event);
+                // As a host's loop does between two events.
+                host->pumpEditor(1);
+                out << c.name << ' ' << c.arguments[0] << ' ' << c.arguments[1] << ' ' << c.arguments[2] << ": "
+                    << (taken ? "taken" : "refused") << "\n";
+            }
+            else if (c.name == "pump")
+            {
+                host->pumpEditor(static_cast<int>(*ParseInteger(c.arguments[0])));
+            }
+            else if (c.name == "editor-picture")
+            {
+                const HeadlessParent* parent = host->editorParent();
+                if (parent == nullptr || !parent->hasPicture())
+                {
+                    err << "testhost: " << (parent == nullptr ? "no editor is open" : "the editor drew nothing yet")
+                        << "\n";
+                    return kExitFailed;
+                }
+                std::string error;
+                if (!WritePngBGRA(c.arguments[0], parent->pixels().data(), parent->width(), parent->height(),
+                                  parent->width() * 4, false, &error))
+                {
+                    err << "testhost: " << error << "\n";
+                    return kExitFailed;
+                }
+                out << "editor " << parent->width() << " x " << parent->height() << " written to " << c.arguments[0]
+                    << "\n";
+            }
+            else if (c.name == "close-editor")
+            {
+                host->closeEditor();
+                out << "editor closed\n";
             }
             else if (c.name == "set")
             {

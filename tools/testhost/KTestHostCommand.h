@@ -22,6 +22,16 @@
 //                            character (typed as itself) or tab, return, enter, escape, space, backspace, delete,
 //                            insert, home, end, left, right, up, down, pageup, pagedown, f1, f2, each optionally
 //                            after shift+, ctrl+, alt+, cmd+ (for example shift+tab)
+//   open-editor              opens the editor on a parent in memory and keeps it open for the commands after it
+//   mouse ACTION X Y         pointer input through the open editor's parent (opening it first when none is):
+//                            ACTION move, down, up, right-down, right-up, middle-down or middle-up, optionally
+//                            after shift+, ctrl+, alt+; X and Y in the editor's client coordinates. One idle
+//                            round follows. Prints whether the editor took it
+//   wheel X Y DELTA          the same for a wheel turn of DELTA (120 a notch, positive away from the user)
+//   pump N                   N idle rounds of the open editor
+//   editor-picture OUT.png   writes the open editor's last picture
+//   close-editor             closes the open editor (a drag still running ends with it); editor-png,
+//                            editor-x11 and key, which open an editor of their own, close it as well
 // Options (anywhere): --set ID=VALUE (normalised; repeatable, applied before the first command),
 //   --block N (process block size, default 4096), --format pcm16|pcm24|float (output WAV format, default
 //   the input's), --compensate (drop the plug-in's latency from the output and feed as many zeros at the end),
@@ -66,6 +76,9 @@ WaveData ProcessWave(PluginHost& host, const WaveData& input, const ProcessOptio
 // The round trip of roundtrip-state; false with the reasons in `report` (one per line). Parameters in
 // `notInState` are treated as not stateful.
 bool RoundTripState(PluginHost& host, std::string& report, const std::set<uint32_t>& notInState = {});
+
+// The event of a mouse (ACTION X Y) or wheel (X Y DELTA) command; throws HostError.
+KHeadlessInputEvent ParsePointerCommand(const std::string& name, const std::vector<std::string>& arguments);
 
 // A key name of the key command; nothing for an unknown one.
 std::optional<HostKey> ParseKeyName(const std::string& name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testhost/KHeadlessParent.h"
 #include "testhost/KTestHostEdits.h"
 
 namespace KTestHost
@@ -127,6 +128,22 @@ public:
     // descriptors and timers), runs `whileOpen`, reads the window's picture and closes the editor.
     virtual EditorCapture captureEditorX11(int idleRounds, const X11WhileOpen& whileOpen = {}) = 0;
 
+    // ---- an editor kept open on a parent in memory across calls, driven by input through the parent
+    // Opens the editor on a new parent in memory (closing one open before); the outcome Captured
+    // when it opened (a picture may come with the first pump), otherwise why not.
+    virtual EditorOutcome openEditor() { throw HostError("this host cannot keep an editor open"); }
+    // Closes it (nothing when none is open).
+    virtual void closeEditor() {}
+    bool isEditorOpen() const { return openParent != nullptr; }
+    // One idle round of the open editor (VST 2.4 effEditIdle, VST3 the run loop's timers), `rounds`
+    // times.
+    virtual void pumpEditor(int rounds = 1) { (void)rounds; }
+    // Hands one input event to the open editor through its parent's input entry; false when no
+    // editor is open, it filled in no entry, or it refused the event.
+    bool sendInput(const KHeadlessInputEvent& event) { return openParent != nullptr && openParent->sendInput(event); }
+    // The parent of the open editor (its last picture), null when none is open.
+    const HeadlessParent* editorParent() const { return openParent.get(); }
+
     // Every edit gesture and automation the plug-in reported to the host.
     virtual const EditRecorder& edits() const = 0;
 
@@ -146,6 +163,8 @@ public:
     void resetPluginAllocations() { allocationsInBlocks = 0; }
 
 protected:
+    std::unique_ptr<HeadlessParent> openParent;
+
     // Wraps one call into the plug-in's block processing.
     template <typename Call>
     void countedBlock(Call&& call)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "platform/os/KOSLibrary.h"
 #include "platform/vst2/AudioEffect.h"
@@ -76,6 +77,7 @@ Vst2Host::~Vst2Host()
 {
     if (effect != nullptr)
     {
+        closeEditor();
         stop();
         dispatch(effClose);  // the plug-in deletes itself and its record
         effect = nullptr;
@@ -333,6 +335,36 @@ EditorCapture Vst2Host::captureEditorWith(int idleRounds, const std::function<vo
     result.pictureHeight = parent.height();
     result.pixels = parent.pixels();
     return result;
+}
+
+EditorOutcome Vst2Host::openEditor()
+{
+    closeEditor();
+    EditorCapture sized;
+    auto parent = std::make_unique<HeadlessParent>();
+    const bool announced = dispatch(effVendorSpecific, kHeadlessVendorIndex, 0, parent->record()) == 1;
+    if (!editorSize(sized))
+        return sized.outcome;
+    if (!announced)
+        return EditorOutcome::NoHeadlessParent;
+    if (dispatch(effEditOpen, 0, 0, parent->record()) == 0)
+        return EditorOutcome::NotOpened;
+    openParent = std::move(parent);
+    return EditorOutcome::Captured;
+}
+
+void Vst2Host::closeEditor()
+{
+    if (openParent == nullptr)
+        return;
+    dispatch(effEditClose);
+    openParent.reset();
+}
+
+void Vst2Host::pumpEditor(int rounds)
+{
+    for (int i = 0; i < rounds && openParent != nullptr; ++i)
+        dispatch(effEditIdle);
 }
 
 int64_t Vst2Host::sendKey(const HostKey& key)

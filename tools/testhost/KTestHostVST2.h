@@ -42,6 +42,9 @@ public:
     EditorCapture captureEditorWith(int idleRounds, const std::function<void()>& whileOpen) override;
     int64_t sendKey(const HostKey& key) override;
     EditorCapture captureEditorX11(int idleRounds, const X11WhileOpen& whileOpen) override;
+    EditorOutcome openEditor() override;
+    void closeEditor() override;
+    void pumpEditor(int rounds = 1) override;
     // The editor's size before it opens; false with the outcome set when there is no usable one.
     bool editorSize(EditorCapture& result);
     const EditRecorder& edits() const override { return recorder; }

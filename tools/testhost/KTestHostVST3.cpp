@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "platform/os/KOSLibrary.h"
 #include "platform/vst3/KVST3Text.h"
@@ -209,6 +210,7 @@ void Vst3Host::open(const std::string& libraryPath)
 
 void Vst3Host::close()
 {
+    closeEditor();
     if (component)
     {
         stopProcessing();
@@ -688,6 +690,47 @@ EditorCapture Vst3Host::captureEditorWith(int idleRounds, const std::function<vo
     result.pictureHeight = parent.height();
     result.pixels = parent.pixels();
     return result;
+}
+
+EditorOutcome Vst3Host::openEditor()
+{
+    closeEditor();
+    EditorCapture sized;
+    IPtr<IPlugView> view = createSizedView(sized);
+    if (!view)
+        return sized.outcome;
+    if (view->isPlatformTypeSupported(kHeadlessPlatformType) != kResultTrue)
+        return EditorOutcome::NoHeadlessParent;
+    auto parent = std::make_unique<HeadlessParent>();
+    view->setFrame(&frame);
+    if (view->attached(parent->record(), kHeadlessPlatformType) != kResultOk)
+    {
+        view->setFrame(nullptr);
+        leftovers = frame.dropLeftovers();
+        return EditorOutcome::NotOpened;
+    }
+    openView = view.get();
+    sessionView = std::move(view);
+    openParent = std::move(parent);
+    return EditorOutcome::Captured;
+}
+
+void Vst3Host::closeEditor()
+{
+    if (!sessionView)
+        return;
+    openView = nullptr;
+    sessionView->removed();
+    sessionView->setFrame(nullptr);
+    sessionView.reset();
+    leftovers = frame.dropLeftovers();
+    openParent.reset();
+}
+
+void Vst3Host::pumpEditor(int rounds)
+{
+    for (int i = 0; i < rounds && sessionView; ++i)
+        frame.fireTimers();
 }
 
 int64_t Vst3Host::sendKey(const HostKey& key)

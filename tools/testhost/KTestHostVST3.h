@@ -52,6 +52,9 @@ public:
     bool loadState(const std::vector<uint8_t>& bytes) override;
     EditorCapture captureEditor(int idleRounds) override { return captureEditorWith(idleRounds, {}); }
     EditorCapture captureEditorWith(int idleRounds, const std::function<void()>& whileOpen) override;
+    EditorOutcome openEditor() override;
+    void closeEditor() override;
+    void pumpEditor(int rounds = 1) override;
     // With no view attached, a view is made for the key and released after it; kResultFalse when the
     // plug-in gives none.
     int64_t sendKey(const HostKey& key) override;
@@ -121,6 +124,8 @@ private:
     ComponentHandler handler{recorder};
     PlugFrame frame;
     KVst3::IPlugView* openView = nullptr;
+    // The view openEditor keeps attached.
+    KVst3::IPtr<KVst3::IPlugView> sessionView;
 
     void* library = nullptr;
     KVst3::ModuleExitFunc moduleExit = nullptr;

@@ -165,7 +165,8 @@ public:
     virtual void ReleasePointerOwner(KControl* control);
 
     // Caption buttons, whose class comes with the buttons.
-    virtual void DeleteCaptionButton(KCaptionButton* /*button*/) {}
+    // Deletes the description (KCaptionButton.cpp).
+    virtual void DeleteCaptionButton(KCaptionButton* button);
 
     // Input and windows (root is always a root window): activation, the end of a modal run and
     // the release of the system pointer capture.
@@ -432,6 +433,11 @@ public:
     // a creator. An owned value that no control took is deleted.
     KControl* AddLabelledValueControl(int32_t kind, const KContentDataRef& label, const KString& id, KValue* value,
                                       bool ownsValue);
+    // [user-interface] Kind 0 a tracker and 2 a value button, each labelled with AddLabel; 1 a knob
+    // showing the label itself (spanning two cells of the last layout's grid); null for another
+    // kind (an owned value is deleted). KTracker.cpp.
+    KControl* AddLabelledTracker(int32_t kind, const KContentDataRef& label, const KString& id, KValue* value,
+                                 bool ownsValue);
     // Makes the child the client control; the old and the new one get the layout-placed flag.
     void SetClientControl(KControl* child);
     void RemoveLayouts();
@@ -616,10 +622,14 @@ public:
     void SetFont(int32_t font);
     void SetControlType(int32_t controlType);
     void SetButtonAppearance(bool button);
+    // The control repaints on hover and press again (a gradient panel then shows the link cursor).
+    void ClearPassive() { SetPassiveFlag(false); }
     void SetShowHelp(uint8_t helpFlags);
     void SetHelp(const KString& help);
     void SetCaptionContent(const KContentDataRef& content);
     void ClearCaptionButtons();
+    // [any thread] Appends the caption button (owned from now on) to the list. Exclusive lock.
+    void AddCaptionButton(KCaptionButton* button);
     // [any thread] Shared lock.
     bool IsEffectivelyEnabled() const;
     bool IsReallyVisible() const;

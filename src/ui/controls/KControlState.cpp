@@ -9,6 +9,7 @@
 #include "io/KStdFileStream.h"
 #include "io/KXMLItem.h"
 #include "platform/os/KOSFiles.h"
+#include "ui/controls/KCaptionButton.h"
 #include "ui/controls/KControl.h"
 #include "ui/controls/KControlStateFile.h"
 
@@ -177,7 +178,8 @@ bool KControl::SaveState(KXMLItem* element)
         element->SetAttributeInt("collapsed", GetCollapsedFlag() ? 1 : 0);
         wrote = true;
     }
-    // The switching caption buttons' keys come with the caption buttons.
+    // The switching caption buttons' keys (not counted as written).
+    KCaptionButton::SaveStates(this, element);
     if (IsRoot() && (GetSaveWindowPositionFlag() || GetSaveWindowSizeFlag()))
     {
         KControlServices& services = KGetControlServices();
@@ -229,7 +231,8 @@ void KControl::LoadState(KXMLItem* element)
     TreeLock guard(this, TreeLockExclusive);
     if (GetCollapsableFlag())
         SetCollapsed(ReadInt(element, "collapsed", 0) != 0);
-    // The switching caption buttons read their keys when the caption buttons come.
+    if (GetSaveSubControlStateFlag())
+        KCaptionButton::LoadStates(this, element);
     if (IsRoot() && (GetSaveWindowPositionFlag() || GetSaveWindowSizeFlag()))
         RestoreWindowRect(element);
     if (GetSaveSubControlStateFlag())

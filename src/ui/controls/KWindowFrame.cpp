@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/KException.h"
+#include "ui/controls/KCaptionButton.h"
 #include "ui/controls/KControl.h"
 #include "ui/controls/KFrameworkDialogs.h"
 #include "ui/controls/KSystemEvent.h"
@@ -679,7 +680,7 @@ bool KControl::RunCaptionButton(const KString& name, uint8_t modifiers)
             ShowHelp(1, this);
     }
     else
-        return false;
+        return KCaptionButton::Run(this, name);
     return true;
 }
 

@@ -159,6 +159,11 @@ void KWindowSystemMSWindows::GetClientCursorPos(KControl* control, KPoint& point
     KMSWindowsWindowDescriptor* d = FindDescriptor(control);
     if (d == nullptr || d->window == 0)
         return;
+    if (d->hostPointer)
+    {
+        point = d->hostPointerPosition;
+        return;
+    }
     MessageLoopCounter::Guard counted(messageLoopCounter, false);
     const KWin::Point p = layer->ScreenToClient(d->window, layer->GetCursorPos());
     point = KPoint{p.x, p.y};
@@ -167,7 +172,7 @@ void KWindowSystemMSWindows::GetClientCursorPos(KControl* control, KPoint& point
 bool KWindowSystemMSWindows::SetCursorPos(KControl* control, int32_t x, int32_t y)
 {
     KMSWindowsWindowDescriptor* d = FindDescriptor(control);
-    if (d == nullptr || d->window == 0)
+    if (d == nullptr || d->window == 0 || d->hostPointer)
         return false;
     MessageLoopCounter::Guard counted(messageLoopCounter, false);
     return layer->SetCursorPos(layer->ClientToScreen(d->window, KWin::Point{x, y}));
@@ -184,6 +189,11 @@ void KWindowSystemMSWindows::TrackMouseLeave(KControl* control, bool on)
 
 void KWindowSystemMSWindows::GetModifierKeys(uint32_t& bits)
 {
+    if (hostModifiers >= 0)
+    {
+        bits = static_cast<uint32_t>(hostModifiers);
+        return;
+    }
     bits = 0;
     struct Key
     {

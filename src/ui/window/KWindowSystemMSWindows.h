@@ -36,6 +36,10 @@ public:
     // The window rectangle before Maximize, right and bottom exclusive; (0, 0, -1, -1) for none.
     KRect savedRect{0, 0, -1, -1};
     bool maximized = false;
+    // A window on a host's parent in memory has no pointer of a screen: the host tells where its
+    // pointer is, and the program cannot move it.
+    bool hostPointer = false;
+    KPoint hostPointerPosition{0, 0};
     // The window system that made the window; a descriptor deleted with its control (without
     // DestroyWindow) takes the window with it.
     KWindowSystemMSWindows* owner = nullptr;
@@ -132,6 +136,9 @@ public:
     bool SetCursorPos(KControl* control, int32_t x, int32_t y) override;
     void TrackMouseLeave(KControl* control, bool on) override;
     void GetModifierKeys(uint32_t& bits) override;
+    // [user-interface] While a host's input event is handled: the modifier bits (KModifierBits) it
+    // came with stand for the keyboard's; -1 reads the keyboard again.
+    void SetHostModifiers(int32_t bits) { hostModifiers = bits; }
     void SetTimer(KControl* control, int32_t periodMs) override;
     // [any thread]
     uint32_t GetTime() const override { return layer->GetTickCount(); }
@@ -172,6 +179,8 @@ public:
     void WindowGone(KWindowHandle window) noexcept;
 
 private:
+    // SetHostModifiers: -1 while no host event is handled.
+    int32_t hostModifiers = -1;
     // The window of the control, 0 when it has none; safe on any thread for windows made here.
     KWindowHandle WindowOf(KControl* control) const;
     // The window of the control's root window.

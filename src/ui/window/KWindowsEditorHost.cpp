@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "core/KEventProcessor.h"
@@ -94,21 +95,52 @@ public:
             width = std::max(width, 1);
             height = std::max(height, 1);
             SetSizeFields(width, height);
-            const int32_t column = std::max((width - 24) / 2, 1);
-            Place(*title, 8, 8, std::max(width - 16, 1), 24);
-            Place(*gain, 8, 40, column, std::max(height - 48, 1));
-            Place(*bypass, 16 + column, 40, column, 28);
+            if (title != nullptr)
+            {
+                const int32_t column = std::max((width - 24) / 2, 1);
+                Place(*title, 8, 8, std::max(width - 16, 1), 24);
+                Place(*gain, 8, 40, column, std::max(height - 48, 1));
+                Place(*bypass, 16 + column, 40, column, 28);
+            }
+        }
+        // Contents of the editor's own are placed by their layouts, from their minimal sizes.
+        if (title == nullptr)
+        {
+            for (int32_t i = 0; i < GetChildCount(); ++i)
+                GetChild(i)->ComputeMinimalSizeTree();
+            LayoutTree();
         }
         MarkPending(*this);
     }
 
+    // The editor builds contents of its own: the stand-ins go.
+    void DropStandIns()
+    {
+        TreeLock guard(this, TreeLockExclusive);
+        delete title;
+        delete gain;
+        delete bypass;
+        title = nullptr;
+        gain = nullptr;
+        bypass = nullptr;
+    }
+
     KAudioPlugin::KEditor* editor;
+    // The host that made the window (woken when the host's input arrives).
+    KWindowsEditorHost* maker = nullptr;
     // The host's parent in memory this window presents to; null when it has none.
     KHeadlessParentRecord* headlessParent = nullptr;
+    // Its input entry, filled in while attached (a record of version 2 or later).
+    KHeadlessParentRecord2* inputRecord = nullptr;
+    // The host's input, queued by the entry until the next pump handles it.
+    std::deque<KHeadlessInputEvent> input;
+    KLock inputLock;
     // The foreign window the host asked us to embed into (0: none).
     KWindowHandle requestedParent = 0;
     // The last picture handed to the headless parent, opaque.
     std::vector<uint32_t> picture;
+    // The host's buttons held (bit 0 left, 1 right, 2 middle), as its input told them.
+    uint32_t hostButtons = 0;
 
 private:
     static void Place(KControl& control, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -147,6 +179,61 @@ EditorRoot* RootOf(void* window) { return static_cast<EditorRoot*>(static_cast<K
 
 // An idle connection that reads as closed went with its server.
 bool IsConnectionAlive(const KWin::X11System& x11) { return x11.IsConnectionAlive(); }
+
+// More queued input than this between two pumps is refused: a host that never pumps must not
+// grow the queue without bound.
+constexpr size_t MaxQueuedInput = 4096;
+
+// The record's input entry: queues the event for the next pump.
+int32_t QueueHostInput(void* context, const KHeadlessInputEvent* event)
+{
+    if (context == nullptr || event == nullptr || event->kind < KHeadlessMouseMove || event->kind > KHeadlessCharacter)
+        return 0;
+    if ((event->kind == KHeadlessMouseDown || event->kind == KHeadlessMouseUp) &&
+        (event->button < 0 || event->button > 2))
+        return 0;
+    auto* root = static_cast<EditorRoot*>(context);
+    {
+        KScopedLock hold(root->inputLock);
+        if (root->input.size() >= MaxQueuedInput)
+            return 0;
+        root->input.push_back(*event);
+    }
+    if (root->maker != nullptr)
+        root->maker->RequestUpdate();
+    return 1;
+}
+
+// The record no longer reaches the window: its entry is cleared and what was queued is dropped.
+// A press the host's pointer still held ends as a lost capture would end it (a drag stops), so
+// that no control waits for a release that can no longer come.
+void DetachInput(EditorRoot& root, KSynchronizer* windowLock, bool endPointer = true)
+{
+    if (endPointer && root.hostButtons != 0)
+    {
+        root.hostButtons = 0;
+        KScopedLock hold(windowLock);
+        root.CancelCapture();
+    }
+    if (root.inputRecord != nullptr)
+    {
+        root.inputRecord->input = nullptr;
+        root.inputRecord->inputContext = nullptr;
+        root.inputRecord = nullptr;
+    }
+    KScopedLock hold(root.inputLock);
+    root.input.clear();
+}
+
+// The event's modifiers as the window system's bits, with the buttons held.
+uint32_t HostModifierBits(const KHeadlessInputEvent& event, uint32_t buttons)
+{
+    uint32_t bits = buttons;
+    bits |= (event.modifiers & KHeadlessShift) != 0 ? KModifierShift : 0;
+    bits |= (event.modifiers & KHeadlessControl) != 0 ? KModifierControl : 0;
+    bits |= (event.modifiers & KHeadlessAlt) != 0 ? KModifierAlt : 0;
+    return bits;
+}
 
 }  // namespace
 
@@ -276,6 +363,7 @@ void* KWindowsEditorHost::CreateWindow(KAudioPlugin::KEditor& editor)
     if (system == nullptr)
         KRaise(KString("Could not create window."));
     auto* root = new EditorRoot(&editor);
+    root->maker = this;
     root->SetOwnStyle(KGetWindows()->GetDefaultStyle());
     root->SetSystemWindowFlag(true);
     root->Arrange(DefaultWidth, DefaultHeight);
@@ -306,6 +394,10 @@ void KWindowsEditorHost::AttachWindow(void* window, void* hostParent)
         return;
     EditorRoot* root = RootOf(window);
     // Attaching anywhere, or detaching, ends a headless parent: its record is valid only until then.
+    DetachInput(*root, GetWindowLock());
+    // The pointer is the screen's again.
+    if (KMSWindowsWindowDescriptor* d = KWindowSystemMSWindows::FindDescriptor(root))
+        d->hostPointer = false;
     root->headlessParent = nullptr;
     headlessWindows.erase(window);
     root->requestedParent = static_cast<KWindowHandle>(reinterpret_cast<uintptr_t>(hostParent));
@@ -324,7 +416,14 @@ bool KWindowsEditorHost::AttachHeadlessParent(void* window, KHeadlessParentRecor
     // its own); its pictures go to the record instead.
     system->SetHostParent(root, 0);
     root->requestedParent = 0;
+    DetachInput(*root, GetWindowLock());
     root->headlessParent = parent;
+    if (KHeadlessParentRecord2* entry = KHeadlessInputOf(parent))
+    {
+        entry->input = &QueueHostInput;
+        entry->inputContext = root;
+        root->inputRecord = entry;
+    }
     headlessWindows.insert(window);
     return true;
 }
@@ -430,6 +529,25 @@ void KWindowsEditorHost::ComputeMinimalSizes(void* window)
         root->editor->SetMinimalSize(std::max(root->GetMinimalWidth(), 0), std::max(root->GetMinimalHeight(), 0));
 }
 
+KControl* KWindowsEditorHost::PrepareContentRoot(void* window)
+{
+    if (window == nullptr)
+        return nullptr;
+    EditorRoot* root = RootOf(window);
+    root->DropStandIns();
+    // Contents built before (the editor is being rebuilt) go with their layouts.
+    root->RemoveAllChildren(0);
+    return root;
+}
+
+void KWindowsEditorHost::ArrangeContent(void* window)
+{
+    if (window == nullptr)
+        return;
+    EditorRoot* root = RootOf(window);
+    root->Arrange(root->GetSizeX(), root->GetSizeY());
+}
+
 void KWindowsEditorHost::InvalidateWindow(void* window)
 {
     if (window != nullptr)
@@ -442,6 +560,7 @@ void KWindowsEditorHost::DestroyWindow(void* window) noexcept
         return;
     KGuarded("KWindowsEditorHost::DestroyWindow", [&] {
         headlessWindows.erase(window);
+        DetachInput(*RootOf(window), nullptr, false);
         KControl* root = RootOf(window);
         if (KWindowSystemMSWindows* system = GetWindowSystem())
         {
@@ -505,6 +624,8 @@ void KWindowsEditorHost::PumpEvents()
         system->PumpMessages(0);
         if (KEventProcessor* events = KGetEventProcessor())
             events->ProcessEvents();
+        for (void* window : std::vector<void*>(headlessWindows.begin(), headlessWindows.end()))
+            DeliverHostInput(window);
         // Windows on a headless parent are painted and handed over here, after what came in.
         for (void* window : std::vector<void*>(headlessWindows.begin(), headlessWindows.end()))
             PresentHeadless(window, false);
@@ -527,4 +648,99 @@ bool KWindowsEditorHost::DeliverKeyEvent(void* window, int32_t kind, int32_t cod
     root->GetWindowMousePosition(event.x, event.y);
     event.modifiers = KControl::GetModifierKeys();
     return root->DispatchEvent(event) != 0;
+}
+
+// ---------------------------------------------------------------- input from a headless parent
+
+void KWindowsEditorHost::DeliverHostInput(void* window)
+{
+    KWindowSystemMSWindows* system = GetWindowSystem();
+    if (system == nullptr || window == nullptr || headlessWindows.count(window) == 0)
+        return;
+    EditorRoot* root = RootOf(window);
+    for (;;)
+    {
+        KHeadlessInputEvent event{};
+        {
+            KScopedLock hold(root->inputLock);
+            if (root->input.empty())
+                return;
+            event = root->input.front();
+            root->input.pop_front();
+        }
+        // Each event as its own message, with the handlers it posts run before the next one, so
+        // that what a press posts comes before what the following move changes.
+        DeliverOneHostInput(*system, window, event);
+        if (KEventProcessor* events = KGetEventProcessor())
+            events->ProcessEvents();
+        // A handler may have closed the editor.
+        if (headlessWindows.count(window) == 0)
+            return;
+    }
+}
+
+void KWindowsEditorHost::DeliverOneHostInput(KWindowSystemMSWindows& system, void* window,
+                                             const KHeadlessInputEvent& event)
+{
+    EditorRoot* root = RootOf(window);
+    const KWindowHandle handle = system.GetHandle(root);
+    KMSWindowsWindowDescriptor* d = KWindowSystemMSWindows::FindDescriptor(root);
+    if (handle == 0 || d == nullptr)
+        return;
+    if (event.kind >= KHeadlessKeyDown)
+    {
+        static constexpr int32_t kinds[] = {KSystemEvent::KeyDown, KSystemEvent::KeyUp, KSystemEvent::Character};
+        system.SetHostModifiers(static_cast<int32_t>(HostModifierBits(event, 0)));
+        DeliverKeyEvent(window, kinds[event.kind - KHeadlessKeyDown], event.value);
+        system.SetHostModifiers(-1);
+        return;
+    }
+    // The host's window has the focus while its pointer acts in it: the editor is the active window.
+    if (!root->GetWindowActiveFlag())
+    {
+        KSystemEvent activation;
+        activation.kind = KSystemEvent::Activation;
+        activation.activated = true;
+        KScopedLock hold(GetWindowLock());
+        root->DispatchEvent(activation);
+    }
+    static constexpr uint32_t buttonKeys[] = {KWin::MK_LBUTTON, KWin::MK_RBUTTON, KWin::MK_MBUTTON};
+    static constexpr uint32_t buttonBits[] = {KModifierLeftButton, KModifierRightButton, KModifierMiddleButton};
+    if (event.kind == KHeadlessMouseDown)
+        root->hostButtons |= 1u << event.button;
+    uint32_t held = 0;
+    uintptr_t keys = 0;
+    for (int b = 0; b < 3; ++b)
+        if ((root->hostButtons & (1u << b)) != 0)
+        {
+            held |= buttonBits[b];
+            keys |= buttonKeys[b];
+        }
+    if (event.kind == KHeadlessMouseUp)
+        root->hostButtons &= ~(1u << event.button);
+    keys |= (event.modifiers & KHeadlessShift) != 0 ? KWin::MK_SHIFT : 0;
+    keys |= (event.modifiers & KHeadlessControl) != 0 ? KWin::MK_CONTROL : 0;
+    const int32_t x = std::clamp(event.x, -32768, 32767);
+    const int32_t y = std::clamp(event.y, -32768, 32767);
+    d->hostPointer = true;
+    d->hostPointerPosition = KPoint{x, y};
+    KWin::Message message;
+    message.window = handle;
+    message.lParam =
+        static_cast<intptr_t>((static_cast<uint32_t>(y) & 0xFFFFu) << 16 | (static_cast<uint32_t>(x) & 0xFFFFu));
+    switch (event.kind)
+    {
+    case KHeadlessMouseMove: message.message = KWin::WM_MOUSEMOVE; break;
+    case KHeadlessMouseDown: message.message = KWin::WM_LBUTTONDOWN + 3 * static_cast<uint32_t>(event.button); break;
+    case KHeadlessMouseUp: message.message = KWin::WM_LBUTTONUP + 3 * static_cast<uint32_t>(event.button); break;
+    default:
+        message.message = KWin::WM_MOUSEWHEEL;
+        keys |= (static_cast<uintptr_t>(static_cast<uint16_t>(std::clamp(event.value, -32768, 32767)))) << 16;
+        break;
+    }
+    message.wParam = keys;
+    message.point = system.GetLayer().ClientToScreen(handle, KWin::Point{x, y});
+    system.SetHostModifiers(static_cast<int32_t>(HostModifierBits(event, held)));
+    system.GetLayer().DispatchMessage(message);
+    system.SetHostModifiers(-1);
 }

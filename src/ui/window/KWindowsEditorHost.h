@@ -17,6 +17,7 @@
 
 class KControl;
 class KStyle;
+struct KHeadlessInputEvent;
 class KWindowSystemMSWindows;
 namespace KWin
 {
@@ -66,6 +67,13 @@ public:
     void ComputeMinimalSizes(void* window) override;
     void InvalidateWindow(void* window) override;
 
+    // [user-interface] The root control of an editor window (CreateWindow's answer) with the stand-in
+    // content and any contents built before taken out, for the editor's own contents to be built in;
+    // null for none. From then on the root's layouts place its children.
+    static KControl* PrepareContentRoot(void* window);
+    // [user-interface] Lays the root's contents out again at its size (after they were built).
+    static void ArrangeContent(void* window);
+
     // [user-interface] The window system under the window manager this host made; null without one.
     KWindowSystemMSWindows* GetWindowSystem() const;
 
@@ -87,6 +95,10 @@ public:
     static constexpr int32_t DefaultHeight = 160;
 
 private:
+    // [user-interface] Hands the input a headless parent's host queued for the window to its tree,
+    // one event at a time, as the window procedure gets the system's input (PumpEvents).
+    void DeliverHostInput(void* window);
+    void DeliverOneHostInput(KWindowSystemMSWindows& system, void* window, const KHeadlessInputEvent& event);
     // Deletes the window manager this host made (none left when it returns).
     void TearDown() noexcept;
     // [user-interface] Paints a window on a headless parent whole and hands the picture to the

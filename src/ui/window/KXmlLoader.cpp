@@ -9,8 +9,16 @@
 #include "core/KStringUtils.h"
 #include "io/KXMLItem.h"
 #include "plugin/KValueCreators.h"
+#include "ui/controls/KButton.h"
+#include "ui/controls/KCheckBox.h"
 #include "ui/controls/KControlNames.h"
 #include "ui/controls/KControlXml.h"
+#include "ui/controls/KKnob.h"
+#include "ui/controls/KPanel.h"
+#include "ui/controls/KScrollBar.h"
+#include "ui/controls/KStatic.h"
+#include "ui/controls/KSwitcher.h"
+#include "ui/controls/KTracker.h"
 #include "ui/window/layout/KLayout.h"
 #include "ui/window/layout/KLayoutClient.h"
 #include "ui/window/layout/KLayoutCorner.h"
@@ -65,15 +73,6 @@ void AddControl(SortedCreators<Loader::Creator>& to, const char* name, T* (*make
     to.Add(std::make_unique<Loader::Control<T>>(KString::FromLiteral(name), make));
 }
 
-// Until the panel classes exist, a panel is a plain control that the style frames by its type
-// and a container one that it leaves unframed.
-KControl* MakeTypedControl(KControl* parent, int32_t type)
-{
-    auto* control = new KControl(parent, KString());
-    control->SetControlType(type);
-    return control;
-}
-
 struct Registry
 {
     SortedCreators<Loader::Creator> elements;
@@ -94,8 +93,28 @@ struct Registry
                                        [](KControl* o) { return new KLayoutOccupyBorder(o, 0, 0, 0, 0); });
 
         AddControl<KControl>(elements, "control", [](KControl* p) { return new KControl(p, KString()); });
-        AddControl<KControl>(elements, "panel", [](KControl* p) { return MakeTypedControl(p, KControlTypePanel); });
-        AddControl<KControl>(elements, "container", [](KControl* p) { return MakeTypedControl(p, KControlTypeEmpty); });
+        AddControl<KPanel>(elements, "panel", [](KControl* p) { return new KPanel(p, KString(), true); });
+        AddControl<KContainer>(elements, "container", [](KControl* p) { return new KContainer(p, KString()); });
+        AddControl<KStatic>(elements, "static",
+                            [](KControl* p) { return new KStatic(p, KString(), KContentDataRef::MakeEmpty(), false); });
+        AddControl<KStaticMultiLine>(elements, "multilinestatic",
+                                     [](KControl* p) { return new KStaticMultiLine(p, KString(), KString(), 8); });
+        AddControl<KButton>(elements, "button",
+                            [](KControl* p) { return new KButton(p, KString(), KContentDataRef::MakeEmpty()); });
+        AddControl<KRepeaterButton>(elements, "repeaterbutton", [](KControl* p) {
+            return new KRepeaterButton(p, KString(), KContentDataRef::MakeEmpty());
+        });
+        AddControl<KCheckBox>(elements, "checkbox",
+                              [](KControl* p) { return new KCheckBox(p, KString(), KContentDataRef::MakeEmpty()); });
+        AddControl<KScrollBar>(elements, "scrollbar",
+                               [](KControl* p) { return new KScrollBar(p, KString(), 2, 0, 100, 0, 10, 1); });
+        AddControl<KTracker>(elements, "tracker",
+                             [](KControl* p) { return new KTracker(p, KString(), nullptr, false, nullptr, false); });
+        AddControl<KRotator>(elements, "rotator",
+                             [](KControl* p) { return new KRotator(p, KString(), nullptr, false); });
+        AddControl<KKnob>(elements, "knob", [](KControl* p) { return new KKnob(p, KString(), nullptr, false); });
+        AddControl<KSwitcher>(elements, "switcher",
+                              [](KControl* p) { return new KSwitcher(p, KString(), nullptr, false); });
 
         // The value table holds one creator per type; "int" is a second name of "int32".
         for (int i = 0; i < KValueCreatorCount(); ++i)

@@ -150,8 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"<w><vertical><control id='a'><right><control id='b'/></right><control id='c'/></control>"
                  "</vertical></w>",
                  "root:4 [client1 a] {a:4 [side2 b] {b:4, c:4}}"},
-        // Panel and container are controls of the panel and the empty type.
-        TreeCase{"<w><Panel id='p'/><CONTAINER id='c'/></w>", "root:4 {p:3, c:0}"},
+        // Panel and container are controls of the panel and the empty type, static texts of the
+        // static type.
+        TreeCase{"<w><Panel id='p'/><CONTAINER id='c'/><static id='s'/><MultiLineStatic id='m'/></w>",
+                 "root:4 {p:3, c:0, s:5, m:5}"},
         // Unknown element names and value elements are skipped with their whole subtree.
         TreeCase{"<w><gadget><control id='x'/></gadget><value type='int'/><left><nothing/><control id='a'/>"
                  "</left></w>",
@@ -190,17 +192,22 @@ TEST_F(KXmlLoaderTest, RegistryHoldsEveryLayoutControlAndValueName)
 {
     Loader::RegisterCreators();
     Loader::RegisterCreators();  // a second call adds nothing
-    EXPECT_EQ(Loader::GetCreatorCount(), 13);
+    // Every registered name, once: the count is the list's.
+    const std::vector<const char*> names = {"grid",     "Top",       "LEFT",       "right",   "bottom",
+                                            "corner",   "vertical",  "horizontal", "overlay", "occupyborder",
+                                            "control",  "panel",     "container",  "static",  "multilinestatic",
+                                            "checkbox", "scrollbar", "switcher",   "button",  "repeaterbutton",
+                                            "tracker",  "rotator",   "knob"};
+    EXPECT_EQ(Loader::GetCreatorCount(), int32_t(names.size()));
     EXPECT_EQ(Loader::GetValueCreatorCount(), 30);
-    for (const char* name : {"grid", "Top", "LEFT", "right", "bottom", "corner", "vertical", "horizontal", "overlay",
-                             "occupyborder", "control", "panel", "container"})
+    for (const char* name : names)
     {
         KXMLItem item(KString::FromUTF8(name));
         const Loader::Creator* creator = Loader::FindCreator(item);
         ASSERT_NE(creator, nullptr) << name;
         EXPECT_EQ(KStringUtils::CompareNoCase(creator->GetName(), KString::FromUTF8(name)), 0) << name;
     }
-    for (const char* name : {"", "gri", "grids", "value", "button"})
+    for (const char* name : {"", "gri", "grids", "value", "buttons"})
     {
         KXMLItem item(KString::FromUTF8(name));
         EXPECT_EQ(Loader::FindCreator(item), nullptr) << name;
@@ -335,7 +342,7 @@ TEST_F(KXmlLoaderTest, FuzzedDescriptionsNeverCrash)
 {
     const char* names[] = {"grid",      "top",        "left",    "right",        "bottom",  "corner",
                            "vertical",  "horizontal", "overlay", "occupyborder", "control", "panel",
-                           "container", "value",      "junk",    "Grid"};
+                           "container", "value",      "junk",    "Grid",         "static",  "multilinestatic"};
     const char* attributes[] = {"columns='-5'", "rows='4097'",      "hspan='40'",       "vspan='-1'",
                                 "space='x'",    "clientlayout='1'", "target='nowhere'", "sizex='-2147483649'",
                                 "id=''",        "type='int'"};

@@ -283,7 +283,24 @@ void KBaseStyle::GetClientRect(KControl* control, KRect& client, KRect& content)
 bool KBaseStyle::HitTest(KControl* control, int32_t x, int32_t y)
 {
     const KRect& rect = control->GetControlRect();
-    return rect.left <= x && x <= rect.right && rect.top <= y && y <= rect.bottom;
+    // A check box's control rectangle begins after its mark, which is drawn before it and must
+    // take the click too.
+    const int32_t left =
+        control->GetControlType() == KControlTypeCheckBox ? rect.left - GetMetric(MetricCheckBoxIconSize) : rect.left;
+    if (left <= x && x <= rect.right && rect.top <= y && y <= rect.bottom)
+        return true;
+    // The control rectangle ends where the control's side layouts begin; the children they place
+    // there (a switcher's arrows, a tab set's buttons) lie on the control all the same.
+    for (const KControl* child : control->GetChildren())
+    {
+        if (!child->GetVisibleFlag() || !child->GetLayoutPlacedFlag())
+            continue;
+        const int32_t cx = x - (child->GetWindowPositionX() - control->GetWindowPositionX());
+        const int32_t cy = y - (child->GetWindowPositionY() - control->GetWindowPositionY());
+        if (cx >= 0 && cy >= 0 && cx < child->GetEffectiveWidth() && cy < child->GetEffectiveHeight())
+            return true;
+    }
+    return false;
 }
 
 bool KBaseStyle::HitTestCaption(KControl* control, int32_t, int32_t y)

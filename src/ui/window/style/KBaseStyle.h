@@ -22,6 +22,7 @@ public:
     {
         MetricAlphaEnabled = 10,
         MetricAlphaDisabled = 11,
+        MetricCheckBoxIconSize = 18,
         MetricWindowBorderSizeX = 25,
         MetricWindowBorderSizeY = 26,
     };

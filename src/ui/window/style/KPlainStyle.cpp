@@ -3,8 +3,10 @@
 #include "core/KException.h"
 #include "graphics/KDrawer.h"
 #include "ui/controls/KControl.h"
+#include "ui/controls/KScrollBar.h"
 #include "ui/window/KCursor.h"
 #include "ui/window/style/KPlainStyleTables.h"
+#include "ui/window/style/KPlainStyleValues.h"
 
 namespace
 {
@@ -105,11 +107,12 @@ void KPlainStyle::PaintBackground(KControl* control, KDrawer* drawer)
     case KControlTypeEmpty:
     case KControlTypeNoBackground:
     case KControlTypeStatic: return;
+    case KControlTypeHScrollBar:
+    case KControlTypeVScrollBar: PaintScrollBar(dynamic_cast<KScrollBar*>(control), drawer); return;
+    case KControlTypeSwitcher: PaintSwitcher(control, drawer); return;
     case KControlTypeButton:
     case KControlTypeCaptionButton:
     case KControlTypeTracker:
-    case KControlTypeHScrollBar:
-    case KControlTypeVScrollBar:
     case KControlTypeProgressBar:
         colorIndex = (drawer->GetDrawState() & KDrawer::DrawStatePressed) ? KStdColorHighlight : KStdColorShape;
         break;
@@ -117,6 +120,10 @@ void KPlainStyle::PaintBackground(KControl* control, KDrawer* drawer)
     }
     const KRect rect{0, 0, control->GetEffectiveWidth() - 1, control->GetEffectiveHeight() - 1};
     drawer->FillRectangle(rect, StyleColor(drawer, colorIndex), KColorOp::Alphablend);
+    KPlainStyleValues::PaintBody(control, drawer);
+    PaintButtonMarks(control, drawer);
+    if (control->GetControlType() == KControlTypeCheckBox)
+        PaintCheckMarkOf(control, drawer);
 }
 
 void KPlainStyle::AdjustPressedContent(KControl* control, KRect& rect)
@@ -124,6 +131,7 @@ void KPlainStyle::AdjustPressedContent(KControl* control, KRect& rect)
     if (!control)
         return;
     const int32_t type = control->GetControlType();
+    KPlainStyleValues::AdjustContentRect(control, rect);
     if (type != KControlTypeButton && type != KControlTypeCaptionButton)
         return;
     uint8_t state = 0;
@@ -134,15 +142,10 @@ void KPlainStyle::AdjustPressedContent(KControl* control, KRect& rect)
 
 double KPlainStyle::GetTrackerPosition(KControl* control, int32_t x)
 {
-    const int32_t width = control ? control->GetEffectiveWidth() : 0;
-    return width > 0 ? double(x) / double(width) : 0.0;
+    return KPlainStyleValues::TrackerPosition(control, x);
 }
 
-KRect KPlainStyle::GetTrackerValueRect(KControl*) { return KRect{0, 0, -1, -1}; }
-
-int32_t KPlainStyle::HandleScrollBarMouse(KScrollBar*, const KSystemEvent&) { return 0; }
-
-int32_t KPlainStyle::GetScrollBarCursor(KScrollBar*, int32_t, int32_t) { return KStdCursorArrow; }
+KRect KPlainStyle::GetTrackerValueRect(KControl* control) { return KPlainStyleValues::TrackerValueRect(control); }
 
 void KPlainStyle::DrawCheckMark(KDrawer* drawer, const KRect& rect, int32_t checkState)
 {

@@ -36,7 +36,21 @@ public:
     int32_t GetCaptionHeight(int32_t controlType, int32_t captionType, bool windowBorder) override;
     void GetControlBorders(int32_t controlType, int32_t borderMode, int32_t& x, int32_t& y) override;
 
+    // Scroll bars (KPlainStyleBars.cpp): square arrow zones at both ends and a thumb of at least
+    // ten pixels, both scaled along the bar.
+    static constexpr int32_t ScrollBarEndZone = 14;
+    static constexpr int32_t ScrollBarMinimalThumb = 10;
+    int32_t GetScrollBarEndZone(KScrollBar* scrollBar);
+    int32_t GetScrollBarMinimalThumb(KScrollBar* scrollBar);
+
 private:
     // Every table but the fonts and the resize factors, from KPlainStyleTables.
     void SetTablesInCode();
+    // The bar with its end zones, track and thumb; the check box's mark (KPlainStyleBars.cpp).
+    void PaintScrollBar(KScrollBar* scrollBar, KDrawer* drawer);
+    void PaintCheckMarkOf(KControl* checkBox, KDrawer* drawer);
+    // A button's hover tint and the default button's frame (KPlainStyleButtons.cpp).
+    void PaintButtonMarks(KControl* control, KDrawer* drawer);
+    // The switcher's field, frame and (without icon images) arrows (KPlainStyleSwitcher.cpp).
+    void PaintSwitcher(KControl* control, KDrawer* drawer);
 };
