@@ -8,6 +8,15 @@ build="${KORVANTA_BUILD_DIR:-$root/build/release}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" --parallel "$(nproc)"
 
+# The built-in textured style as a style file, in the shared "KTexturedStyles" folder of the maker.
+style="$build/generated/Default (light).krf"
+if [ -f "$style" ]; then
+  styles="${XDG_DATA_HOME:-$HOME/.local/share}/Kelvane/KTexturedStyles"
+  mkdir -p "$styles"
+  install -m 644 "$style" "$styles/Default (light).krf"
+  echo "build: installed $styles/Default (light).krf"
+fi
+
 plugin="$build/KOrvanta.so"
 if [ -f "$plugin" ]; then
   mkdir -p "$HOME/.vst" "$HOME/.vst3/KOrvanta.vst3/Contents/x86_64-linux"

@@ -1,6 +1,7 @@
 // kpack: builds the library's embedded resource block at build time.
 //
 //   kpack --output <source.cpp> [--binary <file.krf>] (--pack <name>=<folder> | --file <name>=<path>) ...
+//         [--pack-file <file.krf>=<folder>] ...
 //
 // A file becomes the resource <name> of the outer pack, deflated when that is smaller
 // (the built-in presets are one XML document). Every folder becomes one resource pack: each file below it (dot-files left
@@ -10,6 +11,8 @@
 // stored uncompressed as the resources <name> of one outer pack, which the
 // module loads from memory. The outer pack is written as a C++ source that
 // defines KEmbeddedResourceData and KEmbeddedResourceSize.
+// --pack-file writes a folder's pack on its own as a file (a style file for the style folders),
+// byte for byte what --pack embeds of the same folder.
 //
 // A folder may hold the dot-file ".table.xml": its root element becomes the root of the pack's
 // table (name, attributes and children; a style's definition lives there), and the "resource"
@@ -43,7 +46,7 @@ KString K(const std::string& text) { return KString::FromUTF8(text); }
 int Usage()
 {
     std::fprintf(stderr, "usage: kpack --output <source.cpp> [--binary <file.krf>] (--pack <name>=<folder> | --file "
-                         "<name>=<path>) ...\n");
+                         "<name>=<path>) ... [--pack-file <file.krf>=<folder>] ...\n");
     return 2;
 }
 
@@ -205,6 +208,7 @@ int main(int argc, char** argv)
     std::string binary;
     std::vector<std::pair<std::string, std::string>> packs;
     std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::pair<std::string, std::string>> packFiles;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -221,6 +225,13 @@ int main(int argc, char** argv)
             if (eq == std::string::npos || eq == 0)
                 return Usage();
             packs.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+        }
+        else if (arg == "--pack-file")
+        {
+            const size_t eq = value.rfind('=');
+            if (eq == std::string::npos || eq == 0)
+                return Usage();
+            packFiles.emplace_back(value.substr(0, eq), value.substr(eq + 1));
         }
         else if (arg == "--file")
         {
@@ -255,6 +266,15 @@ int main(int argc, char** argv)
                 content.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
             const bool deflate = DeflatedSize(content) < content.Size();
             outer.Add(K(name), bytes.data(), static_cast<int32_t>(bytes.size()), deflate);
+        }
+        for (const auto& [path, folder] : packFiles)
+        {
+            const KByteBufferRef pack = PackFolder(folder);
+            if (!WriteIfChanged(path, std::string(reinterpret_cast<const char*>(pack.Data()), size_t(pack.Size()))))
+            {
+                std::fprintf(stderr, "kpack: cannot write %s\n", path.c_str());
+                return 1;
+            }
         }
         const KByteBufferRef block = outer.SaveToBuffer();
         if (!WriteIfChanged(output, CppSource(block)))

@@ -6,8 +6,9 @@
 // table; the "resources" entries there give the cursors their hot spots and minimum alpha), the
 // 53 icons "icon<name>.tga", the 5 bitmaps "bitmap<name>.tga", the 14 cursors "cursor<name>.tga"
 // (uncompressed 32-bit TGA with alpha, which every image reader of the style takes) and the two
-// font files the definition falls back on. Every value comes from the plain style's tables, so
-// the pack and the plain style agree. Files that the folder held before are removed first, and
+// font files the definition falls back on, and the texture images "tx<name>.tga" of the textured
+// elements (KStyleTextures.h). Every value of the base part comes from the plain style's tables,
+// so the pack and the plain style agree. Files that the folder held before are removed first, and
 // nothing depends on the time or the machine: two runs give the same bytes.
 // --preview also writes every image as PNG there, to look at.
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "KStyleImages.h"
+#include "KStyleTextures.h"
 #include "core/KException.h"
 #include "graphics/KBitmap.h"
 #include "graphics/KKeywordParsers.h"
@@ -190,6 +192,11 @@ void Generate(const fs::path& folder, const std::string& regularFont, const std:
     WriteSizes(root);
     WriteFonts(root);
     WriteColors(root);
+    for (const TextureImage& texture : WriteTextures(root))
+    {
+        WriteBytes(folder / (texture.id + ".tga"), texture.image.EncodeTGA());
+        WritePreview(preview, texture.id, texture.image);
+    }
     KXMLItem* entries = root.AddSubItem("resources");
     WriteImages(folder, preview, *entries);
     WriteBytes(folder / (std::string(RegularFontId) + ".ttf"), ReadBytes(regularFont));

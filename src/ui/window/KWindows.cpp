@@ -259,16 +259,32 @@ int32_t KWindowsModule::ServiceConfiguration(KModule*, void* record)
 
 namespace
 {
-// The style services come with the textured style's registry; until then they refuse.
-int32_t ServiceNotAvailable(KModule*, void*) { return -1; }
+// The style hooks of this library: no style is created from a name and none is registered.
+int32_t CreateStyleHook(const KString&) { return 0; }
+void RegisterStyleHook(bool) {}
+
+// Slot 0: an 8-bit style name, or none (read as the empty name).
+int32_t ServiceCreateStyle(KModule*, void* record)
+{
+    auto* args = static_cast<KPluginCallArgs*>(record);
+    const char* text = args != nullptr ? args->GetPointer<const char>(0) : nullptr;
+    return CreateStyleHook(text != nullptr ? KString::FromUTF8(std::string(text)) : KString());
+}
+
+int32_t ServiceRegisterStyle(KModule*, void* record)
+{
+    auto* args = static_cast<KPluginCallArgs*>(record);
+    RegisterStyleHook(args != nullptr && args->GetKind(0) != KPluginCallArgs::KindEmpty);
+    return 0;
+}
 }  // namespace
 
 void KWindowsModule::Initialize()
 {
     KModule::Initialize();
     AddService("KWindowsConfiguration", &KWindowsModule::ServiceConfiguration);
-    AddService("KWindowsCreateStyle", &ServiceNotAvailable);
-    AddService("KWindowsRegisterStyle", &ServiceNotAvailable);
+    AddService("KWindowsCreateStyle", &ServiceCreateStyle);
+    AddService("KWindowsRegisterStyle", &ServiceRegisterStyle);
 }
 
 void KWindowsModule::DLLLoaded(KLibraryHandle& loaded)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "KBuiltInStylePack.h"
 #include "common/KTestFiles.h"
 #include "common/KTestHome.h"
 #include "common/KTestTools.h"
@@ -73,19 +74,9 @@ int32_t PixelsWithAlpha(const KBitmap& bitmap, uint32_t alpha)
 }
 
 // The built-in style pack from the module's embedded resources.
-class KBuiltInStyleTest : public ::testing::Test
+class KBuiltInStyleTest : public KBuiltInStylePackTest
 {
 protected:
-    void SetUp() override
-    {
-        KEnsureModule();
-        ASSERT_NE(KGetModule(), nullptr);
-        ASSERT_TRUE(KGetModule()->LoadBuiltInPack("kstyle", pack));
-    }
-    void TearDown() override { KReleaseModuleInstance(); }
-
-    const KXMLItem& Root() const { return pack.GetTable(); }
-
     void ExpectImages(const char* prefix, const char* const* names, int32_t count, int32_t side)
     {
         for (int32_t i = 0; i < count; ++i)
@@ -103,9 +94,6 @@ protected:
             EXPECT_GT(PixelsWithAlpha(image, 0), side * side / 8);
         }
     }
-
-    KTestHome::PrivateHome home;
-    KResourcePack pack;
 };
 
 }  // namespace
@@ -116,8 +104,13 @@ TEST(KStyleGenTest, TwoRunsGiveTheSameFilesAndTheSamePack)
     KTestFiles::TestFolder second;
     ASSERT_EQ(RunGenerator(first / "style"), 0);
     ASSERT_EQ(RunGenerator(second / "style"), 0);
-    // 53 icons, 5 bitmaps, 14 cursors, 2 fonts and the definition.
-    EXPECT_EQ(FileNames(first / "style").size(), 53u + 5u + 14u + 2u + 1u);
+    // 53 icons, 5 bitmaps, 14 cursors, 2 fonts and the definition, beside the texture images "tx..."
+    // (KStyleGenTexturesTest.cpp checks those against the definition).
+    const std::vector<std::string> names = FileNames(first / "style");
+    const auto textures =
+        std::count_if(names.begin(), names.end(), [](const std::string& name) { return name.rfind("tx", 0) == 0; });
+    EXPECT_EQ(names.size() - size_t(textures), 53u + 5u + 14u + 2u + 1u);
+    EXPECT_GT(textures, 0);
     ExpectSameFolders(first / "style", second / "style");
 
     ASSERT_EQ(RunPacker(first / "style", first / "kstyle.krf"), 0);

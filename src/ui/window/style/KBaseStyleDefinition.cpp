@@ -254,6 +254,20 @@ void KBaseStyle::LoadStyleBitmap(KBitmap& bitmap, const KString& id, bool rescal
         const KByteBufferRef bytes = resource->ReadAll();
         if (IsPNG(bytes))
         {
+            // Style files are outside input: a header promising a huge image is refused before
+            // the decoder allocates for it (its first chunk is IHDR, width and height big-endian).
+            const uint8_t* d = bytes.Data();
+            const auto be32 = [d](int at) {
+                return int64_t(d[at]) << 24 | int64_t(d[at + 1]) << 16 | int64_t(d[at + 2]) << 8 | d[at + 3];
+            };
+            if (bytes.Size() >= 24 && (be32(16) > MaxStyleImageSide || be32(20) > MaxStyleImageSide ||
+                                       be32(16) * be32(20) > MaxStyleImagePixels))
+            {
+                KString message("Style image is too large (");
+                message.Append(id);
+                message.Append(").");
+                KRaiseUntranslated(message, KException::StreamData);
+            }
             KMemoryStream stream;
             stream.Attach(bytes.Data(), bytes.Size());
             bitmap.LoadPNG(stream);
