@@ -11,6 +11,7 @@
 
 #include "common/KTestFiles.h"
 #include "common/KTestTools.h"
+#include "graphics/KFont.h"
 
 namespace KTestFonts
 {
@@ -58,6 +59,28 @@ public:
 private:
     KTestFiles::TestFolder folder;
     std::optional<std::string> previous;
+};
+
+// The four DejaVu Sans faces as the only fonts of a test suite: Start in SetUpTestSuite, Stop in
+// TearDownTestSuite (the fonts are scanned once per suite, not per test).
+class SuiteFonts
+{
+public:
+    static void Start()
+    {
+        folder = new FontFolder(
+            {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"});
+        KFont::ReScanSystemFonts();
+    }
+    static void Stop()
+    {
+        delete folder;
+        folder = nullptr;
+        KFont::ReScanSystemFonts();
+    }
+
+private:
+    static inline FontFolder* folder = nullptr;
 };
 
 }  // namespace KTestFonts

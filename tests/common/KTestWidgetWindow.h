@@ -66,18 +66,8 @@ protected:
     static constexpr uint32_t StartTime = 1000;
 
     // One private font folder for the suite: the fonts are scanned once per suite, not per test.
-    static void SetUpTestSuite()
-    {
-        fonts = new KTestFonts::FontFolder(
-            {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"});
-        KFont::ReScanSystemFonts();
-    }
-    static void TearDownTestSuite()
-    {
-        delete fonts;
-        fonts = nullptr;
-        KFont::ReScanSystemFonts();
-    }
+    static void SetUpTestSuite() { KTestFonts::SuiteFonts::Start(); }
+    static void TearDownTestSuite() { KTestFonts::SuiteFonts::Stop(); }
 
     void SetUp() override
     {
@@ -298,7 +288,6 @@ protected:
         return KPoint{control->GetWindowPositionX(), control->GetWindowPositionY()};
     }
 
-    static inline KTestFonts::FontFolder* fonts = nullptr;
     KWin::HeadlessSystem* headless = nullptr;
     KWindowSystemMSWindows* system = nullptr;  // owned by the window manager
     KPlainStyle* style = nullptr;              // owned by the window manager

@@ -411,7 +411,9 @@ TEST(ColorBoxFill, TheFillIsTheClientRectangleInsetPlainOrRounded)
         EXPECT_TRUE(SameRect(shapes[0].rect, c.rect)) << RectText(shapes[0].rect);
         EXPECT_EQ(shapes[0].op, KColorOp::Alphablend);
         if (c.kind == RecordingDrawer::RoundFill)
+        {
             EXPECT_EQ(shapes[0].direction, c.radius);
+        }
     }
 }
 

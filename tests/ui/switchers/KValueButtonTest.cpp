@@ -439,9 +439,11 @@ TEST_F(ValueButton, HelpPageHasTheEntryLineOnlyWithTheEntry)
                   "<control>Home key</control> configures minimal possible value, conversely <control>end "
                   "key</control> setups a maximal one.");
         if (entry)
+        {
             EXPECT_EQ(page.GetSubItemAt(4)->GetText().ToUTF8(),
                       "<control>Shift + left mouse button</control> or <control>double-click using left mouse "
                       "button</control> lets you edit the value as text.");
+        }
     }
 }
 

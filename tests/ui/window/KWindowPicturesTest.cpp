@@ -50,18 +50,8 @@ class WindowPictures : public ::testing::Test
 {
 protected:
     // One private font folder for the suite: the installed fonts are scanned once per process.
-    static void SetUpTestSuite()
-    {
-        fonts = new KTestFonts::FontFolder(
-            {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"});
-        KFont::ReScanSystemFonts();
-    }
-    static void TearDownTestSuite()
-    {
-        delete fonts;
-        fonts = nullptr;
-        KFont::ReScanSystemFonts();
-    }
+    static void SetUpTestSuite() { KTestFonts::SuiteFonts::Start(); }
+    static void TearDownTestSuite() { KTestFonts::SuiteFonts::Stop(); }
     void SetUp() override
     {
         auto layer = std::make_unique<KWin::HeadlessSystem>();
@@ -132,7 +122,6 @@ protected:
         return static_cast<Label*>(grandchild >= 0 ? c->GetChild(grandchild) : c);
     }
 
-    static inline KTestFonts::FontFolder* fonts = nullptr;
     KPlainStyle style;
     KWin::HeadlessSystem* headless = nullptr;
     KWindowSystemMSWindows* system = nullptr;  // owned by the manager
