@@ -7,6 +7,7 @@
 #include "core/KLock.h"
 #include "dsp/KFFT.h"
 #include "equalizer/KEqualizerAudioEffectPlugin.h"
+#include "io/KFile.h"
 #include "io/KModule.h"
 #include "plugin/KParameter.h"
 #include "plugin/KPluginConfiguration.h"
@@ -15,6 +16,8 @@
 #include "shell/KStandInEditor.h"
 #include "ui/controls/KControl.h"
 #include "ui/window/KWindowsEditorHost.h"
+#include "ui/window/style/KStyleSettingsFile.h"
+#include "ui/window/style/KTexturedStyle.h"
 
 // ---------------------------------------------------------------- the product host
 
@@ -155,6 +158,23 @@ bool KKelvaneAudioEffectPlugin::ProcessProgramChange(int32_t sampleOffset, doubl
         GetEditorHost()->RequestUpdate();
     }
     return handled;
+}
+
+bool KKelvaneAudioEffectPlugin::InitializeKWindows()
+{
+    auto* host = dynamic_cast<KWindowsEditorHost*>(GetEditorHost());
+    // A test's window system keeps its own style.
+    if (host == nullptr)
+        return KProductHostShell::InitializeKWindows();
+    // A style that cannot be made at all (not even from the built-in pack) raises inside the guarded
+    // set-up, which then answers false.
+    const bool made = host->Initialize(
+        []() -> KStyle* { return KTexturedStyle::CreateFromSettingsFile(KStyleSettingsFile::GetDefaultPath()); });
+    if (!made)
+        KShowSystemWarning(KTranslate(KString("Could not load required resources. The software hasn't been installed "
+                                              "correctly. Please reinstall the software and contact our support if "
+                                              "it won't help.")));
+    return made;
 }
 
 void KKelvaneAudioEffectPlugin::CreateEditorContents()

@@ -82,6 +82,10 @@ public:
     // itself is posted to the user-interface thread.
     bool ProcessProgramChange(int32_t sampleOffset, double time, int32_t channel, int32_t program) override;
 
+    // [user-interface] The window manager with the product's textured style, chosen in "Style.cfg"
+    // (its defaults when the file is missing or damaged); a style file that fails is reported and
+    // the built-in pack serves. False, with the system warning, when no window manager can be made.
+    bool InitializeKWindows() override;
     // [user-interface & editor lock held] Builds the stand-in editor's controls, bound to their
     // parameters, and sizes the new editor to the default editor size; a stored size applies after it.
     void CreateEditorContents() override;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/KString.h"
 #include "graphics/KBitmap.h"
 #include "integration/KEditorX11Support.h"
+#include "io/KFile.h"
 #include "platform/vst2/KVST2Abi.h"
 #include "testhost/KHeadlessParent.h"
 #include "testhost/KTestHostVST2.h"
@@ -481,6 +483,37 @@ class EditorWithoutAnyDisplay : public KBadInput::PrivateHome
 protected:
     DisplayVariable display{true};
 };
+
+// The product's editor paints with the textured style of "Style.cfg": without any style file
+// installed the user is told and the built-in pack paints; with "Default (light).krf" installed
+// (what scripts/build.sh does) nothing is said, and the picture is the same, the file being the
+// built-in pack written out.
+TEST_F(EditorWithoutAnyDisplay, TheEditorOpensWithOrWithoutAStyleFileInstalled)
+{
+    const std::string shared = KFile::JoinPath(KFile::GetSystemPath(KFile::Data), KString("KTexturedStyles")).ToUTF8();
+    std::filesystem::remove_all(shared);
+    const auto capture = [](std::string& told) {
+        ::testing::internal::CaptureStderr();
+        KTestHost::Vst2Host host(kPlugin);
+        void* window = reinterpret_cast<void*>(uintptr_t{0x4400001});
+        host.dispatch(KVst2::effEditOpen, 0, 0, window);
+        const EditorCapture picture = host.captureEditor(2);
+        told = ::testing::internal::GetCapturedStderr();
+        return picture;
+    };
+    std::string told;
+    const EditorCapture builtIn = capture(told);
+    ASSERT_EQ(builtIn.outcome, EditorOutcome::Captured);
+    EXPECT_NE(told.find("No styles are available. Please reinstall the software."), std::string::npos) << told;
+
+    std::filesystem::create_directories(shared);
+    std::filesystem::copy_file(std::string(KORVANTA_BINARY_DIR) + "/generated/Default (light).krf",
+                               shared + "/Default (light).krf");
+    const EditorCapture installed = capture(told);
+    EXPECT_EQ(told.find("No styles are available"), std::string::npos) << told;
+    ExpectSamePicture(builtIn, installed);
+    std::filesystem::remove_all(shared);
+}
 
 TEST_F(EditorWithoutAnyDisplay, TheParentInMemoryStillGetsTheVst2Editor)
 {

@@ -246,27 +246,29 @@ void PaintImages(Images& images)
     images.Add("txprogress", Face(16, 16, 3, Hex(0xE3E6EAFF), Hex(0xEDEFF2FF), Hex(0xB0B7C0FF)));
     images.Add("txprogressfill", Face(16, 16, 3, Hex(0xA7BEDAFF), Accent, AccentDark));
 
-    // Rotator and knob faces: a lit disc with a soft rim; the knob's scale of eleven ticks runs
-    // from the lower left over the top to the lower right, as the value does.
+    // Rotator and knob faces: a lit disc with a soft rim; the knob's face also carries its scale
+    // of eleven ticks, from the lower left over the top to the lower right, as the value does.
     for (const char* id : {"txrotator", "txknob"})
     {
         Canvas face(32, 32);
-        const double radius = std::string(id) == "txknob" ? 11.5 : 15.0;
+        const bool knob = std::string(id) == "txknob";
+        const double radius = knob ? 11.5 : 15.0;
         face.Paint(Disc({16, 17}, radius), Hex(0x00000028));
         PaintGradient(face, Disc({16, 16}, radius), 16 - radius, 16 + radius, White, Hex(0xDADEE3FF));
         face.Paint(Ring({16, 16}, radius - 0.5, 1.0), Hex(0x8E97A2FF));
         face.Paint(Ring({16, 16}, radius - 2.5, 1.0), Hex(0xFFFFFFB0));
+        for (int32_t i = 0; knob && i <= 10; ++i)
+        {
+            const double angle = (135.0 + 27.0 * i) * Pi / 180.0;
+            const Point inner{16 + 13.5 * std::cos(angle), 16 + 13.5 * std::sin(angle)};
+            const Point outer{16 + 15.5 * std::cos(angle), 16 + 15.5 * std::sin(angle)};
+            face.Paint(Segment(inner, outer, 1.2), Hex(0x6B737DFF));
+        }
         images.Add(id, std::move(face));
     }
-    Canvas scale(32, 32);
-    for (int32_t i = 0; i <= 10; ++i)
-    {
-        const double angle = (135.0 + 27.0 * i) * Pi / 180.0;
-        const Point inner{16 + 13.5 * std::cos(angle), 16 + 13.5 * std::sin(angle)};
-        const Point outer{16 + 15.5 * std::cos(angle), 16 + 15.5 * std::sin(angle)};
-        scale.Paint(Segment(inner, outer, 1.2), Hex(0x6B737DFF));
-    }
-    images.Add("txknobscale", std::move(scale));
+    // The knob's value button lies under the whole control, its label included: it stays clear
+    // and only gives the knob its height.
+    images.Add("txknobvalue", Canvas(32, 32));
     Canvas rotatorDot(6, 6);
     rotatorDot.Paint(Disc({3, 3}, 2.5), Ink);
     images.Add("txrotatordot", std::move(rotatorDot));
@@ -470,8 +472,7 @@ std::vector<TextureImage> WriteTextures(KXMLItem& root)
     KXMLItem* knob = root.AddSubItem("knob");
     w.Texture(knob, "image", Cut{0, 0}, {{"normal", "txknob"}});
     w.Texture(knob, "selector", Cut{0, 0}, {{"normal", "txknobdot", 255}});
-    // The scale is laid over the whole knob; its size is the knob's size.
-    w.Texture(knob, "valuebutton", Cut{0, 0}, {{"normal", "txknobscale"}});
+    w.Texture(knob, "valuebutton", Cut{0, 0}, {{"normal", "txknobvalue"}});
     knob->SetAttribute("baseangle", "0.785398");
     knob->SetAttribute("selectorratio", "0.550000");
 

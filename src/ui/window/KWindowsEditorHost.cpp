@@ -70,6 +70,8 @@ class EditorRoot : public KWindow
 public:
     explicit EditorRoot(KAudioPlugin::KEditor* owner) : KWindow(nullptr, KString("editor"), KString(), 0), editor(owner)
     {
+        // The host's window carries the title: an embedded editor draws no caption bar of its own.
+        SetCaptionTypeField(KCaptionTypeNone);
         title = new EditorLabel(this, "title", KControlTypeStatic, "KOrvanta");
         gain = new EditorLabel(this, "gain", KControlTypeControl, "Gain");
         bypass = new EditorLabel(this, "bypass", KControlTypeButton, "Bypass");
@@ -154,26 +156,6 @@ private:
     EditorLabel* gain = nullptr;
     EditorLabel* bypass = nullptr;
 };
-
-// A factor of the user's file that is zero, negative or no number would size every control to
-// nothing or worse: it is dropped (reported), and the style's factor becomes 1.
-void DropUnusableFactors(KXMLItem& settings)
-{
-    for (const char* name : {"ResizeX", "ResizeY"})
-    {
-        const KString key(name);
-        if (!settings.HasAttribute(key))
-            continue;
-        const double factor = settings.GetAttributeDoubleOrDefault(key, 0.0);
-        if (std::isfinite(factor) && factor > 0.0)
-            continue;
-        KString text("Style settings: the factor ");
-        text.Append(key);
-        text.Append(KString(" cannot be used; 1 stands for it."));
-        KReportSystemException(text);
-        settings.RemoveAttribute(key);
-    }
-}
 
 EditorRoot* RootOf(void* window) { return static_cast<EditorRoot*>(static_cast<KControl*>(window)); }
 
@@ -282,7 +264,9 @@ bool KWindowsEditorHost::CanOpenEditors() const
     return spareLayer != nullptr;
 }
 
-bool KWindowsEditorHost::Initialize()
+bool KWindowsEditorHost::Initialize() { return Initialize(nullptr); }
+
+bool KWindowsEditorHost::Initialize(const std::function<KStyle*()>& makeStyle)
 {
     return KGuarded("KWindowsEditorHost::Initialize", false, [&] {
         if (IsAvailable())
@@ -301,7 +285,9 @@ bool KWindowsEditorHost::Initialize()
             layer = KWin::X11System::Open();
         if (layer == nullptr)
             layer = std::make_unique<KWin::HeadlessSystem>();
-        std::unique_ptr<KStyle> style(CreateStyle(KStyleSettingsFile::GetDefaultPath()));
+        std::unique_ptr<KStyle> style(makeStyle ? makeStyle() : nullptr);
+        if (style == nullptr)
+            style.reset(CreateStyle(KStyleSettingsFile::GetDefaultPath()));
         // The window system's own procedure paints, runs timers and delivers input.
         auto* system = new KWindowSystemMSWindows(std::move(layer));
         KWindows::CreateGlobal(nullptr, style.release(), system);
@@ -333,7 +319,7 @@ KStyle* KWindowsEditorHost::CreateStyle(const KString& settingsPath)
     KGuarded("KWindowsEditorHost::CreateStyle", [&] {
         KXMLItem settings;
         KStyleSettingsFile::Load(settingsPath, settings);
-        DropUnusableFactors(settings);
+        KStyleSettingsFile::DropUnusableFactors(settings);
         // Without a pack to write them into, the definition the window manager reads is the
         // style's own, and so are its settings.
         style->LoadSettings(settings);

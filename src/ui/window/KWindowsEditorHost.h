@@ -9,6 +9,7 @@
 // the host through the record.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -44,6 +45,10 @@ public:
     // that opens now (kept for the window manager that comes next).
     bool CanOpenEditors() const override;
     bool Initialize() override;
+    // [user-interface] Initialize with the style that makeStyle makes (owned by the window manager
+    // from then on), asked for only when a window manager is made now; a null maker, or one
+    // answering null, gives the framework's own style of "Style.cfg" (CreateStyle).
+    bool Initialize(const std::function<KStyle*()>& makeStyle);
 
     void* CreateWindow(KAudioPlugin::KEditor& editor) override;
     void AttachWindow(void* window, void* hostParent) override;

@@ -247,7 +247,10 @@ TEST_F(KStyleGenTexturesTest, EveryTextureImageIsNamedOnce)
         ASSERT_NE(resource, nullptr);
         KBitmap bitmap;
         bitmap.LoadFromResource(*resource, false);
-        // Something is drawn in each.
+        // Something is drawn in each, but for the one image that is clear on purpose (the knob's
+        // value button lies under the knob's label).
+        if (id == "txknobvalue")
+            continue;
         int32_t opaque = 0;
         for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
             for (int32_t x = 0; x < bitmap.GetWidth(); ++x)

@@ -20,6 +20,7 @@
 #include "ui/window/KWindowsEditorHost.h"
 #include "ui/window/style/KBaseStyle.h"
 #include "ui/window/style/KStyleSettingsFile.h"
+#include "ui/window/style/KTexturedStyle.h"
 
 namespace
 {
@@ -333,6 +334,43 @@ TEST_F(EditorStyleSettings, SavedSettingsAreWhatTheNextEditorReads)
     Close();
     const std::vector<uint8_t> bytes = KTestTools::ReadFileBytes(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), damaged);
+}
+
+// The product hands its own style maker: the textured style of "Style.cfg" paints the editor, even
+// with no style file installed (the built-in pack stands in, and the user is told); a maker is not
+// asked while a manager exists.
+TEST_F(EditorStyleSettings, AStyleMakerGivesTheEditorItsStyle)
+{
+    int made = 0;
+    const auto maker = [&made]() -> KStyle* {
+        ++made;
+        return KTexturedStyle::CreateFromSettingsFile(KStyleSettingsFile::GetDefaultPath());
+    };
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(host.Initialize(maker));
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(made, 1);
+    auto* style = dynamic_cast<KTexturedStyle*>(KGetWindows()->GetDefaultStyle());
+    ASSERT_NE(style, nullptr);
+    EXPECT_TRUE(style->IsUsingBuiltInPack());
+    EXPECT_NE(told.find("No styles are available. Please reinstall the software."), std::string::npos) << told;
+    window = host.CreateWindow(editor);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(static_cast<KControl*>(window)->GetStyle(), style);
+    EXPECT_TRUE(host.Initialize(maker));
+    EXPECT_EQ(made, 1);
+    Close();
+}
+
+// A maker that answers nothing leaves the framework's own style.
+TEST_F(EditorStyleSettings, AMakerWithoutAStyleGivesTheFrameworksStyle)
+{
+    ASSERT_TRUE(host.Initialize([]() -> KStyle* { return nullptr; }));
+    EXPECT_EQ(dynamic_cast<KTexturedStyle*>(KGetWindows()->GetDefaultStyle()), nullptr);
+    EXPECT_NE(KGetWindows()->GetDefaultStyle(), nullptr);
+    // The manager goes with the last window.
+    window = host.CreateWindow(editor);
+    Close();
 }
 
 }  // namespace

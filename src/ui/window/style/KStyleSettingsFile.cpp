@@ -1,5 +1,7 @@
 #include "ui/window/style/KStyleSettingsFile.h"
 
+#include <cmath>
+
 #include "core/KException.h"
 #include "io/KFile.h"
 #include "io/KModule.h"
@@ -112,4 +114,22 @@ void KStyleSettingsFile::Save(const KString& path, KXMLItem& settings)
         KFile::CreatePath(folder);
     settings.SetName(KString(RootName));
     settings.SaveToFile(path, false, KString("utf-8"));
+}
+
+void KStyleSettingsFile::DropUnusableFactors(KXMLItem& settings)
+{
+    for (const char* name : {"ResizeX", "ResizeY"})
+    {
+        const KString key(name);
+        if (!settings.HasAttribute(key))
+            continue;
+        const double factor = settings.GetAttributeDoubleOrDefault(key, 0.0);
+        if (std::isfinite(factor) && factor > 0.0)
+            continue;
+        KString text("Style settings: the factor ");
+        text.Append(key);
+        text.Append(KString(" cannot be used; 1 stands for it."));
+        KReportSystemException(text);
+        settings.RemoveAttribute(key);
+    }
 }

@@ -24,4 +24,7 @@ public:
     // Writes settings as the file's element, "utf-8", through a temporary file beside it. Raises
     // KException when the existing file cannot be read (it is kept) or the writing fails.
     static void Save(const KString& path, KXMLItem& settings);
+    // A resize factor that is zero, negative or no number would size every control to nothing or
+    // worse: it is removed (reported), and the style's factor becomes 1.
+    static void DropUnusableFactors(KXMLItem& settings);
 };

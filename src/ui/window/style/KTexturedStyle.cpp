@@ -11,6 +11,7 @@
 #include "io/KStdFileStream.h"
 #include "io/KXMLItem.h"
 #include "platform/os/KOSFiles.h"
+#include "ui/window/style/KStyleSettingsFile.h"
 
 namespace
 {
@@ -60,7 +61,7 @@ KString KTexturedStyle::GetStyleFolder()
     return KFile::JoinPath(KFile::GetSystemPath(KFile::Data), KString(StyleFolderName));
 }
 
-void KTexturedStyle::LoadSettings(KXMLItem& settings)
+void KTexturedStyle::LoadStyleFile(KXMLItem& settings)
 {
     KString name = settings.GetAttributeOrDefault(KString("Style"), KString());
     if (name.IsEmpty())
@@ -104,10 +105,60 @@ void KTexturedStyle::LoadSettings(KXMLItem& settings)
     KBaseStyle::LoadSettings(settings);
 }
 
+void KTexturedStyle::LoadSettings(KXMLItem& settings)
+{
+    lastSettings = std::make_unique<KXMLItem>();
+    lastSettings->Assign(settings);
+    if (!builtInFallback)
+    {
+        LoadStyleFile(settings);
+        usingBuiltInPack = false;
+        return;
+    }
+    try
+    {
+        LoadStyleFile(settings);
+        usingBuiltInPack = false;
+    }
+    catch (const KException& e)
+    {
+        FallBackToBuiltInPack(e);
+    }
+}
+
+void KTexturedStyle::FallBackToBuiltInPack(const KException& failure)
+{
+    KShowSystemWarning(failure.GetMessage());
+    // The failed file's pack goes; the base settings then load the built-in one.
+    SetResources(nullptr);
+    currentStyleName = KString();
+    usingBuiltInPack = true;
+    KXMLItem settings;
+    if (lastSettings != nullptr)
+        settings.Assign(*lastSettings);
+    KBaseStyle::LoadSettings(settings);
+}
+
 void KTexturedStyle::SaveSettings(KXMLItem& settings)
 {
     KBaseStyle::SaveSettings(settings);
-    settings.SetAttribute(KString("Style"), currentStyleName);
+    // The built-in pack has no file to name: the next start chooses again.
+    if (usingBuiltInPack)
+        settings.RemoveAttribute(KString("Style"));
+    else
+        settings.SetAttribute(KString("Style"), currentStyleName);
+}
+
+KTexturedStyle* KTexturedStyle::CreateFromSettingsFile(const KString& settingsPath)
+{
+    // The definition reader gives the style its bitmap renderer.
+    auto style = std::make_unique<KTexturedStyle>();
+    style->SetBuiltInFallback(true);
+    KXMLItem settings;
+    KStyleSettingsFile::Load(settingsPath, settings);
+    KStyleSettingsFile::DropUnusableFactors(settings);
+    style->LoadSettings(settings);
+    return style.release();
 }
 
 bool KTexturedStyle::Configure(KControl* owner)

@@ -7,6 +7,7 @@
 // (the definition reader), KTexturedStyleDrawing.cpp (drawing and geometry),
 // KTexturedStyleCaption.cpp (caption bars and caption buttons).
 #include <cstdint>
+#include <memory>
 
 #include "core/KObject.h"
 #include "core/KString.h"
@@ -15,6 +16,8 @@
 #include "ui/window/style/KTextureSet.h"
 
 class KButton;
+class KException;
+class KXMLItem;
 class KContentDataRef;
 class KPanel;
 struct KOnClickParams;
@@ -235,6 +238,19 @@ public:
     const KString& GetCurrentStyleName() const { return currentStyleName; }
     const KString& GetDefaultStyleName() const { return defaultStyleName; }
 
+    // [user-interface] With the fallback on, a style file that cannot be chosen, loaded or read
+    // (none installed, a damaged pack) is reported to the user (KShowSystemWarning) and the
+    // built-in pack serves with the settings' main colours, so the editor still opens. Off by
+    // default: the failure passes on as a KException.
+    void SetBuiltInFallback(bool on) { builtInFallback = on; }
+    // True while the built-in pack stands in for a style file that failed.
+    bool IsUsingBuiltInPack() const { return usingBuiltInPack; }
+    // [user-interface] The product's style: a textured style with the fallback on, its renderer
+    // set, given the settings of the file at settingsPath ("Style.cfg": a missing or damaged file
+    // gives the defaults, and a damaged one is kept). Raises KException only when not even the
+    // built-in pack can be loaded.
+    static KTexturedStyle* CreateFromSettingsFile(const KString& settingsPath);
+
     // The folder below the application-data folders holding the style files.
     static constexpr const char* StyleFolderName = "KTexturedStyles";
     static constexpr const char* StyleFileExtension = "krf";
@@ -273,7 +289,17 @@ public:
 private:
     // Fills the control-type table from the records' image textures.
     void FillControlTypeTable();
+    // The records of the pack's definition (ReadDefinition without the fallback).
+    void ReadTexturedDefinition(KWindows* windows);
+    // The style file chosen by the settings, loaded (see KTexturedStyle.cpp).
+    void LoadStyleFile(KXMLItem& settings);
+    // Reports the failure of the style file and loads the built-in pack with the last settings.
+    void FallBackToBuiltInPack(const KException& failure);
 
+    bool builtInFallback = false;
+    bool usingBuiltInPack = false;
+    // The settings last loaded, for the built-in pack that may have to stand in later.
+    std::unique_ptr<KXMLItem> lastSettings;
     KString currentStyleName;
     KString defaultStyleName{"Default"};
 };

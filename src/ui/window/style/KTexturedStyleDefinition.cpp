@@ -163,6 +163,25 @@ void KTexturedStyle::BarTexture::Read(KXMLItem& element, KTexturedStyle& style)
 
 void KTexturedStyle::ReadDefinition(KWindows* windowManager)
 {
+    if (!builtInFallback || usingBuiltInPack)
+    {
+        ReadTexturedDefinition(windowManager);
+        return;
+    }
+    try
+    {
+        ReadTexturedDefinition(windowManager);
+    }
+    catch (const KException& e)
+    {
+        // A damaged style file must not keep the editor from opening.
+        FallBackToBuiltInPack(e);
+        ReadTexturedDefinition(windowManager);
+    }
+}
+
+void KTexturedStyle::ReadTexturedDefinition(KWindows* windowManager)
+{
     KBaseStyle::ReadDefinition(windowManager);
     if (GetRenderer(nullptr) == nullptr)
     {

@@ -212,6 +212,10 @@ void KTexturedStyle::PaintBackground(KControl* control, KDrawer* drawer)
     switch (control->GetControlType())
     {
     case KControlTypeWindow:
+        // A root window's buffer keeps its last picture, and the frame images blend: each paint
+        // starts from nothing, so a repaint gives the same pixels as the first paint.
+        if (control->GetParent() == nullptr)
+            drawer->FillRectangle(whole, 0, KColorOp::Copy);
         window.DrawFrame(*this, control, drawer, whole, d);
         if (control->GetResizableXFlag() || control->GetResizableYFlag())
         {
