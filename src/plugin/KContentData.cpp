@@ -335,6 +335,14 @@ KContentDataRef KContentDataRef::FromTextAndBitmap(const KString& text, int32_t 
     return r;
 }
 
+KContentDataRef KContentDataRef::FromStdBitmap(int32_t stdBitmap, int32_t textFormat)
+{
+    KContentDataRef r = MakeEmpty();
+    r.block_->data.SetStdBitmap(stdBitmap);
+    r.block_->data.textFormat = uint8_t(textFormat);
+    return r;
+}
+
 KContentDataRef KContentDataRef::FromSTML(KContentObject* markup)
 {
     Block* block = nullptr;

@@ -173,6 +173,8 @@ public:
     static KContentDataRef FromIcon(int32_t icon, int32_t pictureFormat = 0);
     static KContentDataRef FromTextAndIcon(const KString& text, int32_t icon, int32_t picturePosition);
     static KContentDataRef FromTextAndBitmap(const KString& text, int32_t stdBitmap, int32_t picturePosition);
+    // A picture of the style's standard bitmap alone, with the text format given.
+    static KContentDataRef FromStdBitmap(int32_t stdBitmap, int32_t textFormat);
     // Takes the mark-up document over.
     static KContentDataRef FromSTML(KContentObject* markup);
     // A new block with an empty record.

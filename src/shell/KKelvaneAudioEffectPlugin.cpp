@@ -15,6 +15,7 @@
 #include "shell/KMIDIControllerParameters.h"
 #include "shell/KStandInEditor.h"
 #include "ui/controls/KControl.h"
+#include "ui/lists/KMessageDialogWindow.h"
 #include "ui/window/KWindowsEditorHost.h"
 #include "ui/window/style/KStyleSettingsFile.h"
 #include "ui/window/style/KTexturedStyle.h"
@@ -166,6 +167,8 @@ bool KKelvaneAudioEffectPlugin::InitializeKWindows()
     // A test's window system keeps its own style.
     if (host == nullptr)
         return KProductHostShell::InitializeKWindows();
+    // The controls' own questions and error reports open the message windows from now on.
+    KInstallMessageDialogs();
     // A style that cannot be made at all (not even from the built-in pack) raises inside the guarded
     // set-up, which then answers false.
     const bool made = host->Initialize(

@@ -86,6 +86,11 @@ public:
     // The window-system time at which the quiet period ends (wrapping); 0: none.
     uint64_t GetQuietUntil() const { return quietActive ? uint64_t(quietStart) + QuietMilliseconds : 0; }
     KForceExecuteEventsThread& GetForceExecuteThread() { return forceExecuteThread; }
+    // [user-interface] No user can see this manager's windows (a host without a display, whose
+    // editor lives in memory): dialogs then tell the user on standard error and answer no instead
+    // of waiting for input that never comes.
+    bool IsUnattended() const { return unattended; }
+    void SetUnattended(bool on) { unattended = on; }
 
     // ---- root windows, in creation order; [any thread] reads, [user-interface] changes
     void AddRootWindow(KControl* window);
@@ -110,6 +115,7 @@ private:
     mutable KLock rootWindowsLock;  // the force-execute thread reads the first entry
     KLibraryHandle library;
     KString secondText;
+    bool unattended = false;
     std::atomic<int32_t> forcedCursor{-1};
     // The quiet period as its start on the 32-bit clock, so a wrap inside it cannot stretch it.
     uint32_t quietStart = 0;

@@ -283,6 +283,7 @@ bool KWindowsEditorHost::Initialize(const std::function<KStyle*()>& makeStyle)
             layer.reset();
         if (layer == nullptr)
             layer = KWin::X11System::Open();
+        const bool unattended = layer == nullptr;
         if (layer == nullptr)
             layer = std::make_unique<KWin::HeadlessSystem>();
         std::unique_ptr<KStyle> style(makeStyle ? makeStyle() : nullptr);
@@ -291,6 +292,7 @@ bool KWindowsEditorHost::Initialize(const std::function<KStyle*()>& makeStyle)
         // The window system's own procedure paints, runs timers and delivers input.
         auto* system = new KWindowSystemMSWindows(std::move(layer));
         KWindows::CreateGlobal(nullptr, style.release(), system);
+        KGetWindows()->SetUnattended(unattended);
         ownsManager = true;
         return true;
     });
