@@ -102,3 +102,19 @@ void KFloatRingBuffer::Delay(const float* src, float* dst, int32_t n)
             pos = 0;
     }
 }
+
+void KFloatRingBuffer::Linearize()
+{
+    const int32_t k = pos;
+    const int32_t m = length;
+    if (k < 1 || m <= 0)
+        return;
+    // The k newest samples (in front of the position) go behind the ring, then the whole run
+    // moves to the front: one copy and one overlapping move.
+    if (storage.Count() < m + k)
+        storage.AddRepeated(m + k - storage.Count(), 0.0f);
+    float* s = storage.Items();
+    KSignal::Copy(s, s + m, k);
+    KSignal::Move(s + k, s, m);
+    pos = 0;
+}

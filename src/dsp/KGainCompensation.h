@@ -65,6 +65,10 @@ private:
     KList<float> ring;
 };
 
+// The processing core's resizable windows are these moving sums (SetLength truncates towards
+// zero, at least 1, and zeroes the window).
+using KResizableFloatArray = KMovingPower;
+
 class KGainCompensation
 {
 public:

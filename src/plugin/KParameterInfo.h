@@ -9,6 +9,7 @@
 #include "core/KList.h"
 #include "core/KObject.h"
 #include "core/KString.h"
+#include "plugin/KProcessState.h"
 
 class KAutomationAdapter;
 
@@ -201,20 +202,40 @@ struct KSpecialParameterInfo
     int32_t order = 0;
 };
 
-// The effect's parameter list.
+// The effect's parameter list: the record its dispatcher hands out on operation 2.
 struct KParameterList
 {
     enum : uint8_t
     {
+        DefaultFlags = 0x22,
         FlagToPlugin = 1u << 6,
         FlagFurtherLists = 1u << 7,  // the further lists are in use (temporary parameters)
     };
 
-    uint8_t flags = 0;
+    KParameterList() = default;
+    // It points into itself (activeProcessState), so it stays where it was made.
+    KParameterList(const KParameterList&) = delete;
+    KParameterList& operator=(const KParameterList&) = delete;
+
+    uint8_t flags = DefaultFlags;
+    uint8_t moreFlags[3] = {};  // the other bytes of the flag word
     KParameterInfo* descriptors = nullptr;
     int32_t count = 0;
     KSpecialParameterInfo* specials = nullptr;
     int32_t specialCount = 0;
     KList<KParameterInfo*> further;
     KList<KSpecialParameterInfo*> furtherSpecials;
+
+    // The rest of the record, with the values hosts find in a new one; what they mean is
+    // up to the host side that reads them.
+    int32_t words[8] = {};
+    int32_t counts[3] = {1, 1, 1};
+    int32_t word = 0;
+    int32_t spare = 0;  // cleared, so that no reader ever sees an indeterminate value
+    KProcessState processState;
+    KProcessState* activeProcessState = &processState;  // the state in use
+    int32_t index = -1;
+    int32_t offset = 0;
+    int32_t limit = INT32_MAX;
+    double gains[8] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
 };
