@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/window/x11/KX11Clipboard.h"
 #include "platform/window/x11/KX11Keys.h"
 
 namespace KWin
@@ -126,6 +127,8 @@ std::unique_ptr<X11System> X11System::Open(const char* displayName)
     XkbSetDetectableAutoRepeat(display, True, &detectable);
     if (system->wakeFd < 0)
         return nullptr;
+    // The clipboard's own connection to this display; it outlives the window system.
+    X11Clipboard::StartProcessClipboard(DisplayString(display));
     return system;
 }
 
