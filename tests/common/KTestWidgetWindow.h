@@ -16,6 +16,9 @@
 //     }
 //
 // The program's private home (every tests/ui program has one) takes the windows' saved states.
+//
+// A suite that paints with another style overrides MakeStyle(); `windowStyle` is then that style
+// and `style` (the plain style) is null.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -77,11 +80,19 @@ protected:
         system = new KWindowSystemMSWindows(std::move(layer));
         system->SetWindowProcedure(&KWindowProc);
         // The manager owns the style and the window system from here on.
-        style = new KPlainStyle();
-        style->SetRenderer(new KRenderer_KBitmap());
-        windows = std::make_unique<KWindows>(nullptr, style, system);
+        windowStyle = MakeStyle();
+        style = dynamic_cast<KPlainStyle*>(windowStyle);
+        windows = std::make_unique<KWindows>(nullptr, windowStyle, system);
         KSetWindows(windows.get());
-        style->ReadDefinition(windows.get());
+        windowStyle->ReadDefinition(windows.get());
+    }
+    // The window manager's style, made once per test (the manager deletes it): the plain style
+    // with the bitmap renderer unless a suite paints with another.
+    virtual KStyle* MakeStyle()
+    {
+        auto* plain = new KPlainStyle();
+        plain->SetRenderer(new KRenderer_KBitmap());
+        return plain;
     }
     void TearDown() override
     {
@@ -290,7 +301,8 @@ protected:
 
     KWin::HeadlessSystem* headless = nullptr;
     KWindowSystemMSWindows* system = nullptr;  // owned by the window manager
-    KPlainStyle* style = nullptr;              // owned by the window manager
+    KStyle* windowStyle = nullptr;             // owned by the window manager
+    KPlainStyle* style = nullptr;              // the same when it is the plain style, else null
     std::unique_ptr<KWindows> windows;
     std::vector<std::unique_ptr<KWindow>> windowsMade;
 

@@ -18,6 +18,7 @@ template <class T>
 struct KOnItemParams : KEventParams
 {
     T item{};
+    KControl* sender = nullptr;  // the control that raised the event (lists set it)
 };
 
 class KCaptionButton : public KEventTarget

@@ -339,6 +339,18 @@ int32_t KContentPainter::GetMinimalHeight(const KContentDataRef& content, KDrawe
     return Held(h + 2 * int64_t(p.marginY));
 }
 
+bool KContentPainter::DependsOnWidth(const KContentDataRef& content)
+{
+    const KContentData* d = content.Get();
+    if (d == nullptr)
+        return false;
+    if (d->flags & KContentData::Custom)
+        return CustomObject(*d) != nullptr;
+    if (d->flags & KContentData::Markup)
+        return d->markup != nullptr;
+    return (d->flags & KContentData::HasText) != 0 && (d->textFormat & SingleLineFormat) == 0;
+}
+
 int32_t KContentPainter::GetMinimalWidth(const KContentDataRef& content, KDrawer* drawer)
 {
     const Parts p(content, drawer);

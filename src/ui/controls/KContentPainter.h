@@ -31,6 +31,9 @@ public:
     static int32_t GetMinimalHeight(const KContentDataRef& content, KDrawer* drawer);
     // The narrowest width the content can take.
     static int32_t GetMinimalWidth(const KContentDataRef& content, KDrawer* drawer);
+    // Whether the content's height depends on its width: mark-up, a custom object, or a text
+    // that may wrap (no single-line format).
+    static bool DependsOnWidth(const KContentDataRef& content);
     // The larger of the content's own gap and the style's metric 2 (beside) or 3 (above, below).
     static int32_t GetTextPictureSpacing(const KContentData& content, KDrawer* drawer);
     // The bitmap the picture kind names; null for none.

@@ -573,6 +573,10 @@ public:
     void SetOwner(KControl* owner);
     // [user-interface] Shows the window (laid out, focused) and its owned windows that were shown.
     void OpenWindow();
+    // [user-interface] Opens the root over its current owner without a modal loop, brings its
+    // system window to the front and paints it at once, so a window opened before a long
+    // blocking step shows during it (KWindowActivation.cpp). Tree lock exclusive.
+    void ShowAndActivate();
     // [user-interface] Not shown over an owner: closes; modeless: keeps the result and closes;
     // modal: ends the modal run with the result (a result already set stays).
     void Close(int32_t result);

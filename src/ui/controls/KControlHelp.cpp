@@ -58,6 +58,17 @@ void KCollectControlHelp(KControl* control, KXMLItem& description)
     }
 }
 
+void KAddControlClassHelp(KXMLItem* element, const char* name, const char* description,
+                          std::initializer_list<const char*> items)
+{
+    if (element == nullptr)
+        return;
+    element->SetAttribute(KString::FromLiteral("controlname"), KTranslate(KString(name)));
+    element->SetAttribute(KString::FromLiteral("control"), KTranslate(KString(description)));
+    for (const char* item : items)
+        element->AddSubItem(KString::FromLiteral("controlitem"))->SetText(KTranslate(KString(item)));
+}
+
 KString KMakeControlHelpPage(const KXMLItem& description)
 {
     const KString title = description.GetAttributeOrDefault("controlname", KString());

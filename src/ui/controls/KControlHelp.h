@@ -2,6 +2,7 @@
 // The help page of a control: its help description (slot 15, and its parents' while it defers to
 // them with "useparenthelp") shown as mark-up in a plain help window owned by the control's root.
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/KString.h"
 
@@ -17,6 +18,10 @@ constexpr const char* KControlHelpWindowId = "ControlHelp";
 // "useparenthelp", with its parent's, up to the root. A later (outer) control's attribute of the
 // same key replaces the earlier one; the "controlitem" lines add up.
 void KCollectControlHelp(KControl* control, KXMLItem& description);
+// Writes a control class's part of the help description: its name ("controlname"), its description
+// ("control") and one "controlitem" line per usage text, each through the translation dictionary.
+void KAddControlClassHelp(KXMLItem* element, const char* name, const char* description,
+                          std::initializer_list<const char*> items);
 // The page as mark-up: the class title, its description, the usage lines and the control's own
 // help text; KNoControlHelpText (translated) when the description holds none of them.
 KString KMakeControlHelpPage(const KXMLItem& description);

@@ -125,8 +125,13 @@ void KControl::ArrangeChildren()
 
 void KControl::Layout()
 {
-    // The help marker's check comes with the help; the style's per-control preparation with the
-    // styles that keep per-control data.
+    // The help marker's check comes with the help. The style prepares the control first: a
+    // style that keeps per-control data (a caption bar with its buttons) places it here.
+    if (KStyle* style = GetStyle())
+    {
+        TreeLock guard(this, TreeLockExclusive);
+        style->UpdateInversion(this);
+    }
     ArrangeChildren();
     if (parent_ == nullptr)
     {

@@ -43,6 +43,8 @@ class KWindowSystem : public KObject
 public:
     // Capability bit 1: windows follow moves and resizes live (no drag frame is drawn).
     static constexpr uint32_t CapabilityLiveMoves = 2;
+    // The extra value of CreateWindow for a pop-up (a menu) that the desktop leaves alone.
+    static constexpr intptr_t PopupWindowExtra = 1;
 
     ~KWindowSystem() override;
 

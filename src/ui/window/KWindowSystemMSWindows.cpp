@@ -168,7 +168,7 @@ KControl* KWindowSystemMSWindows::GetWindowControl(KWindowHandle window) const
 // ---------------------------------------------------------------- creation and destruction
 
 intptr_t KWindowSystemMSWindows::CreateWindow(KControl* control, const KString& caption, bool applicationWindow,
-                                              const KPoint& position, int32_t width, int32_t height, intptr_t)
+                                              const KPoint& position, int32_t width, int32_t height, intptr_t extra)
 {
     if (control == nullptr)
         return 0;
@@ -189,6 +189,7 @@ intptr_t KWindowSystemMSWindows::CreateWindow(KControl* control, const KString& 
     params.width = width;
     params.height = height;
     params.procedure = windowProcedure;
+    params.unmanaged = extra == PopupWindowExtra;
     const KWin::Handle window = layer->CreateWindow(params);
     descriptor->window = window;
     if (window == 0)

@@ -15,10 +15,17 @@
 #include "ui/controls/KControlXml.h"
 #include "ui/controls/KKnob.h"
 #include "ui/controls/KPanel.h"
+#include "ui/controls/KProgressBar.h"
 #include "ui/controls/KScrollBar.h"
+#include "ui/controls/KSelector.h"
+#include "ui/controls/KSplitter.h"
 #include "ui/controls/KStatic.h"
 #include "ui/controls/KSwitcher.h"
+#include "ui/controls/KTabSet.h"
 #include "ui/controls/KTracker.h"
+#include "ui/controls/KZoomer.h"
+#include "ui/lists/KListBox.h"
+#include "ui/lists/KMenuBar.h"
 #include "ui/window/layout/KLayout.h"
 #include "ui/window/layout/KLayoutClient.h"
 #include "ui/window/layout/KLayoutCorner.h"
@@ -108,13 +115,22 @@ struct Registry
                               [](KControl* p) { return new KCheckBox(p, KString(), KContentDataRef::MakeEmpty()); });
         AddControl<KScrollBar>(elements, "scrollbar",
                                [](KControl* p) { return new KScrollBar(p, KString(), 2, 0, 100, 0, 10, 1); });
+        AddControl<KListBox>(elements, "listbox", [](KControl* p) { return new KListBox(p, KString()); });
         AddControl<KTracker>(elements, "tracker",
                              [](KControl* p) { return new KTracker(p, KString(), nullptr, false, nullptr, false); });
         AddControl<KRotator>(elements, "rotator",
                              [](KControl* p) { return new KRotator(p, KString(), nullptr, false); });
         AddControl<KKnob>(elements, "knob", [](KControl* p) { return new KKnob(p, KString(), nullptr, false); });
+        AddControl<KProgressBar>(elements, "progressbar",
+                                 [](KControl* p) { return new KProgressBar(p, KString(), 0, 100); });
+        AddControl<KZoomer>(elements, "zoomer", [](KControl* p) { return new KZoomer(p, KString()); });
+        AddControl<KSplitter>(elements, "splitter", [](KControl* p) { return new KSplitter(p, KString(), false); });
         AddControl<KSwitcher>(elements, "switcher",
                               [](KControl* p) { return new KSwitcher(p, KString(), nullptr, false); });
+        // Placed by the description; its owner finds it by id and gives it a value or items.
+        AddControl<KSelector>(elements, "selector", [](KControl* p) { return new KSelector(p, KString()); });
+        AddControl<KTabSet>(elements, "tabset", [](KControl* p) { return new KTabSet(p, KString(), false); });
+        AddControl<KMenuBar>(elements, "menubar", [](KControl* p) { return new KMenuBar(p, KString()); });
 
         // The value table holds one creator per type; "int" is a second name of "int32".
         for (int i = 0; i < KValueCreatorCount(); ++i)

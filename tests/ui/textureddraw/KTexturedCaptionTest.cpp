@@ -13,6 +13,7 @@
 #include "ui/controls/KButton.h"
 #include "ui/controls/KCaptionButton.h"
 #include "ui/controls/KPanel.h"
+#include "ui/textureddraw/KTexturedDrawSupport.h"
 #include "ui/window/style/KTexturedStyle.h"
 
 namespace
@@ -55,17 +56,7 @@ protected:
     // The names of the shown buttons of the caption panel, from the right.
     static std::vector<std::string> ButtonsFromTheRight(KControl* control)
     {
-        KPanel* panel = InstanceOf(control)->panel;
-        std::vector<KControl*> shown;
-        for (KControl* child : panel->GetChildren())
-            if (child->GetVisibleFlag())
-                shown.push_back(child);
-        std::sort(shown.begin(), shown.end(),
-                  [](KControl* a, KControl* b) { return a->GetPositionX() > b->GetPositionX(); });
-        std::vector<std::string> names;
-        for (KControl* c : shown)
-            names.push_back(c->GetId().ToUTF8());
-        return names;
+        return KTexturedDraw::ShownFromTheRight(InstanceOf(control)->panel);
     }
 
     static KControl* Button(KControl* control, const char* name)

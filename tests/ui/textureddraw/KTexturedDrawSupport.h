@@ -2,7 +2,10 @@
 // its draw state, and flat-colour textures whose pixels tell which texture was drawn.
 #pragma once
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "graphics/KBitmap.h"
 #include "graphics/KDrawerToKBitmap.h"
@@ -65,6 +68,21 @@ inline void Shape(KControl& control, int32_t controlType, int32_t captionType, i
     control.SetControlType(controlType);
     control.SetCaptionType(captionType);
     control.SetSizeFields(width, height);
+}
+
+// The ids of the control's shown children, from the right (caption buttons as they stack).
+inline std::vector<std::string> ShownFromTheRight(KControl* parent)
+{
+    std::vector<KControl*> shown;
+    for (KControl* child : parent->GetChildren())
+        if (child->GetVisibleFlag())
+            shown.push_back(child);
+    std::sort(shown.begin(), shown.end(),
+              [](KControl* a, KControl* b) { return a->GetPositionX() > b->GetPositionX(); });
+    std::vector<std::string> names;
+    for (KControl* c : shown)
+        names.push_back(c->GetId().ToUTF8());
+    return names;
 }
 
 }  // namespace KTexturedDraw

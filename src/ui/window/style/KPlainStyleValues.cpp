@@ -7,6 +7,7 @@
 #include "core/KList.h"
 #include "graphics/KDrawer.h"
 #include "ui/controls/KControlValue.h"
+#include "ui/controls/KProgressBar.h"
 #include "ui/window/style/KStyleNames.h"
 
 namespace KPlainStyleValues
@@ -127,6 +128,16 @@ void AdjustContentRect(KControl* control, KRect& rect)
 
 bool PaintBody(KControl* control, KDrawer* drawer)
 {
+    if (const auto* bar = dynamic_cast<const KProgressBar*>(control); bar != nullptr && drawer != nullptr)
+    {
+        // The part done, from the left, in the highlight colour.
+        const int32_t width = control->GetEffectiveWidth(), height = control->GetEffectiveHeight();
+        const int32_t right = int32_t(double(width - 1) * std::clamp(bar->GetPosition(), 0.0, 1.0));
+        if (width > 0 && height > 0 && bar->GetPosition() > 0.0)
+            drawer->FillRectangle(KRect{0, 0, right, height - 1}, drawer->GetControlColor(KStdColorHighlight),
+                                  KColorOp::Alphablend);
+        return true;
+    }
     const KControlValue* value = ValueControl(control);
     if (value == nullptr || drawer == nullptr || value->GetValue() == nullptr)
         return false;

@@ -6,6 +6,7 @@
 #include "graphics/KFont.h"
 #include "ui/controls/KButton.h"
 #include "ui/controls/KCaptionButton.h"
+#include "ui/controls/KContentPainter.h"
 #include "ui/controls/KControl.h"
 #include "ui/controls/KPanel.h"
 #include "ui/controls/KSystemEvent.h"
@@ -20,6 +21,10 @@ namespace
 constexpr int32_t InstanceTag = KMakeControlTag('C', 'C', 'D', 'E');
 // The click handler of a caption control, owned by the control it serves.
 constexpr int32_t ActionTag = KMakeControlTag('C', 'C', 'A', 'H');
+// Caption texts: one line, no word wrap, centred vertically, from the left of their rectangle.
+constexpr uint8_t CaptionTextFormat = 0x18;
+// A content placed from the left and centred vertically in its rectangle.
+constexpr uint8_t CaptionContentAlignment = 1;
 // The space a separated own button keeps to its right.
 constexpr int32_t SeparatorGap = 8;
 
@@ -382,28 +387,65 @@ void KTexturedStyle::DrawCaption(KControl* w, KDrawer* drawer)
     const float scaled = float(caption->captiontextcolor >> 24) * f;
     const uint32_t alpha = scaled <= 0.0f ? 0u : (scaled >= 255.0f ? 255u : uint32_t(scaled));
     const KColor color = (caption->captiontextcolor & 0x00FFFFFFu) | (alpha << 24);
-    KFont* font = GetStdFont(caption->captionfont, w, d);
-    const KString text = w->GetCaption();
-    if (font == nullptr || text.IsEmpty())
-        return;
-    KRect rect = T;
-    if (caption->centertext != 0)
+
+    // A mark-up caption paints a private copy of the window's caption content in the caption's
+    // font and colour; a plain caption is its text.
+    KContentDataRef content;
     {
-        const int32_t s = font->GetTextWidth(text);
-        if (B.right - B.left + 1 - s > 0)
+        KControl::TreeLock guard(w, KControl::TreeLockShared);
+        content = w->GetCaptionContent();
+    }
+    KFont* font = nullptr;
+    KString text;
+    int32_t s = 0;
+    if (!content.IsNull())
+    {
+        KContentData& data = content.Edit();
+        data.font = caption->captionfont;
+        data.textColorIndex = -1;
+        data.textColor = color;
+        data.textOpacity = 255;
+        // Laid out as the plain caption text is: one line, from the left, centred vertically, with
+        // no margins of its own.
+        data.textFormat = CaptionTextFormat;
+        data.alignment = CaptionContentAlignment;
+        data.flags |= KContentData::OwnSpacing;
+        data.ownSpacingX = 0;
+        data.ownSpacingY = 0;
+        if (caption->centertext != 0)
         {
-            const int32_t g = (B.right - B.left - s + 1) / 2;
-            const KRect centred{B.left + g, B.top, B.right - g, B.bottom};
-            if (centred.left >= T.left && centred.right <= T.right)
-                rect = centred;
-            else
-            {
-                const int32_t narrow = (T.right - T.left - s + 1) / 2;
-                rect = KRect{T.left + narrow, T.top, T.right - narrow, T.bottom};
-            }
+            int32_t h = 0;
+            KContentPainter::GetMinimalSize(content, drawer, s, h);
         }
     }
-    drawer->AlignedTextOut(font, rect, text, 0x18, color, static_cast<KColorOp>(caption->captiontextop));
+    else
+    {
+        font = GetStdFont(caption->captionfont, w, d);
+        text = w->GetCaption();
+        if (font == nullptr || text.IsEmpty())
+            return;
+        if (caption->centertext != 0)
+            s = font->GetTextWidth(text);
+    }
+
+    KRect rect = T;
+    if (caption->centertext != 0 && B.right - B.left + 1 - s > 0)
+    {
+        const int32_t g = (B.right - B.left - s + 1) / 2;
+        const KRect centred{B.left + g, B.top, B.right - g, B.bottom};
+        if (centred.left >= T.left && centred.right <= T.right)
+            rect = centred;
+        else
+        {
+            const int32_t narrow = (T.right - T.left - s + 1) / 2;
+            rect = KRect{T.left + narrow, T.top, T.right - narrow, T.bottom};
+        }
+    }
+    if (!content.IsNull())
+        KContentPainter::Paint(content, drawer, rect);
+    else
+        drawer->AlignedTextOut(font, rect, text, CaptionTextFormat, color,
+                               static_cast<KColorOp>(caption->captiontextop));
 }
 
 void KTexturedStyle::OnCaptionDoubleClick(KControl* w)

@@ -11,6 +11,7 @@
 #include "ui/controls/KCheckBox.h"
 #include "ui/controls/KControl.h"
 #include "ui/controls/KControlValue.h"
+#include "ui/controls/KProgressBar.h"
 #include "ui/controls/KScrollBar.h"
 #include "ui/window/KRenderer.h"
 #include "ui/window/style/KTexturedStyle.h"
@@ -256,9 +257,12 @@ void KTexturedStyle::PaintBackground(KControl* control, KDrawer* drawer)
     }
     case KControlTypeProgressBar:
     {
-        // The progress bar's position is its normalised value.
-        const KControlValue* value = ValueOf(control);
-        const double p2 = value != nullptr && value->GetValue() != nullptr ? value->GetNormalized(false) : 0.0;
+        // The progress bar's position, or a value control's normalised value.
+        double p2 = 0.0;
+        if (const auto* bar = dynamic_cast<const KProgressBar*>(control))
+            p2 = std::clamp(bar->GetPosition(), 0.0, 1.0);
+        else if (const KControlValue* value = ValueOf(control); value != nullptr && value->GetValue() != nullptr)
+            p2 = value->GetNormalized(false);
         progressbar.Draw(control, drawer, whole, 0.0, p2, d);
         break;
     }
