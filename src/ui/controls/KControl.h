@@ -566,6 +566,10 @@ public:
     // The owner in ShowModal and Show that keeps the current owner.
     static KControl* const KeepOwner;
 
+    // The largest position, size, border or layout ratio (either sign) a description may give a
+    // control.
+    static constexpr int32_t MaxDescribedExtent = 1 << 24;
+
     // [user-interface] Makes this control a root with a system window (see KWindow).
     void InitWindow(KControl* owner, const KString& caption, int32_t kind, const KPoint& position, int32_t width,
                     int32_t height, intptr_t extra);

@@ -59,6 +59,9 @@ public:
         return static_cast<int32_t>(
             std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     }
+    // A position, size, border or layout ratio: held to KControl::MaxDescribedExtent either way,
+    // so that the layout's sums of them cannot overflow.
+    int32_t Extent() const { return std::clamp(Int(), -KControl::MaxDescribedExtent, KControl::MaxDescribedExtent); }
     bool Flag() const { return Int() != 0; }
     int32_t IntOr(const char* name, int32_t fallback) { return Has(name) ? Int() : fallback; }
 
@@ -99,17 +102,17 @@ void KControl::LoadFromXml(KXMLItem* element)
     if (a.Has("font"))
         SetFont(KEnumLookup<KStdFont>(a.Text()));
     if (a.Has("posx"))
-        positionX_ = a.Int();
+        positionX_ = a.Extent();
     if (a.Has("posy"))
-        positionY_ = a.Int();
+        positionY_ = a.Extent();
     if (a.Has("sizex"))
-        sizeX_ = a.Int();
+        sizeX_ = a.Extent();
     if (a.Has("sizey"))
-        sizeY_ = a.Int();
+        sizeY_ = a.Extent();
     if (a.Has("minclientsizex"))
-        minimalClientWidth_ = a.Int();
+        minimalClientWidth_ = a.Extent();
     if (a.Has("minclientsizey"))
-        minimalClientHeight_ = a.Int();
+        minimalClientHeight_ = a.Extent();
     if (a.Has("autodetectminimalsize"))
         SetDetectMinimalSizeFlag(a.Flag());
     if (a.Has("overlaycontrol"))
@@ -125,13 +128,13 @@ void KControl::LoadFromXml(KXMLItem* element)
     if (a.Has("collapsed"))
         SetCollapsed(a.Flag());
     if (a.Has("layoutratiox"))
-        layoutRatioX_ = a.Int();
+        layoutRatioX_ = a.Extent();
     if (a.Has("layoutratioy"))
-        layoutRatioY_ = a.Int();
+        layoutRatioY_ = a.Extent();
     if (a.Has("layoutborderx"))
-        layoutBorderX_ = a.Int();
+        layoutBorderX_ = a.Extent();
     if (a.Has("layoutbordery"))
-        layoutBorderY_ = a.Int();
+        layoutBorderY_ = a.Extent();
     if (a.IntOr("clientlayout", 0) != 0 && parent_ != nullptr)
         parent_->SetClientControl(this);
     if (a.Has("layoutplacement"))

@@ -100,10 +100,14 @@ TEST_F(KControlXmlTest, ValuesReadAsTheirTextsSay)
         {R"(<c posx="px12"/>)", posX, 0},
         {R"(<c posx=""/>)", posX, 0},
         {R"(<c sizex="  7"/>)", sizeX, 0},  // no blanks before the digits
-        // Beyond 32 bits a number saturates instead of wrapping round.
-        {R"(<c sizex="99999999999"/>)", sizeX, INT32_MAX},
-        {R"(<c posx="-99999999999"/>)", posX, INT32_MIN},
-        {R"(<c sizex="4294967297"/>)", sizeX, INT32_MAX},
+        // A huge position or size is held to the described bound (it never wraps round, and the
+        // layout's sums of positions and sizes cannot overflow).
+        {R"(<c sizex="99999999999"/>)", sizeX, KControl::MaxDescribedExtent},
+        {R"(<c posx="-99999999999"/>)", posX, -KControl::MaxDescribedExtent},
+        {R"(<c posx="-2147483648"/>)", posX, -KControl::MaxDescribedExtent},
+        {R"(<c sizex="4294967297"/>)", sizeX, KControl::MaxDescribedExtent},
+        {R"(<c sizex="16777216"/>)", sizeX, 16777216},
+        {R"(<c layoutratioy="99999999999"/>)", ratioY, KControl::MaxDescribedExtent},
         {R"(<c layoutratioy="30"/>)", ratioY, 30},
         {R"(<c controltype="knob"/>)", type, KControlTypeKnob},
         {R"(<c controltype="menubar"/>)", type, KControlTypeMenuBar},
@@ -346,7 +350,7 @@ TEST_F(KControlXmlTest, HostileElementsGiveDefaultsOrAClearError)
     const std::string big(1 << 20, 'x');
     KControl* c = Load("<c caption=\"" + big + "\" help=\"" + big + "\" sizey=\"" + std::string(5000, '9') + "\"/>");
     EXPECT_EQ(c->GetCaption().Length(), 1 << 20);
-    EXPECT_EQ(c->GetSizeY(), INT32_MAX);
+    EXPECT_EQ(c->GetSizeY(), KControl::MaxDescribedExtent);
 
     // A placement with junk around a good name is no good name.
     for (const char* bad : {"left,top ", "left, top", "left,top,left", "3", "-1", "yyyy"})

@@ -333,7 +333,7 @@ TEST_F(KXmlLoaderTest, HugeNumbersAreClamped)
     ASSERT_NE(grid, nullptr);
     EXPECT_LE(grid->GetColumnCount(), KLayoutGrid::MaxColumns);
     EXPECT_LE(grid->GetRowCount(), KLayoutGrid::MaxRows);
-    EXPECT_EQ(Child(0)->GetSizeX(), INT32_MAX);
+    EXPECT_EQ(Child(0)->GetSizeX(), KControl::MaxDescribedExtent);
     // The layout keeps the space within its own bound, and it never wraps round to a negative.
     EXPECT_GT(Child(1)->GetLayoutSlotValue(), 0);
 }

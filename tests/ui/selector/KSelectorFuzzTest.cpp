@@ -16,11 +16,11 @@ using namespace KSelectorTest;
 namespace
 {
 
-// Geometry first: those take bounded numbers (and junk); the others also take 32-bit extremes.
+// Geometry first; every attribute also takes 32-bit extremes (descriptions hold positions, sizes
+// and layout ratios to a bound the layout's sums cannot overflow).
 const char* const Attributes[] = {"posx",         "posy",    "sizex",           "sizey",    "minsizex",   "minsizey",
                                   "layoutratiox", "id",      "visible",         "enable",   "caption",    "font",
                                   "help",         "tabstop", "layoutplacement", "selected", "controltype"};
-constexpr size_t GeometryAttributes = 7;
 const char* const Elements[] = {"selector", "Selector", "SELECTOR", "grid", "panel", "left", "selector"};
 
 std::string RandomText(std::mt19937& rng, bool extremes)
@@ -28,7 +28,7 @@ std::string RandomText(std::mt19937& rng, bool extremes)
     static const char* const pieces[] = {
         "0",    "1",    "-1", "abc",    "",      "3",    "1e9",         "left,top",    "nonsense",  "\xC3\xA9",
         "   7", "0x10", "-0", "12junk", "-5000", "5000", "99999999999", "-2147483648", "2147483647"};
-    // The last three are beyond what a position or size can take without overflowing the layout.
+    // Without extremes the last three are left out.
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - (extremes ? 1 : 4));
     std::string out = pieces[pick(rng)];
     if (rng() % 4 == 0)
@@ -43,8 +43,7 @@ void Fill(KXMLItem* element, std::mt19937& rng, int depth)
     for (int i = 0; i < attributes; ++i)
     {
         const size_t a = attribute(rng);
-        element->SetAttribute(KString::FromUTF8(Attributes[a]),
-                              KString::FromUTF8(RandomText(rng, a >= GeometryAttributes).c_str()));
+        element->SetAttribute(KString::FromUTF8(Attributes[a]), KString::FromUTF8(RandomText(rng, true).c_str()));
     }
     if (depth >= 3)
         return;
