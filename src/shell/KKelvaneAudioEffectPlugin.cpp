@@ -16,6 +16,7 @@
 #include "shell/KStandInEditor.h"
 #include "ui/controls/KControl.h"
 #include "ui/lists/KMessageDialogWindow.h"
+#include "ui/lists/KValueMenu.h"
 #include "ui/window/KWindowsEditorHost.h"
 #include "ui/window/style/KStyleSettingsFile.h"
 #include "ui/window/style/KTexturedStyle.h"
@@ -167,8 +168,10 @@ bool KKelvaneAudioEffectPlugin::InitializeKWindows()
     // A test's window system keeps its own style.
     if (host == nullptr)
         return KProductHostShell::InitializeKWindows();
-    // The controls' own questions and error reports open the message windows from now on.
+    // The controls' own questions and error reports open the message windows from now on, and
+    // the value controls' menus of steps open as menus.
     KInstallMessageDialogs();
+    KInstallValueMenus();
     // A style that cannot be made at all (not even from the built-in pack) raises inside the guarded
     // set-up, which then answers false.
     const bool made = host->Initialize(

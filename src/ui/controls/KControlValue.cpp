@@ -1,6 +1,7 @@
 #include "ui/controls/KControlValue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <mutex>
@@ -288,7 +289,51 @@ void KControlValue::SetMaxValue(KValue* maxValue, bool ownsMaxValue)
 
 void KControlValue::OpenValueEntry(bool /*forMaxValue*/) {}
 
-void KControlValue::ShowValueMenu() {}
+namespace
+{
+std::atomic<KControlValue::ValueMenuBuilder> gValueMenuBuilder{nullptr};
+}
+
+KControlValue::ValueMenuBuilder KControlValue::SetValueMenuBuilder(ValueMenuBuilder builder)
+{
+    return gValueMenuBuilder.exchange(builder);
+}
+
+void KControlValue::ShowValueMenu()
+{
+    if (!HasSteps() || !GetValueMenuEnabledFlag())
+        return;
+    if (ValueMenuBuilder builder = gValueMenuBuilder.load())
+        builder(*this);
+}
+
+void KControlValue::SetValueMenu(KControl* menu, bool owns)
+{
+    if (menu == valueMenu_)
+    {
+        ownsValueMenu_ = owns ? 1 : 0;
+        return;
+    }
+    KControl* previous = valueMenu_;
+    const bool ownedPrevious = ownsValueMenu_ != 0;
+    valueMenu_ = menu;
+    ownsValueMenu_ = owns ? 1 : 0;
+    if (ownedPrevious)
+        delete previous;
+}
+
+void KControlValue::ChooseStep(int32_t step)
+{
+    {
+        TreeLock guard(this, TreeLockExclusive);
+        if (value_ == nullptr)
+            return;
+        value_->SetStepIndex(step);
+        Actualise();
+        PostNotify();
+    }
+    UpdateLayout();
+}
 
 // ---------------------------------------------------------------- drags and edit gestures
 

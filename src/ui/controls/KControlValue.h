@@ -100,10 +100,20 @@ public:
     KValue* GetValue() const { return value_; }
     KValue* GetMaxValue() const { return maxValue_; }
 
-    // [user-interface] The text entry and the value menu; they open nothing until the text entry
-    // dialog and the menus exist.
+    // [user-interface] The text entry (nothing opens until the text entry dialog exists) and the
+    // menu of all steps (only with steps and the value menu enabled; built by the menus' layer
+    // through the installed builder).
     virtual void OpenValueEntry(bool forMaxValue);
     virtual void ShowValueMenu();
+    // What ShowValueMenu hands the control to (the menus live in a layer above the controls).
+    using ValueMenuBuilder = void (*)(KControlValue& control);
+    // [host set-up] Installs the builder (null: no value menus); the previous one is returned.
+    static ValueMenuBuilder SetValueMenuBuilder(ValueMenuBuilder builder);
+    // [user-interface] The new last value menu; the previous one is deleted when it was owned.
+    void SetValueMenu(KControl* menu, bool owns);
+    // [user-interface] A step chosen in a value menu: the step, one notify, the layout updated.
+    // Exclusive tree lock.
+    void ChooseStep(int32_t step);
 
     uint8_t GetBarAlpha() const { return barAlpha_; }
     void SetBarAlpha(uint8_t alpha) { barAlpha_ = alpha; }
