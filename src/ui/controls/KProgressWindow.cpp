@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/KEventProcessor.h"
 #include "core/KException.h"
 #include "core/KFormatter.h"
 #include "plugin/KUnitText.h"
@@ -109,9 +110,50 @@ KProgressWindow::KProgressWindow(const KContentDataRef& info, KControl* owner, d
     startTime = Now();
     // The three lines are there before the window measures itself.
     UpdateText();
+    for (std::atomic<double>& value : posted)
+        value.store(std::nan(""), std::memory_order_relaxed);
+    postedProgress.AddHandler(this, &KProgressWindow::OnPostedProgress);
 }
 
-KProgressWindow::~KProgressWindow() = default;
+KProgressWindow::~KProgressWindow()
+{
+    // A progress still posted reaches no window.
+    if (KEventProcessor* processor = KGetEventProcessor())
+        processor->RemoveEvent(&postedProgress);
+}
+
+void KProgressWindow::PostProgress(double x, int32_t level)
+{
+    if (std::isnan(x))
+        return;
+    posted[size_t(ClampLevel(level))].store(x, std::memory_order_release);
+    // One event on its way carries every value posted until it runs.
+    if (!postPending.exchange(true, std::memory_order_acq_rel))
+        postedProgress.Post(KOnNotifyParams{});
+}
+
+void KProgressWindow::OnPostedProgress(KOnNotifyParams*)
+{
+    postPending.store(false, std::memory_order_release);
+    for (int32_t level = 0; level < MaxLevels; ++level)
+    {
+        const double x = posted[size_t(level)].exchange(std::nan(""), std::memory_order_acq_rel);
+        if (std::isnan(x))
+            continue;
+        // A cancelled window takes no more: the worker learns it through IsCancelRequested.
+        if (IsCancelRequested())
+            return;
+        try
+        {
+            SetProgress(x, level);
+        }
+        catch (const KException&)
+        {
+            // Cancelled through the caller's own flag: the worker stops on its side.
+            return;
+        }
+    }
+}
 
 void KProgressWindow::SetLevelCount(int32_t count)
 {
@@ -253,4 +295,5 @@ void KProgressWindow::OnCancel(KOnClickParams*)
     if (cancelFlag != nullptr)
         *cancelFlag = true;
     cancelled = true;
+    cancelRequested.store(true, std::memory_order_release);
 }

@@ -6,8 +6,10 @@
 // most every 100 ms) and end the operation with "Processing has been cancelled." once the user
 // confirmed the cancel question.
 #include <array>
+#include <atomic>
 #include <cstdint>
 
+#include "core/KEvent.h"
 #include "core/KString.h"
 #include "plugin/KContentData.h"
 #include "ui/controls/KWindow.h"
@@ -56,6 +58,12 @@ public:
     // [user-interface] The window layer handles what is queued for the window.
     void PumpMessages();
 
+    // [any thread] A worker's progress: the latest value of each level reaches the window on the
+    // user-interface thread (SetProgress there), however often the worker posts.
+    void PostProgress(double x, int32_t level);
+    // [any thread] The user confirmed Cancel: a worker polls this instead of CheckCancelled.
+    bool IsCancelRequested() const { return cancelRequested.load(std::memory_order_acquire); }
+
     // The share of a level's range that one finished inner level adds (1 by default).
     void SetStep(int32_t level, double step);
     void SetCustomStatistics(const KString& text);
@@ -77,6 +85,8 @@ public:
 private:
     // The Cancel button's handler: the question, and on Yes both flags.
     void OnCancel(KOnClickParams* params);
+    // [user-interface] The posted values of the workers into the levels.
+    void OnPostedProgress(KOnNotifyParams* params);
     static uint64_t Now();
 
     int32_t levelCount = 1;
@@ -97,4 +107,9 @@ private:
     KString customText;
     uint64_t lastRefresh = 0;
     bool refreshedOnce = false;
+    std::atomic<bool> cancelRequested{false};
+    // The latest posted value per level (NaN: none waiting) and whether an event is on its way.
+    std::array<std::atomic<double>, MaxLevels> posted;
+    std::atomic<bool> postPending{false};
+    KEvent<KOnNotifyParams> postedProgress;
 };

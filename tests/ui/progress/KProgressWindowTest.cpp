@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 
 #include "common/KTestExceptions.h"
 #include "common/KTestModalScript.h"
@@ -201,6 +202,40 @@ TEST_F(Progress, CancelAsksAndTheNextCallRaises)
         EXPECT_EQ(message, yes ? "Processing has been cancelled." : "");
         window.reset();
     }
+}
+
+TEST_F(Progress, AWorkersProgressArrivesOnTheUserInterfaceThread)
+{
+    KProgressWindow& w = Open(0, 1000, 2);
+    std::thread worker([&w] {
+        for (int32_t i = 1; i <= 1000; ++i)
+        {
+            w.PostProgress(i, 0);
+            w.PostProgress(i % 10, 1);
+        }
+    });
+    worker.join();
+    // Nothing changed off the user-interface thread; the latest values arrive with the next pass.
+    EXPECT_EQ(Shown(0), 0);
+    Pump();
+    EXPECT_DOUBLE_EQ(w.GetBar(0)->GetValue(), 1000.0);
+    EXPECT_EQ(Shown(0), 100);
+    EXPECT_DOUBLE_EQ(w.GetBar(1)->GetValue(), 0.0);
+
+    // Once the user confirmed Cancel, the worker sees it and posted values change nothing.
+    KSetQuestionHandler(+[](const KString&, KControl*, int32_t, const KString&) { return true; });
+    w.SetProgress(10, 0);
+    w.GetCancelButton()->OnButtonClick().Fire(KOnClickParams{});
+    Pump();
+    bool seen = false;
+    std::thread second([&] {
+        seen = w.IsCancelRequested();
+        w.PostProgress(500, 0);
+    });
+    second.join();
+    Pump();
+    EXPECT_TRUE(seen);
+    EXPECT_DOUBLE_EQ(w.GetBar(0)->GetValue(), 10.0);
 }
 
 TEST_F(Progress, WithoutCancelTheButtonIsHiddenAndTheCaptionIsTheDefault)
