@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <new>
@@ -128,11 +129,16 @@ int OnIOError(Display* display)
     return result;
 }
 
-std::vector<Display*>& DeadConnections()
+// The connections whose server went away. Xlib would wait forever closing one, so each is kept:
+// listed here without memory of our own (under gErrorMutex), so that nothing of ours leaks when
+// the library is unloaded; what Xlib allocated for them stays allocated.
+Display* gDeadConnections[64] = {};
+size_t gDeadConnectionCount = 0;
+
+void KeepDeadConnection(Display* display)
 {
-    // Never destroyed: what it lists must stay reachable until the process ends.
-    static auto* dead = new std::vector<Display*>();
-    return *dead;
+    if (gDeadConnectionCount < std::size(gDeadConnections))
+        gDeadConnections[gDeadConnectionCount++] = display;
 }
 
 void AddErrorSinks(Display* display, const ErrorSinks& sinks)
@@ -853,7 +859,7 @@ X11Clipboard::~X11Clipboard()
         // kept (listed, so it stays reachable).
         close(ConnectionNumber(state->display));
         std::lock_guard<std::mutex> lock(gErrorMutex);
-        DeadConnections().push_back(state->display);
+        KeepDeadConnection(state->display);
     }
     else
     {
