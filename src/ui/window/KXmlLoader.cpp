@@ -13,6 +13,7 @@
 #include "ui/controls/KCheckBox.h"
 #include "ui/controls/KControlNames.h"
 #include "ui/controls/KControlXml.h"
+#include "ui/controls/KEdit.h"
 #include "ui/controls/KKnob.h"
 #include "ui/controls/KPanel.h"
 #include "ui/controls/KProgressBar.h"
@@ -131,6 +132,7 @@ struct Registry
         AddControl<KSelector>(elements, "selector", [](KControl* p) { return new KSelector(p, KString()); });
         AddControl<KTabSet>(elements, "tabset", [](KControl* p) { return new KTabSet(p, KString(), false); });
         AddControl<KMenuBar>(elements, "menubar", [](KControl* p) { return new KMenuBar(p, KString()); });
+        AddControl<KEdit>(elements, "edit", [](KControl* p) { return new KEdit(p, KString(), KString(), true); });
 
         // The value table holds one creator per type; "int" is a second name of "int32".
         for (int i = 0; i < KValueCreatorCount(); ++i)

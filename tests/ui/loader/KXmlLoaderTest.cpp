@@ -198,7 +198,8 @@ TEST_F(KXmlLoaderTest, RegistryHoldsEveryLayoutControlAndValueName)
                                             "control",  "panel",     "container",  "static",      "multilinestatic",
                                             "checkbox", "scrollbar", "switcher",   "button",      "repeaterbutton",
                                             "tracker",  "rotator",   "knob",       "progressbar", "zoomer",
-                                            "splitter", "listbox",   "selector",   "tabset",      "menubar"};
+                                            "splitter", "listbox",   "selector",   "tabset",      "menubar",
+                                            "edit"};
     EXPECT_EQ(Loader::GetCreatorCount(), int32_t(names.size()));
     EXPECT_EQ(Loader::GetValueCreatorCount(), 30);
     for (const char* name : names)
