@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/KEvent.h"
 #include "integration/KProductSupport.h"
 #include "io/KModule.h"
 #include "platform/vst2/KVST2Abi.h"
@@ -53,6 +54,33 @@ public:
     std::atomic<int> ticks{0};
 };
 
+// Counts the records posted to it from another thread as they are delivered on this one.
+class PostedWork : public KEventTarget
+{
+public:
+    void OnWork(KOnNotifyParams*) { delivered.fetch_add(1); }
+    std::atomic<int> delivered{0};
+};
+
+// Whether another thread can take the plug-in's three locks, in their order, within a generous
+// time: a lock that the user-interface thread holds across a modal loop is never free.
+bool LocksAreFree(KAudioPlugin* plugin)
+{
+    KLock* locks[] = {&plugin->settingsLock, &plugin->editorLock, &plugin->processingLock};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int taken = 0;
+    while (taken < 3 && std::chrono::steady_clock::now() < deadline)
+    {
+        if (locks[taken]->try_lock())
+            ++taken;
+        else
+            std::this_thread::yield();
+    }
+    for (int i = taken - 1; i >= 0; --i)
+        locks[i]->unlock();
+    return taken == 3;
+}
+
 class ModalLoopAudio : public KBadInput::PrivateHome
 {
 protected:
@@ -63,7 +91,7 @@ protected:
         KEnsureModule();
         {
             KModuleInstanceHold hold(KModuleRoadVST2);
-            KAudioPlugin* plugin = KCreateProductHost();
+            plugin = KCreateProductHost();
             ASSERT_NE(plugin, nullptr);
             auto* adapter = new KAudioPluginVSTAdapter(&QuietHost, plugin);
             effect = adapter->getAeffect();
@@ -97,6 +125,7 @@ protected:
     KWindowsEditorHost editorHost;
     KAudioPluginEditorHost* previousHost = nullptr;
     AEffect* effect = nullptr;
+    KAudioPlugin* plugin = nullptr;
     std::vector<float> input[2] = {std::vector<float>(kFrames, 0.25f), std::vector<float>(kFrames, -0.25f)};
     std::vector<float> output[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
 };
@@ -161,6 +190,94 @@ TEST_F(ModalLoopAudio, BlocksCompleteOnTheAudioThreadWhileAModalLoopRuns)
     dialog.reset();
 
     // Audio still runs after the loop, and the editor closes as usual.
+    Process();
+    Dispatch(effEditClose);
+}
+
+// A modal loop opened from inside another one (a prompt over a dialog) nests on the same window
+// system: while the inner loop runs, the dialogs' timers tick, work posted from a worker thread is
+// delivered, the audio thread completes its blocks, and no thread of the loops holds a lock of the
+// plug-in, so another thread takes all three in their order. The inner loop ends first.
+TEST_F(ModalLoopAudio, NestedModalLoopsServeTimersAndPostedWorkWithTheLocksFree)
+{
+    KTestHost::HeadlessParent parent;
+    ASSERT_EQ(Dispatch(effVendorSpecific, KTestHost::kHeadlessVendorIndex, 0, parent.record()), 1);
+    ASSERT_NE(Dispatch(effEditOpen, 0, 0, parent.record()), 0);
+    Dispatch(effEditIdle);
+    KWindowSystemMSWindows* system = editorHost.GetWindowSystem();
+    ASSERT_NE(system, nullptr);
+
+    class OuterDialog : public TickingDialog
+    {
+    public:
+        void OnTimer() override
+        {
+            if (ticks.fetch_add(1) == 0)
+            {
+                inner->ShowModal(this);  // nests; returns when the inner loop ends
+                innerResult = inner->GetModalResult();
+                outerTicksAfterInner = ticks.load();
+            }
+        }
+        TickingDialog* inner = nullptr;
+        int innerResult = 0;
+        int outerTicksAfterInner = 0;
+    };
+    auto outer = std::make_unique<OuterDialog>();
+    auto inner = std::make_unique<TickingDialog>();
+    outer->inner = inner.get();
+    system->SetTimer(outer.get(), 1);
+    system->SetTimer(inner.get(), 1);
+
+    PostedWork work;
+    KEvent<KOnNotifyParams> posted;
+    posted.AddHandler(&work, &PostedWork::OnWork);
+
+    std::atomic<int> blocks{0};
+    std::atomic<bool> locksFree{false};
+    std::atomic<bool> guardFired{false};
+    std::thread audio([&] {
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+        // The inner loop runs once the inner dialog's timer ticked.
+        while (inner->ticks.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        std::thread worker([&] {
+            for (int i = 0; i < 5; ++i)
+                posted.Post(KOnNotifyParams());
+        });
+        std::thread checker([&] { locksFree = LocksAreFree(plugin); });
+        for (int i = 0; i < kBlocksDuringModal; ++i)
+        {
+            Process();
+            blocks.fetch_add(1);
+        }
+        worker.join();
+        checker.join();
+        // Both loops still run: the posted work and more timer ticks arrive inside the inner one.
+        const int innerTicks = inner->ticks.load();
+        while ((work.delivered.load() < 5 || inner->ticks.load() <= innerTicks) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        guardFired = std::chrono::steady_clock::now() >= deadline;
+        system->EndModal(inner.get(), 1);
+        while (outer->innerResult == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        system->EndModal(outer.get(), 3);
+    });
+
+    outer->ShowModal(nullptr);
+    audio.join();
+    outer->StopTimer();
+    inner->StopTimer();
+
+    EXPECT_FALSE(guardFired.load()) << "a loop stopped serving timers or posted work";
+    EXPECT_EQ(blocks.load(), kBlocksDuringModal);
+    EXPECT_TRUE(locksFree.load()) << "a plug-in lock was held while the modal loops ran";
+    EXPECT_EQ(work.delivered.load(), 5);
+    EXPECT_EQ(outer->innerResult, 1);
+    EXPECT_EQ(outer->GetModalResult(), 3);
+    inner.reset();
+    outer.reset();
     Process();
     Dispatch(effEditClose);
 }
