@@ -627,8 +627,21 @@ bool KWindowsEditorHost::DeliverKeyEvent(void* window, int32_t kind, int32_t cod
     auto* root = static_cast<KControl*>(window);
     KSystemEvent event;
     event.kind = static_cast<uint32_t>(kind);
+    // A character beyond the basic plane arrives as a whole code point: it goes on as its two
+    // halves, high first, as the edits expect them.
+    if (kind == KSystemEvent::Character && code >= 0x10000 && code <= 0x10FFFF)
+    {
+        const int32_t high = 0xD800 + ((code - 0x10000) >> 10);
+        const int32_t low = 0xDC00 + ((code - 0x10000) & 0x3FF);
+        const bool used = DeliverKeyEvent(window, kind, high);
+        return DeliverKeyEvent(window, kind, low) || used;
+    }
     if (kind == KSystemEvent::Character)
+    {
+        if (code < 0 || code > 0xFFFF)
+            return false;
         event.character = static_cast<char16_t>(code);
+    }
     else
         event.key = static_cast<uint32_t>(code);
     // Under the window system's lock, as every message of the window procedure.

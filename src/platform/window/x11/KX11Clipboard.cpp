@@ -39,8 +39,11 @@ using Clock = std::chrono::steady_clock;
 using KOS::ClipboardResult;
 using KOS::ClipboardStatus;
 
-// How long a read waits after an owner left one request unanswered before asking it again.
+// For this long after an owner left a request unanswered, a read of the same window waits only
+// briefly: a second format of one read need not wait as long again, while the program (or a new
+// one whose window got the same number) that answers now still gets its answer.
 constexpr auto UnansweredPause = std::chrono::seconds(5);
+constexpr auto UnansweredRecheck = std::chrono::milliseconds(250);
 // An outgoing INCR transfer the requestor stopped taking is dropped after this.
 constexpr auto TransferIdle = std::chrono::seconds(10);
 // At most this many outgoing INCR transfers at once.
@@ -656,7 +659,10 @@ Outcome X11Clipboard::State::Convert(Atom target, ::Window owner, std::vector<ui
 {
     const auto start = Clock::now();
     const auto whole = start + std::chrono::milliseconds(limits.transferMilliseconds);
-    const auto step = std::chrono::milliseconds(limits.answerMilliseconds);
+    const bool recentlySilent = owner == unansweredOwner && start < unansweredUntil;
+    const auto full = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(limits.answerMilliseconds));
+    const auto step =
+        recentlySilent ? std::min(full, std::chrono::duration_cast<Clock::duration>(UnansweredRecheck)) : full;
     const auto unanswered = [&] {
         unansweredOwner = owner;
         unansweredUntil = Clock::now() + UnansweredPause;
@@ -668,11 +674,15 @@ Outcome X11Clipboard::State::Convert(Atom target, ::Window owner, std::vector<ui
     XEvent event;
     if (!WaitFor(
             [&](const XEvent& e) {
+                // (A late answer to an earlier request of another target is not this one's.)
                 return e.type == SelectionNotify && e.xselection.requestor == window &&
-                       e.xselection.selection == clipboard;
+                       e.xselection.selection == clipboard && e.xselection.target == target;
             },
             std::min(start + step, whole), event))
         return broken.load() || stopping.load() ? Outcome::Failed : unanswered();
+    // It answers again.
+    if (owner == unansweredOwner)
+        unansweredOwner = 0;
     if (event.xselection.property == None)
         return Outcome::Refused;
     bool exists = false;
@@ -732,8 +742,6 @@ ClipboardResult X11Clipboard::State::DoGet(uint32_t format, std::vector<uint8_t>
         Drop();
     if (owner == None)
         return {ClipboardStatus::NoData, 0};
-    if (owner == unansweredOwner && Clock::now() < unansweredUntil)
-        return {ClipboardStatus::AccessFailed, ETIMEDOUT};
     std::vector<uint8_t> data;
     Atom type = None;
     Outcome outcome = Outcome::Refused;
@@ -774,7 +782,8 @@ ClipboardResult X11Clipboard::State::DoGet(uint32_t format, std::vector<uint8_t>
     {
     case Outcome::Ok: return {};
     case Outcome::Refused: return {ClipboardStatus::NoData, 0};
-    case Outcome::TooLarge: return {ClipboardStatus::MemoryFailed, 0};
+    // Another program's oversized offer is refused as an access failure, not a memory failure.
+    case Outcome::TooLarge: return {ClipboardStatus::AccessFailed, EFBIG};
     case Outcome::Failed: break;
     }
     return {ClipboardStatus::AccessFailed, broken.load() ? EIO : ETIMEDOUT};

@@ -355,16 +355,21 @@ void X11System::TranslateKey(void* raw, bool press)
     }
     if (vk == 0)
         vk = CharacterFromKeySym(typed) < 0x80 ? 0 : 0xE5;  // VK_PROCESSKEY: a key only the text names
+    // X types DEL (0x7F) with the Delete key; Win32 types nothing with it, and an edit would take
+    // the DEL for a character.
+    if (vk == VK_DELETE)
+        text.clear();
     if (vk == 0 && text.empty())
         return;
     const bool alt = (k.state & Mod1Mask) != 0 || vk == VK_MENU;
     lastPointer = Point{k.x_root, k.y_root};
     // Bit 30: the key was already down (a repeat); bits 0..15 the repeat count.
     const unsigned code = k.keycode & 255u;
-    const bool wasDown = (keysDown[code >> 3] & (1u << (code & 7))) != 0;
-    if (press)
+    const bool wasDown = code != 0 && (keysDown[code >> 3] & (1u << (code & 7))) != 0;
+    // Keycode 0 is the input method's composed text, which no release follows: never held.
+    if (code != 0 && press)
         keysDown[code >> 3] = uint8_t(keysDown[code >> 3] | (1u << (code & 7)));
-    else
+    else if (code != 0)
         keysDown[code >> 3] = uint8_t(keysDown[code >> 3] & ~(1u << (code & 7)));
     if (press)
     {
