@@ -23,8 +23,9 @@ KString FromU16(const std::u16string& text)
     return KString::FromUTF16(text.data(), static_cast<int>(text.size()));
 }
 
-std::string OS(const KString& text) { return text.ToUTF8(); }
-KString FromOS(const std::string& text) { return KString::FromUTF8(text); }
+// Names that are not UTF-8 travel as lone surrogates and come back as the same bytes.
+std::string OS(const KString& text) { return KFileNameToSystem(text); }
+KString FromOS(const std::string& text) { return KFileNameFromSystem(text); }
 
 bool StartsWith(const std::u16string& text, const char16_t* prefix)
 {

@@ -1,5 +1,6 @@
 // KFileEnumerator: the entries of one folder, one at a time, selected by kind
-// and by an extension filter; KFileExtensionFilter: that filter.
+// and by an extension filter; KFileExtensionFilter: that filter; and the
+// conversion of names between the system's bytes and texts.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,18 @@ private:
     std::vector<KStringList> groups_;
 };
 
+// ---------------------------------------------------------------- names of the system
+// A name from the system is bytes, usually but not always UTF-8. Bytes that do
+// not form UTF-8 (0x80..0xFF) become the lone surrogates U+DC80..U+DCFF, so
+// that every name reaches the controls and goes back to the system unchanged.
+KString KFileNameFromSystem(const char* bytes, size_t count);
+inline KString KFileNameFromSystem(const std::string& bytes) { return KFileNameFromSystem(bytes.data(), bytes.size()); }
+// The bytes of a name or path: the lone surrogates U+DC80..U+DCFF become their
+// bytes again; any other lone surrogate becomes U+FFFD.
+std::string KFileNameToSystem(const KString& text);
+// The name as shown: the stand-ins of undecodable bytes become U+FFFD.
+KString KFileNameForDisplay(const KString& name);
+
 class KFileEnumerator
 {
 public:
@@ -56,8 +69,9 @@ public:
     // Lists the folder. An empty path lists the drives (the single root "/",
     // as a folder) when folders are accepted, and nothing otherwise. Raises
     // "Could not access path "{0}" to get file list." when a non-empty path is
-    // not a folder; a folder that cannot be read lists nothing. The filter is
-    // not owned and must outlive the enumerator.
+    // not a folder; a folder that cannot be read lists nothing, and so does a
+    // path the system refuses to resolve for its symbolic links (a loop). The
+    // filter is not owned and must outlive the enumerator.
     KFileEnumerator(const KString& path, bool foldersAccepted, bool filesAccepted,
                     const KFileExtensionFilter* filter = nullptr, unsigned options = ForListing);
     KFileEnumerator(const KFileEnumerator&) = delete;
@@ -70,6 +84,10 @@ public:
     bool Accepts(const Entry& entry) const;
 
     const KString& GetPath() const { return path_; }
+
+    // [any thread] How many folders were read from the system so far in this
+    // process (one per enumerator of a non-empty path): a reading's cost.
+    static uint64_t GetListingCount();
 
 private:
     struct Item

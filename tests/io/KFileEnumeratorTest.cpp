@@ -280,3 +280,90 @@ TEST(KFileFind, AMissingFolderRaises)
     EXPECT_THROW(KFile::FindFilesRecursive(false, true, K(dir / "missing"), KString(), true, found), KException);
     EXPECT_EQ(found.Count(), 0);
 }
+
+// ---------------------------------------------------------------- names that are not UTF-8
+
+TEST(KFileNames, BytesThatAreNoUTF8TravelAsLoneSurrogatesAndComeBackUnchanged)
+{
+    struct Case
+    {
+        const char* label;
+        std::string bytes;
+        std::u16string text;  // what the controls get
+        std::u16string shown;
+    };
+    const Case cases[] = {
+        {"plain", "a b;c", u"a b;c", u"a b;c"},
+        {"valid two-byte", "caf\xC3\xA9", u"caf\u00E9", u"caf\u00E9"},
+        {"valid four-byte", "\xF0\x9F\x8E\xB5", u"\U0001F3B5", u"\U0001F3B5"},
+        {"latin-1 byte", "caf\xE9", u"caf\xDCE9", u"caf\uFFFD"},
+        {"overlong slash", "\xC0\xAF", u"\xDCC0\xDCAF", u"\uFFFD\uFFFD"},
+        {"encoded surrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80", u"\uFFFD\uFFFD\uFFFD"},
+        {"cut sequence", "x\xE2\x82", u"x\xDCE2\xDC82", u"x\uFFFD\uFFFD"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"byte 0xFF then text", "\xFFz", u"\xDCFFz", u"\uFFFDz"},
+        {"line feed", "a\nb", u"a\nb", u"a\nb"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const KString text = KFileNameFromSystem(c.bytes);
+        EXPECT_EQ(text.ToU16String(), c.text);
+        EXPECT_EQ(KFileNameToSystem(text), c.bytes);
+        EXPECT_EQ(KFileNameForDisplay(text).ToU16String(), c.shown);
+    }
+    // A lone surrogate that no byte stands for cannot reach the system as itself.
+    EXPECT_EQ(KFileNameToSystem(KString::FromUTF16(u"a\xD800"
+                                                   u"b")),
+              "a\xEF\xBF\xBD"
+              "b");
+}
+
+TEST(KFileNames, AListedNameThatIsNoUTF8IsRenamedAndDeletedAsItIs)
+{
+    TestFolder dir;
+    const std::string odd = "caf\xE9 \xFF;\n.wav";
+    WriteText(dir / odd, "data");
+    KFileEnumerator listing(K(dir.Path()), true, true);
+    KFileEnumerator::Entry entry;
+    ASSERT_TRUE(listing.Next(entry));
+    EXPECT_EQ(KFileNameToSystem(entry.name), odd);
+    EXPECT_TRUE(KFile::GetExtension(entry.name) == KString("wav"));
+
+    const KString from = KFile::JoinPath(K(dir.Path()), entry.name);
+    const KString to = KFile::JoinPath(K(dir.Path()), KFileNameFromSystem(std::string("\xFE.wav")));
+    KFile::Rename(from, to);
+    EXPECT_FALSE(KOS::FileExists(dir / odd));
+    EXPECT_EQ(KTestFiles::ReadText(dir / "\xFE.wav"), "data");
+    KFile::DeleteFile(to);
+    EXPECT_FALSE(KOS::FileExists(dir / "\xFE.wav"));
+}
+
+TEST(KFileEnumerator, ALinkLoopListsAsAnEmptyFolder)
+{
+    TestFolder dir;
+    ASSERT_TRUE(KOS::CreateSymbolicLink(dir / "b", dir / "a"));
+    ASSERT_TRUE(KOS::CreateSymbolicLink(dir / "a", dir / "b"));
+    EXPECT_EQ(List(dir / "a", true, true), Names{});
+    // A link back to its own folder is a folder to the listing; entering it again and again ends
+    // where the system stops resolving the chain.
+    ASSERT_TRUE(KOS::CreateDirectory(dir / "d"));
+    ASSERT_TRUE(KOS::CreateSymbolicLink(".", dir / "d/self"));
+    EXPECT_EQ(List(dir / "d", true, true), (Names{"self/"}));
+    std::string deep = dir / "d";
+    for (int i = 0; i < 60; ++i)
+        deep += "/self";
+    EXPECT_EQ(List(deep, true, true), Names{});
+    EXPECT_THROW(KFileEnumerator(K(dir / "missing"), true, true), KException) << "only a loop lists as empty";
+}
+
+TEST(KFileEnumerator, EachEnumeratorReadsItsFolderOnce)
+{
+    TestFolder dir;
+    MakeFolder(dir);
+    const uint64_t before = KFileEnumerator::GetListingCount();
+    EXPECT_EQ(List(dir.Path(), true, true).size(), 7u);
+    EXPECT_EQ(KFileEnumerator::GetListingCount(), before + 1);
+    List("", true, true);  // the drive list reads nothing
+    EXPECT_EQ(KFileEnumerator::GetListingCount(), before + 1);
+}

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <mutex>
 
+#include "core/KException.h"
 #include "graphics/KDrawer.h"
 #include "io/KXMLItem.h"
 #include "plugin/KValue.h"
+#include "ui/controls/KEditTextDialog.h"
 #include "ui/controls/KSystemEvent.h"
 #include "ui/window/KXmlLoader.h"
 
@@ -287,7 +289,48 @@ void KControlValue::SetMaxValue(KValue* maxValue, bool ownsMaxValue)
     Replace(maxValue_, FlagOwnsMaxValue, maxValue, ownsMaxValue);
 }
 
-void KControlValue::OpenValueEntry(bool /*forMaxValue*/) {}
+void KControlValue::OpenValueEntry(bool forMaxValue)
+{
+    KValue* value = forMaxValue ? maxValue_ : value_;
+    if (value == nullptr)
+        return;
+    const KString prompt =
+        KTranslate(KString::FromLiteral(forMaxValue ? "Enter new maximum value" : "Enter new value"));
+    // The previous prompt goes before the new one opens, so its closing cannot take the
+    // activation from the new one.
+    if (valueEntryDialog_ != nullptr)
+    {
+        KControl* previous = valueEntryDialog_;
+        valueEntryDialog_ = nullptr;
+        if (ownsValueEntryDialog_)
+            delete previous;
+    }
+    const KContentDataRef info(prompt, LeftOneLine);
+    valueEntryDialog_ =
+        forMaxValue
+            ? KEditTextDialog::ShowTextPrompt(info, value->GetValueName(), this, &KControlValue::OnMaxValueEntered,
+                                              true, this, KString(), value->GetCharFilter(), false)
+            : KEditTextDialog::ShowTextPrompt(info, value->GetValueName(), this, &KControlValue::OnValueEntered, true,
+                                              this, KString(), value->GetCharFilter(), false);
+}
+
+void KControlValue::OnValueEntered(KOnStringParams* params)
+{
+    TreeLock guard(this, TreeLockExclusive);
+    // A text the value cannot read leaves it as it was; the control reports all the same.
+    if (value_ != nullptr && params != nullptr)
+        value_->ParseValueName(params->text);
+    Changed();
+}
+
+void KControlValue::OnMaxValueEntered(KOnStringParams* params)
+{
+    TreeLock guard(this, TreeLockExclusive);
+    // A text the value cannot read leaves it as it was; the control reports all the same.
+    if (maxValue_ != nullptr && params != nullptr)
+        maxValue_->ParseValueName(params->text);
+    Changed();
+}
 
 namespace
 {

@@ -16,6 +16,7 @@ class KDrawer;
 class KSystemEvent;
 class KValue;
 class KXMLItem;
+struct KOnStringParams;
 
 // [user-interface] The wheel notches of a MouseWheel event: delta / 120 toward zero from a
 // magnitude of 120 on, -1 or +1 for a smaller non-zero delta (high-resolution wheels), 0 for 0.
@@ -100,11 +101,17 @@ public:
     KValue* GetValue() const { return value_; }
     KValue* GetMaxValue() const { return maxValue_; }
 
-    // [user-interface] The text entry (nothing opens until the text entry dialog exists) and the
-    // menu of all steps (only with steps and the value menu enabled; built by the menus' layer
-    // through the installed builder).
+    // [user-interface] The text entry: a prompt without a modal loop showing the value's (or the
+    // maximum value's) text, typed through the value's filter; the previous owned prompt goes.
+    // Nothing opens without that value object. The menu of all steps (only with steps and the
+    // value menu enabled; built by the menus' layer through the installed builder).
     virtual void OpenValueEntry(bool forMaxValue);
     virtual void ShowValueMenu();
+    // [user-interface] The prompt's text handlers: the value (the maximum value) parses the text
+    // under the exclusive tree lock (a text it cannot read changes nothing), then Actualise and
+    // PostNotify in every case.
+    void OnValueEntered(KOnStringParams* params);
+    void OnMaxValueEntered(KOnStringParams* params);
     // What ShowValueMenu hands the control to (the menus live in a layer above the controls).
     using ValueMenuBuilder = void (*)(KControlValue& control);
     // [host set-up] Installs the builder (null: no value menus); the previous one is returned.

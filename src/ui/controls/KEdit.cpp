@@ -16,7 +16,9 @@
 #include "ui/controls/KControlNames.h"
 #include "ui/controls/KFrameworkDialogs.h"
 #include "ui/controls/KScopedDrawer.h"
+#include "ui/controls/KScrollBar.h"
 #include "ui/controls/KSystemEvent.h"
+#include "ui/window/layout/KLayoutSide.h"
 #include "ui/window/style/KStyleNames.h"
 
 namespace
@@ -72,7 +74,7 @@ std::atomic<KEdit::ContextMenuBuilder> contextMenuBuilder{nullptr};
 constexpr int TextFlags = KTextLineLayout::SingleLine | KTextLineLayout::BlockCenter;
 }  // namespace
 
-KEdit::KEdit(KControl* parent, const KString& id, const KString& text, bool /*keyboardButton*/)
+KEdit::KEdit(KControl* parent, const KString& id, const KString& text, bool keyboardButton)
     : KControl(parent, id), text_(CleanText(text))
 {
     TreeLock guard(this, TreeLockExclusive);
@@ -80,6 +82,26 @@ KEdit::KEdit(KControl* parent, const KString& id, const KString& text, bool /*ke
     SetInteractiveFlag(true);
     SetLayoutRatio(GetLayoutRatioX(), 0);
     ResetSizeToStyle();
+    // The bars stay hidden (and take no room) until the multi-line mode shows them.
+    verticalBar_ = new KScrollBar(this, KString::FromLiteral("VScrollBar"), KScrollBar::Vertical, 0, 100, 0, 10, 1);
+    verticalBar_->SetVisible(false);
+    verticalBar_->OnNotify().AddHandler(this, &KEdit::OnScrollBarMoved);
+    (new KLayoutRight(this))->AddControl(verticalBar_);
+    horizontalBar_ = new KScrollBar(this, KString::FromLiteral("HScrollBar"), KScrollBar::Horizontal, 0, 100, 0, 10, 1);
+    horizontalBar_->SetVisible(false);
+    horizontalBar_->OnNotify().AddHandler(this, &KEdit::OnScrollBarMoved);
+    (new KLayoutBottom(this))->AddControl(horizontalBar_);
+    if (keyboardButton)
+        if (KControl* button = MakeKeyboardButton())
+        {
+            // A button made elsewhere is no child of ours to place.
+            if (button->GetParent() == this)
+            {
+                keyButton_ = button;
+                (new KLayoutRight(this))->AddControl(keyButton_);
+                SetKeyButtonShown();
+            }
+        }
 }
 
 KEdit::~KEdit()
@@ -107,6 +129,7 @@ void KEdit::SetText(const KString& text)
     text_ = clean;
     cursor_ = Snap(std::clamp(cursor_, 0, text_.Length()));
     pendingHigh_ = 0;
+    TextChanged();
     ClearSelection();
     Invalidate();
 }
@@ -123,6 +146,7 @@ void KEdit::SetMaxLength(int32_t length)
         text_ = text_.Mid(0, CutWithoutSplitting(text_, length));
         cursor_ = std::min(cursor_, text_.Length());
         anchor_ = std::min(anchor_, text_.Length());
+        TextChanged();
         Invalidate();
     }
 }
@@ -131,6 +155,9 @@ void KEdit::SetCursorPos(int32_t index)
 {
     TreeLock guard(this, TreeLockExclusive);
     const int32_t clamped = Snap(std::clamp(index, 0, text_.Length()));
+    // Without a selection the anchor stands on the cursor, so that Shift and a key select from there.
+    if (selectionEnd_ < 0)
+        anchor_ = clamped;
     if (clamped == cursor_)
         return;
     cursor_ = clamped;
@@ -208,6 +235,17 @@ void KEdit::SetReadOnly(bool on)
 {
     TreeLock guard(this, TreeLockExclusive);
     editFlags_ = on ? (editFlags_ | EditReadOnly) : (editFlags_ & ~EditReadOnly);
+    SetKeyButtonShown();
+}
+
+void KEdit::SetMinimumRows(int32_t rows)
+{
+    TreeLock guard(this, TreeLockExclusive);
+    rows = std::max(rows, 1);
+    if (rows == minimumRows_)
+        return;
+    minimumRows_ = rows;
+    UpdateLayout();
 }
 
 void KEdit::SetCenterText(bool on)
@@ -286,6 +324,7 @@ void KEdit::MoveCursor(int32_t index, bool extend)
         selectionEnd_ = -1;
         anchor_ = cursor_;
     }
+    EnsureCursorVisible();
     Invalidate();
 }
 
@@ -307,6 +346,7 @@ void KEdit::DeleteSelection()
     text_.Delete(first, last - first + 1);
     cursor_ = first;
     ClearSelection();
+    TextChanged();
     Invalidate();
 }
 
@@ -323,6 +363,8 @@ void KEdit::InsertChar(char16_t character, char16_t low)
         ++cursor_;
     }
     anchor_ = cursor_;
+    TextChanged();
+    EnsureCursorVisible();
     Invalidate();
     PostNotify();
 }
@@ -355,6 +397,8 @@ void KEdit::TypeCharacter(char16_t c)
 void KEdit::AfterUserEdit()
 {
     ClearSelection();
+    TextChanged();
+    EnsureCursorVisible();
     Invalidate();
     PostNotify();
 }
@@ -402,11 +446,25 @@ void KEdit::PasteFromClipboard()
         return;
     KString accepted;
     const KString clean = CleanText(pasted);
+    const bool multiLine = IsMultiLine();
     for (int i = 0; i < clean.Length(); ++i)
     {
         char16_t c = clean[i];
+        if (multiLine)
+        {
+            // Lines keep their breaks and TABs: CR LF and a lone CR are one line feed, the other
+            // control characters become blanks.
+            if (c == u'\r')
+            {
+                if (i + 1 < clean.Length() && clean[i + 1] == u'\n')
+                    continue;
+                c = u'\n';
+            }
+            else if (c < 32 && c != u'\n' && c != u'\t')
+                c = u' ';
+        }
         // One line: line feeds, TABs and the other control characters become blanks.
-        if (c <= 32)
+        else if (c <= 32)
             c = u' ';
         if (IsHigh(c))
         {
@@ -427,6 +485,8 @@ void KEdit::PasteFromClipboard()
     text_.Insert(cursor_, accepted);
     cursor_ += accepted.Length();
     anchor_ = cursor_;
+    TextChanged();
+    EnsureCursorVisible();
     Invalidate();
     PostNotify();
 }
@@ -521,11 +581,26 @@ void KEdit::ScrollToCursor(KFont* font, int32_t width)
     firstVisible_ = std::clamp(firstVisible_, 0, shown.Length());
     if (cursor_ < firstVisible_)
         firstVisible_ = cursor_;
-    while (firstVisible_ < shown.Length() && TextWidth(font, shown, firstVisible_, cursor_) > width)
+    if (TextWidth(font, shown, firstVisible_, cursor_) <= width)
+        return;
+    // Walks back from the cursor by the characters' widths, so that a long text costs one pass.
+    int32_t first = cursor_;
+    int64_t used = 0;
+    while (first > firstVisible_)
+    {
+        const int32_t before = PreviousIndex(first);
+        used += TextWidth(font, shown, before, first);
+        if (used > width)
+            break;
+        first = before;
+    }
+    firstVisible_ = first;
+    // Pairs that kern may make the run wider than its characters.
+    while (firstVisible_ < cursor_ && TextWidth(font, shown, firstVisible_, cursor_) > width)
         firstVisible_ = NextIndex(firstVisible_);
 }
 
-int32_t KEdit::PositionFromPoint(int32_t x, int32_t /*y*/)
+int32_t KEdit::PositionFromPoint(int32_t x, int32_t y)
 {
     KScopedDrawer scoped(this);
     TreeLock guard(this, TreeLockShared);
@@ -535,6 +610,8 @@ int32_t KEdit::PositionFromPoint(int32_t x, int32_t /*y*/)
     if (font == nullptr)
         return cursor_;
     const KRect area = GetTextRect(GetClientRect());
+    if (IsMultiLine())
+        return LinePositionFromPoint(font, area, x, y);
     const KString shown = DisplayText();
     int32_t first = std::clamp(firstVisible_, 0, shown.Length());
     int32_t rest = x - area.left;
@@ -584,6 +661,11 @@ void KEdit::Paint(KDrawer* drawer)
                                        KColorOp::Alphablend);
             return;
         }
+    }
+    if (IsMultiLine())
+    {
+        PaintLines(drawer, font, area, colour);
+        return;
     }
     ScrollToCursor(font, area.right - area.left);
     const int32_t first = firstVisible_;
@@ -645,6 +727,12 @@ int32_t KEdit::OnKeyDown(const KSystemEvent& event)
     const bool shift = (event.modifiers & KSystemEvent::ModifierShift) != 0;
     const bool readOnly = IsReadOnly();
     const uint32_t key = event.key;
+    if (IsMultiLine())
+    {
+        const int32_t handled = OnLineKeyDown(key, shift);
+        if (handled >= 0)
+            return handled;
+    }
     switch (key)
     {
     case KeyBack:
@@ -757,7 +845,9 @@ bool KEdit::KeyUpConsumed(const KSystemEvent& event) const
     case KeyLeft:
     case KeyRight:
     case KeyDelete: return true;
-    case KeyEnter: return onEnter_.GetHandlerCount() > 0;
+    case KeyEnter: return IsMultiLine() || onEnter_.GetHandlerCount() > 0;
+    case KeyUp:
+    case KeyDown: return IsMultiLine();
     default: break;
     }
     if (ctrl && (key == 'A' || key == 'C' || key == 'V' || key == 'X'))
@@ -775,6 +865,7 @@ void KEdit::SelectWordAt(int32_t index)
     cursor_ = index;
     anchor_ = a;
     selectionEnd_ = e;
+    EnsureCursorVisible();
     Invalidate();
 }
 
@@ -826,6 +917,14 @@ int32_t KEdit::OnEvent(KSystemEvent& event)
         SelectWordAt(index);
         return 1;
     }
+    case KSystemEvent::MouseWheel:
+        // A block of lines scrolls by its bar; one line leaves the wheel to the parent.
+        if (IsMultiLine() && verticalBar_ != nullptr && verticalBar_->IsReallyVisible())
+        {
+            verticalBar_->OnEvent(event);
+            return 1;
+        }
+        break;
     case KSystemEvent::RightButtonDown:
     case KSystemEvent::RightDoubleClick: return 1;
     case KSystemEvent::RightButtonUp:
@@ -866,9 +965,9 @@ void KEdit::LoadFromXml(KXMLItem* element)
         const int32_t value = KReadIntAttribute(element, name, (editFlags_ & bit) != 0 ? 1 : 0);
         editFlags_ = value != 0 ? (editFlags_ | bit) : (editFlags_ & ~bit);
     };
-    flag("wraplines", EditWrapLines);
-    flag("readonly", EditReadOnly);
-    flag("multiline", EditMultiLine);
+    SetWrapLines(KReadIntAttribute(element, "wraplines", IsWrapLines() ? 1 : 0) != 0);
+    SetReadOnly(KReadIntAttribute(element, "readonly", IsReadOnly() ? 1 : 0) != 0);
+    SetMultiLine(KReadIntAttribute(element, "multiline", IsMultiLine() ? 1 : 0) != 0);
     const bool centred = IsCenterText();
     flag("centertext", EditCenterText);
     if (centred != IsCenterText())

@@ -1,9 +1,11 @@
 #pragma once
-// KEdit: the text entry control. One line of text with a cursor, a selection, a character filter,
-// a maximum length and an optional mask character for passwords; it paints the selection inverted
-// and a blinking caret, edits on keys, characters and the mouse, copies and pastes through the
-// clipboard and reports Enter through OnEnter. Positions are UTF-16 indices; a surrogate pair is
-// always kept whole (the cursor never stands inside one).
+// KEdit: the text entry control. One line of text, or with the multi-line flag a scrolled block of
+// lines wrapped at words or at the width, with a cursor, a selection, a character filter, a maximum
+// length and an optional mask character for passwords; it paints the selection inverted and a
+// blinking caret, edits on keys, characters and the mouse, copies and pastes through the clipboard
+// and reports Enter through OnEnter. Positions are UTF-16 indices; a surrogate pair is always kept
+// whole (the cursor never stands inside one, and no line is broken inside one). The multi-line
+// mode (line layout, scroll bars, vertical keys) lives in KEditLines.cpp.
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +16,7 @@
 
 class KDrawer;
 class KFont;
+class KScrollBar;
 class KSystemEvent;
 
 class KEdit : public KControl
@@ -31,7 +34,17 @@ public:
     static constexpr int32_t NoLimit = 2147483647;
     static constexpr int32_t BlinkPeriodMs = 200;
 
-    // [user-interface] The keyboard button is not built yet: the flag is accepted and ignored.
+    // One line record of a multi-line edit: the line's first index and the number of units shown
+    // on it (a line feed or the blank where a wrapped line was broken is not counted).
+    struct Line
+    {
+        int32_t start;
+        int32_t length;
+        bool operator==(const Line&) const = default;
+    };
+
+    // [user-interface] keyboardButton asks for the "Key" button at the right; it is made only
+    // while a keyboard button factory is installed.
     KEdit(KControl* parent, const KString& id, const KString& text, bool keyboardButton);
     ~KEdit() override;
 
@@ -41,7 +54,11 @@ public:
     void LoadFromXml(KXMLItem* element) override;
     // Only the height: the rows times the font's line height.
     void GetMinimalSize(int32_t& width, int32_t& height) override;
+    // Horizontal for one line, both axes for a multi-line edit.
     int32_t GetStretchFlags() override;
+    // [user-interface] The base layout, then the lines are laid out again for the new text
+    // rectangle.
+    void Layout() override;
     void Paint(KDrawer* drawer) override;
     void GetHelpText(KXMLItem* element) override;
     bool HasHelp() override;
@@ -90,6 +107,9 @@ public:
     void SetClipboardEnabled(bool on);
     int32_t GetFirstVisible() const { return firstVisible_; }
     bool GetCaretPhase() const { return caretPhase_; }
+    int32_t GetMinimumRows() const { return minimumRows_; }
+    // The rows the minimal height leaves room for (at least 1).
+    void SetMinimumRows(int32_t rows);
 
     void DeleteSelection();
     // Deletes the selection, inserts the character (a pair when the second unit is not 0) at the
@@ -101,6 +121,40 @@ public:
     void PasteFromClipboard();
     // The index under the point (control coordinates).
     int32_t PositionFromPoint(int32_t x, int32_t y);
+
+    // ------------------------------------------------------------ the multi-line mode, [user-interface]
+    // Switches the mode; a change rewraps and repaints, then the scroll bars follow (both hidden
+    // for one line).
+    void SetMultiLine(bool on);
+    // Switches wrapping; a change rewraps and repaints a multi-line edit.
+    void SetWrapLines(bool on);
+    // The line records for the text rectangle: wrapped at the last blank that fits (or inside a
+    // word wider than the width, never inside a surrogate pair), or split at line feeds only.
+    // Nothing happens for one line; before the first layout the text is split at line feeds.
+    void WrapLines();
+    // Vertical bar over the lines (page = visible lines), horizontal bar over the widest line in
+    // pixels while wrapping is off; the offsets take the bars' clamped positions.
+    void UpdateScrollBars();
+    // Scrolls the cursor's line (and without wrapping its column) into view.
+    void EnsureCursorVisible();
+    const std::vector<Line>& GetLines() const { return lines_; }
+    // The line the index is shown on: the first whose end is at or after it.
+    int32_t LineOfIndex(int32_t index) const;
+    int32_t GetFirstVisibleLine() const { return firstVisibleLine_; }
+    int32_t GetVisibleLines() const { return visibleLines_; }
+    int32_t GetWidestLine() const { return widestLine_; }
+    // Pixels scrolled off at the left of an unwrapped multi-line edit.
+    int32_t GetHorizontalOffset() const { return horizontalOffset_; }
+    KScrollBar* GetVerticalScrollBar() const { return verticalBar_; }
+    KScrollBar* GetHorizontalScrollBar() const { return horizontalBar_; }
+
+    // ------------------------------------------------------------ the keyboard button
+    // Makes the "Key" button as a child of the edit (the on-screen keyboard's layer installs it);
+    // the edit places it at its right and hides it while read-only.
+    using KeyboardButtonFactory = KControl* (*)(KEdit& edit);
+    // [host set-up] Installs the factory (null: no keyboard buttons); the previous one is returned.
+    static KeyboardButtonFactory SetKeyboardButtonFactory(KeyboardButtonFactory factory);
+    KControl* GetKeyboardButton() const { return keyButton_; }
 
     // The context menu's commands.
     enum ContextCommand : int32_t
@@ -133,6 +187,27 @@ public:
     KEvent<KOnNotifyParams>& OnEnter() { return onEnter_; }
 
 private:
+    // ---- the multi-line mode (KEditLines.cpp)
+    void SplitAtLineFeeds(KFont* font);
+    void WrapToWidth(KFont* font, int32_t width);
+    // Pixels of the units from..to of the text as the drawer advances them (control characters
+    // other than the tab have none).
+    int32_t Advance(KFont* font, int32_t from, int32_t to) const;
+    // The units of the line from its start whose advances fit the width.
+    int32_t FitOnLine(KFont* font, const Line& line, int32_t width) const;
+    int32_t LinePositionFromPoint(KFont* font, const KRect& area, int32_t x, int32_t y) const;
+    void PaintLines(KDrawer* drawer, KFont* font, const KRect& area, KColor colour);
+    // Up, Down, Page Up, Page Down, Home, End and Enter of a multi-line edit; -1 for other keys.
+    int32_t OnLineKeyDown(uint32_t key, bool shift);
+    // To the same pixel column on the line lines away (negative: up).
+    void MoveByLines(int32_t lines, bool shift);
+    void OnScrollBarMoved(KOnNotifyParams* params);
+    // A text change: rewraps a multi-line edit.
+    void TextChanged();
+    // The installed factory's button, or null.
+    KControl* MakeKeyboardButton();
+    void SetKeyButtonShown();
+
     KString DisplayText() const;
     KFont* Font(KDrawer* drawer);
     int32_t TextWidth(KFont* font, const KString& text, int32_t from, int32_t to);
@@ -163,6 +238,14 @@ private:
     int32_t selectionEnd_ = -1;
     int32_t maxLength_ = NoLimit;
     int32_t minimumRows_ = 1;
+    std::vector<Line> lines_;
+    int32_t firstVisibleLine_ = 0;
+    int32_t visibleLines_ = 1;
+    int32_t widestLine_ = 0;
+    int32_t horizontalOffset_ = 0;
+    KScrollBar* verticalBar_ = nullptr;
+    KScrollBar* horizontalBar_ = nullptr;
+    KControl* keyButton_ = nullptr;
     const KCharFilter::Interface* filter_ = KCharFilter::AllFilter;
     char16_t mask_ = 0;
     // A high surrogate typed and waiting for its low half.

@@ -143,9 +143,12 @@ void KRenderer_KBitmap::RenderControl(KControl* control, const KRect& rect)
     }
     b.ResetClipRect();
 
+    // A control's window position is where it stands in its root's buffer; the root's own is its
+    // place on the screen, and its picture always starts at the buffer's corner.
+    const bool root = control->IsRoot();
     if (KDrawer* window = GetWindowDrawer(control->GetRoot()))
-        window->BitBlt(Moved(rect, control->GetWindowPositionX(), control->GetWindowPositionY()), &b, rect.left,
-                       rect.top, 255, KColorOp::Copy);
+        window->BitBlt(Moved(rect, root ? 0 : control->GetWindowPositionX(), root ? 0 : control->GetWindowPositionY()),
+                       &b, rect.left, rect.top, 255, KColorOp::Copy);
 }
 
 KDrawer* KRenderer_KBitmap::GetWindowDrawer(KControl* root)

@@ -65,7 +65,10 @@ int32_t KWindowSystemMSWindows::RunModal(KControl* control)
             layer->PostQuitMessage(0);
             return 0;
         }
-        if (message.message == MessageEndModal && message.lParam == reinterpret_cast<intptr_t>(control))
+        // A loop that ended on its result leaves its end message queued; a later window made at
+        // the same address must not take it for its own, so the window has to match as well.
+        if (message.message == MessageEndModal && message.lParam == reinterpret_cast<intptr_t>(control) &&
+            message.window == WindowOf(control))
             return 0;
         layer->DispatchMessage(message);
         RunEventQueue();

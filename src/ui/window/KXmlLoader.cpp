@@ -15,6 +15,7 @@
 #include "ui/controls/KControlXml.h"
 #include "ui/controls/KEdit.h"
 #include "ui/controls/KKnob.h"
+#include "ui/controls/KMultiLineEdit.h"
 #include "ui/controls/KPanel.h"
 #include "ui/controls/KProgressBar.h"
 #include "ui/controls/KScrollBar.h"
@@ -25,8 +26,12 @@
 #include "ui/controls/KTabSet.h"
 #include "ui/controls/KTracker.h"
 #include "ui/controls/KZoomer.h"
+#include "ui/lists/KComboEdit.h"
+#include "ui/lists/KDirectoryTreeControl.h"
+#include "ui/lists/KFileListBox.h"
 #include "ui/lists/KListBox.h"
 #include "ui/lists/KMenuBar.h"
+#include "ui/lists/KTreeControl.h"
 #include "ui/window/layout/KLayout.h"
 #include "ui/window/layout/KLayoutClient.h"
 #include "ui/window/layout/KLayoutCorner.h"
@@ -117,6 +122,12 @@ struct Registry
         AddControl<KScrollBar>(elements, "scrollbar",
                                [](KControl* p) { return new KScrollBar(p, KString(), 2, 0, 100, 0, 10, 1); });
         AddControl<KListBox>(elements, "listbox", [](KControl* p) { return new KListBox(p, KString()); });
+        AddControl<KTreeControl>(elements, "treecontrol", [](KControl* p) { return new KTreeControl(p, KString()); });
+        AddControl<KDirectoryTreeControl>(elements, "directorytree", [](KControl* p) {
+            return new KDirectoryTreeControl(p, KString(), KString(), false, true);
+        });
+        AddControl<KFileListBox>(elements, "filelistbox",
+                                 [](KControl* p) { return new KFileListBox(p, KString(), false, true); });
         AddControl<KTracker>(elements, "tracker",
                              [](KControl* p) { return new KTracker(p, KString(), nullptr, false, nullptr, false); });
         AddControl<KRotator>(elements, "rotator",
@@ -133,6 +144,10 @@ struct Registry
         AddControl<KTabSet>(elements, "tabset", [](KControl* p) { return new KTabSet(p, KString(), false); });
         AddControl<KMenuBar>(elements, "menubar", [](KControl* p) { return new KMenuBar(p, KString()); });
         AddControl<KEdit>(elements, "edit", [](KControl* p) { return new KEdit(p, KString(), KString(), true); });
+        AddControl<KMultiLineEdit>(elements, "multilineedit",
+                                   [](KControl* p) { return new KMultiLineEdit(p, KString(), KString(), true); });
+        AddControl<KComboEdit>(elements, "comboedit",
+                               [](KControl* p) { return new KComboEdit(p, KString(), KString()); });
 
         // The value table holds one creator per type; "int" is a second name of "int32".
         for (int i = 0; i < KValueCreatorCount(); ++i)

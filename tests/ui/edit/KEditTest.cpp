@@ -842,3 +842,34 @@ TEST_F(EditFixture, RightButtonOpensTheMenuOfTheRowsAndReplacesTheLastOne)
 }
 
 }  // namespace
+
+// A cursor placed by the program carries the anchor along while nothing is selected, so Shift and an
+// arrow select from the cursor, not from where the anchor was before.
+TEST_F(EditFixture, AProgramPlacedCursorIsWhereShiftSelectsFrom)
+{
+    KEdit* edit = MakeEdit(u"hello");
+    edit->SetCursorPos(5);
+    edit->SetCursorPos(2);
+    EXPECT_EQ(edit->GetSelectionAnchor(), 2);
+    Run({Key(VkRight, Shift)});
+    int32_t first = -1, last = -1;
+    ASSERT_TRUE(edit->GetSelectionRange(first, last));
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(last, 2);
+    // With a selection standing, placing the cursor leaves the anchor alone.
+    edit->SetSelection(1, 3);
+    edit->SetCursorPos(4);
+    EXPECT_EQ(edit->GetSelectionAnchor(), 1);
+}
+
+// The first visible character follows a cursor at the end of a long text in one walk back from
+// the cursor: the cursor ends on the right edge and the text before it fills the box.
+TEST_F(EditFixture, AtTheEndOfALongTextTheCursorShowsAtTheRightEdge)
+{
+    KEdit* edit = MakeEdit(std::u16string(20000, u'w'), 160);
+    edit->SetCursorPos(20000);
+    Picture();
+    const int32_t first = edit->GetFirstVisible();
+    EXPECT_GT(first, 19000);
+    EXPECT_LT(first, 20000);
+}

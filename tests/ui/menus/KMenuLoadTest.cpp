@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/KTestXML.h"
-#include "ui/lists/KComboEditMenu.h"
+#include "ui/lists/KComboEdit.h"
 #include "ui/menus/KMenuTestSupport.h"
 
 using namespace KMenuTest;

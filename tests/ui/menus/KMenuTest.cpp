@@ -2,7 +2,7 @@
 // choosing by keys and pointer, separators, cascades, deactivation, clicks outside, the wheel.
 #include <gtest/gtest.h>
 
-#include "ui/lists/KComboEditMenu.h"
+#include "ui/lists/KComboEdit.h"
 #include "ui/menus/KMenuTestSupport.h"
 
 using namespace KMenuTest;
