@@ -362,6 +362,10 @@ int32_t KTreeControlBase::FindChildByName(KTreeControlItem* item, const KString&
     if (item == nullptr)
         return -1;
     item->LoadChildren();
+    // The exact name first: of "A" and "a" side by side, each finds itself.
+    for (int32_t i = 0; i < item->GetChildCount(); ++i)
+        if (item->GetChild(i)->GetText() == name)
+            return i;
     for (int32_t i = 0; i < item->GetChildCount(); ++i)
         if (KStringUtils::CompareNoCase(item->GetChild(i)->GetText(), name) == 0)
             return i;

@@ -67,10 +67,17 @@ public:
     explicit ChildIndex(const KTreeControlItem* item) : item(item)
     {
         for (int32_t i = 0; i < item->GetChildCount(); ++i)
-            first.emplace(FoldedKey(item->GetChild(i)->GetText()), i);  // keeps the first of equal names
+        {
+            const KString& text = item->GetChild(i)->GetText();
+            first.emplace(FoldedKey(text), i);  // keeps the first of equal names
+            exact.emplace(text.ToU16String(), i);
+        }
     }
+    // The exact name first, then the name in another letter case.
     KTreeControlItem* Find(const KString& name) const
     {
+        if (const auto same = exact.find(name.ToU16String()); same != exact.end())
+            return item->GetChild(same->second);
         const auto found = first.find(FoldedKey(name));
         if (found != first.end() && KStringUtils::CompareNoCase(item->GetChild(found->second)->GetText(), name) == 0)
             return item->GetChild(found->second);
@@ -86,6 +93,7 @@ public:
 private:
     const KTreeControlItem* item;
     std::unordered_map<std::u16string, int32_t> first;
+    std::unordered_map<std::u16string, int32_t> exact;
 };
 }  // namespace
 

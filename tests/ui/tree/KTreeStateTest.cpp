@@ -228,6 +228,35 @@ TEST_F(KTreeState, SaveAndLoadRestoreTheTree)
     EXPECT_EQ(recorder.selections, 1);
 }
 
+// Names that differ only in letter case side by side: each saved path finds its own item, with
+// a few children (a walk) and with many (the hashed index).
+TEST_F(KTreeState, TheExactNameWinsOverOneInAnotherCase)
+{
+    for (const int fillers : {0, 12})
+    {
+        SCOPED_TRACE(fillers);
+        std::string description = "<t itemheight='20' itemchecks='1'><item text='Root'>";
+        for (int i = 0; i < fillers; ++i)
+            description += "<item text='f" + std::to_string(i) + "'/>";
+        description += "<item text='A' open='0'><item text='x'/></item><item text='a' open='0'><item text='y'/></item>";
+        description += "</item></t>";
+        KTreeControl* tree = MakeTree(description, 200, 400);
+        KTreeControlItem* lower = FindText(tree->GetRoot(), "a");
+        ASSERT_NE(lower, nullptr);
+        ASSERT_EQ(TextOf(lower), "a");
+        lower->SetOpen(true);
+        tree->SetSelectedItem(lower->GetChild(0), false);
+        KXMLItem state(KString("tree"));
+        tree->SaveState(&state);
+
+        KTreeControl* again = MakeTree(description, 200, 400);
+        again->LoadState(&state);
+        Pump();
+        EXPECT_EQ(TextOf(again->GetSelected()), "y");
+        EXPECT_EQ(TextOf(again->GetSelected()->GetParent()), "a");
+    }
+}
+
 TEST_F(KTreeState, PathsOfItemsThatAreGoneSelectTheDeepestThatMatches)
 {
     KTreeControl* tree = MakeTree(Music, 200, 100);
