@@ -29,6 +29,7 @@
 #include "ui/lists/KComboEdit.h"
 #include "ui/lists/KDirectoryTreeControl.h"
 #include "ui/lists/KFileListBox.h"
+#include "ui/lists/KFileSelector.h"
 #include "ui/lists/KListBox.h"
 #include "ui/lists/KMenuBar.h"
 #include "ui/lists/KTreeControl.h"
@@ -125,6 +126,9 @@ struct Registry
         AddControl<KTreeControl>(elements, "treecontrol", [](KControl* p) { return new KTreeControl(p, KString()); });
         AddControl<KDirectoryTreeControl>(elements, "directorytree", [](KControl* p) {
             return new KDirectoryTreeControl(p, KString(), KString(), false, true);
+        });
+        AddControl<KFileSelector>(elements, "fileselector", [](KControl* p) {
+            return new KFileSelector(p, KString(), KString(), nullptr, KFileSelector::DefaultOptions);
         });
         AddControl<KFileListBox>(elements, "filelistbox",
                                  [](KControl* p) { return new KFileListBox(p, KString(), false, true); });
