@@ -53,6 +53,15 @@ public:
         dryDone = false;
         headless->PostMessage(system->GetHandle(anchor), StepMessage, 0, 0);
     }
+    // Disarms the steps, the readiness test and `whenDry`: a step message still queued after the
+    // loop ended then finds nothing to run, so the windows the script drove may go.
+    void Stop()
+    {
+        steps.clear();
+        whenDry = nullptr;
+        ready = nullptr;
+        dryDone = true;
+    }
     // Steps run so far.
     size_t StepsRun() const { return next; }
 

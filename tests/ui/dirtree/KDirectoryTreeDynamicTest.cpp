@@ -255,7 +255,7 @@ TEST_F(DirectoryNodes, DirSettingsGiveTheFontAndIconsComeFromTheNearestDirectory
     WriteText(dir / "plain/.dirsettings", "<s font=\"heavy\"/>");
     WritePicture(dir / "icons/.directoryicon", 0xFFFF0000u);
     WritePicture(dir / "icons/own/.directoryicon", 0xFF0000FFu);
-    WriteText(dir / "hostile/.directoryicon", std::string("\x89PNG\r\n\x1a\n\xff\xff\xff\xff garbage", 24));
+    WriteText(dir / "hostile/.directoryicon", std::string("\x89PNG\r\n\x1a\n\xff\xff\xff\xff garbage", 20));
     Node root(K(dir.Path()), Node::OptionIcons);
     root.LoadChildren();
     const auto child = Child;

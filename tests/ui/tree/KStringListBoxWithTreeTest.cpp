@@ -533,7 +533,9 @@ protected:
                     headless->PostMessage(system->GetHandle(window), KWin::WM_CLOSE, 0, 0);
             },
             [window] { return IsOpen(window); });
-        return window->ShowModal(main);
+        const int32_t result = window->ShowModal(main);
+        script->Stop();  // the window may go now
+        return result;
     }
     // Left press and release at the control's own point, as the system would queue it.
     std::function<void()> ClickAt(KStringListBoxWithTreeWindow* window, KControl* control, int32_t x, int32_t y)
