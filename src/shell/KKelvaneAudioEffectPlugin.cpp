@@ -15,6 +15,7 @@
 #include "shell/KMIDIControllerParameters.h"
 #include "shell/KStandInEditor.h"
 #include "ui/controls/KControl.h"
+#include "ui/lists/KClipboardManagerFiles.h"
 #include "ui/lists/KEditMenu.h"
 #include "ui/lists/KMessageDialogWindow.h"
 #include "ui/lists/KValueMenu.h"
@@ -170,10 +171,12 @@ bool KKelvaneAudioEffectPlugin::InitializeKWindows()
     if (host == nullptr)
         return KProductHostShell::InitializeKWindows();
     // The controls' own questions and error reports open the message windows from now on, and
-    // the value controls' menus of steps and the edits' context menus open as menus.
+    // the value controls' menus of steps and the edits' context menus open as menus, and the
+    // clipboard managers' "load" and "save" ask for their file in the file dialog.
     KInstallMessageDialogs();
     KInstallValueMenus();
     KInstallEditMenus();
+    KInstallClipboardManagerFiles();
     // A style that cannot be made at all (not even from the built-in pack) raises inside the guarded
     // set-up, which then answers false.
     const bool made = host->Initialize(

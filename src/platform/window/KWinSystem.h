@@ -191,6 +191,11 @@ public:
     // A new parent: a window (ours or foreign) or none for a top-level window.
     virtual void SetParent(Handle window, Handle parent) = 0;
     virtual Handle GetParent(Handle window) const = 0;
+    // [user-interface] The window (ours, or a foreign one such as a host's) that a top-level window
+    // belongs to, as a dialog belongs to the editor; 0 for none. The desktop keeps such a window
+    // over its owner's top-level and treats it as a dialog; child windows and unmanaged ones (menus,
+    // pop-ups) keep their properties. A back end without a desktop ignores it.
+    virtual void SetOwner(Handle /*window*/, Handle /*owner*/) {}
     // Sends WM_STYLECHANGING and WM_STYLECHANGED.
     virtual void SetStyle(Handle window, uint32_t style) = 0;
     virtual uint32_t GetStyle(Handle window) const = 0;

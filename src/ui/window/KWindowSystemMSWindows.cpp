@@ -200,6 +200,10 @@ intptr_t KWindowSystemMSWindows::CreateWindow(KControl* control, const KString& 
         controls[window] = control;
     }
     layer->SetUserData(window, control);
+    // A window made again for a control that belongs to another keeps belonging to it.
+    if (KControl* ownerWindow = control->GetOwnerWindow(); ownerWindow != nullptr && !control->GetChildWindowFlag())
+        if (const KWindowHandle ownerHandle = WindowOf(ownerWindow))
+            layer->SetOwner(window, ownerHandle);
     return static_cast<intptr_t>(window);
 }
 
@@ -222,9 +226,15 @@ void KWindowSystemMSWindows::DestroyWindow(KControl* control)
 void KWindowSystemMSWindows::SetParent(KControl* control, KControl* parent, bool apply)
 {
     KMSWindowsWindowDescriptor* d = FindDescriptor(control);
-    if (!apply || d == nullptr || d->window == 0)
+    if (d == nullptr || d->window == 0)
         return;
     const KWindowHandle parentWindow = parent != nullptr && parent->GetSystemWindowFlag() ? WindowOf(parent) : 0;
+    // A top-level window keeps its place on the screen; the desktop learns whose dialog it is.
+    if (!apply)
+    {
+        layer->SetOwner(d->window, parentWindow);
+        return;
+    }
     layer->SetParent(d->window, parentWindow);
 }
 

@@ -296,10 +296,15 @@ void X11System::SetWindowProperties(Handle handle, const Window& w, bool foreign
         if ((w.exStyle & WS_EX_TOOLWINDOW) != 0)
         {
             states.push_back(Intern("_NET_WM_STATE_SKIP_TASKBAR"));
-            const ::Atom type = Intern("_NET_WM_WINDOW_TYPE_UTILITY");
-            XChangeProperty(display, handle, Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(&type), 1);
+            if (w.unmanaged)
+            {
+                const ::Atom type = Intern("_NET_WM_WINDOW_TYPE_UTILITY");
+                XChangeProperty(display, handle, Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&type), 1);
+            }
         }
+        if (!w.unmanaged)
+            SetOwnerProperties(handle, w);
         XChangeProperty(display, handle, Intern("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(states.data()), int(states.size()));
     }
@@ -361,6 +366,7 @@ Handle X11System::CreateWindow(const CreateParams& params)
     auto w = std::make_unique<Window>();
     w->procedure = params.procedure;
     w->parent = params.parent;
+    w->unmanaged = attributes.override_redirect == True;
     w->style = params.style;
     w->exStyle = params.exStyle;
     w->title = params.title;
@@ -495,6 +501,97 @@ Handle X11System::GetParent(Handle window) const
 {
     const Window* w = OnUIThread() ? Find(window) : nullptr;
     return w != nullptr ? w->parent : 0;
+}
+
+void X11System::SetOwner(Handle window, Handle owner)
+{
+    if (!Usable())
+        return;
+    Window* w = Find(window);
+    if (w == nullptr || owner == window)
+        return;
+    w->owner = owner;
+    // A child has no say with the desktop, and a menu must stay exactly as it was made.
+    if (w->parent != 0 || w->unmanaged)
+        return;
+    SetOwnerProperties(window, *w);
+    XFlush(display);
+}
+
+// The window type and WM_TRANSIENT_FOR of a managed top-level window: a dialog over its owner's
+// top-level, else a utility window (tool windows) or a plain one.
+void X11System::SetOwnerProperties(Handle handle, const Window& w)
+{
+    const ::Atom typeProperty = Intern("_NET_WM_WINDOW_TYPE");
+    const unsigned long top = w.owner != 0 ? OwnerTopLevel(w.owner) : 0;
+    ::Atom type = 0;
+    if (top != 0 && top != handle)
+    {
+        XSetTransientForHint(display, handle, top);
+        type = Intern("_NET_WM_WINDOW_TYPE_DIALOG");
+    }
+    else
+    {
+        XDeleteProperty(display, handle, XA_WM_TRANSIENT_FOR);
+        if ((w.exStyle & WS_EX_TOOLWINDOW) != 0)
+            type = Intern("_NET_WM_WINDOW_TYPE_UTILITY");
+    }
+    if (type != 0)
+        XChangeProperty(display, handle, typeProperty, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&type), 1);
+    else
+        XDeleteProperty(display, handle, typeProperty);
+}
+
+bool X11System::HasProperty(unsigned long xid, unsigned long property) const
+{
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int64_t before = errors.load();
+    const int status =
+        XGetWindowProperty(display, xid, property, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &data);
+    if (data != nullptr)
+        XFree(data);
+    return status == Success && errors.load() == before && type != None;
+}
+
+// The X window the desktop manages for the owner: our own top-level window, or for a window inside
+// a host's, the nearest ancestor the window manager marked with WM_STATE (its client window),
+// else the host's window just below the root.
+unsigned long X11System::OwnerTopLevel(Handle owner) const
+{
+    constexpr int MaxDepth = 64;
+    Handle current = owner;
+    for (int depth = 0; depth < MaxDepth; ++depth)
+    {
+        const Window* w = Find(current);
+        if (w == nullptr)
+            break;
+        if (w->parent == 0)
+            return current;
+        current = w->parent;
+    }
+    if (Find(current) != nullptr || !XidExists(current))
+        return 0;
+    const ::Atom wmState = Intern("WM_STATE");
+    for (int depth = 0; depth < MaxDepth; ++depth)
+    {
+        if (HasProperty(current, wmState))
+            return current;
+        ::Window rootReturn = 0, parentReturn = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        const int64_t before = errors.load();
+        const Status ok = XQueryTree(display, current, &rootReturn, &parentReturn, &children, &count);
+        if (children != nullptr)
+            XFree(children);
+        if (ok == 0 || errors.load() != before || parentReturn == 0 || parentReturn == root)
+            return current;
+        current = parentReturn;
+    }
+    return current;
 }
 
 void X11System::SetStyle(Handle window, uint32_t style)

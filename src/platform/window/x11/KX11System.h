@@ -48,6 +48,9 @@ public:
     void* GetUserData(Handle window) const override;
     void SetParent(Handle window, Handle parent) override;
     Handle GetParent(Handle window) const override;
+    // A managed top-level window gets WM_TRANSIENT_FOR (the owner's top-level X window: ours, or
+    // the host's window the desktop manages) and the dialog window type.
+    void SetOwner(Handle window, Handle owner) override;
     void SetStyle(Handle window, uint32_t style) override;
     uint32_t GetStyle(Handle window) const override;
     void SetTitle(Handle window, const std::u16string& title) override;
@@ -137,7 +140,9 @@ private:
     {
         WindowProc procedure = nullptr;
         void* userData = nullptr;
-        Handle parent = 0;  // as given: ours, foreign, or 0 for the root
+        Handle parent = 0;       // as given: ours, foreign, or 0 for the root
+        Handle owner = 0;        // the window a top-level one belongs to (SetOwner), 0 for none
+        bool unmanaged = false;  // override-redirect: the desktop never sees its properties
         uint32_t style = 0;
         uint32_t exStyle = 0;
         std::u16string title;
@@ -170,6 +175,9 @@ private:
     bool XidExists(unsigned long xid) const;
     bool Synced();
     void SetWindowProperties(Handle handle, const Window& w, bool foreignParent);
+    void SetOwnerProperties(Handle handle, const Window& w);
+    unsigned long OwnerTopLevel(Handle owner) const;
+    bool HasProperty(unsigned long xid, unsigned long property) const;
     void SetUtf8Property(Handle handle, const char* property, const std::string& text);
     Point ScreenOrigin(Handle window) const;
     bool Showing(Handle window) const;
