@@ -69,8 +69,11 @@ public:
     void SetGridForHidden(bool on) { gridForHidden_ = on; }
 
     // [user-interface] Decides which marks fit along the rectangle (orientation 1 or 2) with the
-    // gap between labels in the view from..to, and fills the result. This base places nothing; the
-    // renderers that place their marks override it.
+    // gap between labels in the view from..to, and fills the result: the end labels are pinned
+    // (value 0 starts at its position, value 1 ends at it), the others are centred from the highest
+    // down while they keep the gap to what is already placed. With grid for hidden marks the hidden
+    // ones give grid lines (in a zoomed view only those inside it), else the placed marks' minor
+    // positions do.
     virtual void Place(KDrawer* drawer, const KRect& rect, int32_t orientation, KAxisPlacement& result,
                        int32_t minimumGap, double viewFrom, double viewTo);
     // [user-interface] Places the marks, then draws them into the rectangle (L, T, R, B) with the

@@ -246,13 +246,16 @@ TEST_F(AxisMarks, PaintDrawsOnlyWhatThePlacementPlaced)
     ASSERT_EQ(Labels().size(), 2u);
     EXPECT_EQ(Labels()[1].name, "m1");
 
-    // The base renderer places nothing of its own.
+    // The base renderer places its marks itself: a lone mark at 0.5 is centred at x = 29.5, its tick
+    // on the rounded pixel.
     Labels().clear();
     drawer.calls.clear();
     Mark("m", 5, KRect{0, 0, 3, 3});
     renderer.Paint(&drawer, KRect{0, 0, 59, 19}, KAxisRendererList::Horizontal, settings);
-    EXPECT_TRUE(drawer.calls.empty());
-    EXPECT_TRUE(Labels().empty());
+    ASSERT_EQ(Ticks().size(), 1u);
+    EXPECT_EQ(Ticks()[0].rect.left, 30);
+    ASSERT_EQ(Labels().size(), 1u);
+    EXPECT_EQ(Labels()[0].name, "m");
 }
 
 }  // namespace
