@@ -8,6 +8,8 @@
 
 #include "core/KList.h"
 
+class KXMLStorage;
+
 // One control point. Flag bits (low byte of flags): 0x01 end point appended by
 // AddEndPoints (with 0x02: a fixed point), 0x02 fixed in y, 0x04 one smoothing
 // amount for both sides, 0x08 symmetric smoothing zone, 0x10 selected,
@@ -34,6 +36,11 @@ struct KEnvelopePoint
 
     KEnvelopePoint() = default;
     KEnvelopePoint(double px, double py, double curvature = 0.0) : x(px), y(py), c(curvature) {}
+
+    // Fixed in both axes: never offered for moving, and first among points of equal x.
+    bool IsFixed() const { return (flags & (FlagEndPoint | FlagFixedY)) == (FlagEndPoint | FlagFixedY); }
+    bool IsLocked() const { return (flags & FlagLocked) != 0; }
+    bool IsSelected() const { return (flags & FlagSelected) != 0; }
 };
 
 class KEnvelope
@@ -76,6 +83,33 @@ public:
     const KEnvelopePoint& Point(int index) const { return *points[index]; }
     // Appends a new point and returns it.
     KEnvelopePoint& AddPoint(double x, double y, double curvature = 0.0);
+
+    // Puts the points back into the ranges and into ascending x after a load or an
+    // edit: values are clamped (a NaN goes to the minimum), a point that collides
+    // with a neighbour moves 1e-10 beside it (points with 0x01 or 0x40 stay where
+    // they are) and is deleted when that leaves the x range; the list is sorted
+    // when clamping found a decrease or the moves left one.
+    void Normalize();
+    // Stable ascending order by x; among points of equal x a fixed point goes first.
+    void SortPoints();
+    // [any thread] Both directions of the stored form: the settings as attributes
+    // (only when they differ from the defaults), the ranges when storeRange is set,
+    // then one "Point" child per point. Loading normalises; a range value that is not
+    // finite, or an axis whose minimum is not below its maximum, takes the defaults.
+    void Store(KXMLStorage& context);
+
+    // -1 left of the first point, the count at or beyond the last one, else the
+    // index of the point that starts the segment holding x (0 with no points).
+    int FindSegment(double x) const;
+    // The area around point index that its smoothing may cover; false (and
+    // nothing written) for an index outside the list. A lone point has no area.
+    bool GetSmoothingZone(int index, double& left, double& right) const;
+    // The two smoothing handles: the point's x moved towards the zone's ends by
+    // its smoothing amounts (one amount for both with 0x04).
+    bool GetSmoothingHandles(int index, double& left, double& right) const;
+    int CountSelected() const;
+    void SelectAll();
+    void DeselectAll();
 
     PointList points;
     double xMin = 0.0;

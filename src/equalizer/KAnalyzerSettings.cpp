@@ -8,10 +8,10 @@
 #include "core/KNumeric.h"
 #include "core/KStringUtils.h"
 #include "dsp/KEnvelopeComputer.h"
+#include "dsp/KEnvelopeStore.h"
 #include "io/KMemoryStream.h"
 #include "io/KXMLItem.h"
 #include "plugin/KEnumValues.h"
-#include "plugin/KEnvelopeStore.h"
 
 namespace
 {

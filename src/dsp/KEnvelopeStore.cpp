@@ -1,7 +1,9 @@
-#include "plugin/KEnvelopeStore.h"
+#include "dsp/KEnvelopeStore.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "core/KStringUtils.h"
 #include "dsp/KEnvelopeComputer.h"
@@ -34,6 +36,46 @@ int32_t IndexOfName(const KString& text, int32_t count, KString (*nameOf)(int32_
         if (KStringUtils::CompareNoCase(text, nameOf(i)) == 0)
             return i;
     return fallback;
+}
+
+// Integer settings: written only when not 0; a missing attribute reads 0.
+void StoreInteger(KXMLItem& item, bool storing, const char* name, int32_t& value)
+{
+    if (storing)
+    {
+        if (value != 0)
+            item.SetAttributeInt(name, value);
+        else
+            item.RemoveAttribute(name);
+        return;
+    }
+    const int64_t read = item.GetAttributeInt64OrDefault(name, 0);
+    value = static_cast<int32_t>(std::clamp<int64_t>(read, INT32_MIN, INT32_MAX));
+}
+
+void StoreSwitch(KXMLItem& item, bool storing, const char* name, uint8_t& value)
+{
+    int32_t wide = value;
+    StoreInteger(item, storing, name, wide);
+    if (!storing)
+        value = static_cast<uint8_t>(wide & 0xFF);
+}
+
+// A range value: written unless within 1e-50 of its default; outside values that
+// are not finite read as the default.
+void StoreRangeValue(KXMLItem& item, bool storing, const char* name, double& value, double defaultValue)
+{
+    if (storing)
+    {
+        if (std::fabs(value - defaultValue) >= Negligible)
+            item.SetAttributeDouble(name, value);
+        else
+            item.RemoveAttribute(name);
+        return;
+    }
+    value = item.GetAttributeDoubleOrDefault(name, defaultValue);
+    if (!std::isfinite(value))
+        value = defaultValue;
 }
 
 KString ShapeName(int32_t type) { return KEnvelopeComputer::GetPointTypeName(type); }
@@ -120,4 +162,41 @@ void KStoreEnvelopePoints(KXMLStorage& context, KEnvelope& envelope)
         KStoreEnvelopePoint(child, point);
         envelope.AddPoint(0.0, 0.0) = point;
     }
+}
+
+void KEnvelope::Store(KXMLStorage& context)
+{
+    KXMLItem* item = context.GetCurrentItem();
+    if (item == nullptr)
+        return;
+    const bool storing = context.IsStoring();
+    StoreSwitch(*item, storing, "DrawingMode", drawingMode);
+    StoreSwitch(*item, storing, "SnapToGridX", snapToGridX);
+    StoreSwitch(*item, storing, "SnapToGridY", snapToGridY);
+    StoreInteger(*item, storing, "OverrideUnitsX", overrideUnitsX);
+    StoreInteger(*item, storing, "OverrideUnitsY", overrideUnitsY);
+    if (storeRange != 0)
+    {
+        StoreRangeValue(*item, storing, "MinX", xMin, 0.0);
+        StoreRangeValue(*item, storing, "MinY", yMin, 0.0);
+        StoreRangeValue(*item, storing, "MaxX", xMax, 1.0);
+        StoreRangeValue(*item, storing, "MaxY", yMax, 1.0);
+        if (!storing)
+        {
+            // Every later division by a range's width needs a range that has one.
+            if (!(xMin < xMax) || !std::isfinite(xMax - xMin))
+            {
+                xMin = 0.0;
+                xMax = 1.0;
+            }
+            if (!(yMin < yMax) || !std::isfinite(yMax - yMin))
+            {
+                yMin = 0.0;
+                yMax = 1.0;
+            }
+        }
+    }
+    KStoreEnvelopePoints(context, *this);
+    if (!storing)
+        Normalize();
 }

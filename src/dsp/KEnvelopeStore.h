@@ -1,5 +1,6 @@
-// The stored form of envelope points, shared by every owner of an envelope (editors, presets, the
-// analyser's settings): one "Point" element per point.
+// The stored form of envelopes and their points, shared by every owner of an envelope (editors,
+// presets, the signal generator, the analyser's settings): one "Point" element per point.
+// KEnvelope::Store is defined here, where the XML tree is within reach.
 #pragma once
 
 #include "core/KEnvelope.h"

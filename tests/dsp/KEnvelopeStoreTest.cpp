@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/KTestXML.h"
-#include "plugin/KEnvelopeStore.h"
+#include "dsp/KEnvelopeStore.h"
 
 namespace
 {
