@@ -18,21 +18,26 @@ void KFileExtensionFilter::AddGroup(const KStringList& extensions)
     groups_.push_back(std::move(group));
 }
 
+KString KFileExtensionOfPattern(KString pattern)
+{
+    pattern.Trim();
+    if (pattern.CharAt(0) == '*')
+        pattern.Delete(0, 1);
+    if (pattern.CharAt(0) == '.')
+        pattern.Delete(0, 1);
+    return pattern;
+}
+
 void KFileExtensionFilter::AddGroup(const KString& extensions, char16_t separator)
 {
     KStringList parts;
     extensions.Split(separator, parts);
     KStringList group;
-    for (KString part : parts)
+    for (const KString& part : parts)
     {
-        part.Trim();
-        // "*.wav" and ".wav" name the extension wav.
-        if (part.CharAt(0) == '*')
-            part.Delete(0, 1);
-        if (part.CharAt(0) == '.')
-            part.Delete(0, 1);
-        if (!part.IsEmpty())
-            group.Add(part);
+        const KString extension = KFileExtensionOfPattern(part);
+        if (!extension.IsEmpty())
+            group.Add(extension);
     }
     AddGroup(group);
 }

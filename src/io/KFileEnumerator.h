@@ -10,6 +10,10 @@
 #include "core/KString.h"
 #include "core/KStringList.h"
 
+// The extension a pattern names, trimmed: "*.wav", ".wav" and "wav" all name
+// wav; empty when it names none.
+KString KFileExtensionOfPattern(KString pattern);
+
 // Groups of extensions (without the dot). A file is accepted by the first
 // group that is empty or holds its extension, compared without regard to case.
 class KFileExtensionFilter

@@ -15,15 +15,11 @@ KFileFilter::KFileFilter(const KString& filterName, const KString& patternText) 
 {
     KStringList parts;
     patternText.Split(';', parts);
-    for (KString part : parts)
+    for (const KString& part : parts)
     {
-        part.Trim();
-        if (part.CharAt(0) == '*')
-            part.Delete(0, 1);
-        if (part.CharAt(0) == '.')
-            part.Delete(0, 1);
-        if (!part.IsEmpty())
-            patterns.Add(part);
+        const KString extension = KFileExtensionOfPattern(part);
+        if (!extension.IsEmpty())
+            patterns.Add(extension);
     }
     patterns.Sort();
 }
