@@ -73,7 +73,7 @@ struct Unwritable : KObject
         if (failStore)
             KRaise(KString("store failed"));
         KXMLItem* item = storage.GetCurrentItem();
-        item->SetAttribute("text", KString(std::string(20000, 'w').c_str()));
+        item->SetAttribute("text", KString::FromUTF8(std::string(20000, 'w')));
         item->AddSubItem(KString());
     }
     bool failStore = false;
@@ -286,7 +286,7 @@ TEST_F(ClipboardManagerFiles, ADamagedFileIsReportedAndTheBandStays)
         {"text", "just some words"},
         {"cut", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<EqBand x=\"2.5\" y=\"3\">\n\t<Harmonics Item0=\"0\">"},
         {"unclosed", "<EqBand x=\"2.5\" y=\"3\""},
-        {"garbage", std::string("\x1f\x8b\x08\x00\xff\xfe<<>>&&", 14)},
+        {"garbage", std::string("\x1f\x8b\x08\x00\xff\xfe<<>>&&", 12)},
         {"trailing", "<EqBand x=\"2.5\"/><EqBand x=\"1\"/>"},
         {"huge", "<EqBand x=\"2.5\" y=\"3\"/>" + std::string(size_t(KClipboardManagerFiles::MaxFileSize), ' ')},
     };
