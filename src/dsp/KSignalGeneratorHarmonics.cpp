@@ -21,6 +21,18 @@ constexpr double Active = 1e-5;
 // The analyser looks at two periods of at most 8192 samples from its start.
 constexpr int32_t AnalysisSpan = 2 * KSignalGeneratorHarmonics::CycleLength;
 
+// A sample without channel data has nothing to copy (and no size to allocate).
+void CopySample(KAudioSample& to, const KAudioSample& from)
+{
+    if (from.GetChannels() < 1 || from.GetChannelData(0) == nullptr)
+    {
+        to.Release();
+        to.SetSampleRate(from.GetSampleRate());
+        return;
+    }
+    to.Assign(from);
+}
+
 // floor(x) plus one when the fraction is 0.5 or more.
 int64_t RoundHalfUp(double x) { return static_cast<int64_t>(std::floor(x + 0.5)); }
 }  // namespace
@@ -62,6 +74,34 @@ void KSignalGeneratorHarmonics::SetDefaults(uint64_t newSeed)
     sampleRatio = 1.0;
     samplePosition = 0.2;
     sharpen = noise = clean = compress = harmonize = 0.0;
+}
+
+void KSignalGeneratorHarmonics::Assign(const KSignalGeneratorHarmonics& other)
+{
+    if (this == &other)
+        return;
+    count = other.count;
+    std::copy(std::begin(other.magnitudes), std::end(other.magnitudes), magnitudes);
+    std::copy(std::begin(other.phases), std::end(other.phases), phases);
+    if (other.transform.Size() != 0 && other.transform.Size() != transform.Size())
+        transform.SetSize(other.transform.Size());
+    harmonicity = other.harmonicity;
+    slope = other.slope;
+    fullness = other.fullness;
+    fundamentalMinimum = other.fundamentalMinimum;
+    seed = other.seed;
+    sampleRatio = other.sampleRatio;
+    samplePosition = other.samplePosition;
+    sampleFilePath = other.sampleFilePath;
+    CopySample(loadedSample, other.loadedSample);
+    CopySample(analysedCycle, other.analysedCycle);
+    analysisMessage = other.analysisMessage;
+    sharpen = other.sharpen;
+    noise = other.noise;
+    clean = other.clean;
+    compress = other.compress;
+    harmonize = other.harmonize;
+    randomState = other.randomState;
 }
 
 double& KSignalGeneratorHarmonics::GeneratorValue(int32_t index)

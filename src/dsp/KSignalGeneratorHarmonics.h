@@ -22,36 +22,39 @@ public:
     KSignalGeneratorHarmonics(const KSignalGeneratorHarmonics&) = delete;
     KSignalGeneratorHarmonics& operator=(const KSignalGeneratorHarmonics&) = delete;
 
-    // [GUI] 32 harmonics, the fundamental alone at full level, every phase 0; the
+    // [user-interface] 32 harmonics, the fundamental alone at full level, every phase 0; the
     // generator's defaults with the given seed; no post-processing.
     void SetDefaults(uint64_t newSeed);
+    // [user-interface] Copies the count, the harmonics, the transform's size, the generator's
+    // values and seed, the sample path, both samples, the message and the post-processing.
+    void Assign(const KSignalGeneratorHarmonics& other);
 
     // Harmonicity, Slope, Fullness, Fundamental minimum, Sample ratio, then Sharpen,
     // Noise, Clean, Compress and Harmonize (indexes 0 .. 9; anything else is index 0).
     double& GeneratorValue(int32_t index);
     double GeneratorValue(int32_t index) const;
 
-    // [GUI] The magnitudes and phases of harmonics 1 .. 256 of one period of 8192
+    // [user-interface] The magnitudes and phases of harmonics 1 .. 256 of one period of 8192
     // samples: square roots of the spectrum's magnitudes mapped onto 0 .. 1, phases in
     // cycles (0 where the magnitude is 0.001 or less).
     void AnalyzeCycle(const float* cycle);
 
-    // [GUI] The sample analyser over the loaded sample: the pitch, one period from the
+    // [user-interface] The sample analyser over the loaded sample: the pitch, one period from the
     // first upward zero crossing, stretched to 8192 frames into the analysed cycle. The
     // outcome is the analysis message; true when a period was extracted.
     bool AnalyzeSample();
 
-    // [GUI] The harmonics generator: magnitudes := (1 - share) · magnitudes + share · the
+    // [user-interface] The harmonics generator: magnitudes := (1 - share) · magnitudes + share · the
     // generated levels, and phases likewise; nothing when share is 0. The random state
     // starts from the seed, so the same settings give the same harmonics.
     void Generate(double share);
 
-    // [GUI] Below 1 each generator value moves by a random step of at most the amount
+    // [user-interface] Below 1 each generator value moves by a random step of at most the amount
     // either way, kept in its range; 1 or more draws every value and a new seed. Draws
     // from the shared random state.
     void RandomizeParameters(double amount);
 
-    // [GUI] Normalisation, then Sharpen, Noise, Clean, Compress and Harmonize.
+    // [user-interface] Normalisation, then Sharpen, Noise, Clean, Compress and Harmonize.
     void PostProcess();
 
     int32_t count = 32;
