@@ -19,6 +19,7 @@ struct KOnItemParams : KEventParams
 {
     T item{};
     KControl* sender = nullptr;  // the control that raised the event (lists set it)
+    KObject* source = nullptr;   // the model that raised it when that is no control (a graph)
 };
 
 class KCaptionButton : public KEventTarget

@@ -25,7 +25,9 @@
 #include "ui/controls/KSwitcher.h"
 #include "ui/controls/KTabSet.h"
 #include "ui/controls/KTracker.h"
+#include "ui/controls/KVector2DEditor.h"
 #include "ui/controls/KZoomer.h"
+#include "ui/editors/KGraphEditor.h"
 #include "ui/lists/KComboEdit.h"
 #include "ui/lists/KDirectoryTreeControl.h"
 #include "ui/lists/KFileListBox.h"
@@ -152,6 +154,9 @@ struct Registry
                                    [](KControl* p) { return new KMultiLineEdit(p, KString(), KString(), true); });
         AddControl<KComboEdit>(elements, "comboedit",
                                [](KControl* p) { return new KComboEdit(p, KString(), KString()); });
+        AddControl<KVector2DEditor>(elements, "vector2deditor",
+                                    [](KControl* p) { return new KVector2DEditor(p, KString()); });
+        AddControl<KGraphEditor>(elements, "grapheditor", [](KControl* p) { return new KGraphEditor(p, KString()); });
 
         // The value table holds one creator per type; "int" is a second name of "int32".
         for (int i = 0; i < KValueCreatorCount(); ++i)

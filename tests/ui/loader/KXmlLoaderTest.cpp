@@ -194,14 +194,14 @@ TEST_F(KXmlLoaderTest, RegistryHoldsEveryLayoutControlAndValueName)
     Loader::RegisterCreators();  // a second call adds nothing
     // Every registered name, once: the count is the list's.
     const std::vector<const char*> names = {
-        "grid",          "Top",         "LEFT",        "right",         "bottom",
-        "corner",        "vertical",    "horizontal",  "overlay",       "occupyborder",
-        "control",       "panel",       "container",   "static",        "multilinestatic",
-        "checkbox",      "scrollbar",   "switcher",    "button",        "repeaterbutton",
-        "tracker",       "rotator",     "knob",        "progressbar",   "zoomer",
-        "splitter",      "listbox",     "selector",    "tabset",        "menubar",
-        "edit",          "comboedit",   "filelistbox", "multilineedit", "treecontrol",
-        "directorytree", "fileselector"};
+        "grid",          "Top",          "LEFT",        "right",         "bottom",
+        "corner",        "vertical",     "horizontal",  "overlay",       "occupyborder",
+        "control",       "panel",        "container",   "static",        "multilinestatic",
+        "checkbox",      "scrollbar",    "switcher",    "button",        "repeaterbutton",
+        "tracker",       "rotator",      "knob",        "progressbar",   "zoomer",
+        "splitter",      "listbox",      "selector",    "tabset",        "menubar",
+        "edit",          "comboedit",    "filelistbox", "multilineedit", "treecontrol",
+        "directorytree", "fileselector", "grapheditor", "vector2deditor"};
     EXPECT_EQ(Loader::GetCreatorCount(), int32_t(names.size()));
     EXPECT_EQ(Loader::GetValueCreatorCount(), 30);
     for (const char* name : names)
