@@ -214,8 +214,8 @@ void ParameterEnvelopeBase_GraphT<B>::AttachEditor()
     if (this->Data() != nullptr && this->EditorExists())
     {
         // Once only: the editor may be attached again after every rebuild.
-        this->Data()->changeEvent.DetachTarget(this);
-        this->Data()->changeEvent.AddHandler(this, &ParameterSpecialMainBase::OnEditorChanged);
+        this->Data()->OnChange.DetachTarget(this);
+        this->Data()->OnChange.AddHandler(this, &ParameterSpecialMainBase::OnEditorChanged);
     }
     ParameterSpecialMainBase::AttachEditor();
 }
@@ -232,18 +232,25 @@ const KEnvelopePoint* ParameterEnvelopeT<B>::PointOf(int32_t index) const
 template <class B>
 void ParameterEnvelopeT<B>::SetValue(int32_t index, double x, bool)
 {
-    KEnvelope* envelope = this->Envelope();
-    if (PointOf(index) == nullptr)
-        return;
     const int32_t p = index / 4;
-    KEnvelopePoint& point = envelope->Point(p);
-    if (point.flags & KEnvelopePoint::FlagLocked)
-        return;
     const int field = index % 4;
-    if ((field == 0 && (point.flags & 0x01)) || (field == 1 && (point.flags & 0x02)))
-        return;
+    auto writable = [&](const KEnvelopePoint* point) {
+        return point != nullptr && !(point->flags & KEnvelopePoint::FlagLocked) &&
+               !(field == 0 && (point->flags & 0x01)) && !(field == 1 && (point->flags & 0x02));
+    };
+    {
+        KScopedLock points(this->PointLock());
+        if (!writable(PointOf(index)))
+            return;
+    }
     x = KClampNormalized(x);
     this->Change([&] {
+        // Again under the point lock: an editor may have deleted or locked the point meanwhile.
+        KScopedLock points(this->PointLock());
+        if (!writable(PointOf(index)))
+            return;
+        KEnvelope* envelope = this->Envelope();
+        KEnvelopePoint& point = envelope->Point(p);
         switch (field)
         {
         case 0:
@@ -272,6 +279,8 @@ void ParameterEnvelopeT<B>::SetValue(int32_t index, double x, bool)
 template <class B>
 double ParameterEnvelopeT<B>::GetValue(int32_t index) const
 {
+    // The editor may move or delete points on its own thread meanwhile.
+    KScopedLock points(this->PointLock());
     const KEnvelopePoint* point = PointOf(index);
     if (point == nullptr)
         return 0.0;
@@ -300,6 +309,8 @@ KString ParameterEnvelopeT<B>::GetName(int32_t index) const
 template <class B>
 KString ParameterEnvelopeT<B>::GetValueName(int32_t index) const
 {
+    // The editor may move or delete points on its own thread meanwhile.
+    KScopedLock points(this->PointLock());
     const KEnvelopePoint* point = PointOf(index);
     if (point == nullptr)
         return KString();
@@ -837,9 +848,9 @@ void ParameterSignalGeneratorHarmonicsT<B>::OnPhaseChanged(int32_t harmonic)
 }
 
 template class ParameterADSRT<ParameterSpecialBase<KADSR, KADSREditor>>;
-template class ParameterEnvelopeBase_GraphT<ParameterSpecialBase<KEnvelopeGraph, KGraphEditor>>;
+template class ParameterEnvelopeBase_GraphT<ParameterSpecialBase<KEnvelopeGraphBase, KGraphEditor>>;
 template class ParameterEnvelopeT<ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<KEnvelope, KEnvelopeGraph>>>;
-template class ParameterEnvelopeT<ParameterEnvelopeBase_GraphT<ParameterSpecialBase<KEnvelopeGraph, KGraphEditor>>>;
+template class ParameterEnvelopeT<ParameterEnvelopeBase_GraphT<ParameterSpecialBase<KEnvelopeGraphBase, KGraphEditor>>>;
 template class ParameterSignalGeneratorT<KSignalGeneratorBase>;
 template class ParameterSignalGeneratorStepSequencerT<KSignalGeneratorBase>;
 template class ParameterSignalGeneratorStepSequencerTypesT<KSignalGeneratorBase>;

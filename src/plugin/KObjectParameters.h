@@ -11,13 +11,14 @@
 #include "core/KEvent.h"
 #include "core/KString.h"
 #include "dsp/KADSR.h"
-#include "dsp/KEnvelopeGraph.h"
+#include "dsp/KEnvelopeGraphBase.h"
 #include "dsp/KSignalGenerator.h"
 #include "plugin/KAutomationAdapter.h"
 #include "plugin/KParameter.h"
 #include "plugin/KParameterInfo.h"
 
 class KADSREditor;
+class KEnvelopeGraph;  // the editor graph of a plain envelope (user-interface layer)
 class KGraphEditor;
 class KSignalGeneratorEditor;
 class ParameterSpecialMainBase;
@@ -116,6 +117,8 @@ class ParameterEnvelopeBase_EnvelopeT : public B
 {
 public:
     KEnvelope* Envelope() const { return this->Data(); }
+    // The owner of a plain envelope guards it with the effect's lock alone.
+    KSynchronizer* PointLock() const { return nullptr; }
     void Recompute() {}
     ParameterSpecialMainBase::Kind GetKind() const override { return ParameterSpecialMainBase::KindEnvelope; }
 };
@@ -125,14 +128,16 @@ template <class B>
 class ParameterEnvelopeBase_GraphT : public B
 {
 public:
-    KEnvelope* Envelope() const { return this->Data() ? &this->Data()->envelope : nullptr; }
+    KEnvelope* Envelope() const { return this->Data() ? this->Data()->GetEnvelope() : nullptr; }
+    // The graph's point lock, which its editor holds while it reads the points.
+    KSynchronizer* PointLock() const { return this->Data() ? this->Data()->GetPointLock() : nullptr; }
     void Recompute()
     {
         if (this->Data())
             this->Data()->Recompute();
     }
     ParameterSpecialMainBase::Kind GetKind() const override { return ParameterSpecialMainBase::KindEnvelopeGraph; }
-    // Binds the graph's change event (once) when the editor exists.
+    // Binds the graph's OnChange (once) when the editor exists.
     void AttachEditor() override;
 };
 
@@ -271,7 +276,7 @@ using ParameterADSR = ParameterADSRT<ParameterSpecialBase<KADSR, KADSREditor>>;
 using ParameterEnvelope =
     ParameterEnvelopeT<ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<KEnvelope, KEnvelopeGraph>>>;
 using ParameterEnvelopeGraph =
-    ParameterEnvelopeT<ParameterEnvelopeBase_GraphT<ParameterSpecialBase<KEnvelopeGraph, KGraphEditor>>>;
+    ParameterEnvelopeT<ParameterEnvelopeBase_GraphT<ParameterSpecialBase<KEnvelopeGraphBase, KGraphEditor>>>;
 using KSignalGeneratorBase = ParameterSpecialBase<KSignalGenerator, KSignalGeneratorEditor>;
 using ParameterSignalGenerator = ParameterSignalGeneratorT<KSignalGeneratorBase>;
 using ParameterSignalGeneratorStepSequencer = ParameterSignalGeneratorStepSequencerT<KSignalGeneratorBase>;

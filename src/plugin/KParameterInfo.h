@@ -194,7 +194,7 @@ struct KSpecialParameterInfo
     KString identifier2;
     KString identifier1;
     int32_t reserved[3] = {};
-    // KSignalGenerator, KADSR, KEnvelope or KEnvelopeGraph by type; for type 5
+    // KSignalGenerator, KADSR, KEnvelope or KEnvelopeGraphBase by type; for type 5
     // the KAutomationAdapter itself.
     void* object = nullptr;
     KObject** editor = nullptr;  // where the effect keeps the object's editor control

@@ -362,24 +362,24 @@ TEST(KSpecialParameters, EnvelopeLocksAndMissingPoints)
 
 TEST(KSpecialParameters, EnvelopeGraphWorksOnItsEnvelopeAndBindsOnce)
 {
-    struct Graph : KEnvelopeGraph
+    struct Graph : KEnvelopeGraphBase
     {
         void Recompute() override { ++recomputes; }
         int recomputes = 0;
     };
     Graph graph;
-    ThreePoints(graph.envelope);
+    ThreePoints(*graph.envelope);
     Fixture f(KSpecialParameterInfo::EnvelopeGraph, &graph);
     KAutomationAdapter* a = f.Adapter(0);
     a->SetValue(4, 0.7, false);
-    EXPECT_DOUBLE_EQ(graph.envelope.Point(1).x, 7);
+    EXPECT_DOUBLE_EQ(graph.envelope->Point(1).x, 7);
     EXPECT_EQ(graph.recomputes, 1);
     a->SetValue(5, 0.7, false);  // y: no recompute
     EXPECT_EQ(graph.recomputes, 1);
 
     a->AttachEditor();
     a->AttachEditor();  // again after a rebuild
-    graph.changeEvent.Fire(KOnNotifyParams());
+    graph.OnChange.Fire(KOnNotifyParams());
     EXPECT_EQ(f.plugin.sent.size(), 20u);  // all values once, not twice
     EXPECT_EQ(f.plugin.sent.front().first, 0);
 }

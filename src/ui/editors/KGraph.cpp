@@ -9,7 +9,13 @@
 
 KGraph::KGraph() = default;
 
-KGraph::~KGraph() = default;
+KGraph::~KGraph()
+{
+    if (hostEditor != nullptr)
+        hostEditor->RemoveGraph(this);
+}
+
+void KGraph::Detach(KGraphEditor* /*editor*/) {}
 
 void KGraph::GetDrawColor(KColor& colour, KGraphEditor* editor, KDrawer* drawer)
 {

@@ -47,6 +47,8 @@ public:
     virtual void GetHelpText(KXMLItem* help);
     // Bound to an editor, or the editor's view or layout changed.
     virtual void Attach(KGraphEditor* editor);
+    // The editor lets the graph go (removed, or the editor is destroyed): forget what points at it.
+    virtual void Detach(KGraphEditor* editor);
     // The graph's view state into the element; true when something was written.
     virtual bool SaveState(KXMLItem* element);
     virtual void LoadState(KXMLItem* element);
@@ -55,6 +57,8 @@ public:
 
     uint32_t flags = FlagTakesEvents | FlagVisible;
     KOverlayPainter* overlayPainter = nullptr;  // a child control of the editor; not owned here
+    // The editor that shows the graph (set by AddGraph): a graph destroyed first leaves it.
+    KGraphEditor* hostEditor = nullptr;
     int32_t colorIndex = 1;
     KColor color = 0;  // alpha 0: the style colour of the colour index
     float opacity = 1.0f;

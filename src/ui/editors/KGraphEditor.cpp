@@ -68,7 +68,16 @@ KGraphEditor::~KGraphEditor()
 {
     {
         TreeLock tree(this, TreeLockExclusive);
-        // Not owned, and their owners may have deleted them already: only forgotten.
+        // Not owned: only let go (a graph destroyed earlier has removed itself). The overlay
+        // painters are children and go with the control tree.
+        for (KGraph* graph : graphs)
+        {
+            graph->Detach(this);
+            if (graph->hostEditor == this)
+                graph->hostEditor = nullptr;
+            if (graph->overlayPainter != nullptr && graph->overlayPainter->editor == this)
+                graph->overlayPainter = nullptr;
+        }
         graphs.clear();
     }
     invalidator.reset();
@@ -87,6 +96,7 @@ void KGraphEditor::AddGraph(KGraph* graph, bool takeRange)
         if (std::find(graphs.begin(), graphs.end(), graph) != graphs.end())
             return;
         graphs.push_back(graph);
+        graph->hostEditor = this;
         if (takeRange && graphs.size() == 1)
             graph->GetRange(minX, maxX, minY, maxY);
         if (graph->HasFlags(KGraph::FlagOverlay) && graph->overlayPainter == nullptr)
@@ -111,12 +121,15 @@ void KGraphEditor::RemoveGraph(KGraph* graph)
         if (at == graphs.end())
             return;
         graphs.erase(at);
+        if (graph->hostEditor == this)
+            graph->hostEditor = nullptr;
         if (graph->overlayPainter != nullptr && graph->overlayPainter->editor == this)
         {
             delete graph->overlayPainter;
             graph->overlayPainter = nullptr;
         }
     }
+    graph->Detach(this);
     Invalidate();
 }
 

@@ -992,3 +992,49 @@ TEST_F(GraphEditor, TheLoaderMakesAGraphEditor)
 }
 
 }  // namespace
+
+namespace
+{
+
+// Counts the editors that let it go.
+class DetachProbe : public ProbeGraph
+{
+public:
+    DetachProbe() : ProbeGraph(nullptr, "detach") {}
+    void Detach(KGraphEditor* editor) override { detachedFrom.push_back(editor); }
+    std::vector<KGraphEditor*> detachedFrom;
+};
+
+// Graphs and editors have separate owners: whichever goes first, the other keeps no pointer to it
+// (the address sanitizer build checks the rest).
+TEST_F(GraphEditor, AGraphAndItsEditorLetGoOfEachOtherWhicheverGoesFirst)
+{
+    KGraphEditor* e = MakeEditor(200, 130);
+    {
+        ProbeGraph doomed(nullptr, "doomed");
+        doomed.flags |= KGraph::FlagOverlay;
+        e->AddGraph(&doomed, false);
+        EXPECT_EQ(doomed.hostEditor, e);
+        ASSERT_NE(doomed.overlayPainter, nullptr);
+    }
+    EXPECT_TRUE(e->GetGraphs().empty());
+    e->Invalidate();
+    Pump();
+
+    // Removing detaches; an editor destroyed with graphs still in it detaches each of them.
+    DetachProbe kept, left;
+    e->AddGraph(&kept, false);
+    e->RemoveGraph(&kept);
+    ASSERT_EQ(kept.detachedFrom.size(), 1u);
+    EXPECT_EQ(kept.detachedFrom[0], e);
+    EXPECT_EQ(kept.hostEditor, nullptr);
+
+    auto* second = new KGraphEditor(e->GetParent(), KString("second"));
+    second->AddGraph(&left, false);
+    delete second;
+    ASSERT_EQ(left.detachedFrom.size(), 1u);
+    EXPECT_EQ(left.detachedFrom[0], second);
+    EXPECT_EQ(left.hostEditor, nullptr);
+}
+
+}  // namespace

@@ -1,6 +1,0 @@
-#include "dsp/KEnvelopeGraph.h"
-
-KEnvelopeGraph::KEnvelopeGraph() = default;
-KEnvelopeGraph::~KEnvelopeGraph() = default;
-
-void KEnvelopeGraph::Recompute() {}
