@@ -1,11 +1,47 @@
 #include "dsp/KADSR.h"
 
 #include <cmath>
+#include <mutex>
 
 KADSR::KADSR() = default;
 KADSR::~KADSR() = default;
 
-void KADSR::RebuildEvaluator() {}
+void KADSR::RebuildEvaluator()
+{
+    KScopedLock hold(lock);
+    if (evaluator == nullptr)
+    {
+        // A failed first build still leaves a computer that is safe to evaluate.
+        evaluator = std::make_unique<KEnvelopeComputer>(KEnvelope());
+    }
+    try
+    {
+        evaluator->Build(envelope);
+    }
+    catch (...)
+    {
+        // A custom curve with an unknown point type: Build left one constant
+        // behind, and a host's value change must not raise.
+    }
+}
+
+double KADSR::Evaluate(double x)
+{
+    std::unique_lock<KLock> hold(lock, std::try_to_lock);
+    if (!hold.owns_lock() || evaluator == nullptr)
+        return lastValue.load(std::memory_order_relaxed);
+    if (x < evaluator->GetLastX())
+        evaluator->SeekBack(x);
+    const double value = evaluator->GetValue(x);
+    lastValue.store(value, std::memory_order_relaxed);
+    return value;
+}
+
+bool KADSR::HasEvaluator()
+{
+    KScopedLock hold(lock);
+    return evaluator != nullptr;
+}
 
 namespace
 {

@@ -4,11 +4,14 @@
 // editor draws and edits it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/KEnvelope.h"
 #include "core/KLock.h"
 #include "core/KObject.h"
+#include "dsp/KEnvelopeComputer.h"
 
 class KADSR : public KObject
 {
@@ -34,9 +37,15 @@ public:
     // Rebuilds the envelope from the values (under the ADSR's own lock), then
     // the evaluator.
     void BuildEnvelope();
-    // The evaluator of the envelope belongs to the editors' curve code; this
-    // is where it is rebuilt.
+    // [any thread] Rebuilds the evaluator from the envelope, under the ADSR's
+    // lock; it allocates, so it runs where the values change, never in audio.
     virtual void RebuildEvaluator();
+    // [audio] The envelope's value at time x (seconds): never allocates and
+    // never waits. While a rebuild holds the lock it answers the last value it
+    // gave; 0 before the first build.
+    double Evaluate(double x);
+    // [any thread] True once the evaluator has been built.
+    bool HasEvaluator();
 
     double values[ValueCount] = {};
     double timeScale = 1.0;  // g
@@ -46,4 +55,10 @@ public:
     KEnvelope attackCurve;
     KEnvelope releaseCurve;
     KLock lock;
+
+private:
+    // Built from the envelope; read by Evaluate under the lock.
+    std::unique_ptr<KEnvelopeComputer> evaluator;
+    // Answered while a rebuild holds the lock; written under it.
+    std::atomic<double> lastValue{0.0};
 };

@@ -1,0 +1,27 @@
+#pragma once
+// KSpecialParameterEditorsUI: the editor side of the special parameters. It binds an adapter's
+// handlers to the change events of the object's editor, so that edits reach the host, and turns
+// the adapters' refresh requests into repaint requests that the user-interface thread carries out.
+// The signal generator's editors do not exist yet: their adapters bind and refresh nothing.
+#include "plugin/KObjectParameters.h"
+
+class KSpecialParameterEditorsUI : public KSpecialParameterEditors
+{
+public:
+    // [user-interface] Binds the editor's change event to the adapter's SendAllAutomation: the
+    // ADSR editor's OnChange, a plain envelope's graph OnChange (the envelope graph's adapter binds
+    // its graph itself). Binding twice binds once. Nothing while no window manager exists.
+    void Attach(ParameterSpecialMainBase& adapter) override;
+    // [any thread] A host changed the object: the editor is only asked to repaint (through its
+    // invalidator); the paint runs on the user-interface thread.
+    void Refresh(ParameterSpecialMainBase& adapter) override;
+    // [any thread] An envelope's point changed from the host, under the effect's lock: the editor
+    // graph rebuilds its curve and asks its editor for a repaint.
+    void EnvelopeEdited(ParameterSpecialMainBase& adapter) override;
+};
+
+// [host set-up] Installs the one editor side for the special parameters; again installs nothing
+// new. Called where the window system is set up.
+void KInstallSpecialParameterEditors();
+// [host set-up] Removes it again when it is the installed one (the window system goes).
+void KRemoveSpecialParameterEditors();
