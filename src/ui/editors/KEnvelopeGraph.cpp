@@ -8,6 +8,7 @@
 #include "dsp/KEnvelopeStore.h"
 #include "io/KXMLItem.h"
 #include "ui/controls/KSystemEvent.h"
+#include "ui/editors/KEnvelopeGraphMenu.h"
 #include "ui/editors/KGraphEditor.h"
 
 namespace
@@ -412,5 +413,10 @@ void KEnvelopeGraph::ShowMenu(KGraphEditor* editor, KPoint position, const std::
                               bool noPointHit)
 {
     if (menuRunner)
+    {
         menuRunner(this, editor, position, points, noPointHit);
+        return;
+    }
+    KEnvelopeGraphMenu menu(editor, this, position, points, noPointHit);
+    menu.ExecuteMenu();
 }

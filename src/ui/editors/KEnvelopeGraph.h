@@ -19,6 +19,8 @@
 #include "ui/controls/KAxisRenderers.h"
 #include "ui/editors/KGraph.h"
 
+class KContentDataRef;
+class KControl;
 class KGraphEditor;
 class KSystemEvent;
 class KXMLItem;
@@ -101,6 +103,12 @@ public:
     KSynchronizer* GetLock() override { return GetPointLock(); }
     // [any thread] Posts OnChange, then OnChangeNotify.
     void NotifyChanged() override;
+    // [user-interface] The picture of a preset for the preset windows: when the preset's "minx",
+    // "maxx", "miny" and "maxy" (absent ones read as the current value written with 6 decimals)
+    // equal the current ranges, its curve is drawn into a 48 x 48 bitmap scaled by the window's
+    // style and the content shows (and owns) it. False, and nothing changed, otherwise.
+    // (Defined in KEnvelopeGraphThumbnail.cpp.)
+    bool MakePresetThumbnail(KXMLItem* preset, KContentDataRef& content, KControl* window);
 
     // ------------------------------------------------------------ model
     // [any thread] Rebuilds the computer under the point lock and has the attached editor repaint
@@ -169,7 +177,7 @@ public:
     bool RemovePointAt(KGraphEditor* editor, int32_t x, int32_t y);
     // The own lock as the editor's paint lock when it has none; the axes for OverrideUnitsX/Y.
     void AttachAxes(KGraphEditor* editor);
-    // The envelope menu through menuRunner; nothing while none is installed.
+    // The envelope menu (KEnvelopeGraphMenu), run on the stack; menuRunner replaces it when set.
     virtual void ShowMenu(KGraphEditor* editor, KPoint position, const std::vector<KEnvelopePoint*>& points,
                           bool noPointHit);
 

@@ -836,7 +836,13 @@ TEST_F(EnvelopeGestures, AnEmptyEnvelopeOffersNoHitAndNoGestureBreaksIt)
     editor->SetFocus();
     KeyPress('A', Ctrl);
     KeyPress(KWin::VK_DELETE);
+    // The menu's own modal window is driven in the menu's tests; here only the gesture counts.
+    int menus = 0;
+    graph.menuRunner = [&](KEnvelopeGraph*, KGraphEditor*, KPoint, const std::vector<KEnvelopePoint*>&, bool) {
+        ++menus;
+    };
     Click(WX(0.5), WY(0.5), Right);
+    EXPECT_EQ(menus, 1);
     Picture(editor);
     EXPECT_EQ(Count(), 0);
     // A double click still inserts the first point.

@@ -1,0 +1,195 @@
+// Envelope preset thumbnails: the range comparison (6-decimal defaults for absent attributes, no
+// tolerance beyond 1e-50), the picture itself (background, outline, curve) against a reviewed
+// fixture, and the content entry: made private when shared, owning its picture, untouched when
+// no picture is made.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/KTestPictures.h"
+#include "common/KTestWidgetWindow.h"
+#include "graphics/KDrawer.h"
+#include "io/KXMLItem.h"
+#include "plugin/KContentData.h"
+#include "ui/controls/KScopedDrawer.h"
+#include "ui/editors/KEnvelopeGraph.h"
+
+namespace
+{
+
+class Thumbnails : public KTestWidgets::Fixture
+{
+protected:
+    void SetUp() override
+    {
+        KTestWidgets::Fixture::SetUp();
+        window = Window(120, 120);
+    }
+    // The graph's current envelope over the ranges with a rising and falling curve.
+    void SetCurrent(double minX, double maxX, double minY, double maxY)
+    {
+        KEnvelope* e = graph.GetEnvelope();
+        e->xMin = minX, e->xMax = maxX, e->yMin = minY, e->yMax = maxY;
+    }
+    // A preset saved by a graph over 0..1 x 0..1 with a peak in the middle.
+    static void SavePreset(KXMLItem& preset)
+    {
+        KEnvelopeGraph source;
+        KEnvelope* e = source.GetEnvelope();
+        e->AddPoint(0.0, 0.0);
+        e->AddPoint(0.5, 1.0);
+        e->AddPoint(1.0, 0.25);
+        ASSERT_TRUE(source.SaveToXml(&preset));
+    }
+    KColor Colour(int32_t index)
+    {
+        KScopedDrawer drawer(window);
+        return drawer->GetControlColor(index);
+    }
+
+    KWindow* window = nullptr;
+    KEnvelopeGraph graph;
+};
+
+TEST_F(Thumbnails, EqualRangesGiveTheCurveInAnOutlinedBitmapThatTheContentOwns)
+{
+    KXMLItem preset(KString("preset"));
+    SavePreset(preset);
+    KContentDataRef content = KContentDataRef::FromText("Peak");
+    ASSERT_TRUE(graph.MakePresetThumbnail(&preset, content, window));
+    const KContentData* data = content.Get();
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(data->flags & KContentData::HasPicture, 0);
+    EXPECT_NE(data->flags & KContentData::HasText, 0);  // the name stays beside the picture
+    EXPECT_EQ(data->pictureKind, KContentData::PictureBitmap);
+    ASSERT_NE(data->bitmap, nullptr);
+    EXPECT_EQ(data->attached, static_cast<KObject*>(data->bitmap));
+    EXPECT_EQ(data->attachedKind, KContentData::AttachedOwned);
+    KBitmap& picture = *data->bitmap;
+    ASSERT_EQ(picture.GetWidth(), style->ScaleX(48));
+    ASSERT_EQ(picture.GetHeight(), style->ScaleY(48));
+
+    // The outline: colour 7 with alpha ((alpha + 1) x 32) >> 8, copied.
+    const KColor c = Colour(7);
+    const KColor outline = (c & 0x00FFFFFFu) | ((((c >> 24) + 1u) * 32u >> 8) << 24);
+    const int32_t w = picture.GetWidth(), h = picture.GetHeight();
+    for (int32_t i = 0; i < w; ++i)
+    {
+        EXPECT_EQ(picture.At(i, 0), outline) << i;
+        EXPECT_EQ(picture.At(i, h - 1), outline) << i;
+    }
+    for (int32_t i = 0; i < h; ++i)
+    {
+        EXPECT_EQ(picture.At(0, i), outline) << i;
+        EXPECT_EQ(picture.At(w - 1, i), outline) << i;
+    }
+    // Away from the curve: colour 7 with alpha 0. The top right inner corner lies above the
+    // falling end of the curve.
+    EXPECT_EQ(picture.At(w - 3, 2), c & 0x00FFFFFFu);
+    KTestPictures::Check(picture, "ui/envelopeeditor", "thumbnail-peak");
+}
+
+TEST_F(Thumbnails, RangesMustMatchWithinTheTolerance)
+{
+    struct Case
+    {
+        const char* attribute;  // changed (or removed when value is null) in the saved preset
+        const char* value;
+        double currentMinX;
+        bool picture;
+    } cases[] = {
+        {"maxy", "1.0000001", 0.0, false},  // the seventh decimal
+        {"maxy", "0.9999999", 0.0, false},   {"minx", "1e-40", 0.0, false},
+        {"maxy", "1.0", 0.0, true},          {"minx", nullptr, 0.0, true},  // the default text "0.000000" reads 0
+        {"minx", nullptr, 0.1234567, false},                                // the default text reads 0.123457
+        {"minx", nullptr, 0.123457, true},   {"minx", "0.1234567", 0.1234567, true},
+        {"maxx", "nan", 0.0, false},         {"miny", "abc", 0.0, true},  // reads 0, the current minimum
+    };
+    for (const Case& c : cases)
+    {
+        SetCurrent(c.currentMinX, 1.0, 0.0, 1.0);
+        KXMLItem preset(KString("preset"));
+        SavePreset(preset);
+        if (c.value == nullptr)
+            preset.RemoveAttribute(KString(c.attribute));
+        else
+            preset.SetAttribute(KString(c.attribute), KString(c.value));
+        KContentDataRef content = KContentDataRef::FromText("Name");
+        const KContentDataRef before = content;
+        EXPECT_EQ(graph.MakePresetThumbnail(&preset, content, window), c.picture)
+            << c.attribute << " " << (c.value ? c.value : "(none)") << " " << c.currentMinX;
+        if (!c.picture)
+        {
+            // Nothing changed: the same shared block, no picture.
+            EXPECT_TRUE(content.SameBlock(before));
+            EXPECT_EQ(content->flags & KContentData::HasPicture, 0);
+        }
+    }
+}
+
+TEST_F(Thumbnails, PresetWithoutRangeAttributesMatchesRangesOfAtMostSixDecimals)
+{
+    KXMLItem preset(KString("preset"));
+    SavePreset(preset);
+    for (const char* name : {"minx", "maxx", "miny", "maxy"})
+        preset.RemoveAttribute(KString(name));
+    KContentDataRef content;
+    SetCurrent(-0.5, 2.25, -1.0, 0.000001);
+    EXPECT_TRUE(graph.MakePresetThumbnail(&preset, content, window));
+    KContentDataRef other;
+    SetCurrent(-0.5, 2.25, -1.0, 0.0000015);
+    EXPECT_FALSE(graph.MakePresetThumbnail(&preset, other, window));
+    EXPECT_TRUE(other.IsNull());
+}
+
+TEST_F(Thumbnails, SharedContentIsCopiedAndAFormerPictureReleased)
+{
+    KXMLItem preset(KString("preset"));
+    SavePreset(preset);
+    KContentDataRef content = KContentDataRef::FromText("Shared");
+    const KContentDataRef sharer = content;
+    ASSERT_TRUE(graph.MakePresetThumbnail(&preset, content, window));
+    EXPECT_FALSE(content.SameBlock(sharer));
+    EXPECT_EQ(sharer->flags & KContentData::HasPicture, 0);
+    EXPECT_EQ(sharer->bitmap, nullptr);
+    // A second picture replaces the first (the sanitiser build sees a leak or a double free).
+    const KBitmap* first = content->bitmap;
+    ASSERT_TRUE(graph.MakePresetThumbnail(&preset, content, window));
+    ASSERT_NE(content->bitmap, nullptr);
+    EXPECT_EQ(content->attached, static_cast<const KObject*>(content->bitmap));
+    (void)first;
+}
+
+TEST_F(Thumbnails, ThePictureShowsThePresetsPointsNotTheCurrentOnes)
+{
+    KXMLItem preset(KString("preset"));
+    SavePreset(preset);
+    // The current envelope differs (another type of segment, other points): the picture is the
+    // preset's, the same as for a current envelope without points.
+    KEnvelope* e = graph.GetEnvelope();
+    e->AddPoint(0.0, 1.0).type = 7;
+    e->AddPoint(1.0, 1.0);
+    KContentDataRef withPoints, empty;
+    ASSERT_TRUE(graph.MakePresetThumbnail(&preset, withPoints, window));
+    KEnvelopeGraph other;
+    ASSERT_TRUE(other.MakePresetThumbnail(&preset, empty, window));
+    const KBitmap& a = *withPoints->bitmap;
+    const KBitmap& b = *empty->bitmap;
+    for (int32_t y = 0; y < a.GetHeight(); ++y)
+        for (int32_t x = 0; x < a.GetWidth(); ++x)
+            ASSERT_EQ(a.At(x, y), b.At(x, y)) << x << ", " << y;
+    // And the current envelope kept its own points.
+    EXPECT_EQ(e->Count(), 2);
+}
+
+TEST_F(Thumbnails, NoElementOrNoWindowGivesNoPicture)
+{
+    KXMLItem preset(KString("preset"));
+    SavePreset(preset);
+    KContentDataRef content;
+    EXPECT_FALSE(graph.MakePresetThumbnail(nullptr, content, window));
+    EXPECT_FALSE(graph.MakePresetThumbnail(&preset, content, nullptr));
+    EXPECT_TRUE(content.IsNull());
+}
+
+}  // namespace
