@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -34,6 +35,33 @@ int ThreadCount()
         while (dirent* entry = readdir(tasks))
             n += entry->d_name[0] != '.' ? 1 : 0;
         closedir(tasks);
+    }
+    return n;
+}
+
+// A joined thread's entry can stay in /proc/self/task for a moment after the join returns: wait
+// (boundedly) for the count to reach what is expected, and answer the last count read.
+int ThreadCountReaching(int expected)
+{
+    int n = ThreadCount();
+    for (int i = 0; i < 1000 && n != expected; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        n = ThreadCount();
+    }
+    return n;
+}
+
+// The count once the threads that are ending have gone: it must hold still for a while.
+int SettledThreadCount()
+{
+    int n = ThreadCount();
+    for (int stable = 0, i = 0; stable < 20 && i < 1000; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int m = ThreadCount();
+        stable = m == n ? stable + 1 : 0;
+        n = m;
     }
     return n;
 }
@@ -68,7 +96,7 @@ protected:
         system = new KWindowSystemMSWindows(std::move(layer));
         system->SetWindowProcedure(&TestWindowProc);
         CurrentSystem() = system;
-        threadsBefore = ThreadCount();
+        threadsBefore = SettledThreadCount();
     }
     void TearDown() override
     {
@@ -110,7 +138,7 @@ TEST(WindowManagerGlobal, TwoInstancesMakeOneManagerAndTheLastReleaseJoinsItsThr
     KWindowSystemMSWindows::LayerFactory previousLayer = KWindowSystemMSWindows::SetLayerFactory(&MakeHeadless);
     // A thread sanitizer starts a helper thread of its own with the first thread of a program.
     std::thread([] {}).join();
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = SettledThreadCount();
 
     KAddModuleInstance(KModuleRoadVST2);
     KAddModuleInstance(KModuleRoadVST3);
@@ -121,10 +149,10 @@ TEST(WindowManagerGlobal, TwoInstancesMakeOneManagerAndTheLastReleaseJoinsItsThr
     // Without a style of its own the manager paints with the plain style and its renderer.
     ASSERT_NE(dynamic_cast<KPlainStyle*>(first->GetDefaultStyle()), nullptr);
     EXPECT_NE(first->GetDefaultStyle()->GetRenderer(nullptr), nullptr);
-    EXPECT_EQ(ThreadCount(), threadsBefore + 2) << "the force-execute and invalidator threads";
+    EXPECT_EQ(ThreadCountReaching(threadsBefore + 2), threadsBefore + 2) << "the force-execute and invalidator threads";
     ASSERT_TRUE(InitializeKWindows());
     EXPECT_EQ(KGetWindows(), first);
-    EXPECT_EQ(ThreadCount(), threadsBefore + 2);
+    EXPECT_EQ(ThreadCountReaching(threadsBefore + 2), threadsBefore + 2);
     EXPECT_TRUE(dynamic_cast<KWindowsModule*>(KGetModule())->OwnsWindowManager());
 
     // The module's services: a loaded library adopts the manager handed to it.
@@ -137,7 +165,7 @@ TEST(WindowManagerGlobal, TwoInstancesMakeOneManagerAndTheLastReleaseJoinsItsThr
     EXPECT_EQ(KGetWindows(), first) << "closing one instance leaves the manager";
     KRemoveModuleInstance(KModuleRoadVST3);
     EXPECT_EQ(KGetWindows(), nullptr);
-    EXPECT_EQ(ThreadCount(), threadsBefore) << "both threads were joined";
+    EXPECT_EQ(ThreadCountReaching(threadsBefore), threadsBefore) << "both threads were joined";
 
     KWindowSystemMSWindows::SetLayerFactory(previousLayer);
     KSetModuleFactory(previousFactory);
@@ -179,7 +207,7 @@ TEST(WindowManagerGlobal, TheGlobalConfigurationLiesInTheUsersDataFolder)
 TEST_F(WindowManager, RequestEventProcessingWakesTheInterfaceThreadWithoutAWindow)
 {
     Start();
-    EXPECT_EQ(ThreadCount(), threadsBefore + 2);
+    EXPECT_EQ(ThreadCountReaching(threadsBefore + 2), threadsBefore + 2);
     std::thread other([&] { windows->RequestEventProcessing(); });
     other.join();
     const KWin::Message wake = NextMessage();
@@ -187,7 +215,7 @@ TEST_F(WindowManager, RequestEventProcessingWakesTheInterfaceThreadWithoutAWindo
     EXPECT_EQ(wake.window, 0u) << "a thread message while no root window exists";
     EXPECT_EQ(headless->GetThreadViolations(), 0);
     windows.reset();
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadCountReaching(threadsBefore), threadsBefore);
 }
 
 TEST(WindowManagerGlobal, ARequestForEventProcessingAllocatesNothing)
