@@ -29,4 +29,4 @@ echo "=== thread sanitizer build (core runtime, OS layer, window layer and windo
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 configure_and_test "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_TSAN=ON -DKORVANTA_BENCH=OFF \
-  -DKORVANTA_ONLY="" -DKORVANTA_TESTS="core;platform/os;platform/window;ui/window;ui/envelope;ui/specialparams;integration/stress" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+  -DKORVANTA_ONLY="" -DKORVANTA_TESTS="core;platform/os;platform/window;ui/window;ui/envelope;ui/objecteditors;integration/stress" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"

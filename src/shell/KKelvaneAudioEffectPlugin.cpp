@@ -15,7 +15,7 @@
 #include "shell/KMIDIControllerParameters.h"
 #include "shell/KStandInEditor.h"
 #include "ui/controls/KControl.h"
-#include "ui/editors/KSpecialParameterEditorsUI.h"
+#include "ui/editors/KObjectParameterEditors.h"
 #include "ui/lists/KClipboardManagerFiles.h"
 #include "ui/lists/KEditMenu.h"
 #include "ui/lists/KMessageDialogWindow.h"
@@ -179,7 +179,7 @@ bool KKelvaneAudioEffectPlugin::InitializeKWindows()
     KInstallEditMenus();
     KInstallClipboardManagerFiles();
     // The special parameters' editors bind to their adapters and repaint on host changes.
-    KInstallSpecialParameterEditors();
+    KInstallObjectParameterEditors();
     // A style that cannot be made at all (not even from the built-in pack) raises inside the guarded
     // set-up, which then answers false.
     const bool made = host->Initialize(

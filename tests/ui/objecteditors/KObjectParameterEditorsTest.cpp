@@ -15,7 +15,7 @@
 #include "ui/editors/KADSREditor.h"
 #include "ui/editors/KEnvelopeGraph.h"
 #include "ui/editors/KGraphEditor.h"
-#include "ui/editors/KSpecialParameterEditorsUI.h"
+#include "ui/editors/KObjectParameterEditors.h"
 
 namespace
 {
@@ -118,7 +118,7 @@ protected:
         return count;
     }
 
-    KSpecialParameterEditorsUI side;
+    KObjectParameterEditors side;
     KSpecialParameterEditors* previous = nullptr;
     KADSR adsr;
     LockedEffect effect;
@@ -220,17 +220,17 @@ TEST_F(SpecialEditors, NoBindingWithoutAWindowManager)
 TEST_F(SpecialEditors, InstallAndRemove)
 {
     KSetSpecialParameterEditors(nullptr);
-    KInstallSpecialParameterEditors();
+    KInstallObjectParameterEditors();
     KSpecialParameterEditors* installed = KGetSpecialParameterEditors();
     ASSERT_NE(installed, nullptr);
-    KInstallSpecialParameterEditors();
+    KInstallObjectParameterEditors();
     EXPECT_EQ(KGetSpecialParameterEditors(), installed);
     // Another side installed meanwhile is not removed.
     KSetSpecialParameterEditors(&side);
-    KRemoveSpecialParameterEditors();
+    KRemoveObjectParameterEditors();
     EXPECT_EQ(KGetSpecialParameterEditors(), &side);
     KSetSpecialParameterEditors(installed);
-    KRemoveSpecialParameterEditors();
+    KRemoveObjectParameterEditors();
     EXPECT_EQ(KGetSpecialParameterEditors(), nullptr);
 }
 

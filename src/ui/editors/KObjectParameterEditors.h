@@ -1,11 +1,11 @@
 #pragma once
-// KSpecialParameterEditorsUI: the editor side of the special parameters. It binds an adapter's
+// KObjectParameterEditors: the editor side of the special parameters. It binds an adapter's
 // handlers to the change events of the object's editor, so that edits reach the host, and turns
 // the adapters' refresh requests into repaint requests that the user-interface thread carries out.
 // The signal generator's editors do not exist yet: their adapters bind and refresh nothing.
 #include "plugin/KObjectParameters.h"
 
-class KSpecialParameterEditorsUI : public KSpecialParameterEditors
+class KObjectParameterEditors : public KSpecialParameterEditors
 {
 public:
     // [user-interface] Binds the editor's change event to the adapter's SendAllAutomation: the
@@ -22,6 +22,6 @@ public:
 
 // [host set-up] Installs the one editor side for the special parameters; again installs nothing
 // new. Called where the window system is set up.
-void KInstallSpecialParameterEditors();
+void KInstallObjectParameterEditors();
 // [host set-up] Removes it again when it is the installed one (the window system goes).
-void KRemoveSpecialParameterEditors();
+void KRemoveObjectParameterEditors();

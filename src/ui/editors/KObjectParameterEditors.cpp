@@ -1,4 +1,4 @@
-#include "ui/editors/KSpecialParameterEditorsUI.h"
+#include "ui/editors/KObjectParameterEditors.h"
 
 #include "ui/editors/KADSREditor.h"
 #include "ui/editors/KEnvelopeGraph.h"
@@ -38,10 +38,10 @@ void RepaintControl(KObject* object)
         control->Invalidate();
 }
 
-KSpecialParameterEditorsUI* InstalledSide = nullptr;
+KObjectParameterEditors* InstalledSide = nullptr;
 }  // namespace
 
-void KSpecialParameterEditorsUI::Attach(ParameterSpecialMainBase& adapter)
+void KObjectParameterEditors::Attach(ParameterSpecialMainBase& adapter)
 {
     if (KGetWindows() == nullptr)
         return;
@@ -67,7 +67,7 @@ void KSpecialParameterEditorsUI::Attach(ParameterSpecialMainBase& adapter)
     }
 }
 
-void KSpecialParameterEditorsUI::Refresh(ParameterSpecialMainBase& adapter)
+void KObjectParameterEditors::Refresh(ParameterSpecialMainBase& adapter)
 {
     if (KGetWindows() == nullptr)
         return;
@@ -88,7 +88,7 @@ void KSpecialParameterEditorsUI::Refresh(ParameterSpecialMainBase& adapter)
     }
 }
 
-void KSpecialParameterEditorsUI::EnvelopeEdited(ParameterSpecialMainBase& adapter)
+void KObjectParameterEditors::EnvelopeEdited(ParameterSpecialMainBase& adapter)
 {
     if (KGetWindows() == nullptr)
         return;
@@ -96,15 +96,15 @@ void KSpecialParameterEditorsUI::EnvelopeEdited(ParameterSpecialMainBase& adapte
         graph->Recompute();
 }
 
-void KInstallSpecialParameterEditors()
+void KInstallObjectParameterEditors()
 {
     // Lives as long as the library: adapters may still ask after the window system went.
-    static KSpecialParameterEditorsUI side;
+    static KObjectParameterEditors side;
     InstalledSide = &side;
     KSetSpecialParameterEditors(&side);
 }
 
-void KRemoveSpecialParameterEditors()
+void KRemoveObjectParameterEditors()
 {
     if (InstalledSide != nullptr && KGetSpecialParameterEditors() == InstalledSide)
         KSetSpecialParameterEditors(nullptr);
