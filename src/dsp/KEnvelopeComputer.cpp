@@ -476,6 +476,15 @@ void KEnvelopeComputer::FillBlock(double* out, double x0, double step, int count
 
 void KEnvelopeComputer::FillBlockFloat(float* out, double x0, double step, int count) { Fill(out, x0, step, count); }
 
+// ---------------------------------------------------------------- one value
+
+double KEnvelopeValueAt(const KEnvelope& envelope, double x)
+{
+    KEnvelopeComputer computer(envelope);
+    computer.SeekBack(x);  // the computer starts at xMin; x may lie left of it
+    return computer.GetValue(x);
+}
+
 // ---------------------------------------------------------------- fitting values
 
 void KEnvelopeFitValuesToRange(KEnvelope& envelope)

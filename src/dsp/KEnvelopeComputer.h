@@ -135,3 +135,9 @@ private:
 // and maximum. Nothing happens with fewer than 2 points or when all values lie
 // within 1e-20 of each other; non-finite values are left as they are.
 void KEnvelopeFitValuesToRange(KEnvelope& envelope);
+
+// [any thread] The envelope's value at x, from a computer built for this one call (so it costs a
+// build; callers that walk the curve keep a computer of their own). The envelope must not change
+// meanwhile; a NaN x reads at xMin. A point type outside 0..11 that starts a segment raises
+// "Invalid control point type.".
+double KEnvelopeValueAt(const KEnvelope& envelope, double x);

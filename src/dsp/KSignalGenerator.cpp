@@ -31,14 +31,16 @@ KSignalGenerator::KSignalGenerator()
     envelope.xMax = 1.0;
     envelope.yMin = -1.0;
     envelope.yMax = 1.0;
+    // In x order: the stored form keeps points in list order and a load drops what lies behind an
+    // end point, so a default generator must survive a save and a load unchanged.
     envelope.AddPoint(0.0, 0.0).flags |= KEnvelopePoint::FlagEndPoint | KEnvelopePoint::FlagFixedY;
-    envelope.AddPoint(1.0, 0.0).flags |= KEnvelopePoint::FlagEndPoint | KEnvelopePoint::FlagFixedY;
     envelope.AddPoint(0.25, 1.0);
     envelope.AddPoint(0.75, -1.0);
+    envelope.AddPoint(1.0, 0.0).flags |= KEnvelopePoint::FlagEndPoint | KEnvelopePoint::FlagFixedY;
     smoothingKernel.SetRadius(1.0);
     for (int k = 0; k < StepCount; ++k)
     {
-        stepValues[k] = k % 2 == 0 ? 1.0 : -1.0;
+        stepValues[k] = k % 2 == 0 ? 1.0f : -1.0f;
         stepShapes[k] = 0;
     }
     stepCount = 8;
@@ -681,9 +683,9 @@ void KSignalGenerator::LoadNormal(KXMLItem& element)
         stepBaseLowest = ReadInteger(*step, "StepBaseLowest", 1) != 0 ? 1 : 0;
         for (int32_t i = 0; i < stepCount; ++i)
         {
-            stepValues[i] = std::clamp(ReadItemDouble(*step, Numbered("Item", i)), -1.0, 1.0);
+            stepValues[i] = static_cast<float>(std::clamp(ReadItemDouble(*step, Numbered("Item", i)), -1.0, 1.0));
             const int64_t type = KStringUtils::TextToInt64(ReadItemText(*step, Numbered("Types", i)));
-            stepShapes[i] = static_cast<int8_t>(std::clamp<int64_t>(type, 0, StepShapeMaximum));
+            stepShapes[i] = static_cast<uint8_t>(std::clamp<int64_t>(type, 0, StepShapeMaximum));
         }
     }
 

@@ -132,13 +132,13 @@ public:
     double firstRate = 1.0;
     double secondRate = 1.0;
 
-    double shape = 5.0;                 // shape position 0..15 ("Sine")
-    double customMorph = 0.0;           // custom depth, 0..1
-    double stepSequencer = 0.0;         // step depth, 0..1
-    double smoothness = 0.0;            // 0..1; the smoothing radius is smoothness x 256
-    double stepValues[StepCount] = {};  // -1..1
-    int32_t stepCount = 8;              // steps in use, 1..32
-    int8_t stepShapes[StepCount] = {};  // 0..37
+    double shape = 5.0;                  // shape position 0..15 ("Sine")
+    double customMorph = 0.0;            // custom depth, 0..1
+    double stepSequencer = 0.0;          // step depth, 0..1
+    double smoothness = 0.0;             // 0..1; the smoothing radius is smoothness x 256
+    float stepValues[StepCount] = {};    // -1..1
+    int32_t stepCount = 8;               // steps in use, 1..32
+    uint8_t stepShapes[StepCount] = {};  // 0..37
     // The drawn cycle: x 0..1, y -1..1.
     KEnvelope envelope;
     KGaussianKernel smoothingKernel;

@@ -16,14 +16,14 @@
 // ---------------------------------------------------------------- channel modes
 
 const KAudioPlugin::ChannelModeInfo KAudioPlugin::ChannelModes[ChannelModeCount] = {
-    {"Left + Right", 2, 2, false},
-    {"Left", 1, 2, false},
-    {"Right", 1, 2, false},
-    {"Mid", 1, 2, true},
-    {"Side", 1, 2, true},
-    {"Mid + Side", 2, 2, true},
-    {"Left + Right (neg)", 2, 2, true},
-    {"Surround", 8, 8, false},
+    {"Left + Right", 2, 2, false, "L+R", "Default setting for stereo (or mono) processing."},
+    {"Left", 1, 2, false, "L", "Processes the left channel only."},
+    {"Right", 1, 2, false, "R", "Processes the right channel only."},
+    {"Mid", 1, 2, true, "M", "Processes mono content."},
+    {"Side", 1, 2, true, "S", "Processes stereo content."},
+    {"Mid + Side", 2, 2, true, "M+S", "Processes mono & stereo contents separately."},
+    {"Left + Right (neg)", 2, 2, true, "L+R-", "Processes both channels, but inverts the right one."},
+    {"Surround", 8, 8, false, "7.1", "Surround processing of up to 8 channels."},
 };
 
 KString KAudioPlugin::ChannelModeDisplayName(int32_t mode)
@@ -31,6 +31,21 @@ KString KAudioPlugin::ChannelModeDisplayName(int32_t mode)
     if (mode < 0 || mode >= ChannelModeCount)
         return KString();
     return KString(ChannelModes[mode].displayName);
+}
+
+KString KAudioPlugin::ChannelModeShortName(int32_t mode)
+{
+    if (mode < 0 || mode >= ChannelModeCount)
+        return KString();
+    return KString(ChannelModes[mode].shortName);
+}
+
+KString KAudioPlugin::ChannelModeHelp(int32_t mode)
+{
+    if (mode < 0 || mode >= ChannelModeCount)
+        return KString();
+    const KString description = KTranslate(KString::FromUTF8(ChannelModes[mode].description));
+    return KString("<p><b>") + KString(ChannelModes[mode].displayName) + KString("</b><p>") + description;
 }
 
 KString KAudioPlugin::ChannelModeStoredName(int32_t mode)

@@ -113,11 +113,18 @@ public:
         int32_t processedChannels;  // P
         int32_t ioChannels;         // IO
         bool matrixed;
+        const char* shortName;    // on the caption button ("L+R" .. "7.1")
+        const char* description;  // the help line under the name
     };
     // Index = channel mode.
     static const ChannelModeInfo ChannelModes[ChannelModeCount];
     // The name shown in the editor ("Left + Right" .. "Surround"); empty outside 0..7.
     static KString ChannelModeDisplayName(int32_t mode);
+    // The caption-button form ("L+R", "M+S", "7.1"); empty outside 0..7.
+    static KString ChannelModeShortName(int32_t mode);
+    // The help of menus and the settings window: "<p><b>" name "</b><p>" and the translated
+    // description; empty outside 0..7.
+    static KString ChannelModeHelp(int32_t mode);
     // The name kept in stored state (KChannelModeName: "Mono", "Stereo", ...).
     static KString ChannelModeStoredName(int32_t mode);
     // A stored (or shown) name back to its mode; -1 when unknown.

@@ -477,7 +477,7 @@ void ParameterSignalGeneratorStepSequencerT<B>::SetValue(int32_t index, double x
         return;
     x = KClampNormalized(x);
     this->Change([&] {
-        g->stepValues[index] = Bipolar(x);
+        g->stepValues[index] = static_cast<float>(Bipolar(x));
         Mark(*g, false);
     });
 }
@@ -548,7 +548,7 @@ void ParameterSignalGeneratorStepSequencerTypesT<B>::SetValue(int32_t index, dou
     if (g == nullptr || index < 0 || index >= KSignalGenerator::StepCount)
         return;
     this->Change([&] {
-        g->stepShapes[index] = static_cast<int8_t>(StepShapeFrom01(x));
+        g->stepShapes[index] = static_cast<uint8_t>(StepShapeFrom01(x));
         Mark(*g, false);
     });
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/KEnvelope.h"
 #include "core/KEvent.h"
@@ -70,6 +71,9 @@ public:
     void* object = nullptr;
     KObject** editor = nullptr;
     KObject** graph = nullptr;  // envelopes: the graph control to repaint
+    // The editor side's own bindings of this adapter (the target of its handlers and of its posted
+    // refreshes); they go with the adapter, which unbinds them from the editor.
+    std::unique_ptr<KEventTarget> editorBindings;
 
 protected:
     // Takes the effect's lock, writes, then tells the effect (-1) and asks for

@@ -77,18 +77,8 @@ KEnvelopeEditor::KEnvelopeEditor(const KString& id, const KString& caption, KEnv
     SetClientControl(editor);
     editor->SetFocus();
 
-    // The window layer keeps the system window at the size it was made with: measure once.
-    {
-        TreeLock guard(this, TreeLockExclusive);
-        ApplyStyleDefaultSizes();
-        ComputeMinimalSizeTree();
-    }
     SetUpPresets(presets, graph);
-
-    const int32_t w = GetMinimalWidth() > 0 ? GetMinimalWidth() : 1;
-    const int32_t h = GetMinimalHeight() > 0 ? GetMinimalHeight() : 1;
-    SetSize(w, h);
-    SetWindowRect(KRect{0, 0, w - 1, h - 1});
+    FitToContent();
 }
 
 KEnvelopeEditor::~KEnvelopeEditor()

@@ -12,6 +12,9 @@
 #include "plugin/KParameter.h"
 #include "plugin/KPluginConfiguration.h"
 #include "plugin/KStoreContext.h"
+#include "presets/KSignalGeneratorEditor.h"
+#include "presets/KSignalGeneratorParameterEditors.h"
+#include "presets/KStepSequencerEditor.h"
 #include "shell/KMIDIControllerParameters.h"
 #include "shell/KStandInEditor.h"
 #include "ui/controls/KControl.h"
@@ -178,8 +181,14 @@ bool KKelvaneAudioEffectPlugin::InitializeKWindows()
     KInstallValueMenus();
     KInstallEditMenus();
     KInstallClipboardManagerFiles();
-    // The special parameters' editors bind to their adapters and repaint on host changes.
+    // The special parameters' editors bind to their adapters and repaint on host changes; the
+    // signal generator's family is served by the presets layer's side.
     KInstallObjectParameterEditors();
+    // Descriptions may hold signal generator editors.
+    KInstallSignalGeneratorEditorCreator();
+    KInstallSignalGeneratorParameterEditors();
+    // The envelope graph menu's "Step sequencer" opens the step sequencer window.
+    KInstallStepSequencerEditor();
     // A style that cannot be made at all (not even from the built-in pack) raises inside the guarded
     // set-up, which then answers false.
     const bool made = host->Initialize(

@@ -95,6 +95,8 @@ public:
     bool Resolve(KMultiParameterHost& host);
     void LearnValue(double value);
     bool HasLearnedRange() const;
+    // Whether the target is worth keeping: the clean-up's name for HasLearnedRange.
+    bool IsUsed() const { return HasLearnedRange(); }
     // The shape's evaluator after the shape changed.
     void RebuildShape();
     // [any thread & multiparameter lock held] The shape at x (stepping back first when x moved

@@ -696,6 +696,53 @@ TEST_F(KEnvelopeComputerTest, ExtremeCurvatureStaysFinite)
     }
 }
 
+// ---------------------------------------------------------------- one value
+
+TEST_F(KEnvelopeComputerTest, ValueAtEqualsTheCurveAtAnyPositionInAnyOrder)
+{
+    for (bool sse : {false, true})
+    {
+        UseSSE(sse);
+        const KEnvelope e = RichEnvelope();
+        C walk(e);
+        std::vector<double> xs, expected;
+        for (int k = -20; k <= 1020; ++k)
+        {
+            const double x = (k + 0.3) / 1000.0;
+            xs.push_back(x);
+            expected.push_back(walk.GetValue(x));
+        }
+        // Backwards: each call stands on its own, whatever came before.
+        for (size_t i = xs.size(); i-- > 0;)
+            ASSERT_EQ(KEnvelopeValueAt(e, xs[i]), expected[i]) << xs[i] << (sse ? " sse" : "");
+    }
+}
+
+TEST_F(KEnvelopeComputerTest, ValueAtEdgeCases)
+{
+    // No points: the middle of the y range; one point: its value everywhere.
+    EXPECT_EQ(KEnvelopeValueAt(Make({}, -2.0, 6.0), 0.4), 2.0);
+    EXPECT_EQ(KEnvelopeValueAt(Make({{0.3, 0.7}}), -5.0), 0.7);
+    // Left of the range start and beyond the range end the end values hold.
+    KEnvelope ramp = Make({{0.25, 0.2, 1}, {0.75, 0.8, 1}});
+    ramp.xMin = 0.5;
+    EXPECT_EQ(KEnvelopeValueAt(ramp, 0.0), 0.2);
+    EXPECT_DOUBLE_EQ(KEnvelopeValueAt(ramp, 0.5), 0.5);
+    EXPECT_EQ(KEnvelopeValueAt(ramp, 2.0), 0.8);
+    // A NaN position reads at the range start.
+    EXPECT_DOUBLE_EQ(KEnvelopeValueAt(ramp, NaN), 0.5);
+    // A segment type that does not exist is the computer's error.
+    try
+    {
+        KEnvelopeValueAt(Make({{0.0, 0.0, 12}, {1.0, 1.0}}), 0.5);
+        FAIL() << "no exception";
+    }
+    catch (const KException& error)
+    {
+        EXPECT_EQ(U8(error.GetMessage()), "Invalid control point type.");
+    }
+}
+
 // ---------------------------------------------------------------- fitting values
 
 TEST_F(KEnvelopeComputerTest, FitValuesToRange)

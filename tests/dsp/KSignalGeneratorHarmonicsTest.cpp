@@ -555,13 +555,14 @@ TEST(KSignalGeneratorSteps, ChunksFollowTheStepsAndTheirShapes)
     for (int k = 0; k < 32; ++k)
     {
         g->stepValues[k] = k / 32.0;
-        g->stepShapes[k] = static_cast<int8_t>(k % 2 ? 100 : -3);
+        g->stepShapes[k] = static_cast<uint8_t>(k % 2 ? 100 : (k == 30 ? 255 : 0));
     }
     g->FillChunks(untouched.data(), 1.0);
     EXPECT_EQ(untouched[0], 0.0f);
-    EXPECT_EQ(untouched[30 * 256 + 20], 30 / 32.0f);        // shape -3 reads as flat
-    const float top = KEnvelopeShapes::GetCurve(36)[1020];  // shape 100 as the last one
-    EXPECT_EQ(untouched[31 * 256 + 255], (31 / 32.0f + 1.0f) * top - 1.0f);
+    EXPECT_EQ(untouched[28 * 256 + 20], 28 / 32.0f);  // shape 0 is flat
+    const float* last = KEnvelopeShapes::GetCurve(36);
+    EXPECT_EQ(untouched[30 * 256 + 20], (30 / 32.0f + 1.0f) * last[80] - 1.0f);     // shape 255 as the last one
+    EXPECT_EQ(untouched[31 * 256 + 255], (31 / 32.0f + 1.0f) * last[1020] - 1.0f);  // shape 100 as well
 }
 
 // ---------------------------------------------------------------- reading the table

@@ -270,7 +270,7 @@ TEST(KSignalGeneratorWaveTable, StepsFollowTheirShapesFromTheirBase)
             for (int j = 0; j < 32; ++j)
             {
                 g->stepValues[j] = std::sin(j * 1.7) * 0.9;
-                g->stepShapes[j] = static_cast<int8_t>((j * 5) % 37);
+                g->stepShapes[j] = static_cast<uint8_t>((j * 5) % 37);
             }
             g->ComputeWaveTable();
             EXPECT_TRUE(SameTable(*g, Normalised(Steps(*g, 1.0)))) << count << " steps, lowest " << int(lowest);

@@ -173,7 +173,7 @@ TEST(KSignalGeneratorModel, TheConstructorBuildsTheDefaults)
     {
         double x, y;
         uint32_t flags;
-    } points[4] = {{0, 0, 0x0F}, {1, 0, 0x0F}, {0.25, 1, 0x0C}, {0.75, -1, 0x0C}};
+    } points[4] = {{0, 0, 0x0F}, {0.25, 1, 0x0C}, {0.75, -1, 0x0C}, {1, 0, 0x0F}};
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ(g->envelope.Point(i).x, points[i].x) << i;
@@ -282,6 +282,23 @@ TEST(KSignalGeneratorXml, TheModeNormalIsReadBackEqual)
     KXMLItem again("value");
     b->Store(again);
     EXPECT_TRUE(KTestXML::SameTree(stored, again));
+}
+
+// A default generator (window states and presets of untouched generators) keeps its custom shape:
+// its envelope's four points survive a save and a load into a generator of another shape.
+TEST(KSignalGeneratorXml, ADefaultGeneratorIsReadBackEqual)
+{
+    auto a = MakeGenerator();
+    KXMLItem stored("value");
+    a->Store(stored);
+
+    auto b = MakeGenerator();
+    b->harmonics.Assign(a->harmonics);  // not stored in this mode
+    b->envelope.ClearPoints();
+    b->envelope.AddPoint(0.5, 0.5);
+    b->LoadFromXml(stored);
+    ASSERT_EQ(b->envelope.Count(), 4);
+    ExpectSameGenerator(*a, *b);
 }
 
 TEST(KSignalGeneratorXml, TheModeHarmonicsIsReadBackEqual)

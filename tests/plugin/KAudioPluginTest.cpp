@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/KException.h"
+#include "core/KTranslationDictionary.h"
 #include "io/KMemoryStream.h"
 #include "io/KModule.h"
 #include "io/KResourcePack.h"
@@ -226,6 +227,51 @@ TEST(KAudioPluginConstruction, ChannelModeTableAndNames)
     EXPECT_TRUE(KAudioPlugin::ChannelModeStoredName(8).IsEmpty());
     EXPECT_EQ(KAudioPlugin::ParseChannelModeName(KString("Quadro")), -1);
     EXPECT_EQ(KAudioPlugin::ParseChannelModeName(KString()), -1);
+}
+
+TEST(KAudioPluginConstruction, ChannelModeShortNamesAndHelpTexts)
+{
+    struct Row
+    {
+        int mode;
+        const char* shortName;
+        const char* help;
+    };
+    const Row rows[] = {
+        {0, "L+R", "<p><b>Left + Right</b><p>Default setting for stereo (or mono) processing."},
+        {1, "L", "<p><b>Left</b><p>Processes the left channel only."},
+        {2, "R", "<p><b>Right</b><p>Processes the right channel only."},
+        {3, "M", "<p><b>Mid</b><p>Processes mono content."},
+        {4, "S", "<p><b>Side</b><p>Processes stereo content."},
+        {5, "M+S", "<p><b>Mid + Side</b><p>Processes mono & stereo contents separately."},
+        {6, "L+R-", "<p><b>Left + Right (neg)</b><p>Processes both channels, but inverts the right one."},
+        {7, "7.1", "<p><b>Surround</b><p>Surround processing of up to 8 channels."},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.mode);
+        EXPECT_EQ(U8(KAudioPlugin::ChannelModeShortName(r.mode)), r.shortName);
+        EXPECT_EQ(U8(KAudioPlugin::ChannelModeHelp(r.mode)), r.help);
+    }
+    for (int mode : {-1, 8, INT_MAX, INT_MIN})
+    {
+        EXPECT_TRUE(KAudioPlugin::ChannelModeShortName(mode).IsEmpty()) << mode;
+        EXPECT_TRUE(KAudioPlugin::ChannelModeHelp(mode).IsEmpty()) << mode;
+    }
+}
+
+TEST(KAudioPluginConstruction, ChannelModeHelpTranslatesTheDescriptionOnly)
+{
+    auto* dictionary = new KTranslationDictionary;
+    dictionary->Add(KString("Processes both channels, but inverts the right one."), KString(),
+                    KString("Beide Kanaele, der rechte invertiert."));
+    dictionary->Add(KString("Left + Right (neg)"), KString(), KString("Links + Rechts (neg)"));
+    KInstallTranslationDictionary(dictionary);
+    const std::string help = U8(KAudioPlugin::ChannelModeHelp(6));
+    const std::string untouched = U8(KAudioPlugin::ChannelModeHelp(0));
+    KInstallTranslationDictionary(nullptr);
+    EXPECT_EQ(help, "<p><b>Left + Right (neg)</b><p>Beide Kanaele, der rechte invertiert.");
+    EXPECT_EQ(untouched, "<p><b>Left + Right</b><p>Default setting for stereo (or mono) processing.");
 }
 
 // ---------------------------------------------------------------- built-in presets

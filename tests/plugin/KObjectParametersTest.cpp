@@ -500,8 +500,10 @@ TEST(KSpecialParameters, SignalGeneratorFamilyMappingTable)
     };
     const Case cases[] = {
         {0, 1, 0.4, [](const KSignalGenerator& s) { return s.customMorph; }, 0.4, "Custom morph", ""},
-        {1, 0, 0.75, [](const KSignalGenerator& s) { return s.stepValues[0]; }, 0.5, "Value 1", "Step sequencer"},
-        {1, 31, 0.0, [](const KSignalGenerator& s) { return s.stepValues[31]; }, -1.0, "Value 32", "Step sequencer"},
+        {1, 0, 0.75, [](const KSignalGenerator& s) { return double(s.stepValues[0]); }, 0.5, "Value 1",
+         "Step sequencer"},
+        {1, 31, 0.0, [](const KSignalGenerator& s) { return double(s.stepValues[31]); }, -1.0, "Value 32",
+         "Step sequencer"},
         {2, 5, 10.0 / 37.0, [](const KSignalGenerator& s) { return double(s.stepShapes[5]); }, 10.0, "Shape 6",
          "Step sequencer"},
         {3, 0, 0.25, [](const KSignalGenerator& s) { return s.operations.phase; }, -0.5, "Phase", "Transformations"},
@@ -562,9 +564,9 @@ TEST(KSpecialParameters, StepTypesNeverReadPastTheNames)
     EXPECT_DOUBLE_EQ(t->GetValue(0), 1.0);
     EXPECT_EQ(t->GetValueName(0), KString("Wobble 4 mirror"));
     EXPECT_EQ(t->GetValueNameFrom01(0, 1.0), KString("Wobble 4 mirror"));
-    g.stepShapes[1] = -5;
-    EXPECT_EQ(t->GetValueName(1), KString("Default"));
-    EXPECT_EQ(t->GetValue(1), 0.0);
+    g.stepShapes[1] = 250;  // a byte past the names
+    EXPECT_EQ(t->GetValueName(1), KString("Wobble 4 mirror"));
+    EXPECT_EQ(t->GetValue(1), 1.0);
     t->SetValue(2, 0.5, false);
     EXPECT_EQ(g.stepShapes[2], 19);  // 18.5 rounds up
     EXPECT_EQ(t->GetValueName(2), KString("Sine saw"));

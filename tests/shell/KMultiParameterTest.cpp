@@ -390,6 +390,47 @@ TEST(KMultiParameterLearn, SingleTouchKeptOnlyWhenValueAndMaxDiffer)
     EXPECT_EQ(mp.targets[0]->parameterIndex, 1);
 }
 
+TEST(KMultiParameterLearn, IsUsedByLearnedRangeUntouchedStateOrDifferingValues)
+{
+    struct Row
+    {
+        bool placeholder;
+        double rangeStart, rangeEnd;
+        double value, maxValue;
+        bool used;
+    };
+    const Row rows[] = {
+        {false, 0.0, 0.0, 0.5, 0.5, false},
+        {false, 0.0, 0.0, 0.5, 0.6, true},
+        {false, 0.0, 0.0, 0.0, 1e-49, true},  // any difference of 1e-50 or more
+        {false, 0.0, 0.0, 0.0, 1e-51, false},
+        {false, -1.0, -1.0, 0.5, 0.5, true},  // never touched while learning
+        {false, -0.5, -0.5, 0.5, 0.5, false},
+        {false, -0.5000001, -0.5000001, 0.5, 0.5, true},
+        {false, 0.3, 0.7, 0.5, 0.5, true},
+        {false, 0.0, 1e-19, 0.5, 0.5, true},
+        {false, 0.0, 5e-21, 0.5, 0.5, false},  // within the range tolerance
+        {false, 0.7, 0.3, 0.5, 0.5, false},    // an inverted range counts as none
+        // The placeholder of "Clear & Learn" lives only by a learned range.
+        {true, -1.0, -1.0, 0.5, 0.9, false},
+        {true, 0.0, 0.0, 0.5, 0.6, false},
+        {true, 0.3, 0.7, 0.5, 0.5, true},
+        {true, 0.0, 5e-21, 0.0, 1.0, false},
+    };
+    for (const Row& r : rows)
+    {
+        KMultiParameterParameter t;
+        t.placeholder = r.placeholder;
+        t.learnedMin = r.rangeStart;
+        t.learnedMax = r.rangeEnd;
+        t.Value.floatValue.current = r.value;
+        t.MaxValue.floatValue.current = r.maxValue;
+        EXPECT_EQ(t.IsUsed(), r.used) << r.placeholder << " " << r.rangeStart << ".." << r.rangeEnd << " " << r.value
+                                      << "/" << r.maxValue;
+        EXPECT_EQ(t.IsUsed(), t.HasLearnedRange());
+    }
+}
+
 TEST(KMultiParameterEdit, HostCopiesOfTargetsTwoToFourReachTheTargets)
 {
     FakeHost host;

@@ -1,5 +1,7 @@
 #include "ui/controls/KWindow.h"
 
+#include <algorithm>
+
 KWindow::KWindow(KControl* owner, const KString& id, const KString& caption, int32_t kind)
     : KControl(nullptr, id), windowKind_(kind)
 {
@@ -19,6 +21,19 @@ void KWindow::InitWindow()
         SetCaptionTypeField(KCaptionTypeLarge);
     // A root is reached by Tab only through its children.
     SetTabStopFlag(false);
+}
+
+void KWindow::FitToContent(int32_t minimumWidth)
+{
+    {
+        TreeLock guard(this, TreeLockExclusive);
+        ApplyStyleDefaultSizes();
+        ComputeMinimalSizeTree();
+    }
+    const int32_t w = std::max({minimumWidth, GetMinimalWidth(), 1});
+    const int32_t h = std::max(GetMinimalHeight(), 1);
+    SetSize(w, h);
+    SetWindowRect(KRect{0, 0, w - 1, h - 1});
 }
 
 int32_t KWindow::ScaleX(int32_t size) { return KGetControlServices().ScaleX(this, size); }

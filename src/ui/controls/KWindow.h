@@ -19,6 +19,11 @@ public:
     // caption type 0 becomes 3, and the root is no tab stop.
     void InitWindow();
 
+    // [user-interface] The window layer keeps the system window at the size it was made with:
+    // measures the tree once and gives the window and its system window the size the content
+    // needs, at least minimumWidth wide and 1 pixel tall.
+    void FitToContent(int32_t minimumWidth = 1);
+
     // The style's resize factors (the tree's style, else the window system's default).
     int32_t ScaleX(int32_t size);
     int32_t ScaleY(int32_t size);

@@ -11,19 +11,6 @@
 namespace
 {
 
-// Toward zero, held to the int32 range (a NaN gives 0), so that extreme zooms or values can
-// never overflow a pixel position.
-int32_t TruncPixel(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= double(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (value <= double(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
-}
-
 int32_t Clamp32(int64_t value)
 {
     return int32_t(
@@ -63,10 +50,10 @@ struct BarGeometry
     }
 
     // The first pixel column of bar i (bar i ends one column before bar i + 1 starts).
-    int32_t BarStart(int32_t i) const { return Clamp32(int64_t(plot.left) + TruncPixel(i * s - x0 * px)); }
+    int32_t BarStart(int32_t i) const { return Clamp32(int64_t(plot.left) + KTruncPixel(i * s - x0 * px)); }
     int32_t ValueRow(double v) const
     {
-        return Clamp32(int64_t(plot.bottom) - TruncPixel((v - minimum) * py / (maximum - minimum) - y0 * py));
+        return Clamp32(int64_t(plot.bottom) - KTruncPixel((v - minimum) * py / (maximum - minimum) - y0 * py));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "ui/editors/KEnvelopeGraphMenu.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/KEnvelope.h"
 #include "core/KException.h"
@@ -9,10 +10,14 @@
 #include "core/KLock.h"
 #include "core/KSharedRandom.h"
 #include "dsp/KEnvelopeComputer.h"
+#include "dsp/KEnvelopeItems.h"
+#include "graphics/KBitmap.h"
+#include "graphics/KDrawerToKBitmap.h"
 #include "ui/controls/KButton.h"
 #include "ui/controls/KCheckBox.h"
 #include "ui/controls/KControlNames.h"
 #include "ui/controls/KPanel.h"
+#include "ui/controls/KScopedDrawer.h"
 #include "ui/controls/KSelector.h"
 #include "ui/editors/KEnvelopeGraph.h"
 #include "ui/editors/KGraphEditor.h"
@@ -56,7 +61,107 @@ KButtonWithInfo* MakeCommand(KControl* owner, const char* id, const char* title,
 bool Ticked(KCheckBoxWithInfo* box) { return box != nullptr && box->GetState() == KCheckBoxStateOn; }
 
 bool HasGridLines(const KSortedDoubles& values) { return values.Count() > 0; }
+
+// The type pictures: a curve over 42 x 42 pixels inside a 3-pixel margin, y growing downwards.
+constexpr int32_t IconMargin = 3;
+constexpr int32_t IconArea = 42;
+constexpr int32_t LastMarkedType = 4;  // types 0, 1, 2 and 4 mark their middle vertex
+constexpr int32_t BezierType = 3;
+constexpr int32_t PulsesType = 8;
+constexpr double IconCurvature = 0.9;
+constexpr double IconPeriodCurvature = 0.2;  // three teeth, triangles or waves
+constexpr double BezierControlX = 1.0;
+constexpr double BezierControlY = 0.2;
+constexpr int32_t DiscRadius = 2;
+constexpr uint32_t NoIconColour = 0xFF000000u;  // without a style: opaque black
+static_assert(KEnvelopeGraphMenu::TypeIconCount == KEnvelopeComputer::PointTypeCount);
+
+double IconX(double t) { return IconMargin + IconArea * t; }
+double IconY(double f) { return IconMargin + IconArea - IconArea * f; }
+int32_t IconPixel(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
+
+// The sample curve of a curved or repeating type over t in 0..1, from the envelope computer's
+// segment of that type between (0, 0) and (1, 1); null for the types drawn with straight lines.
+std::unique_ptr<KEnvelopeComputer::Item> IconSegment(int32_t type)
+{
+    using C = KEnvelopeComputer;
+    switch (type)
+    {
+    case 2: return std::make_unique<C::ItemExponencial>(0.0, 0.0, 1.0, 1.0, IconCurvature);
+    case 3: return std::make_unique<C::ItemBezier>(0.0, 0.0, BezierControlX, BezierControlY, 1.0, 1.0);
+    case 4: return std::make_unique<C::ItemDouble>(0.0, 0.0, 1.0, 1.0, IconCurvature);
+    case 5:
+    case 6: return std::make_unique<C::ItemCubic>(0.0, 0.0, 0.0, 1.0, 1.0, 0.0);  // flat at both ends
+    case 9: return std::make_unique<C::ItemSaw>(0.0, 0.0, 1.0, 1.0, IconPeriodCurvature);
+    case 10: return std::make_unique<C::ItemTriangles>(0.0, 0.0, 1.0, 1.0, IconPeriodCurvature);
+    case 11: return std::make_unique<C::ItemSines>(0.0, 0.0, 1.0, 1.0, IconPeriodCurvature);
+    default: return nullptr;
+    }
+}
+
+double IconCurve(int32_t type, const KEnvelopeComputer::Item* segment, double t)
+{
+    switch (type)
+    {
+    case 0: return t * t;
+    case 1: return t * t * t * t;
+    default: return segment != nullptr ? segment->GetValue(t) : t;
+    }
+}
+
+// Four stairs, or two pulses that start low: corners on whole pixels, drawn with plain lines.
+void DrawStraightIcon(KDrawer& drawer, int32_t type, KColor colour)
+{
+    const int32_t periods = 4;
+    KPoint at{IconMargin, IconMargin + IconArea};
+    drawer.MoveTo(at);
+    for (int32_t i = 0; i < periods; ++i)
+    {
+        const int32_t x = IconPixel(IconX(double(i + 1) / periods));
+        const double level = type == StairsType ? double(i + 1) / periods : double(i % 2 == 0 ? 1 : 0);
+        at = KPoint{x, at.y};
+        drawer.LineTo(at, colour, KColorOp::Overlay);
+        if (type == StairsType || i + 1 < periods)
+        {
+            at = KPoint{x, IconPixel(IconY(level))};
+            drawer.LineTo(at, colour, KColorOp::Overlay);
+        }
+    }
+}
 }  // namespace
+
+void KEnvelopeGraphMenu::DrawTypeIcon(KBitmap& icon, int32_t type, uint32_t colour)
+{
+    KDrawerToKBitmap drawer(&icon);
+    drawer.FillRectangle(KRect{0, 0, icon.GetWidth() - 1, icon.GetHeight() - 1}, 0u, KColorOp::Copy);
+    if (type == StairsType || type == PulsesType)
+        DrawStraightIcon(drawer, type, colour);
+    else if (type >= 0 && type < TypeIconCount)
+    {
+        const std::unique_ptr<KEnvelopeComputer::Item> segment = IconSegment(type);
+        KList<KPointF> path;
+        for (int32_t k = 0; k <= IconArea; ++k)
+        {
+            const double t = double(k) / IconArea;
+            path.Add(KPointF{IconX(t), IconY(IconCurve(type, segment.get(), t))});
+        }
+        drawer.DrawPolylineF(path, colour, KColorOp::Overlay);
+        if (type <= LastMarkedType && type != BezierType)
+        {
+            const KPointF middle = path[IconArea / 2];
+            drawer.FillCircle(IconPixel(middle.x), IconPixel(middle.y), DiscRadius, colour, KColorOp::Overlay);
+        }
+        else if (type == BezierType)
+            drawer.FillCircle(IconPixel(IconX(BezierControlX)), IconPixel(IconY(BezierControlY)), DiscRadius, colour,
+                              KColorOp::Overlay);
+    }
+    KDrawerToKBitmap::UpdateBitmap(&icon);
+}
+
+KBitmap* KEnvelopeGraphMenu::GetTypeIcon(int32_t type) const
+{
+    return type >= 0 && type < TypeIconCount ? typeIcons[static_cast<size_t>(type)].get() : nullptr;
+}
 
 KEnvelopeGraphMenu::StepSequencerRunner& KEnvelopeGraphMenu::StepSequencer()
 {
@@ -165,8 +270,23 @@ void KEnvelopeGraphMenu::Build(bool noPointHit)
     auto* curvature = Stack(this, new KPanel(this, KString::FromLiteral("Curvature"), true));
     curvature->SetCaption(T("Curvature"), KCaptionTypeNormal);
     typeSelector = Stack(curvature, new KSelector(curvature, KString::FromLiteral("Value")));
+    uint32_t iconColour = NoIconColour;
+    {
+        KScopedDrawer style(editor);
+        if (style.Get() != nullptr)
+            iconColour = style->GetControlColor(1);
+    }
     for (int type = 0; type < KEnvelopeComputer::PointTypeCount; ++type)
-        typeSelector->AddItem(KContentDataRef(KEnvelopeComputer::GetPointTypeName(type), 0));
+    {
+        auto& icon = typeIcons[static_cast<size_t>(type)];
+        icon = std::make_unique<KBitmap>(TypeIconSize, TypeIconSize);
+        DrawTypeIcon(*icon, type, iconColour);
+        KContentDataRef item(KEnvelopeComputer::GetPointTypeName(type), 0);
+        KContentData& data = item.Edit();
+        data.SetBitmap(icon.get());
+        data.picturePosition = KContentData::PictureAbove;  // twelve items side by side stay narrow
+        typeSelector->AddItem(item);
+    }
     typeSelector->BindValue(std::clamp(firstType, 0, KEnvelopeComputer::PointTypeCount - 1));
     typeSelector->OnNotify().AddHandler(this, &KEnvelopeGraphMenu::OnCurvatureChange);
     clearCurvatureButton = MakeCommand(curvature, "Clear", "Clear curvature",
@@ -446,6 +566,13 @@ void KEnvelopeGraphMenu::SetUnits(int32_t axis, int32_t units)
     RepaintEditor();
 }
 
+void KEnvelopeGraphMenu::FillUnitsMenu(KMenu& menu, int32_t current)
+{
+    menu.AddItem(new KMenuItem(T("Disable"), current == 0 ? IconTicked : IconUnticked, 0));
+    for (int32_t units = MinUnits; units <= MaxUnits; ++units)
+        menu.AddItem(new KMenuItem(KString::Printf("%d", units), current == units ? IconTicked : IconUnticked, units));
+}
+
 void KEnvelopeGraphMenu::OnUnitsMenu(KOnClickParams* params)
 {
     KGuarded(KGuardLabel("KEnvelopeGraphMenu::OnUnitsMenu"), [&] {
@@ -458,10 +585,7 @@ void KEnvelopeGraphMenu::OnUnitsMenu(KOnClickParams* params)
             current = axis == 0 ? envelope->overrideUnitsX : envelope->overrideUnitsY;
         }
         KMenu menu(nullptr, KString::FromLiteral("UnitsMenu"));
-        menu.AddItem(new KMenuItem(T("Disable"), current == 0 ? IconTicked : IconUnticked, 0));
-        for (int32_t units = MinUnits; units <= MaxUnits; ++units)
-            menu.AddItem(
-                new KMenuItem(KString::Printf("%d", units), current == units ? IconTicked : IconUnticked, units));
+        FillUnitsMenu(menu, current);
         if (menu.ShowModal(this) != KMenuCore::ResultChosen)
             return;
         SetUnits(axis, menu.GetChosenCommand());

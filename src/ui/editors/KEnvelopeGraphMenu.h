@@ -5,20 +5,24 @@
 // of the envelope, point commands, and the curvature and smoothing settings of its points. Every
 // change is made at once by a handler under the graph's point lock and announced after the lock is
 // given back; only "Insert point" and "Clear points" act after the window has closed.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/KGeometry.h"
 #include "ui/controls/KDialogButtons.h"
 #include "ui/lists/KWindowMenu.h"
 
+class KBitmap;
 class KButton;
 class KButtonWithInfo;
 class KCheckBoxWithInfo;
 class KEnvelope;
 class KEnvelopeGraph;
 class KGraphEditor;
+class KMenu;
 class KSelector;
 struct KEnvelopePoint;
 struct KOnClickParams;
@@ -41,6 +45,15 @@ public:
         std::function<bool(KControl* owner, int32_t& count, float* values, double minY, double maxY, double baseline)>;
     // [host set-up] The installed runner (empty by default).
     static StepSequencerRunner& StepSequencer();
+
+    // The pictures of the curvature selector: one per segment type, this many pixels square.
+    static constexpr int32_t TypeIconSize = 48;
+    static constexpr int32_t TypeIconCount = 12;
+    // [any thread] Draws the picture of a segment type into a bitmap of TypeIconSize square:
+    // cleared to transparent black, then a sample curve of the type in the colour (Overlay) from
+    // the lower left to the upper right of the 42-pixel area inside a 3-pixel margin. A type
+    // outside 0..11 leaves the bitmap clear.
+    static void DrawTypeIcon(KBitmap& icon, int32_t type, uint32_t colour);
 
     // [user-interface] Builds the window for the points (the caller's list, which must outlive
     // the menu); position is in editor pixels; noPointHit: not opened on a point itself.
@@ -72,6 +85,10 @@ public:
     void OnStepSequencer(KOnClickParams* params);
     // The "Menu" button beside a snap box: its tag says x (0) or y (1).
     void OnUnitsMenu(KOnClickParams* params);
+    // [user-interface] The rows of the units menu: "Disable" (command 0), then "3" to "16" with
+    // their numbers; the row of the current units shows the ticked icon (48), the others the
+    // unticked one (47), "Disable" ticked for 0.
+    static void FillUnitsMenu(KMenu& menu, int32_t current);
     // [user-interface] What a choice in the units menu does: the override units of the axis (values
     // below 3 become 0), the axes re-labelled, the editor repainted.
     void SetUnits(int32_t axis, int32_t units);
@@ -95,6 +112,10 @@ public:
     KCheckBoxWithInfo* fasterSmoothingBox = nullptr;
     KButtonWithInfo* clearSmoothingButton = nullptr;
 
+    // The picture of the type's selector item (drawn in the editor style's control colour 1);
+    // null outside 0..11.
+    KBitmap* GetTypeIcon(int32_t type) const;
+
     KGraphEditor* GetEditor() const { return editor; }
     int32_t GetLockedCount() const { return lockedCount; }
 
@@ -113,5 +134,8 @@ private:
     int32_t positionX;
     int32_t positionY;
     int32_t lockedCount = 0;
+    // Borrowed by the selector's items; the members go before the window's controls do, and the
+    // controls are never painted while they go.
+    std::array<std::unique_ptr<KBitmap>, TypeIconCount> typeIcons;
     KDialogButtons buttons;
 };

@@ -37,8 +37,9 @@ bool SameRange(const KXMLItem& preset, const char* name, double current)
     return std::fabs(PresetRange(preset, name, current) - current) < RangeTolerance;
 }
 
-// The curve across the bitmap inside its outline: one value per inner column, the y range over
-// the inner rows (a flat or damaged range draws along the bottom).
+// The curve across the bitmap inside its outline: one value per inner column, the first at the
+// minimum x and the last at the maximum, the y range over the inner rows (a flat or damaged range
+// draws along the bottom).
 void DrawCurve(const KEnvelope& envelope, KDrawer& drawer, KColor colour)
 {
     const int32_t width = drawer.GetWidth(), height = drawer.GetHeight();
@@ -47,7 +48,8 @@ void DrawCurve(const KEnvelope& envelope, KDrawer& drawer, KColor colour)
         return;
     std::vector<double> values(static_cast<size_t>(count));
     KEnvelopeComputer computer(envelope);
-    computer.FillBlock(values.data(), envelope.xMin, (envelope.xMax - envelope.xMin) / count, count);
+    const double step = count > 1 ? (envelope.xMax - envelope.xMin) / (count - 1) : 1.0;
+    computer.FillBlock(values.data(), envelope.xMin, step, count);
     const double range = envelope.yMax - envelope.yMin;
     const double scale = std::isfinite(range) && range != 0.0 ? (height - 3) / range : 0.0;
     auto row = [&](double v) {

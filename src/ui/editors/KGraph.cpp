@@ -1,6 +1,7 @@
 #include "ui/editors/KGraph.h"
 
 #include <cmath>
+#include <limits>
 
 #include "ui/controls/KControlNames.h"
 #include "ui/editors/KGraphEditor.h"
@@ -144,4 +145,15 @@ void KGraphMapping::Compute(KGraphEditor* editor, double minimumX, double maximu
         return;
     AxisScale(double(plot.right) - double(plot.left), fromX, toX, scaleX, inverseScaleX);
     AxisScale(double(plot.top) - double(plot.bottom), fromY, toY, scaleY, inverseScaleY);
+}
+
+int32_t KTruncPixel(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (value <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(value);
 }

@@ -91,6 +91,10 @@ private:
 //   pixel x = (x + offsetX) * scaleX + originX,  x = (pixel - originX) * inverseScaleX - offsetX
 // and the same for y with the origin at the plot's bottom. A zero span maps with scale 0 and the
 // graph paints nothing.
+// Toward zero, held to the int32 range (a NaN gives 0), so that extreme zooms or values can
+// never overflow a pixel position.
+int32_t KTruncPixel(double value);
+
 struct KGraphMapping
 {
     double offsetX = 0.0, scaleX = 0.0, inverseScaleX = 0.0, originX = 0.0;

@@ -1,5 +1,7 @@
 #include "ui/editors/KObjectParameterEditors.h"
 
+#include <atomic>
+
 #include "ui/editors/KADSREditor.h"
 #include "ui/editors/KEnvelopeGraph.h"
 #include "ui/editors/KGraphEditor.h"
@@ -39,7 +41,12 @@ void RepaintControl(KObject* object)
 }
 
 KObjectParameterEditors* InstalledSide = nullptr;
+std::atomic<KSpecialParameterEditors*> FurtherSide{nullptr};
 }  // namespace
+
+void KSetFurtherObjectParameterEditors(KSpecialParameterEditors* further) { FurtherSide.store(further); }
+
+KSpecialParameterEditors* KGetFurtherObjectParameterEditors() { return FurtherSide.load(); }
 
 void KObjectParameterEditors::Attach(ParameterSpecialMainBase& adapter)
 {
@@ -63,7 +70,11 @@ void KObjectParameterEditors::Attach(ParameterSpecialMainBase& adapter)
             graph->OnChange.AddHandler(&adapter, &ParameterSpecialMainBase::OnEditorChanged);
         }
         break;
-    default: break;
+    case ParameterSpecialMainBase::KindEnvelopeGraph: break;
+    default:
+        if (KSpecialParameterEditors* further = FurtherSide.load())
+            further->Attach(adapter);
+        break;
     }
 }
 
@@ -84,7 +95,10 @@ void KObjectParameterEditors::Refresh(ParameterSpecialMainBase& adapter)
             RepaintControl(EditorOf(adapter));
         break;
     case ParameterSpecialMainBase::KindEnvelopeGraph: RepaintControl(EditorOf(adapter)); break;
-    default: break;
+    default:
+        if (KSpecialParameterEditors* further = FurtherSide.load())
+            further->Refresh(adapter);
+        break;
     }
 }
 
@@ -107,5 +121,8 @@ void KInstallObjectParameterEditors()
 void KRemoveObjectParameterEditors()
 {
     if (InstalledSide != nullptr && KGetSpecialParameterEditors() == InstalledSide)
+    {
         KSetSpecialParameterEditors(nullptr);
+        FurtherSide.store(nullptr);
+    }
 }

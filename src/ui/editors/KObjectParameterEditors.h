@@ -2,7 +2,8 @@
 // KObjectParameterEditors: the editor side of the special parameters. It binds an adapter's
 // handlers to the change events of the object's editor, so that edits reach the host, and turns
 // the adapters' refresh requests into repaint requests that the user-interface thread carries out.
-// The signal generator's editors do not exist yet: their adapters bind and refresh nothing.
+// The kinds it does not know (the signal generator's family, whose editors live in a higher
+// layer) go to the further side that layer installs.
 #include "plugin/KObjectParameters.h"
 
 class KObjectParameterEditors : public KSpecialParameterEditors
@@ -20,8 +21,14 @@ public:
     void EnvelopeEdited(ParameterSpecialMainBase& adapter) override;
 };
 
+// [host set-up] The editor side of the kinds KObjectParameterEditors does not handle (not owned), or
+// null; asked only while a window manager exists.
+void KSetFurtherObjectParameterEditors(KSpecialParameterEditors* further);
+KSpecialParameterEditors* KGetFurtherObjectParameterEditors();
+
 // [host set-up] Installs the one editor side for the special parameters; again installs nothing
 // new. Called where the window system is set up.
 void KInstallObjectParameterEditors();
-// [host set-up] Removes it again when it is the installed one (the window system goes).
+// [host set-up] Removes it again when it is the installed one (the window system goes), with the
+// further side.
 void KRemoveObjectParameterEditors();

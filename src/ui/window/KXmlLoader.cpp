@@ -253,5 +253,16 @@ void KControl::KXmlLoader::FinishLayout(KControl* parent, KLayout* layout, KXMLI
 
 void KControl::KXmlLoader::Install() { KSetXmlChildrenCreator(&CreateChildrenHook); }
 
+bool KControl::KXmlLoader::AddCreator(std::unique_ptr<Creator> creator)
+{
+    if (creator == nullptr)
+        return false;
+    Registry& registry = TheRegistry();
+    if (registry.elements.Find(creator->GetName()) != nullptr)
+        return false;
+    registry.elements.Add(std::move(creator));
+    return true;
+}
+
 int32_t KControl::KXmlLoader::GetCreatorCount() { return TheRegistry().elements.Count(); }
 int32_t KControl::KXmlLoader::GetValueCreatorCount() { return TheRegistry().values.Count(); }

@@ -3,6 +3,7 @@
 // controls and value type names to the creators of values, so that a description element tree
 // becomes a tree of controls. The registry is filled once, on first use, and only read after.
 #include <cstdint>
+#include <memory>
 
 #include "core/KString.h"
 #include "ui/controls/KControl.h"
@@ -109,6 +110,9 @@ public:
 
     // [host set-up] Makes KControl::LoadFromXml create children through this loader.
     static void Install();
+    // [host set-up] Adds the creator of an element that a higher layer builds (the loader cannot
+    // include it); false, and the creator dropped, when the name already has one.
+    static bool AddCreator(std::unique_ptr<Creator> creator);
 
     // [any thread] The registered names, for listings and tests.
     static int32_t GetCreatorCount();

@@ -120,38 +120,10 @@ protected:
 
     KEqualizerBandClipboardManager& Manager(int32_t band) { return clipboards[band]->GetManager(); }
 
-    static KFileDialog* OpenDialog()
-    {
-        for (KControl* root : KGetWindows()->GetRootWindows())
-            if (auto* dialog = dynamic_cast<KFileDialog*>(root); dialog != nullptr && dialog->GetShownFlag())
-                return dialog;
-        return nullptr;
-    }
-
-    // Runs the command (which opens the file dialog) while the steps run; whatever is open when
-    // they run dry is closed.
+    // The shared run, then the events the command posted.
     void RunCommand(const std::function<void()>& command, std::vector<std::function<void()>> steps)
     {
-        steps.insert(steps.begin(), Pause());
-        awaiting = nullptr;
-        script->Start(
-            std::move(steps),
-            [this] {
-                if (KMessageDialogWindow* message = OpenMessage())
-                    headless->PostMessage(system->GetHandle(message), KWin::WM_CLOSE, 0, 0);
-                if (KFileDialog* dialog = OpenDialog())
-                    headless->PostMessage(system->GetHandle(dialog), KWin::WM_CLOSE, 0, 0);
-            },
-            [this] {
-                if (OpenDialog() == nullptr && OpenMessage() == nullptr)
-                    return false;
-                if (awaiting && !awaiting())
-                    return false;
-                awaiting = nullptr;
-                return true;
-            });
-        command();
-        Pump();
+        Fixture::RunCommand(command, std::move(steps));
         KGetEventProcessor()->ProcessEvents();
         Pump();
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestAxes.h"
 #include "common/KTestModalScript.h"
 #include "common/KTestWidgetWindow.h"
 #include "core/KEvent.h"
@@ -20,22 +21,7 @@
 namespace
 {
 
-// The labels of a renderer's marks, with their values, as one text ("0%@0 20%@0.2 ...").
-std::string Marks(const KAxisRendererList& axis)
-{
-    std::string text;
-    for (int i = 0; i < axis.GetMarks().Count(); ++i)
-    {
-        const KAxisMark* mark = axis.GetMarks()[i];
-        if (!text.empty())
-            text += " ";
-        text += mark->content.GetText().ToUTF8();
-        char value[32];
-        std::snprintf(value, sizeof value, "@%g", mark->value);
-        text += value;
-    }
-    return text;
-}
+using KTestAxes::Marks;
 
 // Counts the change events of one source and remembers the sender.
 class ChangeLog : public KEventTarget

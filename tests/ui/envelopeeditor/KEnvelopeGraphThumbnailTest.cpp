@@ -89,6 +89,87 @@ TEST_F(Thumbnails, EqualRangesGiveTheCurveInAnOutlinedBitmapThatTheContentOwns)
     KTestPictures::Check(picture, "ui/envelopeeditor", "thumbnail-peak");
 }
 
+TEST_F(Thumbnails, CurvesOfOtherRangesAndShapesSpanTheInnerArea)
+{
+    struct Shape
+    {
+        double minX, maxX, minY, maxY;
+        struct Point
+        {
+            double x, y;
+            int type;
+            double c;
+        } points[3];
+        int count;
+    };
+    const Shape shapes[] = {
+        // Four stairs up over the unit square.
+        {0.0, 1.0, 0.0, 1.0, {{0.0, 0.0, 7, 0.25}, {1.0, 1.0, 1, 0.0}}, 2},
+        // Four waves from the bottom to the top of -1..1 over 0..4.
+        {0.0, 4.0, -1.0, 1.0, {{0.0, -1.0, 11, 0.25}, {4.0, 1.0, 1, 0.0}}, 2},
+        // A fourth-order fall and a rise over -2..2 x 0..10, ending below the top.
+        {-2.0, 2.0, 0.0, 10.0, {{-2.0, 10.0, 1, 0.8}, {0.0, 0.0, 1, -0.8}, {2.0, 7.0, 1, 0.0}}, 3},
+    };
+    const int32_t w = style->ScaleX(48), h = style->ScaleY(48);
+    KBitmap sheet(3 * w, h);
+    int32_t column = 0;
+    for (const Shape& shape : shapes)
+    {
+        KEnvelopeGraph source;
+        KEnvelope* e = source.GetEnvelope();
+        e->xMin = shape.minX, e->xMax = shape.maxX, e->yMin = shape.minY, e->yMax = shape.maxY;
+        for (int i = 0; i < shape.count; ++i)
+        {
+            KEnvelopePoint& p = e->AddPoint(shape.points[i].x, shape.points[i].y, shape.points[i].c);
+            p.type = shape.points[i].type;
+        }
+        KXMLItem preset(KString("preset"));
+        ASSERT_TRUE(source.SaveToXml(&preset));
+        SetCurrent(shape.minX, shape.maxX, shape.minY, shape.maxY);
+        KContentDataRef content;
+        ASSERT_TRUE(graph.MakePresetThumbnail(&preset, content, window)) << column;
+        const KBitmap& picture = *content->bitmap;
+        ASSERT_EQ(picture.GetWidth(), w);
+        ASSERT_EQ(picture.GetHeight(), h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                sheet.At(column * w + x, y) = picture.At(x, y);
+        ++column;
+    }
+    KTestPictures::Check(sheet, "ui/envelopeeditor", "thumbnails");
+}
+
+TEST_F(Thumbnails, TheCurveStartsAtTheMinimumAndEndsAtTheMaximumX)
+{
+    // A ramp from the bottom to the top of the range: the first inner column shows the bottom
+    // value, the last inner column the top value.
+    KEnvelopeGraph source;
+    KEnvelope* e = source.GetEnvelope();
+    e->AddPoint(0.0, 0.0).type = 1;
+    e->AddPoint(1.0, 1.0);
+    KXMLItem preset(KString("preset"));
+    ASSERT_TRUE(source.SaveToXml(&preset));
+    KContentDataRef content;
+    ASSERT_TRUE(graph.MakePresetThumbnail(&preset, content, window));
+    const KBitmap& picture = *content->bitmap;
+    const int32_t w = picture.GetWidth(), h = picture.GetHeight();
+    const KColor curve = Colour(1);
+    // The curve's colour (one step darker where two segments meet), well covered: the line
+    // kernel gives an end pixel about half its cover.
+    auto onCurve = [curve](KColor pixel) {
+        for (int shift : {0, 8, 16})
+        {
+            const int d = int((curve >> shift) & 0xFFu) - int((pixel >> shift) & 0xFFu);
+            if (d < 0 || d > 1)
+                return false;
+        }
+        return (pixel >> 24) >= 64u;
+    };
+    // Rows 1 (the top value) to h - 2 (the bottom value) lie inside the outline.
+    EXPECT_TRUE(onCurve(picture.At(1, h - 2))) << std::hex << picture.At(1, h - 2);
+    EXPECT_TRUE(onCurve(picture.At(w - 2, 1))) << std::hex << picture.At(w - 2, 1);
+}
+
 TEST_F(Thumbnails, RangesMustMatchWithinTheTolerance)
 {
     struct Case

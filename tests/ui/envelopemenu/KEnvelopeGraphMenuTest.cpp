@@ -10,17 +10,24 @@
 #include <vector>
 
 #include "common/KTestModalScript.h"
+#include "common/KTestPictures.h"
 #include "common/KTestWidgetWindow.h"
 #include "core/KEvent.h"
 #include "core/KSharedRandom.h"
+#include "dsp/KEnvelopeComputer.h"
+#include "graphics/KBitmap.h"
 #include "ui/controls/KAxisRendererList.h"
 #include "ui/controls/KAxisRenderers.h"
 #include "ui/controls/KButton.h"
 #include "ui/controls/KCheckBox.h"
+#include "ui/controls/KScopedDrawer.h"
 #include "ui/controls/KSelector.h"
 #include "ui/editors/KEnvelopeGraph.h"
 #include "ui/editors/KEnvelopeGraphMenu.h"
 #include "ui/editors/KGraphEditor.h"
+#include "ui/lists/KMenu.h"
+#include "ui/lists/KMenuItem.h"
+#include "ui/window/markup/KSTML.h"
 
 namespace
 {
@@ -234,6 +241,182 @@ TEST_F(EnvelopeMenus, TheCurvatureAndSmoothingControlsStartFromTheFirstMenuPoint
     EXPECT_EQ(menu.lockSidesBox->GetState(), KCheckBoxStateOn);
     EXPECT_EQ(menu.proportionalBox->GetState(), KCheckBoxStateOff);
     EXPECT_EQ(menu.fasterSmoothingBox->GetState(), KCheckBoxStateOn);
+}
+
+namespace
+{
+constexpr int32_t IconSize = KEnvelopeGraphMenu::TypeIconSize;
+
+KBitmap TypeIcon(int32_t type, uint32_t colour)
+{
+    KBitmap icon(IconSize, IconSize);
+    KEnvelopeGraphMenu::DrawTypeIcon(icon, type, colour);
+    return icon;
+}
+
+bool SamePixels(const KBitmap& a, const KBitmap& b)
+{
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+        return false;
+    for (int32_t y = 0; y < a.GetHeight(); ++y)
+        for (int32_t x = 0; x < a.GetWidth(); ++x)
+            if (a.At(x, y) != b.At(x, y))
+                return false;
+    return true;
+}
+
+uint32_t Alpha(const KBitmap& b, int32_t x, int32_t y) { return b.At(x, y) >> 24; }
+}  // namespace
+
+TEST(EnvelopeMenuTypeIcons, TheTwelvePicturesMatchTheReviewedFixture)
+{
+    // Two rows of six, types 0 to 5 above 6 to 11.
+    constexpr uint32_t Colour = 0xFF1F5FBFu;
+    KBitmap sheet(6 * IconSize, 2 * IconSize);
+    for (int32_t type = 0; type < 12; ++type)
+    {
+        const KBitmap icon = TypeIcon(type, Colour);
+        for (int32_t y = 0; y < IconSize; ++y)
+            for (int32_t x = 0; x < IconSize; ++x)
+                sheet.At((type % 6) * IconSize + x, (type / 6) * IconSize + y) = icon.At(x, y);
+    }
+    KTestPictures::Check(sheet, "ui/envelopemenu", "type-icons");
+}
+
+TEST(EnvelopeMenuTypeIcons, CurvesRunFromTheLowerLeftToTheUpperRightInsideTheMargin)
+{
+    constexpr uint32_t Colour = 0xFFFFFFFFu;
+    for (int32_t type = 0; type < 12; ++type)
+    {
+        SCOPED_TRACE(type);
+        const KBitmap icon = TypeIcon(type, Colour);
+        ASSERT_EQ(icon.GetWidth(), 48);
+        ASSERT_EQ(icon.GetHeight(), 48);
+        // The start of the 42 x 42 area, and its end: the upper right, but for the saw, whose
+        // last tooth falls back at the very end.
+        EXPECT_GT(Alpha(icon, 3, 45), 0u);
+        if (type == 9)
+            EXPECT_GT(Alpha(icon, 45, 45), 0u);
+        else
+            EXPECT_GT(Alpha(icon, 45, 3), 0u);
+        // The top row and the left column stay transparent black (the discs of the flat middle
+        // vertices may reach the bottom row, the Bezier control point's the right column).
+        for (int32_t i = 0; i < 48; ++i)
+        {
+            EXPECT_EQ(icon.At(i, 0), 0u) << i;
+            EXPECT_EQ(icon.At(0, i), 0u) << i;
+        }
+    }
+    // Stairs and pulses are plain lines on whole pixels: every touched pixel is opaque (a corner,
+    // which two lines draw, may come out one step darker).
+    for (int32_t type : {7, 8})
+    {
+        const KBitmap icon = TypeIcon(type, Colour);
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 48; ++x)
+                EXPECT_TRUE(icon.At(x, y) == 0u || icon.At(x, y) >= 0xFFFEFEFEu) << type << " " << x << ", " << y;
+        EXPECT_EQ(icon.At(8, 45), Colour) << type;  // the first tread on the bottom row of the area
+    }
+    // Four stairs of 10.5 pixels: treads on rows 45, 35, 24 and 14 (halves up), the last riser
+    // up to row 3 at the right end.
+    const KBitmap stairs = TypeIcon(7, Colour);
+    for (auto [x, y] : {std::pair{8, 45}, std::pair{19, 35}, std::pair{30, 24}, std::pair{40, 14}})
+        EXPECT_EQ(stairs.At(x, y), Colour) << x << ", " << y;
+    EXPECT_EQ(stairs.At(45, 8), Colour);
+    EXPECT_EQ(stairs.At(30, 3), 0u);
+    // Two pulses that start low: up at 14, down at 24, up at 35, high to the end.
+    const KBitmap pulses = TypeIcon(8, Colour);
+    for (auto [x, y] : {std::pair{8, 45}, std::pair{19, 3}, std::pair{30, 45}, std::pair{40, 3}})
+        EXPECT_EQ(pulses.At(x, y), Colour) << x << ", " << y;
+    for (auto [x, y] : {std::pair{8, 3}, std::pair{19, 45}, std::pair{30, 3}, std::pair{40, 45}})
+        EXPECT_EQ(pulses.At(x, y), 0u) << x << ", " << y;
+    for (int32_t x : {14, 24, 35})
+        EXPECT_EQ(pulses.At(x, 24), Colour) << x;  // the edges
+    // The two smooth types share a picture; the others all differ.
+    EXPECT_TRUE(SamePixels(TypeIcon(5, Colour), TypeIcon(6, Colour)));
+    for (int32_t a = 0; a < 12; ++a)
+        for (int32_t b = a + 1; b < 12; ++b)
+        {
+            if (!(a == 5 && b == 6))
+            {
+                EXPECT_FALSE(SamePixels(TypeIcon(a, Colour), TypeIcon(b, Colour))) << a << " " << b;
+            }
+        }
+}
+
+TEST(EnvelopeMenuTypeIcons, DiscsMarkTheMiddleVertexOrTheBezierControlPoint)
+{
+    constexpr uint32_t Colour = 0xFFFFFFFFu;
+    // The disc's centre has full cover; the curve alone would not fill the pixels beside it.
+    struct Case
+    {
+        int32_t type;
+        int32_t x, y;
+    } cases[] = {
+        {0, 24, 35},  // 45 - 42 x 0.25 = 34.5, halves up
+        {1, 24, 42},  // 45 - 42 / 16 = 42.375
+        {3, 45, 37},  // the control point (1.0, 0.2): 45 - 8.4 = 36.6
+    };
+    for (const Case& c : cases)
+    {
+        const KBitmap icon = TypeIcon(c.type, Colour);
+        for (int32_t d = -1; d <= 1; ++d)
+        {
+            EXPECT_EQ(Alpha(icon, c.x + d, c.y), 255u) << c.type << " " << d;
+            EXPECT_EQ(Alpha(icon, c.x, c.y + d), 255u) << c.type << " " << d;
+        }
+    }
+}
+
+TEST(EnvelopeMenuTypeIcons, AnUnknownTypeLeavesTheBitmapClear)
+{
+    for (int32_t type : {-1, 12, 1000})
+    {
+        KBitmap icon(IconSize, IconSize);
+        for (int32_t y = 0; y < IconSize; ++y)
+            for (int32_t x = 0; x < IconSize; ++x)
+                icon.At(x, y) = 0x80402010u;  // whatever was there before
+        KEnvelopeGraphMenu::DrawTypeIcon(icon, type, 0xFFFFFFFFu);
+        for (int32_t y = 0; y < IconSize; ++y)
+            for (int32_t x = 0; x < IconSize; ++x)
+                ASSERT_EQ(icon.At(x, y), 0u) << type << " " << x << ", " << y;
+    }
+}
+
+TEST_F(EnvelopeMenus, TheCurvatureSelectorShowsEachTypeNameOverItsPicture)
+{
+    Add(0.2, 0.5);
+    std::vector<KEnvelopePoint*> points{&P(0)};
+    KEnvelopeGraphMenu menu(editor, &graph, KPoint{40, 40}, points, false);
+    ASSERT_NE(menu.typeSelector, nullptr);
+    ASSERT_EQ(menu.typeSelector->GetItemCount(), 12);
+    uint32_t colour = 0;
+    {
+        KScopedDrawer drawer(editor);
+        ASSERT_NE(drawer.Get(), nullptr);
+        colour = drawer->GetControlColor(1);
+    }
+    for (int32_t type = 0; type < 12; ++type)
+    {
+        SCOPED_TRACE(type);
+        const KContentDataRef item = menu.typeSelector->GetItem(type);
+        ASSERT_FALSE(item.IsNull());
+        EXPECT_EQ(item.GetText(), KEnvelopeComputer::GetPointTypeName(type));
+        EXPECT_NE(item->flags & KContentData::HasText, 0);
+        EXPECT_NE(item->flags & KContentData::HasPicture, 0);
+        EXPECT_EQ(item->pictureKind, KContentData::PictureBitmap);
+        EXPECT_EQ(item->picturePosition, KContentData::PictureAbove);
+        ASSERT_NE(item->bitmap, nullptr);
+        EXPECT_EQ(item->bitmap, menu.GetTypeIcon(type));
+        EXPECT_TRUE(SamePixels(*item->bitmap, TypeIcon(type, colour)));
+    }
+    EXPECT_EQ(menu.GetTypeIcon(-1), nullptr);
+    EXPECT_EQ(menu.GetTypeIcon(12), nullptr);
+    // The pictures count in the selector's size: twelve of them side by side, each over its name.
+    int32_t width = 0, height = 0;
+    menu.typeSelector->GetMinimalSize(width, height);
+    EXPECT_GE(width, 12 * IconSize);
+    EXPECT_GT(height, IconSize);
 }
 
 TEST_F(EnvelopeMenus, DistributeSpacesThePointsByTheirListOrderKeepingFirstAndLast)
@@ -538,4 +721,51 @@ TEST_F(EnvelopeMenus, TheUnitsButtonOpensTheUnitsMenuAndTheChoiceRelabelsTheAxis
     EXPECT_EQ(chosen, 4);
     EXPECT_EQ(editor->GraphAxisX(), &graph.axisX);
     EXPECT_EQ(graph.axisX.GetMarks().Count(), 4);
+}
+
+namespace
+{
+// The standard icon a menu row's mark-up shows (-1 for none), found in its document's tree.
+int32_t RowIcon(const KSTMLItem* item)
+{
+    if (const auto* image = dynamic_cast<const KSTMLImage*>(item))
+        return image->source == KSTMLImage::StandardIcon ? image->value : -1;
+    if (const auto* container = dynamic_cast<const KSTMLContainer*>(item))
+        for (const auto& child : container->children)
+            if (const int32_t icon = RowIcon(child.get()); icon >= 0)
+                return icon;
+    if (const auto* row = dynamic_cast<const KSTMLTableRow*>(item))
+        for (const auto& cell : row->cells)
+            if (const int32_t icon = RowIcon(cell.get()); icon >= 0)
+                return icon;
+    if (const auto* paragraph = dynamic_cast<const KSTMLParagraph*>(item))
+        for (const KSTMLTextRun& run : paragraph->runs)
+            if (const int32_t icon = RowIcon(run.object.get()); icon >= 0)
+                return icon;
+    return -1;
+}
+}  // namespace
+
+TEST_F(EnvelopeMenus, TheUnitsMenuTicksTheCurrentUnitsOnly)
+{
+    for (int32_t current : {0, 3, 7, 16, 2, 17})
+    {
+        SCOPED_TRACE(current);
+        KMenu menu(nullptr, KString("UnitsMenu"));
+        KEnvelopeGraphMenu::FillUnitsMenu(menu, current);
+        ASSERT_EQ(menu.GetItemCount(), 15);
+        for (int32_t i = 0; i < 15; ++i)
+        {
+            const KMenuItem* item = menu.GetItem(i);
+            ASSERT_NE(item, nullptr);
+            const int32_t units = i == 0 ? 0 : i + 2;
+            EXPECT_EQ(item->GetCommand(), units);
+            const KContentDataRef content = item->GetContent();
+            ASSERT_NE(content->markup, nullptr) << i;
+            const auto* document = dynamic_cast<const KSTML*>(content->markup);
+            ASSERT_NE(document, nullptr) << i;
+            // A stored value the menu does not offer (2, 17) ticks no row.
+            EXPECT_EQ(RowIcon(document), units == current ? 48 : 47) << "row " << i;
+        }
+    }
 }

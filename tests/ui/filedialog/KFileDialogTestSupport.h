@@ -208,6 +208,43 @@ protected:
         return result;
     }
 
+    // The file dialog a command opened, while it is shown.
+    static KFileDialog* OpenDialog()
+    {
+        for (KControl* root : KGetWindows()->GetRootWindows())
+            if (auto* dialog = dynamic_cast<KFileDialog*>(root); dialog != nullptr && dialog->GetShownFlag())
+                return dialog;
+        return nullptr;
+    }
+
+    // Runs the command (which opens a file dialog modally) while the steps run; whatever dialog or
+    // message is open when they run dry is closed.
+    void RunCommand(const std::function<void()>& command, std::vector<std::function<void()>> steps)
+    {
+        steps.insert(steps.begin(), Pause());
+        awaiting = nullptr;
+        script->Start(
+            std::move(steps),
+            [this] {
+                if (KMessageDialogWindow* message = OpenMessage())
+                    headless->PostMessage(system->GetHandle(message), KWin::WM_CLOSE, 0, 0);
+                if (KFileDialog* dialog = OpenDialog())
+                    headless->PostMessage(system->GetHandle(dialog), KWin::WM_CLOSE, 0, 0);
+            },
+            [this] {
+                if (OpenDialog() == nullptr && OpenMessage() == nullptr)
+                    return false;
+                if (awaiting && !awaiting())
+                    return false;
+                awaiting = nullptr;
+                return true;
+            });
+        command();
+        Pump();
+        script->Stop();
+        Pump();
+    }
+
     std::function<bool()> awaiting;
     std::unique_ptr<KTestModal::Script> script;
     KWindow* main = nullptr;
