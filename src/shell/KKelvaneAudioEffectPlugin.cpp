@@ -18,6 +18,7 @@
 #include "shell/KMIDIControllerParameters.h"
 #include "shell/KStandInEditor.h"
 #include "ui/controls/KControl.h"
+#include "ui/controls/KKeyboardControl.h"
 #include "ui/editors/KObjectParameterEditors.h"
 #include "ui/lists/KClipboardManagerFiles.h"
 #include "ui/lists/KEditMenu.h"
@@ -189,6 +190,8 @@ bool KKelvaneAudioEffectPlugin::InitializeKWindows()
     KInstallSignalGeneratorParameterEditors();
     // The envelope graph menu's "Step sequencer" opens the step sequencer window.
     KInstallStepSequencerEditor();
+    // Edits get the "Key" button of the on-screen keyboard, and text prompts a keyboard.
+    KInstallOnScreenKeyboard();
     // A style that cannot be made at all (not even from the built-in pack) raises inside the guarded
     // set-up, which then answers false.
     const bool made = host->Initialize(

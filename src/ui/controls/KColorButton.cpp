@@ -1,10 +1,51 @@
 #include "ui/controls/KColorButton.h"
 
+#include "core/KNumeric.h"
+#include "graphics/KKeywordParsers.h"
+#include "io/KXMLItem.h"
 #include "ui/controls/KControlNames.h"
 
-KColorButton::KColorButton(KControl* parent, const KString& id, KColor colour)
+namespace
+{
+const KString& ColorKey()
+{
+    static const KString key = KString::FromLiteral("color");
+    return key;
+}
+}  // namespace
+
+KColorButton::KColorButton(KControl* parent, const KString& id, KColor colour, KColor* bound)
     : KButton(parent, id, KContentDataRef::MakeEmpty()), ownColor_(colour)
 {
+    if (bound != nullptr)
+        color_ = bound;
+}
+
+void KColorButton::LoadFromXml(KXMLItem* element)
+{
+    KButton::LoadFromXml(element);
+    if (element == nullptr || element->FindAttribute(ColorKey()) < 0)
+        return;
+    SetColorValue(KColorFromHexText(element->GetAttributeOrDefault(ColorKey(), KString())));
+}
+
+bool KColorButton::SaveState(KXMLItem* element)
+{
+    if (element == nullptr)
+        return false;
+    TreeLock tree(this, TreeLockShared);
+    KButton::SaveState(element);
+    element->SetAttribute(ColorKey(), KColorToHexText(*color_));
+    return true;
+}
+
+void KColorButton::LoadState(KXMLItem* element)
+{
+    if (element == nullptr)
+        return;
+    TreeLock tree(this, TreeLockExclusive);
+    KButton::LoadState(element);
+    SetColorValue(KColorFromHexText(element->GetAttributeOrDefault(ColorKey(), KColorToHexText(*color_))));
 }
 
 void KColorButton::GetMinimalSize(int32_t& width, int32_t& height)

@@ -1,9 +1,12 @@
 #include "ui/controls/KColorEditorField.h"
 
+#include <algorithm>
+
 #include "graphics/KColorRGB.h"
 #include "graphics/KDrawer.h"
 #include "graphics/KDrawerToKBitmap.h"
 #include "ui/controls/KControlNames.h"
+#include "ui/controls/KSystemEvent.h"
 
 KColorEditorField::KColorEditorField(KControl* parent, const KString& id)
     : KControl(parent, id), plane_(PlaneSize, PlaneSize), bar_(BarWidth, PlaneSize)
@@ -182,4 +185,52 @@ void KColorEditorField::SetHSV(uint8_t hue, uint8_t saturation, uint8_t value)
         RenderColorField();
     }
     Invalidate();
+}
+
+int32_t KColorEditorField::OnEvent(KSystemEvent& event)
+{
+    if (event.kind != KSystemEvent::LeftButtonDown && event.kind != KSystemEvent::MouseMove)
+        return KControl::OnEvent(event);
+    {
+        TreeLock tree(this, TreeLockExclusive);
+        if (event.kind == KSystemEvent::MouseMove && !GetLeftPressedFlag())
+            return 1;
+        const KRect& c = GetClientRect();
+        const int32_t x = event.x - GetWindowPositionX() - c.left;
+        const int32_t y = event.y - GetWindowPositionY() - c.top;
+        const uint8_t up = uint8_t(255 - std::clamp(y, 0, 255));
+        if (x >= BarHitLeft)
+        {
+            switch (component_)
+            {
+            case FixedSaturation: saturation_ = up; break;
+            case FixedValue: value_ = up; break;
+            default: hue_ = up; break;
+            }
+            RenderColorField();
+        }
+        else
+        {
+            const uint8_t across = uint8_t(std::clamp(x, 0, 255));
+            switch (component_)
+            {
+            case FixedSaturation:
+                hue_ = across;
+                value_ = up;
+                break;
+            case FixedValue:
+                hue_ = across;
+                saturation_ = up;
+                break;
+            default:
+                saturation_ = across;
+                value_ = up;
+                break;
+            }
+            RenderComponentBar();
+        }
+    }
+    Invalidate();
+    PostNotify();
+    return 1;
 }

@@ -21,6 +21,8 @@ public:
     static constexpr int32_t BarWidth = 24;
     // The bar's left edge lies this far right of the plane's left edge.
     static constexpr int32_t BarLeft = PlaneSize + 16;
+    // Presses and drags right of this column (the plane and an 8-pixel gap) set the bar's component.
+    static constexpr int32_t BarHitLeft = PlaneSize + 8;
 
     // [user-interface] Hue 0, saturation 128, value 128, hue fixed; both bitmaps rendered. Control
     // type "no background", no tab stop.
@@ -32,6 +34,11 @@ public:
     void GetMinimalSize(int32_t& width, int32_t& height) override;
     // Slot 13: [user-interface] the plane, the marker, the bar and its ticks.
     void Paint(KDrawer* drawer) override;
+    // Slot 22: [user-interface] a left press, or a move with the left button down, sets the fixed
+    // component from the row in the bar (x above BarHitLeft - 1) or the other two from the point in
+    // the plane, clamped to 0..255; then the notify event is posted. A move without the button is
+    // consumed. Tree lock exclusive.
+    int32_t OnEvent(KSystemEvent& event) override;
 
     // [any thread] The colour's hue, saturation and value: V always, S only when V is not 0, H only
     // when S is not 0 too (black keeps H and S, a grey keeps H); both bitmaps rendered again and the

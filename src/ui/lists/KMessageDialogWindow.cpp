@@ -38,35 +38,6 @@ KContentDataRef ButtonContent(const ButtonSpec& spec)
     return content;
 }
 
-// The pointer's forced cursor is set aside while the dialog runs, and the control under the
-// pointer re-evaluated before and after.
-class PointerTrackingScope
-{
-public:
-    PointerTrackingScope()
-    {
-        if (KWindows* windows = KGetWindows())
-        {
-            saved = windows->GetForcedCursor();
-            windows->SetForcedCursor(-1);
-            windows->RefreshHover();
-        }
-    }
-    ~PointerTrackingScope()
-    {
-        if (KWindows* windows = KGetWindows())
-        {
-            windows->SetForcedCursor(saved);
-            windows->RefreshHover();
-        }
-    }
-    PointerTrackingScope(const PointerTrackingScope&) = delete;
-    PointerTrackingScope& operator=(const PointerTrackingScope&) = delete;
-
-private:
-    int32_t saved = -1;
-};
-
 // No user sees the windows (or there is no window manager at all): the text goes to standard
 // error and nobody waits for an answer.
 bool TellUnattended(const KContentDataRef& text, const KString& caption)
@@ -88,7 +59,7 @@ int32_t Run(const KContentDataRef& text, KControl* owner, const KString& caption
     const KString shownCaption = caption.IsEmpty() ? KTranslate(KString(defaultCaption), KString()) : caption;
     if (TellUnattended(text, shownCaption))
         return 0;
-    PointerTrackingScope tracking;
+    KPointerTrackingScope tracking;
     KMessageDialogWindow window(owner, shownCaption, text.AddRef(), KContentDataRef::FromStdBitmap(stdBitmap, 0),
                                 int32_t(specs.size()), defaultButton);
     int32_t i = 0;

@@ -133,6 +133,35 @@ void KSetWindows(KWindows* windows);
 // [user-interface] Forced cursor -1, then RefreshHover of the global window manager.
 void ResetAfterModal();
 
+// [user-interface] While a modal window runs, the pointer's forced cursor is set aside and the
+// control under the pointer re-evaluated before and after.
+class KPointerTrackingScope
+{
+public:
+    KPointerTrackingScope()
+    {
+        if (KWindows* windows = KGetWindows())
+        {
+            saved = windows->GetForcedCursor();
+            windows->SetForcedCursor(-1);
+            windows->RefreshHover();
+        }
+    }
+    ~KPointerTrackingScope()
+    {
+        if (KWindows* windows = KGetWindows())
+        {
+            windows->SetForcedCursor(saved);
+            windows->RefreshHover();
+        }
+    }
+    KPointerTrackingScope(const KPointerTrackingScope&) = delete;
+    KPointerTrackingScope& operator=(const KPointerTrackingScope&) = delete;
+
+private:
+    int32_t saved = -1;
+};
+
 // The module of a program with windows: it makes and deletes the global window manager.
 class KWindowsModule : public KModule
 {

@@ -11,6 +11,8 @@
 #include "plugin/KValueCreators.h"
 #include "ui/controls/KButton.h"
 #include "ui/controls/KCheckBox.h"
+#include "ui/controls/KColorEditor.h"
+#include "ui/controls/KColorSelectButton.h"
 #include "ui/controls/KControlNames.h"
 #include "ui/controls/KControlXml.h"
 #include "ui/controls/KEdit.h"
@@ -157,6 +159,9 @@ struct Registry
         AddControl<KVector2DEditor>(elements, "vector2deditor",
                                     [](KControl* p) { return new KVector2DEditor(p, KString()); });
         AddControl<KGraphEditor>(elements, "grapheditor", [](KControl* p) { return new KGraphEditor(p, KString()); });
+        AddControl<KColorEditor>(elements, "coloreditor", [](KControl* p) { return new KColorEditor(p, KString()); });
+        AddControl<KColorSelectButton>(elements, "colorselectbutton",
+                                       [](KControl* p) { return new KColorSelectButton(p, KString()); });
 
         // The value table holds one creator per type; "int" is a second name of "int32".
         for (int i = 0; i < KValueCreatorCount(); ++i)

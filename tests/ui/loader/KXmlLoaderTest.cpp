@@ -202,9 +202,12 @@ TEST_F(KXmlLoaderTest, RegistryHoldsEveryLayoutControlAndValueName)
         "splitter",      "listbox",      "selector",    "tabset",        "menubar",
         "edit",          "comboedit",    "filelistbox", "multilineedit", "treecontrol",
         "directorytree", "fileselector", "grapheditor", "vector2deditor"};
-    EXPECT_EQ(Loader::GetCreatorCount(), int32_t(names.size()));
+    const std::vector<const char*> colourNames = {"coloreditor", "colorselectbutton"};
+    EXPECT_EQ(Loader::GetCreatorCount(), int32_t(names.size() + colourNames.size()));
     EXPECT_EQ(Loader::GetValueCreatorCount(), 30);
-    for (const char* name : names)
+    std::vector<const char*> all = names;
+    all.insert(all.end(), colourNames.begin(), colourNames.end());
+    for (const char* name : all)
     {
         KXMLItem item(KString::FromUTF8(name));
         const Loader::Creator* creator = Loader::FindCreator(item);
