@@ -9,6 +9,7 @@
 #include "equalizer/KEqualizerAudioEffectPlugin.h"
 #include "io/KFile.h"
 #include "io/KModule.h"
+#include "io/KStartup.h"
 #include "plugin/KParameter.h"
 #include "plugin/KPluginConfiguration.h"
 #include "plugin/KStoreContext.h"
@@ -19,6 +20,8 @@
 #include "shell/KStandInEditor.h"
 #include "ui/controls/KControl.h"
 #include "ui/controls/KKeyboardControl.h"
+#include "ui/editors/KDocumentationWriter.h"
+#include "ui/editors/KHelpViewer.h"
 #include "ui/editors/KObjectParameterEditors.h"
 #include "ui/lists/KClipboardManagerFiles.h"
 #include "ui/lists/KEditMenu.h"
@@ -192,6 +195,13 @@ bool KKelvaneAudioEffectPlugin::InitializeKWindows()
     KInstallStepSequencerEditor();
     // Edits get the "Key" button of the on-screen keyboard, and text prompts a keyboard.
     KInstallOnScreenKeyboard();
+    // F1 and the caption Help buttons show the context help; Ctrl+Alt+Shift on a styled caption's
+    // Help writes the window's documentation page.
+    KInstallContextHelp();
+    KStringList& sources = KGetGlobalStringList(KDocumentationSourceList);
+    if (sources.Count() == 0)
+        for (const char* name : {"GENDOC_EQ.txt", "GENDOC_MULTIPARAM.txt", "GENDOC_MIDI.txt"})
+            sources.Add(KFile::JoinPath(KDocumentationWriter::GetSourceFolder(), KString(name)));
     // A style that cannot be made at all (not even from the built-in pack) raises inside the guarded
     // set-up, which then answers false.
     const bool made = host->Initialize(
@@ -213,7 +223,11 @@ void KKelvaneAudioEffectPlugin::CreateEditorContents()
     if (editor->HasWindow() && dynamic_cast<KWindowsEditorHost*>(GetEditorHost()) != nullptr)
         KGuarded("KKelvaneAudioEffectPlugin::CreateEditorContents", [&] {
             if (KControl* root = KWindowsEditorHost::PrepareContentRoot(editor->GetWindow()))
+            {
+                // Its documentation page is titled with the module's name.
+                KDocumentationWriter::SetPluginEditor(root, true);
                 KBuildStandInEditor(root, this, editorBindings);
+            }
         });
     editor->SetSize(defaultEditorSize.width, defaultEditorSize.height);
     if (editor->HasWindow() && dynamic_cast<KWindowsEditorHost*>(GetEditorHost()) != nullptr)

@@ -2,6 +2,8 @@
 // caption's Help button (slot 17).
 #include "ui/controls/KControlHelp.h"
 
+#include <atomic>
+
 #include "core/KException.h"
 #include "core/KStringUtils.h"
 #include "io/KXMLItem.h"
@@ -19,6 +21,9 @@ constexpr const char* HelpContentId = "Page";
 // The help window's first size before the style's scaling.
 constexpr int32_t HelpWindowWidth = 360;
 constexpr int32_t HelpWindowHeight = 240;
+
+std::atomic<KHelpRequestHandler> HelpRequestHandler{nullptr};
+std::atomic<KCaptionHelpHandler> CaptionHelpHandler{nullptr};
 
 // The usage lines mark their mouse and key actions with <control>; the page shows them in bold.
 KString MarkActions(KString line)
@@ -45,7 +50,24 @@ void KControl::ShowHelp(int32_t mode, KControl* control)
         root_->ShowHelp(mode, control);
         return;
     }
-    KShowControlHelp(mode, control);
+    if (KHelpRequestHandler handler = HelpRequestHandler.load())
+        handler(mode, control);
+    else
+        KShowControlHelp(mode, control);
+}
+
+KHelpRequestHandler KSetHelpRequestHandler(KHelpRequestHandler handler) { return HelpRequestHandler.exchange(handler); }
+
+KCaptionHelpHandler KSetCaptionHelpHandler(KCaptionHelpHandler handler) { return CaptionHelpHandler.exchange(handler); }
+
+void KRunCaptionHelp(KControl* window)
+{
+    if (window == nullptr)
+        return;
+    if (KCaptionHelpHandler handler = CaptionHelpHandler.load())
+        handler(window);
+    else
+        window->ShowHelp(1, window);
 }
 
 void KCollectControlHelp(KControl* control, KXMLItem& description)

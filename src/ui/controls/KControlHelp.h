@@ -29,6 +29,20 @@ KString KMakeControlHelpPage(const KXMLItem& description);
 // comes from F1, mode 1 from the caption's Help button; both show the same page.
 void KShowControlHelp(int32_t mode, KControl* control);
 
+// How a root shows help (mode 0 from F1, 1 from a caption's Help button). The editors install the
+// context help viewer at window set-up; until then, and when null is installed, KShowControlHelp.
+using KHelpRequestHandler = void (*)(int32_t mode, KControl* control);
+// [user-interface] Answers the handler installed before.
+KHelpRequestHandler KSetHelpRequestHandler(KHelpRequestHandler handler);
+// What a styled caption's Help button runs for its window. The editors install the documentation
+// generator's entry (Ctrl+Alt+Shift writes the window's page, else the help shows); without one
+// the button shows the help (mode 1).
+using KCaptionHelpHandler = void (*)(KControl* window);
+// [user-interface] Answers the handler installed before.
+KCaptionHelpHandler KSetCaptionHelpHandler(KCaptionHelpHandler handler);
+// [user-interface] The caption Help button of the window was clicked.
+void KRunCaptionHelp(KControl* window);
+
 // The standard caption buttons (KControl::HelpFlags bits) that the style shows for the control: its
 // help-flags byte less what the window does not allow. Close, Maximize and Minimize only on a root;
 // Maximize only when it stretches on both axes, is not collapsed and has no background bitmap;

@@ -3,6 +3,7 @@
 
 #include "core/KException.h"
 #include "io/KFile.h"
+#include "io/KModule.h"
 #include "io/KXMLItem.h"
 #include "platform/shell/KShellOS.h"
 #include "plugin/KPluginConfiguration.h"
@@ -272,4 +273,28 @@ void KShowContextHelp(int32_t showWhenEmpty, KControl* control)
     }
     else if (showWhenEmpty == 1)
         KHelpViewer::CreatePlain(MarkupContent(KTranslate(KString(KNoControlHelpText))), owner, KString());
+}
+
+namespace
+{
+void ShowRequestedHelp(int32_t mode, KControl* control) { KShowContextHelp(mode == 1 ? 1 : 0, control); }
+}  // namespace
+
+void KInstallContextHelp()
+{
+    KSetHelpRequestHandler(&ShowRequestedHelp);
+    KSetCaptionHelpHandler(&KGenerateDocumentation);
+    KGuarded("KInstallContextHelp", [] {
+        if (KDocumentationWriter::GetSourceFolder().IsEmpty())
+        {
+            // The installed documentation folder when the module names one, else the product's own.
+            KModule* module = KGetModule();
+            KDocumentationWriter::SetSourceFolder(
+                module != nullptr && !module->GetDocumentationFolderName().IsEmpty()
+                    ? KFile::JoinPath(KFile::GetSystemPath(KFile::Data), module->GetDocumentationFolderName())
+                    : KPluginConfiguration::GetProductFolder());
+        }
+        if (KDocumentationWriter::GetOutputFolder().IsEmpty())
+            KDocumentationWriter::SetOutputFolder(KDocumentationFolder());
+    });
 }

@@ -50,3 +50,9 @@ KString KViewDocumentationInBrowser(KControl* subject);
 // [user-interface] The help request: the page of the control in the help window; a control
 // without any help shows "Sorry, no help is defined for this control." only with showWhenEmpty 1.
 void KShowContextHelp(int32_t showWhenEmpty, KControl* control);
+// [user-interface] Window set-up: F1 and the caption Help buttons show the context help (mode 1,
+// the buttons, also for a control without help), a styled caption's Help button runs the
+// documentation generator (KGenerateDocumentation), and the generator's two folders get their
+// defaults when none is set: the sources in the module's documentation folder (the product's data folder
+// when the module names none), the pages in KDocumentationFolder().
+void KInstallContextHelp();

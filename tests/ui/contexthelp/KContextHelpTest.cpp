@@ -21,6 +21,7 @@
 #include "ui/controls/KCaptionButton.h"
 #include "ui/controls/KControlHelp.h"
 #include "ui/controls/KFrameworkDialogs.h"
+#include "ui/editors/KDocumentationWriter.h"
 #include "ui/editors/KHelpViewer.h"
 
 namespace
@@ -232,6 +233,10 @@ protected:
     // Runs the help request; the help window (when one opens) is looked at and closed.
     Seen Run(int32_t flag, KControl* control)
     {
+        return Run([&] { KShowContextHelp(flag, control); });
+    }
+    Seen Run(const std::function<void()>& request)
+    {
         Seen seen;
         script->Start(
             {[&] {
@@ -249,7 +254,7 @@ protected:
                     headless->PostMessage(system->GetHandle(help), KWin::WM_CLOSE, 0, 0);
             },
             [] { return HelpWindow() != nullptr; });
-        KShowContextHelp(flag, control);
+        request();
         script->Stop();
         Pump();
         Advance(KWindows::QuietMilliseconds + 1);
@@ -272,6 +277,30 @@ TEST_F(ContextHelp, TheSorryPageShowsOnlyWithFlagOne)
     EXPECT_TRUE(plain.ok);
     Seen other = Run(2, bare);
     EXPECT_FALSE(other.window);
+}
+
+// Once the editors' help is installed, F1 (mode 0) and a caption's Help button (mode 1, and a
+// styled caption's button through the documentation generator's entry) reach the context help.
+TEST_F(ContextHelp, InstalledHelpServesF1AndTheCaptionsHelpButton)
+{
+    const KHelpRequestHandler oldRequest = KSetHelpRequestHandler(nullptr);
+    const KCaptionHelpHandler oldCaption = KSetCaptionHelpHandler(nullptr);
+    KInstallContextHelp();
+    KControl* bare = new Helped(window, "plain", "");
+    KControl* gain = new Helped(window, "gain", "<name>Gain</name> sets the gain.");
+
+    Seen f1Bare = Run([&] { bare->ShowHelp(0, bare); });
+    EXPECT_FALSE(f1Bare.window) << "F1 over a control without help shows nothing";
+    Seen f1Gain = Run([&] { gain->ShowHelp(0, gain); });
+    EXPECT_TRUE(f1Gain.window);
+    EXPECT_TRUE(f1Gain.generate) << "the context help viewer, not the plain page";
+    Seen button = Run([&] { KRunCaptionHelp(window); });
+    EXPECT_TRUE(button.window) << "the Help button says there is no help";
+    EXPECT_FALSE(button.generate);
+    EXPECT_FALSE(KDocumentationWriter::GetOutputFolder().IsEmpty());
+
+    KSetHelpRequestHandler(oldRequest);
+    KSetCaptionHelpHandler(oldCaption);
 }
 
 TEST_F(ContextHelp, AControlWithHelpGetsTheWindowWithViewInWebBrowser)

@@ -8,6 +8,7 @@
 #include "ui/controls/KCaptionButton.h"
 #include "ui/controls/KContentPainter.h"
 #include "ui/controls/KControl.h"
+#include "ui/controls/KControlHelp.h"
 #include "ui/controls/KPanel.h"
 #include "ui/controls/KSystemEvent.h"
 #include "ui/window/KWindowSystem.h"
@@ -99,9 +100,8 @@ public:
                 window->Minimize();
             break;
         case KTexturedStyle::CaptionAction::Collapse: window->ToggleCollapsed(); break;
-        // The documentation generator that Ctrl+Alt+Shift would start is not part of this build:
-        // the help is shown either way.
-        case KTexturedStyle::CaptionAction::Help: window->ShowHelp(1, window); break;
+        // With Ctrl+Alt+Shift held the documentation generator writes the window's page.
+        case KTexturedStyle::CaptionAction::Help: KRunCaptionHelp(window); break;
         case KTexturedStyle::CaptionAction::Own: break;
         }
     }
