@@ -13,6 +13,8 @@
 #include "plugin/KParameter.h"
 #include "plugin/KPluginConfiguration.h"
 #include "plugin/KStoreContext.h"
+#include "presets/KAreasGraphEditor.h"
+#include "presets/KBaseStyleConfiguration.h"
 #include "presets/KSignalGeneratorEditor.h"
 #include "presets/KSignalGeneratorParameterEditors.h"
 #include "presets/KStepSequencerEditor.h"
@@ -193,8 +195,12 @@ bool KKelvaneAudioEffectPlugin::InitializeKWindows()
     KInstallSignalGeneratorParameterEditors();
     // The envelope graph menu's "Step sequencer" opens the step sequencer window.
     KInstallStepSequencerEditor();
+    // The equalizer's areas open the "Area settings" window.
+    KInstallAreasGraphEditor();
     // Edits get the "Key" button of the on-screen keyboard, and text prompts a keyboard.
     KInstallOnScreenKeyboard();
+    // The styles' Configure shows their configuration windows.
+    KInstallStyleConfiguration();
     // F1 and the caption Help buttons show the context help; Ctrl+Alt+Shift on a styled caption's
     // Help writes the window's documentation page.
     KInstallContextHelp();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 #include "core/KList.h"
 #include "core/KLock.h"
@@ -156,6 +157,21 @@ public:
         }
     };
     using ItemList = KOwnedList<Item>;
+
+    // The modal window "Area settings" over one graph. It owns a preset manager, so it lives with
+    // the presets (presets/KAreasGraphEditor.h).
+    class Editor;
+    // Runs that window modally over the graph under the window name; changed runs after every
+    // change the window made and once more when it closed. The modal result (1 for "Ok").
+    // Installed by the presets' layer.
+    using EditorRunner = std::function<int32_t(KControl* owner, const KString& name, KAreasGraphT& graph,
+                                               const std::function<void()>& changed)>;
+    // [host set-up] The installed runner (empty by default: nothing opens).
+    static EditorRunner& RunEditor()
+    {
+        static EditorRunner runner;
+        return runner;
+    }
 
     KAreasGraphT() { flags = FlagVisible; }
     ~KAreasGraphT() override = default;

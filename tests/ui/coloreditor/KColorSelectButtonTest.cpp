@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/KTestModalScript.h"
+#include "common/KTestModalFixture.h"
 #include "common/KTestWidgetWindow.h"
 #include "ui/controls/KButton.h"
 #include "ui/controls/KColorEditor.h"
@@ -24,58 +24,21 @@ struct NotifyLog : KEventTarget
     int count = 0;
 };
 
-class ColorSelect : public KTestWidgets::Fixture
+class ColorSelect : public KTestModal::Fixture
 {
 protected:
-    void SetUp() override
-    {
-        KTestWidgets::Fixture::SetUp();
-        // Before the windows: a window keeps the procedure it was made with.
-        script = std::make_unique<KTestModal::Script>(system, headless);
-        Window(200, 100);
-        script->SetAnchor(TheWindow());
-        Advance(KWindows::QuietMilliseconds + 1);
-    }
-    void TearDown() override
-    {
-        script.reset();
-        KTestWidgets::Fixture::TearDown();
-    }
-    KWin::Point Screen(KControl* control, int32_t x, int32_t y)
-    {
-        return headless->ClientToScreen(system->GetHandle(control->GetRoot()), KWin::Point{x, y});
-    }
-    std::function<void()> ClickControl(std::function<KControl*()> find)
-    {
-        return [this, find] {
-            KControl* control = find();
-            ASSERT_NE(control, nullptr);
-            headless->MouseMove(Screen(control, control->GetWindowPositionX() + control->GetEffectiveWidth() / 2,
-                                       control->GetWindowPositionY() + control->GetEffectiveHeight() / 2));
-            headless->MouseButton(KTestWidgets::Left, true);
-            headless->MouseButton(KTestWidgets::Left, false);
-        };
-    }
+    KPoint AnchorSize() const override { return KPoint{200, 100}; }
     // Clicks the button and runs the steps in its window; whatever is still open when the steps
     // run dry is asked to close.
-    void Run(KColorSelectButton* button, std::vector<std::function<void()>> steps)
+    void Run(KColorSelectButton* button, StepList steps)
     {
-        script->Start(
-            std::move(steps),
-            [this, button] {
-                if (KColorEditor* w = button->GetSelectionWindow(); w != nullptr && w->GetShownFlag())
-                    headless->PostMessage(system->GetHandle(w), KWin::WM_CLOSE, 0, 0);
-            },
+        RunModal(
+            std::move(steps), [button] { return static_cast<KControl*>(button->GetSelectionWindow()); },
             [button] {
-                return button->GetSelectionWindow() != nullptr && button->GetSelectionWindow()->GetShownFlag();
+                button->Clicked(0, 0);
+                return 0;
             });
-        button->Clicked(0, 0);
-        script->Stop();
-        Pump();
-        Advance(KWindows::QuietMilliseconds + 1);
     }
-
-    std::unique_ptr<KTestModal::Script> script;
 };
 
 TEST_F(ColorSelect, TheWindowShowsTheColourAndPreviewsEveryChange)
@@ -106,13 +69,13 @@ TEST_F(ColorSelect, TheWindowShowsTheColourAndPreviewsEveryChange)
                         shownAtStart = w->GetColor();
                     },
                     // The first swatch (grey) in the window.
-                    ClickControl([&]() -> KControl* { return button->GetSelectionWindow()->GetSwatch(0); }),
+                    ClickStep([&]() -> KControl* { return button->GetSelectionWindow()->GetSwatch(0); }),
                     [&] {
                         previewed = button->GetColor();
                         styleDuring = style;
                         notifiesDuring = log.count;
                     },
-                    ClickControl([&]() -> KControl* { return Find(button->GetSelectionWindow(), "buttonok"); }),
+                    ClickStep([&]() -> KControl* { return Find(button->GetSelectionWindow(), "buttonok"); }),
                 });
     ASSERT_TRUE(checked);
     EXPECT_EQ(shownAtStart, 0xFF336699u);
@@ -152,7 +115,7 @@ TEST_F(ColorSelect, CancelAndEveryOtherEndRestoreTheBoundColour)
         };
         if (end == CancelButton)
             steps.push_back(
-                ClickControl([&]() -> KControl* { return Find(button->GetSelectionWindow(), "buttoncancel"); }));
+                ClickStep([&]() -> KControl* { return Find(button->GetSelectionWindow(), "buttoncancel"); }));
         else if (end == EscapeKey)
             steps.push_back([this] {
                 headless->Key(KWin::VK_ESCAPE, true);
@@ -173,9 +136,9 @@ TEST_F(ColorSelect, AnOwnColourIsRestoredToo)
     auto* button = new KColorSelectButton(TheWindow(), KString("own"), 0xFF00FF00u);
     Relayout();
     Run(button, {
-                    ClickControl([&]() -> KControl* { return button->GetSelectionWindow()->GetSwatch(1); }),
+                    ClickStep([&]() -> KControl* { return button->GetSelectionWindow()->GetSwatch(1); }),
                     [&] { EXPECT_EQ(button->GetColor(), 0xFFFF0000u); },
-                    ClickControl([&]() -> KControl* { return Find(button->GetSelectionWindow(), "buttoncancel"); }),
+                    ClickStep([&]() -> KControl* { return Find(button->GetSelectionWindow(), "buttoncancel"); }),
                 });
     EXPECT_EQ(button->GetColor(), 0xFF00FF00u);
     EXPECT_FALSE(button->IsBound());

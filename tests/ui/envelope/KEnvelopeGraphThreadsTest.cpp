@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/KTestObjectParameters.h"
 #include "common/KTestWidgetWindow.h"
 #include "core/KLock.h"
 #include "plugin/KObjectParameters.h"
@@ -33,14 +34,7 @@ public:
     std::atomic<int> badValues{0};
 };
 
-class LockedEffect : public KParameterEffect
-{
-public:
-    LockedEffect() { SetParameterLock(&lock); }
-    void ParameterChanged(int32_t) override { ++changed; }
-    KLock lock;
-    std::atomic<int> changed{0};
-};
+using KTestObjectParameters::LockedEffect;
 
 // Which events arrived, in order, and on which thread.
 class ChangeRecorder : public KEventTarget

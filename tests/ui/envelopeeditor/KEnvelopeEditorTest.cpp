@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "common/KTestAxes.h"
-#include "common/KTestModalScript.h"
+#include "common/KTestModalFixture.h"
+#include "common/KTestNotifyLog.h"
 #include "common/KTestWidgetWindow.h"
 #include "core/KEvent.h"
 #include "io/KXMLItem.h"
@@ -23,18 +24,7 @@ namespace
 
 using KTestAxes::Marks;
 
-// Counts the change events of one source and remembers the sender.
-class ChangeLog : public KEventTarget
-{
-public:
-    void OnChange(KOnNotifyParams* p)
-    {
-        ++count;
-        sender = p->sender;
-    }
-    int count = 0;
-    KObject* sender = nullptr;
-};
+using ChangeLog = KTestEvents::NotifyLog;
 
 // Every field of two envelopes, points included, compared exactly.
 void ExpectSame(const KEnvelope& a, const KEnvelope& b)
@@ -80,65 +70,15 @@ KEnvelope Sample()
     return e;
 }
 
-class EnvelopeEditors : public KTestWidgets::Fixture
+class EnvelopeEditors : public KTestModal::Fixture
 {
 protected:
-    void SetUp() override
-    {
-        KTestWidgets::Fixture::SetUp();
-        // Before the windows: a window keeps the procedure it was made with.
-        script = std::make_unique<KTestModal::Script>(system, headless);
-        Window(200, 200);
-        script->SetAnchor(TheWindow());
-        // Closing a window opens a quiet period in which presses are dropped.
-        Advance(KWindows::QuietMilliseconds + 1);
-    }
-    void TearDown() override
-    {
-        script.reset();
-        KTestWidgets::Fixture::TearDown();
-    }
-
-    // The screen point of a root-window position of the control's root.
-    KWin::Point Screen(KControl* control, int32_t x, int32_t y)
-    {
-        return headless->ClientToScreen(system->GetHandle(control->GetRoot()), KWin::Point{x, y});
-    }
     // The screen point of an envelope value in the dialog's graph.
     KWin::Point ValuePoint(KEnvelopeEditor& dialog, double x, double y)
     {
         KGraphEditor* editor = dialog.GetEditor();
         return Screen(editor, editor->GetWindowPositionX() + dialog.GetGraph().PaintColumn(x),
                       editor->GetWindowPositionY() + dialog.GetGraph().PaintRow(y));
-    }
-    // A step that presses the left button over a button's centre and lets go.
-    std::function<void()> ClickButton(KButton* button)
-    {
-        return [this, button] {
-            const KRect r = button->GetRect();
-            headless->MouseMove(Screen(button, button->GetWindowPositionX() + (r.right - r.left) / 2,
-                                       button->GetWindowPositionY() + (r.bottom - r.top) / 2));
-            headless->MouseButton(KTestWidgets::Left, true);
-            headless->MouseButton(KTestWidgets::Left, false);
-        };
-    }
-    // Runs the dialog modally with the steps (a drag of the middle point, then the end); whatever
-    // is still open when the steps run dry is closed by the system's close request.
-    int32_t Run(KEnvelopeEditor& dialog, std::vector<std::function<void()>> steps)
-    {
-        script->Start(
-            std::move(steps),
-            [this, &dialog] {
-                if (dialog.GetShownFlag())
-                    headless->PostMessage(system->GetHandle(&dialog), KWin::WM_CLOSE, 0, 0);
-            },
-            [&dialog] { return dialog.GetShownFlag(); });
-        const int32_t result = dialog.ShowModal(TheWindow());
-        script->Stop();
-        Pump();
-        // The closed dialog opened a quiet period: the next run's presses must not fall into it.
-        Advance(KWindows::QuietMilliseconds + 1);
-        return result;
     }
     // The drag of the middle point (0.5, 0.75) to about (0.6, 0.35), one message per step.
     std::vector<std::function<void()>> Drag(KEnvelopeEditor& dialog)
@@ -153,8 +93,6 @@ protected:
             [this] { headless->MouseButton(KTestWidgets::Left, false); },
         };
     }
-
-    std::unique_ptr<KTestModal::Script> script;
 };
 
 TEST_F(EnvelopeEditors, AxesArePercentsOfTheRangesInStepsOfTwenty)
@@ -211,7 +149,7 @@ TEST_F(EnvelopeEditors, OkKeepsTheDraggedPointAndEveryChangeReachedTheWindowsEve
     KEnvelope envelope = Sample();
     KEnvelopeEditor dialog(KString("EnvelopeEditor"), KString("Edit"), &envelope);
     ChangeLog log;
-    dialog.OnNotify().AddHandler(&log, &ChangeLog::OnChange);
+    dialog.OnNotify().AddHandler(&log, &ChangeLog::On);
     auto steps = Drag(dialog);
     double liveY = 0.0;
     int changesBeforeOk = 0;
@@ -219,7 +157,7 @@ TEST_F(EnvelopeEditors, OkKeepsTheDraggedPointAndEveryChangeReachedTheWindowsEve
         liveY = envelope.Point(1).y;
         changesBeforeOk = log.count;
     });
-    steps.push_back(ClickButton(dialog.GetButtons().GetOkButton()));
+    steps.push_back(ClickStep(dialog.GetButtons().GetOkButton()));
     EXPECT_EQ(Run(dialog, std::move(steps)), 1);
     ASSERT_EQ(envelope.Count(), 3);
     // The edit was live: the caller's envelope had changed while the window was open.
@@ -245,7 +183,7 @@ TEST_F(EnvelopeEditors, EveryEndButOkRestoresTheEnvelopeExactlyWithoutAChangeEve
         const KEnvelope before = envelope;
         KEnvelopeEditor dialog(KString("EnvelopeEditor"), KString("Edit"), &envelope);
         ChangeLog log;
-        dialog.OnNotify().AddHandler(&log, &ChangeLog::OnChange);
+        dialog.OnNotify().AddHandler(&log, &ChangeLog::On);
         auto steps = Drag(dialog);
         // Ranges and settings change too, as the envelope menu would change them.
         steps.push_back([&] {
@@ -259,7 +197,7 @@ TEST_F(EnvelopeEditors, EveryEndButOkRestoresTheEnvelopeExactlyWithoutAChangeEve
         int changesBeforeEnd = -1;
         steps.push_back([&] { changesBeforeEnd = log.count; });
         if (end == CancelButton)
-            steps.push_back(ClickButton(dialog.GetButtons().GetCancelButton()));
+            steps.push_back(ClickStep(dialog.GetButtons().GetCancelButton()));
         else if (end == EscapeKey)
             steps.push_back([this] {
                 headless->Key(KWin::VK_ESCAPE, true);
@@ -312,7 +250,7 @@ TEST_F(EnvelopeEditors, ControlEditsTheCallersEnvelopeInPlaceAndForwardsChanges)
     EXPECT_EQ(control->GetGraph().GetEnvelope(), &envelope);
     EXPECT_FALSE(control->GetGraph().OwnsEnvelope());
     ChangeLog log;
-    control->OnNotify().AddHandler(&log, &ChangeLog::OnChange);
+    control->OnNotify().AddHandler(&log, &ChangeLog::On);
     KGraphEditor* editor = control->GetEditor();
     KEnvelopeGraph& graph = control->GetGraph();
     const int32_t ox = editor->GetWindowPositionX(), oy = editor->GetWindowPositionY();
@@ -345,7 +283,7 @@ TEST_F(EnvelopeEditors, AppliedPresetReplacesTheCallersEnvelopeAndPostsTheChange
     KXMLItem preset(KString("preset"));
     ASSERT_TRUE(source.SaveToXml(&preset));
     ChangeLog log;
-    dialog.OnNotify().AddHandler(&log, &ChangeLog::OnChange);
+    dialog.OnNotify().AddHandler(&log, &ChangeLog::On);
     EXPECT_TRUE(dialog.GetPresets().ApplyPreset(preset, &dialog));
     Pump();
     ASSERT_EQ(envelope.Count(), 2);

@@ -9,38 +9,23 @@
 #include <vector>
 
 #include "common/KAllocationCounter.h"
+#include "common/KTestObjectParameters.h"
 #include "dsp/KADSR.h"
 #include "dsp/KEnvelopeComputer.h"
 #include "plugin/KObjectParameters.h"
 
 namespace
 {
-class NullRegistry : public KAutomationRegistry
-{
-public:
-    void SendAutomationToHost(int32_t, double) override {}
-};
-
-class LockedEffect : public KParameterEffect
-{
-public:
-    LockedEffect() { SetParameterLock(&lock); }
-    void ParameterChanged(int32_t) override {}
-    KLock lock;
-};
+using KTestObjectParameters::LockedEffect;
+using KTestObjectParameters::NullRegistry;
 
 struct ADSRAdapter
 {
     explicit ADSRAdapter(KADSR* adsr)
     {
-        info.type = KSpecialParameterInfo::ADSR;
-        info.name = "Envelope";
-        info.identifier1 = "Band";
-        info.identifier2 = "ADSR";
-        info.object = adsr;
-        info.editor = &editorSlot;
-        made = KSpecialParameterFactory::CreateAdapters(registry, info, &effect, "P", false);
-        registry.RebuildAutomationIndex();
+        made = KTestObjectParameters::MakeAdapters(
+            registry, effect, info, editorSlot,
+            {KSpecialParameterInfo::ADSR, adsr, nullptr, "Envelope", "Band", "ADSR"});
     }
     KAutomationAdapter* operator->() { return registry.GetAdapter(0); }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/KTestObjectParameters.h"
 #include "common/KTestWidgetWindow.h"
 #include "dsp/KEnvelopeComputer.h"
 #include "plugin/KObjectParameters.h"
@@ -19,21 +20,8 @@
 
 namespace
 {
-class RecordingRegistry : public KAutomationRegistry
-{
-public:
-    void SendAutomationToHost(int32_t hostIndex, double value) override { sent.emplace_back(hostIndex, value); }
-    std::vector<std::pair<int32_t, double>> sent;
-};
-
-class LockedEffect : public KParameterEffect
-{
-public:
-    LockedEffect() { SetParameterLock(&lock); }
-    void ParameterChanged(int32_t) override { ++changed; }
-    KLock lock;
-    std::atomic<int> changed{0};
-};
+using KTestObjectParameters::LockedEffect;
+using KTestObjectParameters::RecordingRegistry;
 
 // Notes the thread of every paint.
 class WatchedADSREditor : public KADSREditor
@@ -72,15 +60,7 @@ protected:
         editor = new WatchedADSREditor(window, KString("adsr"), &adsr);
         window->SetClientControl(editor);
         Relayout();
-        info.type = KSpecialParameterInfo::ADSR;
-        info.name = "Envelope";
-        info.identifier1 = "Band";
-        info.identifier2 = "ADSR";
-        info.object = &adsr;
-        editorSlot = editor;
-        info.editor = &editorSlot;
-        ASSERT_EQ(KSpecialParameterFactory::CreateAdapters(registry, info, &effect, "P", false), 1);
-        registry.RebuildAutomationIndex();
+        ASSERT_EQ(MakeAdapters({KSpecialParameterInfo::ADSR, &adsr, editor, "Envelope", "Band", "ADSR"}), 1);
         adapter = registry.GetAdapter(0);
         adapter->AttachEditor();
     }
@@ -106,16 +86,10 @@ protected:
         return picture;
     }
 
-    static int32_t Differences(const KBitmap& a, const KBitmap& b)
+    // The special parameter's adapters in the registry over the effect; how many were made.
+    int32_t MakeAdapters(const KTestObjectParameters::Special& special)
     {
-        if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
-            return -1;
-        int32_t count = 0;
-        for (int32_t y = 0; y < a.GetHeight(); ++y)
-            for (int32_t x = 0; x < a.GetWidth(); ++x)
-                if ((a.At(x, y) | 0xFF000000u) != (b.At(x, y) | 0xFF000000u))
-                    ++count;
-        return count;
+        return KTestObjectParameters::MakeAdapters(registry, effect, info, editorSlot, special);
     }
 
     KObjectParameterEditors side;
@@ -159,7 +133,7 @@ TEST_F(SpecialEditors, HostChangeOnItsThreadOnlyAsksForARepaint)
 
     // What it shows is the curve of the values the host set.
     const KBitmap shown = Picture(editor);
-    EXPECT_EQ(Differences(shown, ExpectedPicture(64, 40)), 0);
+    EXPECT_EQ(KTestObjectParameters::Differences(shown, ExpectedPicture(64, 40)), 0);
     EXPECT_EQ(headless->GetThreadViolations(), 0);
 }
 
@@ -198,13 +172,7 @@ TEST_F(SpecialEditors, NoBindingWithoutAWindowManager)
     editor = new WatchedADSREditor(window, KString("adsr"), &adsr);
     window->SetClientControl(editor);
     Relayout();
-    info.type = KSpecialParameterInfo::ADSR;
-    info.name = "Envelope";
-    info.object = &adsr;
-    editorSlot = editor;
-    info.editor = &editorSlot;
-    ASSERT_EQ(KSpecialParameterFactory::CreateAdapters(registry, info, &effect, "P", false), 1);
-    registry.RebuildAutomationIndex();
+    ASSERT_EQ(MakeAdapters({KSpecialParameterInfo::ADSR, &adsr, editor, "Envelope"}), 1);
     adapter = registry.GetAdapter(0);
 
     KWindows* manager = KGetWindows();
@@ -250,15 +218,9 @@ TEST_F(SpecialEditors, PlainEnvelopeBindsItsGraphAndRepaintsOnHostChanges)
     graphEditor->AddGraph(&graph, true);
     Pump();
 
-    info.type = KSpecialParameterInfo::Envelope;
-    info.name = "Envelope";
-    info.object = &envelope;
-    editorSlot = &graph;
-    info.editor = &editorSlot;
     KObject* graphSlot = graphEditor;
     info.graph = &graphSlot;
-    ASSERT_EQ(KSpecialParameterFactory::CreateAdapters(registry, info, &effect, "P", false), 1);
-    registry.RebuildAutomationIndex();
+    ASSERT_EQ(MakeAdapters({KSpecialParameterInfo::Envelope, &envelope, &graph, "Envelope"}), 1);
     adapter = registry.GetAdapter(0);
     adapter->AttachEditor();
 

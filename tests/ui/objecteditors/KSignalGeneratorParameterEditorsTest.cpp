@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/KTestObjectParameters.h"
 #include "common/KTestWidgetWindow.h"
 #include "plugin/KObjectParameters.h"
 #include "presets/KSignalGeneratorEditor.h"
@@ -23,27 +24,8 @@
 
 namespace
 {
-class RecordingRegistry : public KAutomationRegistry
-{
-public:
-    void SendAutomationToHost(int32_t hostIndex, double value) override { sent.emplace_back(hostIndex, value); }
-    std::vector<int32_t> Indices() const
-    {
-        std::vector<int32_t> indices;
-        for (const auto& s : sent)
-            indices.push_back(s.first);
-        return indices;
-    }
-    std::vector<std::pair<int32_t, double>> sent;
-};
-
-class LockedEffect : public KParameterEffect
-{
-public:
-    LockedEffect() { SetParameterLock(&lock); }
-    void ParameterChanged(int32_t) override {}
-    KLock lock;
-};
+using KTestObjectParameters::LockedEffect;
+using KTestObjectParameters::RecordingRegistry;
 
 // Counts its refreshes by the thread they ran on.
 class WatchedGeneratorEditor : public KSignalGeneratorEditor
@@ -111,15 +93,10 @@ protected:
         window->SetClientControl(editor);
         Relayout();
         ASSERT_EQ(editor->GetTarget(), &generator);
-        info.type = KSpecialParameterInfo::SignalGeneratorWithHarmonics;
-        info.name = "Generator";
-        info.identifier1 = "Osc";
-        info.identifier2 = "Generator";
-        info.object = &generator;
-        editorSlot = editor;
-        info.editor = &editorSlot;
-        ASSERT_EQ(KSpecialParameterFactory::CreateAdapters(registry, info, &effect, "P", false), 6);
-        registry.RebuildAutomationIndex();
+        ASSERT_EQ(KTestObjectParameters::MakeAdapters(registry, effect, info, editorSlot,
+                                                      {KSpecialParameterInfo::SignalGeneratorWithHarmonics, &generator,
+                                                       editor, "Generator", "Osc", "Generator"}),
+                  6);
         if (attach)
             for (int32_t i = 0; i < registry.GetAdapterCount(); ++i)
                 registry.GetAdapter(i)->AttachEditor();
@@ -132,17 +109,7 @@ protected:
             indices.push_back(First(a) + i);
         return indices;
     }
-    static int32_t Differences(const KBitmap& a, const KBitmap& b)
-    {
-        if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
-            return -1;
-        int32_t count = 0;
-        for (int32_t y = 0; y < a.GetHeight(); ++y)
-            for (int32_t x = 0; x < a.GetWidth(); ++x)
-                if ((a.At(x, y) | 0xFF000000u) != (b.At(x, y) | 0xFF000000u))
-                    ++count;
-        return count;
-    }
+    static int32_t Differences(const KBitmap& a, const KBitmap& b) { return KTestObjectParameters::Differences(a, b); }
     static KOnBarParams Item(int32_t item)
     {
         KOnBarParams record;

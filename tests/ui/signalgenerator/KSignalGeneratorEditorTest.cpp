@@ -11,6 +11,7 @@
 
 #include "common/KTestAxes.h"
 #include "common/KTestModalScript.h"
+#include "common/KTestNotifyLog.h"
 #include "common/KTestPictures.h"
 #include "common/KTestWidgetWindow.h"
 #include "common/KTestXML.h"
@@ -32,17 +33,7 @@
 namespace
 {
 
-class NotifyLog : public KEventTarget
-{
-public:
-    void On(KOnNotifyParams* p)
-    {
-        ++count;
-        sender = p->sender;
-    }
-    int count = 0;
-    KObject* sender = nullptr;
-};
+using KTestEvents::NotifyLog;
 
 class BarLog : public KEventTarget
 {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "common/KTestNotifyLog.h"
 #include "common/KTestPictures.h"
 #include "common/KTestWidgetWindow.h"
 #include "core/KEvent.h"
@@ -18,17 +19,7 @@
 namespace
 {
 
-class NotifyLog : public KEventTarget
-{
-public:
-    void On(KOnNotifyParams* p)
-    {
-        ++count;
-        sender = p->sender;
-    }
-    int count = 0;
-    KObject* sender = nullptr;
-};
+using KTestEvents::NotifyLog;
 
 // A drawer over a bitmap whose style colour 1 is fixed.
 class ColourDrawer : public KDrawerToKBitmap

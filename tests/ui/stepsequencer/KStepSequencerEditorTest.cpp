@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/KTestAxes.h"
-#include "common/KTestModalScript.h"
+#include "common/KTestModalFixture.h"
 #include "common/KTestPictures.h"
 #include "common/KTestWidgetWindow.h"
 #include "common/KTestXML.h"
@@ -84,17 +84,12 @@ struct Owner
     }
 };
 
-class StepSequencers : public KTestWidgets::Fixture
+class StepSequencers : public KTestModal::Fixture
 {
 protected:
     void SetUp() override
     {
-        KTestWidgets::Fixture::SetUp();
-        // Before the windows: a window keeps the procedure it was made with.
-        script = std::make_unique<KTestModal::Script>(system, headless);
-        Window(200, 200);
-        script->SetAnchor(TheWindow());
-        Advance(KWindows::QuietMilliseconds + 1);
+        KTestModal::Fixture::SetUp();
         for (int i = 0; i < Steps; ++i)
             generator.stepValues[i] = float(i % 4) * 0.25f - 0.5f;
         generator.stepCount = 8;
@@ -105,8 +100,7 @@ protected:
         KEnvelopeGraphMenu::StepSequencer() = nullptr;
         opened.reset();
         Pump();
-        script.reset();
-        KTestWidgets::Fixture::TearDown();
+        KTestModal::Fixture::TearDown();
     }
 
     // The free-standing window over the generator's steps, shown without a modal loop.
@@ -119,10 +113,6 @@ protected:
         Pump();
         return *opened;
     }
-    KWin::Point Screen(KControl* control, int32_t x, int32_t y)
-    {
-        return headless->ClientToScreen(system->GetHandle(control->GetRoot()), KWin::Point{x, y});
-    }
     // The screen point over bar i at the value (values past the range lie outside the plot).
     KWin::Point BarPoint(KStepSequencerEditor& w, int32_t i, double value)
     {
@@ -134,19 +124,8 @@ protected:
         const int32_t y = plot.top + int32_t(std::floor(f * plot.Height()));
         return Screen(e, e->GetWindowPositionX() + x, e->GetWindowPositionY() + y);
     }
-    void ClickAt(KWin::Point p, int button = KTestWidgets::Left)
-    {
-        headless->MouseMove(p);
-        headless->MouseButton(button, true);
-        headless->MouseButton(button, false);
-    }
-    void ClickControl(KControl* c)
-    {
-        ClickAt(Screen(c, c->GetWindowPositionX() + c->GetEffectiveWidth() / 2,
-                       c->GetWindowPositionY() + c->GetEffectiveHeight() / 2));
-    }
+    void ClickControl(KControl* c) { ClickAt(Centre(c)); }
 
-    std::unique_ptr<KTestModal::Script> script;
     KSignalGenerator generator;
     std::unique_ptr<KStepSequencerEditor> opened;
 };
@@ -256,7 +235,7 @@ TEST_F(StepSequencers, DragsSetBarsClampedAndTheRightButtonGivesTheBase)
         EXPECT_EQ(log.sender, static_cast<KControl*>(&w));
         opened.reset();
         // Closing a window opens a quiet period in which presses are dropped.
-        Advance(KWindows::QuietMilliseconds + 1);
+        WaitQuiet();
     }
 }
 
@@ -498,17 +477,7 @@ TEST_F(StepSequencers, EveryModalEndButOkRestoresTheCallersSteps)
             steps.push_back([&] { ClickControl(w.GetButtons().GetOkButton()); });
         float live = 0.0f;
         steps.insert(steps.end() - 1, [&] { live = owner.values[0]; });
-        script->Start(
-            std::move(steps),
-            [this, &w] {
-                if (w.GetShownFlag())
-                    headless->PostMessage(system->GetHandle(&w), KWin::WM_CLOSE, 0, 0);
-            },
-            [&w] { return w.GetShownFlag(); });
-        const int32_t result = w.ShowModal(TheWindow());
-        script->Stop();
-        Pump();
-        Advance(KWindows::QuietMilliseconds + 1);
+        const int32_t result = Run(w, std::move(steps));
         EXPECT_EQ(live, 1.0f) << end;
         EXPECT_EQ(result, end == OkButton ? 1 : 2) << end;
         EXPECT_EQ(owner.values[0], end == OkButton ? 1.0f : 0.25f) << end;
@@ -529,7 +498,7 @@ TEST_F(StepSequencers, ASavedWindowStateNeverChangesTheOwnersCountOrBase)
         Pump();
         EXPECT_FALSE(w.GetShownFlag());
         opened.reset();
-        Advance(KWindows::QuietMilliseconds + 1);
+        WaitQuiet();
     }
     // The next opening over other steps shows them as the owner holds them.
     generator.stepCount = 5;

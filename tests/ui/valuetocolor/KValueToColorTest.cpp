@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/KTestNotifyLog.h"
 #include "common/KTestWidgetWindow.h"
 #include "common/KTestXML.h"
 #include "graphics/KBitmap.h"
@@ -166,17 +167,7 @@ TEST(ValueToColor, AnEmptyBarDrawsNothing)
     EXPECT_TRUE(drawer.pixels.empty());
 }
 
-class Changes : public KEventTarget
-{
-public:
-    void OnNotify(KOnNotifyParams* p)
-    {
-        ++count;
-        sender = p->sender;
-    }
-    int count = 0;
-    KObject* sender = nullptr;
-};
+using Changes = KTestEvents::NotifyLog;
 
 class ValueToColorEditor : public KTestWidgets::Fixture
 {
@@ -186,7 +177,7 @@ protected:
         KWindow* window = Window(width, height);
         auto* editor = new KValueToColor5Editor(window, KString("colors"), &map);
         window->SetClientControl(editor);
-        editor->OnNotify().AddHandler(&changes, &Changes::OnNotify);
+        editor->OnNotify().AddHandler(&changes, &Changes::On);
         Relayout();
         return editor;
     }

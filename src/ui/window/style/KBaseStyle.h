@@ -62,7 +62,7 @@ public:
     // the built-in pack is loaded first when the style has none yet.
     void LoadSettings(KXMLItem& settings) override;
     void SaveSettings(KXMLItem& settings) override;
-    // No configuration window exists in this build: nothing is shown and false is answered.
+    // The installed configuration window (KStyleConfigurator.h), modal; false without one.
     bool Configure(KControl* owner) override;
     // Reads the whole definition of the pack (the built-in one when there is none yet); raises
     // KException and keeps what was read before the failing step (KBaseStyleDefinition.cpp).
@@ -127,6 +127,9 @@ public:
     void SetMetric(int32_t index, int32_t value);
     KColor GetMainColor(int32_t index) const;
     void SetMainColor(int32_t index, KColor color);
+    // The storage of a main colour (index held to 0..3), for a control that edits it in place; it
+    // stays valid for the style's lifetime, and ReadDefinition fills it from the definition again.
+    KColor* MainColorSlot(int32_t index) { return &mainColors[Clamped(index, 4)]; }
     KColor GetIconColor() const { return iconColor; }
     void SetIconColor(KColor color) { iconColor = color; }
     double GetResizeX() const { return resizeX; }

@@ -14,6 +14,7 @@
 #include "ui/controls/KControl.h"
 #include "ui/window/KWindows.h"
 #include "ui/window/style/KBaseStyle.h"
+#include "ui/window/style/KStyleConfigurator.h"
 
 namespace
 {
@@ -134,10 +135,11 @@ void KBaseStyle::SaveSettings(KXMLItem& settings)
     settings.SetAttributeDouble(KString("ResizeY"), resizeY);
 }
 
-bool KBaseStyle::Configure(KControl*)
+bool KBaseStyle::Configure(KControl* owner)
 {
-    // The configuration window belongs to the editors, which this build does not have yet; its
-    // apply actions are KApplyBaseStyleSettings and KApplyStyleMainColors. Nothing was accepted.
+    // The window lives in the presets layer, which installs it; without it nothing was changed.
+    if (KBaseStyleConfigurator configurator = KGetBaseStyleConfigurator())
+        return configurator(*this, owner);
     return false;
 }
 

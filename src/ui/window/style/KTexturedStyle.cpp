@@ -11,6 +11,7 @@
 #include "io/KStdFileStream.h"
 #include "io/KXMLItem.h"
 #include "platform/os/KOSFiles.h"
+#include "ui/window/style/KStyleConfigurator.h"
 #include "ui/window/style/KStyleSettingsFile.h"
 
 namespace
@@ -163,8 +164,20 @@ KTexturedStyle* KTexturedStyle::CreateFromSettingsFile(const KString& settingsPa
 
 bool KTexturedStyle::Configure(KControl* owner)
 {
-    // The configuration windows belong to the editors, which this build does not have yet.
-    return KBaseStyle::Configure(owner);
+    // The window lives in the presets layer, which installs it; without it nothing was changed.
+    if (KTexturedStyleConfigurator configurator = KGetTexturedStyleConfigurator())
+        return configurator(*this, owner);
+    return false;
+}
+
+void KTexturedStyle::LoadBuiltInPack(KXMLItem& settings)
+{
+    SetResources(nullptr);
+    currentStyleName = KString();
+    usingBuiltInPack = true;
+    lastSettings = std::make_unique<KXMLItem>();
+    lastSettings->Assign(settings);
+    KBaseStyle::LoadSettings(settings);
 }
 
 void KTexturedStyle::ApplyTextureSize(const KTextureSet& texture, int32_t controlType)

@@ -245,6 +245,10 @@ public:
     void SetBuiltInFallback(bool on) { builtInFallback = on; }
     // True while the built-in pack stands in for a style file that failed.
     bool IsUsingBuiltInPack() const { return usingBuiltInPack; }
+    // [user-interface] The built-in pack in place of any style file, with the settings' main
+    // colours and factors (read the definition afterwards): what a configuration window's Cancel
+    // goes back to when the style named no file when the window opened.
+    void LoadBuiltInPack(KXMLItem& settings);
     // [user-interface] The product's style: a textured style with the fallback on, its renderer
     // set, given the settings of the file at settingsPath ("Style.cfg": a missing or damaged file
     // gives the defaults, and a damaged one is kept). Raises KException only when not even the
