@@ -33,6 +33,7 @@ void ParameterBase::ValueStored(bool silent)
         effect->ParameterChanged(descriptorIndex);
         if (info->HasFlag(KParameterInfo::FlagDeferredUpdate))
             effect->RequestFullUpdate();
+        effect->ParameterValueStored(descriptorIndex);
     }
     if (editorAddress != nullptr && plugin != nullptr)
         plugin->NeedUpdateEditor(this);
@@ -272,7 +273,9 @@ void KParameterFactory::CreateParameters(KAutomationRegistry& plugin, KParameter
             groupName.Clear();
         if (!info->HasFlag(KParameterInfo::FlagExported))
             continue;
-        if (info->type == KParameterInfo::TypeNone || info->type == KParameterInfo::TypeString)
+        // Command buttons and texts are editor-only: no host parameter.
+        if (info->type == KParameterInfo::TypeNone || info->type == KParameterInfo::TypeString ||
+            info->type == KParameterInfo::TypeCommand)
             continue;
         if (info->type == KParameterInfo::TypeGroup)
         {

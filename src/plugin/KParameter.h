@@ -26,6 +26,9 @@ public:
 
     // [any thread] A parameter changed (-1: the whole effect). May take the effect's lock.
     virtual void ParameterChanged(int32_t index);
+    // [any thread] A value of descriptor index was stored not silently (after ParameterChanged):
+    // the effect tells its editor. Empty here.
+    virtual void ParameterValueStored(int32_t /*index*/) {}
     // [any thread] Marks the effect for its deferred full update.
     virtual void RequestFullUpdate();
     // [any thread] The lock through which the effect and its special parameters lock; the

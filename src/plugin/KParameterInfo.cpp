@@ -92,7 +92,8 @@ KParameterInfo::KParameterInfo(const KParameterInfo& other)
       attached(other.attached),
       ownsAttached(false),
       stringValue(other.stringValue),
-      customParameter(other.customParameter)
+      customParameter(other.customParameter),
+      command(other.command)
 {
     for (int i = 0; i < 7; ++i)
         reservedWords[i] = other.reservedWords[i];
@@ -133,6 +134,7 @@ KParameterInfo& KParameterInfo::operator=(const KParameterInfo& other)
     controlWords[0] = other.controlWords[0];
     controlWords[1] = other.controlWords[1];
     customParameter = other.customParameter;
+    command = other.command;
     return *this;
 }
 

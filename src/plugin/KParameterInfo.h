@@ -27,6 +27,7 @@ public:
         TypeEnum = 3,
         TypeBool = 4,
         TypeGroup = 5,
+        TypeCommand = 6,  // a button in the editor; no host parameter
         TypeString = 7,
     };
 
@@ -56,6 +57,19 @@ public:
         FlagPanel16 = 1u << 16,
         FlagMainOutputGain = 1u << 17,  // main output gain in dB
         FlagOption18 = 1u << 18,
+
+        // The parameter panel's bits: flag bytes 0, 1 and 2 are bytes 0, 1 and 2 of the word.
+        FlagBoldLabel = 1u << 1,
+        FlagHidden = 1u << 2,
+        FlagRelayoutTwin = 1u << 3,  // with FlagHidden: the other panel's control is re-laid out
+        FlagJoinGroupMode0 = 1u << 7,
+        FlagFramedGroup = 1u << 8,  // a framed group that hosts caption switches
+        FlagEnabled = 1u << 10,
+        FlagCollapsableGroup = 1u << 12,
+        FlagJoinGroupMode1 = 1u << 15,
+        FlagJoinGroupMode2 = 1u << 16,
+        FlagMainPanelOnly = 1u << 18,
+        FlagAdvancedPanelOnly = 1u << 19,
     };
     static constexpr uint32_t DefaultFlags =
         FlagExported | FlagDeferredUpdate | FlagRandomizable | FlagPanel8 | FlagOption10 | FlagOption18;
@@ -64,6 +78,8 @@ public:
     // descriptor's current value; otherwise the text is parsed into the current
     // value (the double for Float, the int32 for Int and Enum). Returns a text.
     using ConversionFunction = KString (*)(KParameterInfo& descriptor, const KString& text);
+    // The action of a command descriptor (type 6), called with the descriptor's parameter index.
+    using CommandFunction = void (*)(KParameterInfo& descriptor, int32_t index);
 
     struct Entry
     {
@@ -138,6 +154,48 @@ public:
     // The enumeration name of an index; empty outside the names.
     KString EnumName(int32_t index) const;
 
+    // ---- what the parameter panel reads and writes. Where it lives: the column counts of the
+    // three parameter modes in reservedWords[0..2], the position shifts in reservedWords[3..5],
+    // the visited mark in reservedWords[6]; the caption-switch byte (Bool) in boolValue.third,
+    // the push-button byte (Bool) in boolValue.fourth; the switcher byte (Int) in
+    // controlWords[0], the selector byte (Enum) in controlWords[1]; the controls in
+    // panelControls. A mode outside 0 to 2 reads 0 and writes nothing.
+    uint8_t FlagByte(int byte) const { return byte >= 0 && byte < 4 ? static_cast<uint8_t>(flags >> (8 * byte)) : 0; }
+    int32_t GetColumnCount(int32_t mode) const { return ModeOk(mode) ? reservedWords[mode] : 0; }
+    void SetColumnCount(int32_t mode, int32_t count)
+    {
+        if (ModeOk(mode))
+            reservedWords[mode] = count;
+    }
+    int32_t GetPositionShift(int32_t mode) const { return ModeOk(mode) ? reservedWords[3 + mode] : 0; }
+    void SetPositionShift(int32_t mode, int32_t shift)
+    {
+        if (ModeOk(mode))
+            reservedWords[3 + mode] = shift;
+    }
+    bool IsVisited() const { return (reservedWords[6] & 0xFF) != 0; }
+    void SetVisited(bool on) { reservedWords[6] = (reservedWords[6] & ~0xFF) | (on ? 1 : 0); }
+    bool IsCaptionSwitch() const { return boolValue.third != 0; }
+    bool IsPushButton() const { return boolValue.fourth != 0; }
+    bool IsSwitcher() const { return (controlWords[0] & 0xFF) != 0; }
+    bool IsSelector() const { return (controlWords[1] & 0xFF) != 0; }
+    void SetCaptionSwitch(bool on) { boolValue.third = on ? 1 : 0; }
+    void SetPushButton(bool on) { boolValue.fourth = on ? 1 : 0; }
+    void SetSwitcher(bool on) { controlWords[0] = on ? 1 : 0; }
+    void SetSelector(bool on) { controlWords[1] = on ? 1 : 0; }
+    // Whether the descriptor joins the previous group in the mode.
+    bool JoinsGroup(int32_t mode) const
+    {
+        static constexpr uint32_t bits[3] = {FlagJoinGroupMode0, FlagJoinGroupMode1, FlagJoinGroupMode2};
+        return ModeOk(mode) && HasFlag(bits[mode]);
+    }
+    // The indentation flag of the layout kind k: bit 7 of byte 0 (k 0), bit 7 of byte 1 (k 1),
+    // bit 0 of byte 2 (k 2); false for any other k.
+    bool GetLayoutFlag(int32_t k) const { return JoinsGroup(k); }
+    // The panel's control slot (main panel or advanced panel); not owned.
+    KObject*& ControlSlot(bool advanced) { return panelControls[advanced ? 1 : 0]; }
+    KObject* GetControlSlot(bool advanced) const { return panelControls[advanced ? 1 : 0]; }
+
     // Normalized mappings. Every result lies in [0, 1]; an empty range or a
     // one-name enumeration gives 0. Values from x are clamped into the range.
     double FloatToNormalized(double value) const;  // with the shape
@@ -172,6 +230,11 @@ public:
     KString stringValue;
     int32_t controlWords[2] = {};
     KAutomationAdapter* customParameter = nullptr;
+    CommandFunction command = nullptr;  // type 6
+    KObject* panelControls[2] = {};     // not copied: a copy has no controls
+
+private:
+    static bool ModeOk(int32_t mode) { return mode >= 0 && mode < 3; }
 };
 
 // A special descriptor: an editable object (signal generator, ADSR, envelope,

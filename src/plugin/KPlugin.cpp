@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "core/KException.h"
 #include "core/KStringUtils.h"
@@ -398,4 +399,96 @@ void KAudioEffectPlugin::ApplyPendingUpdate()
 {
     if (TakePendingUpdate())
         UpdateProcessing();
+}
+
+// ---------------------------------------------------------------- the tag table
+
+int KPluginTagTable::SlotOf(int32_t tag) const
+{
+    for (int step = 0; step < SlotCount; ++step)
+    {
+        const int slot = (FirstSlot + step) % SlotCount;
+        if (entries_[slot].tag == tag)
+            return slot;
+    }
+    return -1;
+}
+
+bool KPluginTagTable::Attach(int32_t tag, KObject* object, int32_t kind)
+{
+    if (tag == FreeTag)
+        return false;
+    int slot = SlotOf(tag);
+    if (slot < 0)
+        slot = SlotOf(FreeTag);
+    if (slot < 0)
+        return false;
+    entries_[slot] = Entry{tag, kind, object};
+    return true;
+}
+
+KObject* KPluginTagTable::Find(int32_t tag) const
+{
+    if (tag == FreeTag)
+        return nullptr;
+    const int slot = SlotOf(tag);
+    return slot < 0 ? nullptr : entries_[slot].object;
+}
+
+bool KPluginTagTable::Remove(int32_t tag)
+{
+    if (tag == FreeTag)
+        return false;
+    const int slot = SlotOf(tag);
+    if (slot < 0)
+        return false;
+    entries_[slot] = Entry{};
+    return true;
+}
+
+int KPluginTagTable::UsedCount() const
+{
+    int n = 0;
+    for (const Entry& e : entries_)
+        n += e.tag != FreeTag ? 1 : 0;
+    return n;
+}
+
+// ---------------------------------------------------------------- the editor link
+
+void KPlugin::SetChangeCallbacks(KPluginStatesCallback states, KPluginValueCallback value)
+{
+    std::lock_guard<KLock> guard(editorLinkLock_);
+    statesCallback_ = states;
+    valueCallback_ = value;
+}
+
+void KPlugin::NotifyStatesChanged()
+{
+    std::lock_guard<KLock> guard(editorLinkLock_);
+    if (statesCallback_ != nullptr)
+        statesCallback_(this);
+}
+
+void KPlugin::NotifyValueChanged(int32_t index)
+{
+    std::lock_guard<KLock> guard(editorLinkLock_);
+    if (valueCallback_ != nullptr)
+        valueCallback_(this, index);
+}
+
+void KPlugin::NotifyEditorAttached(KObject* userContainer)
+{
+    editorOpen.store(1);
+    KPluginCallArgs args;
+    args.SetPointer(0, userContainer);
+    Dispatch(OpCreateEditor, &args);
+}
+
+void KPlugin::NotifyEditorDetached(KObject* userContainer)
+{
+    editorOpen.store(0);
+    KPluginCallArgs args;
+    args.SetPointer(0, userContainer);
+    Dispatch(OpDestroyEditor, &args);
 }

@@ -100,6 +100,43 @@ struct KPluginSubPreset
     int32_t divisor = 1;
 };
 
+// The plug-in's change callbacks: [any thread], they only post (the parameter panel installs them).
+using KPluginStatesCallback = void (*)(KPlugin* plugin);                // enable states changed
+using KPluginValueCallback = void (*)(KPlugin* plugin, int32_t index);  // one value changed
+
+// The plug-in's 8-slot tag table of {tag, kind, object}: every lookup starts at slot 5 and
+// visits the eight slots once, wrapping after slot 7. The editor enters itself here.
+class KPluginTagTable
+{
+public:
+    static constexpr int SlotCount = 8;
+    static constexpr int FirstSlot = 5;
+    static constexpr int32_t FreeTag = -1;
+    static constexpr int32_t Borrowed = KOwnedObjectSlot::Referenced;
+
+    struct Entry
+    {
+        int32_t tag = FreeTag;
+        int32_t kind = 0;
+        KObject* object = nullptr;
+    };
+
+    // The slot already holding the tag, else the first free one, gets {tag, kind, object}.
+    // False (and nothing stored) when neither exists or the tag is the free tag.
+    bool Attach(int32_t tag, KObject* object, int32_t kind = Borrowed);
+    // The object under the tag, or null.
+    KObject* Find(int32_t tag) const;
+    // Frees the tag's slot (objects are never deleted here); false when the tag is absent.
+    bool Remove(int32_t tag);
+    int UsedCount() const;
+    Entry& operator[](int slot) { return entries_[slot]; }
+    const Entry& operator[](int slot) const { return entries_[slot]; }
+
+private:
+    int SlotOf(int32_t tag) const;
+    Entry entries_[SlotCount];
+};
+
 class KPlugin : public KEventTarget, public KParameterEffect
 {
 public:
@@ -221,6 +258,27 @@ public:
     // [any thread] Sends a request to the host; -1 without a host callback.
     intptr_t CallHost(int32_t request, KPluginCallArgs* args = nullptr);
 
+    // ---- the editor link (the parameter panel)
+    // [any thread] A host's change of descriptor index's value: runs the value callback.
+    void ParameterValueStored(int32_t index) override { NotifyValueChanged(index); }
+    // [user-interface] Installs both callbacks (null clears), under the link lock.
+    void SetChangeCallbacks(KPluginStatesCallback states, KPluginValueCallback value);
+    // [any thread] Runs the installed callback under the link lock; nothing without one.
+    void NotifyStatesChanged();
+    void NotifyValueChanged(int32_t index);
+    // [user-interface] editorOpen = 1 / 0, then Dispatch(OpCreateEditor / OpDestroyEditor) with
+    // the user container in slot 0.
+    void NotifyEditorAttached(KObject* userContainer);
+    void NotifyEditorDetached(KObject* userContainer);
+    // [any thread] Guards the callbacks and the "EdPt" tag entry against a panel going away on
+    // the user-interface thread while another thread posts to it.
+    KLock& GetEditorLinkLock() { return editorLinkLock_; }
+
+    // The tag under which the parameter panel enters itself ("EdPt").
+    static constexpr int32_t EditorTag =
+        static_cast<int32_t>(static_cast<uint32_t>('E') | (static_cast<uint32_t>('d') << 8) |
+                             (static_cast<uint32_t>('P') << 16) | (static_cast<uint32_t>('t') << 24));
+
     KPluginHostCallback hostCallback = nullptr;
     void* hostObject = nullptr;
     // Where the plug-in and derived classes lock: the plug-in's own lock until the parameter
@@ -228,6 +286,10 @@ public:
     KSynchronizer* lockPointer;
     KParameterList parameters;
     KList<KPluginSubPreset> subPresets;
+    KPluginTagTable tags;       // written only under the link lock
+    KString name;               // the plug-in's name (the advanced window is name + "Advanced")
+    int32_t parameterMode = 0;  // 0 trackers, 1 knobs, 2 value buttons
+    std::atomic<uint8_t> editorOpen{0};
 
 protected:
     // The range [first, end) of a parameter group starting at first.
@@ -236,6 +298,9 @@ protected:
 private:
     KLock lock_;
     std::atomic<bool> pendingUpdate_{false};
+    KLock editorLinkLock_;
+    KPluginStatesCallback statesCallback_ = nullptr;  // both under editorLinkLock_
+    KPluginValueCallback valueCallback_ = nullptr;
 };
 
 // The audio effect: block size, rate, processing, latency and tail on top of KPlugin.

@@ -96,6 +96,8 @@ public:
     static constexpr uint32_t TriggerFlags = 0x21u | (0x05u << 8) | (0x04u << 16);
     static constexpr int32_t TriggerFlagWord = 73;
 
+    class PluginParametersExt;  // the editor's parameter panel (shell/KPluginParametersExt.h)
+
     KAudioEffectPluginToAudioPluginAdapter();
     // Editor first, then the update thread and the host parameters, then the effect.
     ~KAudioEffectPluginToAudioPluginAdapter() override;

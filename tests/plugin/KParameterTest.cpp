@@ -671,7 +671,7 @@ TEST(KParameterFactory, UnknownTypeFails)
 {
     KParameterInfo descriptors[2];
     descriptors[0].InitFloat("Gain", "gain", "", 0, 1, 0);
-    descriptors[1].type = 6;
+    descriptors[1].type = 8;  // 6 is the command button, which is made no parameter
     KParameterList list;
     list.descriptors = descriptors;
     list.count = 2;
@@ -687,4 +687,55 @@ TEST(KParameterFactory, UnknownTypeFails)
         EXPECT_EQ(e.GetMessage(), KString("Invalid plugin parameter type."));
     }
     EXPECT_EQ(plugin.GetAdapterCount(), 1);  // what was made stays registered and owned
+}
+
+// The editor hears of every value a host stores, after the effect itself, and of no silent one.
+TEST(KParameterFactory, StoredValuesReachTheEffectsEditorHook)
+{
+    struct Effect : FakeEffect
+    {
+        void ParameterValueStored(int32_t index) override
+        {
+            stored.push_back(index);
+            changedBefore = changed.size();
+        }
+        std::vector<int32_t> stored;
+        size_t changedBefore = 0;
+    } effect;
+    KParameterInfo descriptors[2];
+    descriptors[0].InitFloat("Gain", "gain", "", 0, 1, 0);
+    descriptors[1].InitBool("Bypass", "bypass", "", false);
+    KParameterList list;
+    list.descriptors = descriptors;
+    list.count = 2;
+    CountingRegistry plugin;
+    KParameterFactory::IndexMap map;
+    KLock processing;
+    KParameterFactory::CreateParameters(plugin, list, &effect, map, nullptr, "", &processing);
+    map[1]->SetValue(0, 1.0, false);
+    EXPECT_EQ(descriptors[1].boolValue.current, 1);
+    EXPECT_EQ(effect.stored, std::vector<int32_t>{1});
+    EXPECT_EQ(effect.changedBefore, 1u);
+    map[0]->SetValue(0, 0.5, true);  // silent: nobody hears of it
+    EXPECT_EQ(effect.stored, std::vector<int32_t>{1});
+    map[0]->SetValue(0, 0.5, false);
+    EXPECT_EQ(effect.stored, (std::vector<int32_t>{1, 0}));
+}
+
+TEST(KParameterFactory, CommandButtonsGetNoHostParameter)
+{
+    KParameterInfo descriptors[3];
+    descriptors[0].InitFloat("Gain", "gain", "", 0, 1, 0);
+    descriptors[1].type = KParameterInfo::TypeCommand;
+    descriptors[1].name = "Reset";
+    descriptors[2].InitBool("Bypass", "bypass", "", false);
+    KParameterList list;
+    list.descriptors = descriptors;
+    list.count = 3;
+    CountingRegistry plugin;
+    KParameterFactory::IndexMap map;
+    KParameterFactory::CreateParameters(plugin, list, nullptr, map, nullptr, "", nullptr);
+    EXPECT_EQ(plugin.GetAdapterCount(), 2);
+    EXPECT_EQ(map.count(1), 0u);
+    EXPECT_EQ(map.count(2), 1u);  // indices stay the descriptors' own
 }

@@ -113,6 +113,26 @@ public:
             LayoutTree();
         }
         MarkPending(*this);
+        StartEditorTimer();
+    }
+
+    // The editor's layout step, once the window exists: from then on the window's timer ticks at
+    // the editor's interval (50 ms), and every tick is the editor's.
+    void StartEditorTimer()
+    {
+        KWindowSystemMSWindows* system = CurrentSystem();
+        if (editor == nullptr || system == nullptr || system->GetHandle(this) == 0)
+            return;
+        editor->Layout();
+        if (editor->GetTimerInterval() > 0)
+            StartTimer(editor->GetTimerInterval());
+    }
+
+    // [user-interface] The editor's idle update while the host has it open.
+    void OnTimer() override
+    {
+        if (editor != nullptr)
+            editor->OnTimer();
     }
 
     // The editor builds contents of its own: the stand-ins go.
@@ -489,10 +509,12 @@ void KWindowsEditorHost::ShowWindow(void* window, bool show)
         if (const KWindowHandle handle = system->GetHandle(root))
             system->GetLayer().InvalidateRect(handle, nullptr);
     }
-    else
+    else if (root->headlessParent == nullptr)
     {
         system->Hide(root);
     }
+    // A window on a headless parent stays as it was: it is off every screen anyway, and hidden it
+    // would take no input from the host once the editor is opened again.
 }
 
 void KWindowsEditorHost::ResizeWindow(void* window, int32_t width, int32_t height)

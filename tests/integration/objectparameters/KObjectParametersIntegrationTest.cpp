@@ -17,18 +17,16 @@
 #include <utility>
 #include <vector>
 
-#include "common/KTestHome.h"
 #include "dsp/KADSR.h"
-#include "integration/KProductSupport.h"
-#include "testhost/KTestHostVST2.h"
+#include "integration/objectparameters/KObjectParametersHostFixture.h"
 
+using KObjectParametersTests::Describe;
+using KObjectParametersTests::Resolve;
 using KTestHost::EditEvent;
 using KTestHost::EditorOutcome;
 
 namespace
 {
-
-const std::string kModule = KORVANTA_OBJECT_PARAMETERS_MODULE;
 
 // The module's probes, looked up in the library the host loaded.
 struct Probes
@@ -53,22 +51,14 @@ enum Watched : int32_t
     GraphPaint = 2,
 };
 
-template <class F>
-void Resolve(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-    ASSERT_NE(function, nullptr) << name;
-}
-
-class SpecialParameters : public KTestHome::Suite
+class SpecialParameters : public KObjectParametersTests::HostFixture
 {
 protected:
     void SetUp() override
     {
-        host = std::make_unique<KTestHost::Vst2Host>(kModule);
-        host->prepare(44100.0, 256);
-        library = dlopen(kModule.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_NE(library, nullptr) << dlerror();
+        HostFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         Resolve(library, "KSpecialsTestOpenStepSequencer", probes.openStepSequencer);
         Resolve(library, "KSpecialsTestStepCount", probes.stepCount);
         Resolve(library, "KSpecialsTestClickStep", probes.clickStep);
@@ -80,14 +70,6 @@ protected:
         Resolve(library, "KSpecialsTestCount", probes.count);
         Resolve(library, "KSpecialsTestResetCounts", probes.resetCounts);
         parameters = host->parameters();
-    }
-    void TearDown() override
-    {
-        if (host != nullptr && host->isEditorOpen())
-            host->closeEditor();
-        host.reset();
-        if (library != nullptr)
-            dlclose(library);
     }
 
     // The host parameters of one object: those whose names (cut to the interface's 24
@@ -122,48 +104,9 @@ protected:
     uint32_t Generator(uint32_t i) const { return Id("Generator", i); }
     uint32_t Step(int32_t step) const { return Generator(4 + uint32_t(step)); }
 
-    void OpenEditor()
-    {
-        ASSERT_EQ(host->openEditor(), EditorOutcome::Captured);
-        host->pumpEditor(3);
-    }
-    // What the plug-in told the host since `from`.
-    std::vector<EditEvent> EditsSince(size_t from) const
-    {
-        const auto& all = host->edits().events();
-        return std::vector<EditEvent>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
-    }
-    // Pumps the editor until the condition holds, for at most 300 rounds (the plug-in's update
-    // thread posts about every 100 ms): a bound against a hang, not a speed goal.
-    bool PumpUntil(const std::function<bool()>& condition)
-    {
-        for (int round = 0; round < 300; ++round)
-        {
-            if (condition())
-                return true;
-            host->pumpEditor(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return condition();
-    }
-
-    KProduct::DisplayVariable display{true};  // the editor in memory, no display
-    std::unique_ptr<KTestHost::Vst2Host> host;
-    void* library = nullptr;
     Probes probes;
     std::vector<KTestHost::ParameterDescription> parameters;
 };
-
-std::string Describe(const std::vector<EditEvent>& events)
-{
-    std::string text;
-    for (const EditEvent& e : events)
-        text += (e.kind == EditEvent::Begin ? "begin "
-                 : e.kind == EditEvent::End ? "end "
-                                            : "perform ") +
-                std::to_string(e.id) + " " + std::to_string(e.value) + "\n";
-    return text;
-}
 
 }  // namespace
 
