@@ -279,7 +279,9 @@ void KControl::RestoreWindowRect(KXMLItem* element)
     if (!KPlaceStoredWindowRect(x, y, w, h, area, placed))
         return;
     SetWindowPosition(placed.left, placed.top);
-    SetSizeFields(ToInt32(placed.Width()), ToInt32(placed.Height()));
+    // A state saved while the content was smaller never cuts off what the window holds now.
+    SetSizeFields(std::max(ToInt32(placed.Width()), GetMinimalWidth()),
+                  std::max(ToInt32(placed.Height()), GetMinimalHeight()));
     const KRect shown{placed.left, placed.top, placed.left + GetEffectiveWidth() - 1,
                       placed.top + GetEffectiveHeight() - 1};
     services.SetWindowRect(this, shown);

@@ -90,6 +90,24 @@ TEST_F(KStateWindowTest, AWindowHangingOffTheRightScreenIsPulledBackOntoIt)
     EXPECT_EQ(r.Width(), 800);
 }
 
+// A state saved before the window's content grew (another window of the same id, an older
+// version) gives the window at least its minimal size.
+TEST_F(KStateWindowTest, ARestoredSizeNeverCutsOffTheContent)
+{
+    KWindow window(nullptr, "main", "Main", 0);
+    window.SetMinimalSizeFields(300, 200);
+    KXMLItem state("ControlState");
+    state.SetAttributeInt("windowposx", 100);
+    state.SetAttributeInt("windowposy", 100);
+    state.SetAttributeInt("windowsizex", 120);
+    state.SetAttributeInt("windowsizey", 400);
+    window.LoadState(&state);
+    const KRect r = WindowRect(window);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.Width(), 300);
+    EXPECT_EQ(r.Height(), 400);
+}
+
 TEST_F(KStateWindowTest, AMaximisedWindowIsStoredAsSuchAndMaximisedAgain)
 {
     {
