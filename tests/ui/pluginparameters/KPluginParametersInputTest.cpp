@@ -9,12 +9,16 @@
 
 #include "KPluginParametersTestSupport.h"
 #include "core/KLock.h"
+#include "io/KModule.h"
+#include "io/KResourcePack.h"
 #include "ui/controls/KCaptionButton.h"
 #include "ui/controls/KCheckBox.h"
 #include "ui/controls/KControlValue.h"
 #include "ui/controls/KEdit.h"
 #include "ui/controls/KScroller.h"
 #include "ui/controls/KTracker.h"
+#include "ui/window/KRenderer.h"
+#include "ui/window/style/KTexturedStyle.h"
 
 using namespace KPluginParametersTest;
 
@@ -439,3 +443,88 @@ TEST_F(PluginParametersInput, AdvancedWindowOpensLargeEnoughForItsControls)
     EXPECT_EQ(panel->refreshing, std::vector<bool>{false});
 }
 }  // namespace
+
+namespace KPluginParametersTest
+{
+namespace
+{
+// The control that shows a caption button in its caption bar, anywhere under root; null for none.
+KControl* ShowingButton(KControl* root, const KCaptionButton* button)
+{
+    if (root == nullptr)
+        return nullptr;
+    if (root->GetTags().Find(KCaptionButton::LinkTag) == button)
+        return root;
+    for (KControl* child : root->GetChildren())
+        if (KControl* found = ShowingButton(child, button))
+            return found;
+    return nullptr;
+}
+
+// The panel under the product's textured style with its built-in pack, which draws caption bars.
+class TexturedPanelInput : public PanelFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ownModule = KGetModule() == nullptr;
+        if (ownModule)
+            KEnsureModule();
+    }
+    static void TearDownTestSuite()
+    {
+        if (ownModule)
+            KReleaseModuleInstance();
+        ownModule = false;
+    }
+    KStyle* MakeStyle() override
+    {
+        auto* textured = new KTexturedStyle();
+        textured->SetRenderer(new KRenderer_KBitmap());
+        return textured;
+    }
+    static inline bool ownModule = false;
+};
+
+// A framed group shows its caption switch and its "enable" button in its caption bar, and a
+// user's clicks on them work.
+TEST_F(TexturedPanelInput, GroupCaptionButtonsTakeClicks)
+{
+    ASSERT_TRUE(KGetModule() != nullptr && KGetModule()->GetResources().HasResource(KString("kstyle")))
+        << "the build embeds no style pack";
+    FakePlugin& plugin = MakePlugin(3);
+    static uint8_t enable = 1;
+    enable = 1;
+    Group(plugin[0], "Band", &enable);
+    Bool(plugin[1], "Solo");
+    plugin[1].SetCaptionSwitch(true);
+    Float(plugin[2], "Gain", 0, 1, 0.5);
+    RecordingPanel* panel = MakePanel(320, 160);
+    Bind(panel, &plugin);
+    KControl* group = panel->GetParameterControl(0);
+    ASSERT_NE(group, nullptr);
+
+    KControl* solo = ShowingButton(group, panel->GetCaptionButton(1));
+    ASSERT_NE(solo, nullptr) << "the caption switch is not shown";
+    const KPoint at = Centre(solo);
+    Click(at.x, at.y);
+    Pump();
+    EXPECT_EQ(plugin[1].boolValue.current, 1);
+    EXPECT_EQ(plugin.changed, std::vector<int32_t>{1});
+
+    KCaptionButton* enableButton = nullptr;
+    for (KCaptionButton* b : group->GetCaptionButtons())
+        if (b != nullptr && b->GetName() == KString("enable"))
+            enableButton = b;
+    ASSERT_NE(enableButton, nullptr);
+    KControl* shownEnable = ShowingButton(group, enableButton);
+    ASSERT_NE(shownEnable, nullptr) << "the enable button is not shown";
+    Advance(1000);  // not a double click
+    const KPoint e = Centre(shownEnable);
+    Click(e.x, e.y);
+    Pump();
+    EXPECT_EQ(enable, 0);
+    EXPECT_FALSE(group->GetEnabledFlag());
+}
+}  // namespace
+}  // namespace KPluginParametersTest

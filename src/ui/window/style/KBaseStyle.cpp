@@ -290,10 +290,11 @@ bool KBaseStyle::HitTest(KControl* control, int32_t x, int32_t y)
     if (left <= x && x <= rect.right && rect.top <= y && y <= rect.bottom)
         return true;
     // The control rectangle ends where the control's side layouts begin; the children they place
-    // there (a switcher's arrows, a tab set's buttons) lie on the control all the same.
+    // there (a switcher's arrows, a tab set's buttons) lie on the control all the same, and so do
+    // the overlays over its frame (the caption bar of a group with its buttons).
     for (const KControl* child : control->GetChildren())
     {
-        if (!child->GetVisibleFlag() || !child->GetLayoutPlacedFlag())
+        if (!child->GetVisibleFlag() || !(child->GetLayoutPlacedFlag() || child->GetOverlayFlag()))
             continue;
         const int32_t cx = x - (child->GetWindowPositionX() - control->GetWindowPositionX());
         const int32_t cy = y - (child->GetWindowPositionY() - control->GetWindowPositionY());
