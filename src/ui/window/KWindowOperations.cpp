@@ -1,5 +1,6 @@
 // The window system's message loops, the modal loop, waking the user-interface thread, capture,
 // the pointer and its cursor, mouse-leave tracking, the modifier keys and the controls' timers.
+#include <algorithm>
 #include <atomic>
 
 #include "core/KEventProcessor.h"
@@ -55,6 +56,12 @@ int32_t KWindowSystemMSWindows::RunModal(KControl* control)
 {
     if (control == nullptr)
         return 0;
+    modalControls.push_back(control);
+    struct Popped
+    {
+        std::vector<const KControl*>& stack;
+        ~Popped() { stack.pop_back(); }
+    } popped{modalControls};
     KWin::Message message;
     // The result is looked at before a message is taken, so none is taken and then dropped.
     while (ModalResultOf(*control).load() == 0)
@@ -74,6 +81,11 @@ int32_t KWindowSystemMSWindows::RunModal(KControl* control)
         RunEventQueue();
     }
     return 0;
+}
+
+bool KWindowSystemMSWindows::IsRunningModal(const KControl* control) const
+{
+    return std::find(modalControls.begin(), modalControls.end(), control) != modalControls.end();
 }
 
 void KWindowSystemMSWindows::EndModal(KControl* control, int32_t result)

@@ -233,9 +233,15 @@ intptr_t HandleMessage(KWindowSystemMSWindows& system, KWin::Handle window, KCon
     case KWin::WM_KILLFOCUS: KillFocus(system, control, wParam); return 0;
     case KWin::WM_PAINT: Paint(system, window, control); return 0;
     case KWin::WM_CLOSE:
-        // A shown window's modal loop (if it runs one) ends; a window that is not shown closes.
-        if (control->GetShownFlag())
+        // A shown window's modal loop ends; a window shown without one closes as its caption's
+        // Close button closes it; a window that is not shown closes.
+        if (control->GetShownFlag() && system.IsRunningModal(control))
             layer.PostMessage(window, S::MessageEndModal, 0, reinterpret_cast<intptr_t>(control));
+        else if (control->GetShownFlag())
+        {
+            if (control->CanClose())
+                control->CloseTree();
+        }
         else
             control->CloseTree();
         return 0;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "core/KLock.h"
 #include "graphics/KBitmap.h"
@@ -116,6 +117,8 @@ public:
     KControl* GetForegroundControl() override;
     int32_t PumpMessages(intptr_t ignored) override;
     int32_t RunModal(KControl* control) override;
+    // [user-interface] Whether a modal loop of the control runs (possibly below a nested one).
+    bool IsRunningModal(const KControl* control) const;
     // [any thread]
     void EndModal(KControl* control, int32_t result) override;
     void MessageLoop() override;
@@ -199,6 +202,8 @@ private:
     MessageLoopCounter messageLoopCounter;
     KLock paintLock;
     KWin::WindowProc windowProcedure = nullptr;
+    // The controls whose modal loops run, innermost last (user-interface thread only).
+    std::vector<const KControl*> modalControls;
 
     // The windows made here and their controls, for the calls of other threads.
     mutable KLock windowsLock;

@@ -121,7 +121,7 @@ TEST_F(Procedure, SizingKeepsTheDraggedFrameInsideTheLimits)
     EXPECT_EQ(Send(root, KWin::WM_SIZING, 8, 0), 0);  // no rectangle: nothing to clamp
 }
 
-TEST_F(Procedure, CloseEndsAModalRunLeavesAShownWindowAndClosesAHiddenOne)
+TEST_F(Procedure, CloseEndsAModalRunAndClosesAModelessOrHiddenWindow)
 {
     // Modal: the loop ends through the posted message and the result stays open.
     EventControl* dialog = MakeRoot("dialog", 0, 0, 100, 100, true);
@@ -141,13 +141,13 @@ TEST_F(Procedure, CloseEndsAModalRunLeavesAShownWindowAndClosesAHiddenOne)
     EXPECT_EQ(dialog->GetModalResult(), 0);
     EXPECT_EQ(dialog->closes, 0);
 
-    // Shown, not modal: nothing happens, the posted end finds no loop.
+    // Shown without a modal loop (a modeless window): it closes as its caption's Close button
+    // closes it, and no end message is left for a loop.
     EventControl* shown = MakeRoot("shown", 200, 0, 100, 100, true);
     shown->SetShownFlag(true);
     Send(shown, KWin::WM_CLOSE);
     DrainQueue();
-    EXPECT_TRUE(headless->IsWindowVisible(WindowOf(shown)));
-    EXPECT_EQ(shown->closes, 0);
+    EXPECT_EQ(shown->closes, 1);
     EXPECT_EQ(shown->GetModalResult(), 0);
 
     // Not shown: the tree closes, owned windows first.
