@@ -13,7 +13,7 @@
 
 #include "common/KTestFiles.h"
 #include "io/KFile.h"
-#include "shell/KSpecialEventTarget.h"
+#include "shell/KEditorCommandTarget.h"
 #include "ui/styleconfiguration/KStyleConfigurationTestSupport.h"
 
 namespace
@@ -22,10 +22,10 @@ namespace
 using namespace KStyleConfigurationTests;
 
 // The handler over a test's window as the editor's root; the host's answers are the test's.
-class Target : public KSpecialEventTarget
+class Target : public KEditorCommandTarget
 {
 public:
-    explicit Target(KControl* root) : KSpecialEventTarget(nullptr), root(root) {}
+    explicit Target(KControl* root) : KEditorCommandTarget(nullptr), root(root) {}
 
     KControl* root;
     bool grant = true;
@@ -180,7 +180,7 @@ TEST_F(EditStyle, TheSizeOfACollapsedRoot)
     {
         main->SetCollapsedSize(c.collapsedWidth, c.collapsedHeight);
         main->SetCollapsedFlag(c.collapsed);
-        const KEditorSize size = KSpecialEventTarget::GetRootWindowSize(main);
+        const KEditorSize size = KEditorCommandTarget::GetRootWindowSize(main);
         EXPECT_EQ(size.width, c.width) << c.collapsedWidth << " " << c.collapsed;
         EXPECT_EQ(size.height, c.height) << c.collapsedHeight << " " << c.collapsed;
     }

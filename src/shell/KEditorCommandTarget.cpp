@@ -1,4 +1,4 @@
-#include "shell/KSpecialEventTarget.h"
+#include "shell/KEditorCommandTarget.h"
 
 #include <algorithm>
 
@@ -9,35 +9,35 @@
 #include "ui/window/style/KStyle.h"
 #include "ui/window/style/KStyleSettingsFile.h"
 
-KSpecialEventTarget::KSpecialEventTarget(KAudioPlugin* owner) : plugin(owner) {}
+KEditorCommandTarget::KEditorCommandTarget(KAudioPlugin* owner) : plugin(owner) {}
 
-KSpecialEventTarget::~KSpecialEventTarget() = default;
+KEditorCommandTarget::~KEditorCommandTarget() = default;
 
-KString KSpecialEventTarget::GetStyleSettingsPath() const
+KString KEditorCommandTarget::GetStyleSettingsPath() const
 {
     return settingsPath.IsEmpty() ? KStyleSettingsFile::GetDefaultPath() : settingsPath;
 }
 
-KControl* KSpecialEventTarget::GetEditorRoot()
+KControl* KEditorCommandTarget::GetEditorRoot()
 {
     if (plugin == nullptr || plugin->editor == nullptr || !plugin->editor->HasWindow())
         return nullptr;
     return static_cast<KControl*>(plugin->editor->GetWindow());
 }
 
-bool KSpecialEventTarget::RequestEditorSize(const KEditorSize& size)
+bool KEditorCommandTarget::RequestEditorSize(const KEditorSize& size)
 {
     return plugin != nullptr && plugin->ResizeEditor(size);
 }
 
-void KSpecialEventTarget::ResizeOwnWindow(const KEditorSize& size)
+void KEditorCommandTarget::ResizeOwnWindow(const KEditorSize& size)
 {
     // Never the host's windows: only the editor's own child window follows.
     if (plugin != nullptr && plugin->editor != nullptr)
         plugin->editor->SetSize(size.width, size.height);
 }
 
-KEditorSize KSpecialEventTarget::GetRootWindowSize(KControl* root)
+KEditorSize KEditorCommandTarget::GetRootWindowSize(KControl* root)
 {
     KEditorSize size;
     if (root == nullptr)
@@ -59,9 +59,9 @@ KEditorSize KSpecialEventTarget::GetRootWindowSize(KControl* root)
     return size;
 }
 
-void KSpecialEventTarget::OnEditStyle()
+void KEditorCommandTarget::OnEditStyle()
 {
-    KGuarded("KSpecialEventTarget::OnEditStyle", [&] {
+    KGuarded("KEditorCommandTarget::OnEditStyle", [&] {
         KControl* root = GetEditorRoot();
         KStyle* style = root != nullptr ? root->GetStyle() : nullptr;
         if (style == nullptr)

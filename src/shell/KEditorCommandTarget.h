@@ -1,5 +1,5 @@
 #pragma once
-// KSpecialEventTarget: the handlers of the editor's own commands that act on the editor as a whole.
+// KEditorCommandTarget: the handlers of the editor's own commands that act on the editor as a whole.
 // OnEditStyle (the main menu's "Style") runs the style's configuration window over the editor's
 // root window, stores the style's settings in "Style.cfg" and asks the host to give the editor the
 // size the style now needs.
@@ -10,13 +10,13 @@
 class KControl;
 class KStyle;
 
-class KSpecialEventTarget : public KEventTarget
+class KEditorCommandTarget : public KEventTarget
 {
 public:
     // [user-interface] The handlers act on the plug-in's editor (not owned; may be null, then only
     // the style and its file are served).
-    explicit KSpecialEventTarget(KAudioPlugin* plugin);
-    ~KSpecialEventTarget() override;
+    explicit KEditorCommandTarget(KAudioPlugin* plugin);
+    ~KEditorCommandTarget() override;
 
     // [user-interface] Configure of the window layer's current style over the editor's root
     // window, whatever its answer; then the style's settings written to "Style.cfg" (through a
