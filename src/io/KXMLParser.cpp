@@ -435,6 +435,8 @@ bool KXMLParser::OnElement(const KString& name, KList<KAttribute, 2>& attributes
 {
     if (!closing)
     {
+        if (++elements > MaxElements)
+            KRaiseXMLContentError("The document has too many elements.");
         if (current == nullptr)
         {
             root->SetName(name);

@@ -132,6 +132,9 @@ public:
     // Elements nested deeper than this raise a content error: every consumer
     // of a tree may walk it recursively.
     static constexpr int32_t MaxNesting = 256;
+    // A document of more elements raises a content error too: no file or answer of ours comes
+    // near it, and a tree of millions of items would only exhaust the memory of the host.
+    static constexpr int32_t MaxElements = 500000;
 
     explicit KXMLParser(KXMLItem* root) : root(root) {}
 
@@ -147,6 +150,7 @@ private:
     KXMLItem* root;
     KXMLItem* current = nullptr;
     int32_t nesting = 0;
+    int32_t elements = 0;
     bool rootSeen = false;
 };
 }  // namespace KLibraryInternals

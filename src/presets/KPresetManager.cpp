@@ -1,5 +1,8 @@
 #include "presets/KPresetManager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <utility>
 
 #include "core/KStringUtils.h"
@@ -79,7 +82,203 @@ KPresetManagerBase::~KPresetManagerBase()
     }
 }
 
-void KPresetManagerBase::Randomize(void*) {}
+// ---------------------------------------------------------------- the owner's operations
+
+bool KPresetManagerBase::GetOwnerPresetName(const KXMLItem& preset, KContentDataRef& content, KObject*)
+{
+    return FillStandardPresetName(preset, content);
+}
+
+bool KPresetManagerBase::StoreOwnerPreset(KXMLItem& preset, int32_t rowCount, KObject* control, bool replace)
+{
+    return StoreFrom(owner, preset, rowCount, control, replace);
+}
+
+bool KPresetManagerBase::LoadInto(void*, KXMLItem&, KObject*) { return false; }
+
+bool KPresetManagerBase::StoreFrom(void*, KXMLItem&, int32_t, KObject*, bool) { return false; }
+
+KObject* KPresetManagerBase::SenderOf(void*) const { return nullptr; }
+
+bool KPresetManagerBase::FillStandardPresetName(const KXMLItem& preset, KContentDataRef& content)
+{
+    KString text;
+    if (!GetPresetName(preset, text))
+        return false;
+    content = KContentDataRef(text, KContentDataRef::ValueDisplayWord);
+    return true;
+}
+
+bool KPresetManagerBase::IsAcceptableName(const KString& name)
+{
+    const std::string text = name.ToUTF8();
+    if (text.find("..") != std::string::npos)
+        return false;
+    for (const char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+KString KPresetManagerBase::RefusedNameMessage()
+{
+    return KString("A name may not contain \"..\", \"/\", \"\\\" or control characters.");
+}
+
+bool KPresetManagerBase::PresetsFileExists(const KString& path) { return KOS::FileExists(path.ToUTF8()); }
+
+// ---------------------------------------------------------------- applying and storing
+
+bool KPresetManagerBase::ApplyPreset(const KXMLItem& preset, KObject* control)
+{
+    if (owner == nullptr)
+        return false;
+    // The owner reads a plain copy: the payload of a compressed preset, else the element itself,
+    // so the caller's tree stays as it was.
+    KXMLItem plain;
+    if (IsCompressed(preset))
+        ExpandPreset(preset, plain);
+    else
+        plain.Assign(preset);
+    void* target = owner;
+    if (!LoadInto(target, plain, control))
+        return false;
+    NotifyApplied(SenderOf(target));
+    return true;
+}
+
+bool KPresetManagerBase::StepPreset(KObject* control, int32_t step)
+{
+    KXMLItem tree;
+    KList<KXMLItem*> list;
+    if (!TryCollect(tree, list))
+        return false;
+    const int64_t count = list.Count();
+    int64_t i = static_cast<int64_t>(step) + currentPresetIndex;
+    if (i < 0)
+        i += 100 * count;
+    if (i < 0)
+        i = 0;
+    i %= count;
+    // Whether the owner took it or not, the step has happened.
+    ApplyPreset(*list[static_cast<int32_t>(i)], control);
+    currentPresetIndex = static_cast<int32_t>(i);
+    return true;
+}
+
+bool KPresetManagerBase::ApplyRandomPreset(KObject* control)
+{
+    KXMLItem tree;
+    KList<KXMLItem*> list;
+    if (!TryCollect(tree, list))
+        return false;
+    const uint32_t index = (KSharedRandom::Advance() >> 16) % static_cast<uint32_t>(list.Count());
+    ApplyPreset(*list[static_cast<int32_t>(index)], control);
+    currentPresetIndex = static_cast<int32_t>(index);
+    return true;
+}
+
+int32_t KPresetManagerBase::CountPresets()
+{
+    KXMLItem tree;
+    KList<KXMLItem*> list;
+    return TryCollect(tree, list) ? list.Count() : 0;
+}
+
+bool KPresetManagerBase::ApplyPresetByIndex(KObject* control, int32_t index)
+{
+    KXMLItem tree;
+    KList<KXMLItem*> list;
+    if (!TryCollect(tree, list) || index < 0 || index >= list.Count())
+        return false;
+    ApplyPreset(*list[index], control);
+    currentPresetIndex = index;
+    return true;
+}
+
+bool KPresetManagerBase::StoreCurrentPreset(KObject* control)
+{
+    KXMLItem tree;
+    KList<KXMLItem*> list;
+    if (owner == nullptr || !TryCollect(tree, list))
+        return false;
+    if (currentPresetIndex < 0 || currentPresetIndex >= list.Count())
+        return false;
+    KXMLItem& preset = *list[currentPresetIndex];
+    preset.RemoveAllSubItems();
+    preset.SetText(KString());
+    preset.RemoveAttribute(kCompressed);
+    StoreFrom(owner, preset, list.Count(), control, true);
+    SavePresetsFile(tree, true);
+    return true;
+}
+
+bool KPresetManagerBase::AddNewPreset()
+{
+    if (owner == nullptr)
+        return false;
+    KXMLItem tree(GetRootName());
+    LoadPresetsFile(tree);
+    KXMLItem* preset = tree.AddSubItem(kPreset);
+    if (!StoreFrom(owner, *preset, 0, nullptr, false))
+        return false;
+    SavePresetsFile(tree, true);
+    return true;
+}
+
+int32_t KPresetManagerBase::RandomizeFor(void* target)
+{
+    if (target == nullptr)
+        return 0;
+    KXMLItem tree;
+    try
+    {
+        if (!LoadPresetsFile(tree))
+            return 0;
+    }
+    catch (const KException&)
+    {
+        return 0;
+    }
+    KXMLItem* single = tree.FindSubItemByAttribute(kDirectory, kFolderName, KString("Randomizer"));
+    KXMLItem* multi = nullptr;
+    if (single == nullptr || KSharedRandom::DrawBit() == 1)
+        multi = tree.FindSubItemByAttribute(kDirectory, kFolderName, KString("Randomizer Multi"));
+    const bool multiMode = multi != nullptr;
+    const KXMLItem& source = multiMode ? *multi : (single != nullptr ? *single : tree);
+
+    KList<KXMLItem*> candidates;
+    CollectPresets(source, candidates);
+    const int32_t count = candidates.Count();
+    if (count <= 1)
+        return 0;
+    int32_t mixed = 0;
+    if (multiMode)
+        mixed = std::min(count / 2, 8);
+    else
+        mixed = std::clamp(static_cast<int32_t>(std::pow(static_cast<double>(count), 0.3333)), 1, 5);
+
+    auto draw = [&]() -> KXMLItem* {
+        const uint32_t index = (KSharedRandom::Advance() >> 16) % static_cast<uint32_t>(candidates.Count());
+        return candidates.Take(static_cast<int32_t>(index));
+    };
+    KXMLItem base;
+    ExpandPreset(*draw(), base);
+    for (int32_t n = 0; n < mixed; ++n)
+    {
+        KXMLItem other;
+        ExpandPreset(*draw(), other);
+        base.RandomCrossover(other, true);
+    }
+    base.ObtainSubItem(KString("ActivePreset"))->SetAttribute(KString("Edit"), KString("1"));
+    if (!LoadInto(target, base, nullptr))
+        return 0;
+    NotifyApplied(SenderOf(target));
+    return multiMode ? count * count : count;
+}
 
 void KPresetManagerBase::NotifyApplied(KObject* sender)
 {

@@ -21,7 +21,15 @@
 #include "core/KSharedRandom.h"
 #include "core/KString.h"
 #include "io/KXMLItem.h"
+#include "plugin/KContentData.h"
 #include "plugin/KPlugin.h"
+
+class KPresetWindow;
+class KPresetTreeNode;
+class KCaptionButton;
+class KControl;
+template <class T>
+struct KOnItemParams;
 
 // One folder of the preset tree.
 struct KPresetFolderNode
@@ -63,9 +71,63 @@ public:
     KPresetManagerBase(const KPresetManagerBase&) = delete;
     KPresetManagerBase& operator=(const KPresetManagerBase&) = delete;
 
-    // [user-interface] Mixes a random preset for the owner (or the manager's own owner when
-    // null). Nothing here: a manager without an owner type changes nothing.
-    void Randomize(void* presetOwner) override;
+    // ------------------------------------------------------------ the owner's preset operations
+    // KPresetManagerT<T> implements them through KPresetOwnerTraits<T>; a manager without an owner
+    // type lists presets by name and stores and loads nothing.
+    // [user-interface] The row of a preset in the preset window's list and in the preset menu;
+    // false when the preset is not listed. Here the standard form (FillStandardPresetName).
+    virtual bool GetOwnerPresetName(const KXMLItem& preset, KContentDataRef& content, KObject* control);
+    // [user-interface] The owner writes its state into the plain element, asking for a name unless
+    // replace is set; false when cancelled, when it has nothing to store, or without an owner.
+    virtual bool StoreOwnerPreset(KXMLItem& preset, int32_t rowCount, KObject* control, bool replace);
+    // [user-interface] The owner reads a plain (expanded) element; false when nothing was applied.
+    bool LoadOwnerPreset(KXMLItem& plain, KObject* control) { return LoadInto(owner, plain, control); }
+    // "name" as a one-line text, "Unnamed preset" for an empty one; false without "name".
+    static bool FillStandardPresetName(const KXMLItem& preset, KContentDataRef& content);
+
+    // ------------------------------------------------------------ names
+    // Names of presets and folders typed by the user: false for one that holds "..", "/", "\" or
+    // a control character, which could not be told from a path or shown in one line.
+    static bool IsAcceptableName(const KString& name);
+    // What a prompt shows before it asks again for a refused name.
+    static KString RefusedNameMessage();
+    // Whether something exists at the path: a missing presets file is not a damaged one.
+    static bool PresetsFileExists(const KString& path);
+
+    // ------------------------------------------------------------ applying and storing presets
+    // [user-interface] Expands a compressed preset and hands it to the owner; then the change
+    // event and the layout. False when the owner refused it (owners whose load counts). The
+    // caller's element is never changed.
+    bool ApplyPreset(const KXMLItem& preset, KObject* control);
+    // [user-interface] The preset at the current index plus the step, wrapping around; false
+    // when the file cannot be read or holds no preset (the index then stays).
+    bool StepPreset(KObject* control, int32_t step);
+    // [user-interface]
+    bool OnPresetNext(KObject* control) { return StepPreset(control, +1); }
+    bool OnPresetPrevious(KObject* control) { return StepPreset(control, -1); }
+    // [user-interface] A preset drawn from the shared random generator: (x >> 16) mod count.
+    bool ApplyRandomPreset(KObject* control);
+    bool LoadRandomPreset(KObject* control) { return ApplyRandomPreset(control); }
+    // [user-interface] The number of presets in the file; 0 when it cannot be read.
+    int32_t CountPresets();
+    // [user-interface] The preset at the index; false when the index lies outside the presets.
+    bool ApplyPresetByIndex(KObject* control, int32_t index);
+    // [user-interface] Writes the owner's settings into the current preset (its place and name
+    // stay) and saves the file; false when the file cannot be read or the index lies outside it.
+    bool StoreCurrentPreset(KObject* control);
+    // [user-interface] Appends a preset with the owner's settings (its store names it) at the top
+    // level and saves the file. A missing file starts a new one; one that cannot be read raises
+    // and is kept as it is. False when the store was cancelled.
+    bool AddNewPreset();
+    void AddPreset() { AddNewPreset(); }
+
+    // [user-interface] Mixes presets of the file into random settings for the owner (Random
+    // buttons, the plug-in's random settings): 0 when nothing was applied, else the number of
+    // candidate presets, squared when the "Randomizer Multi" folder was used. The file is only
+    // read; the current preset index stays.
+    int32_t Randomize() { return RandomizeFor(owner); }
+    // [user-interface] The same for another owner of the manager's type (null: the manager's).
+    void Randomize(void* presetOwner) override { RandomizeFor(presetOwner != nullptr ? presetOwner : owner); }
     // [user-interface]
     void RandomizeOwner() override { Randomize(owner); }
 
@@ -118,6 +180,38 @@ public:
     // spaces); false without "name".
     static bool GetPresetName(const KXMLItem& preset, KString& content);
 
+    // The preset window the manager opened last (null before the first).
+    KPresetWindow* GetPresetWindow() const;
+
+    // ---- preset window, menu and bar
+    // Row ids of the preset menu: the listed presets take 0 up to below EditCommand.
+    static constexpr int32_t EditCommand = 100000;
+    static constexpr int32_t AddCommand = 100001;
+    static constexpr int32_t CloseCommand = -1;
+    // [user-interface] A new preset window over the control, shown without a modal loop; the old
+    // one goes only once the new one is built (a constructor that raises leaves it). The new window.
+    KPresetWindow* OpenPresetWindow(KControl* control);
+    // [user-interface] The top-level presets of the file, then "Add", "Edit" and "Close", as a
+    // modal popup over the control; a chosen preset is applied, "Add" stores a new one. True asks
+    // the caller to open the full editor: "Edit", or a presets file that is missing or unreadable
+    // (no menu is shown then).
+    bool CreatePresetMenu(KControl* control, const KString& editorHelp, const KString& closeHelp);
+    // [user-interface] The preset bar in the control's caption: "presetbutton" (with the caption
+    // "Presets" when full), and when full "presetprevious" and "presetnext"; the last one added
+    // carries KCaptionButton::FlagLast. withMenu: the presets button shows the preset menu. The
+    // presets button, also kept in presetButton.
+    KCaptionButton* CreatePresetBar(KControl* control, bool full, bool withMenu);
+    // [user-interface] The "Random" caption button of the control (kept in randomButton).
+    KCaptionButton* CreateRandomButton(KControl* control);
+    // Click handlers of the bar, bound with the manager as target; each [user-interface]. The
+    // record's sender is the control of the caption.
+    void OnPresetButton(KOnItemParams<KCaptionButton*>* params);
+    void OnPreviousPreset(KOnItemParams<KCaptionButton*>* params);
+    void OnNextPreset(KOnItemParams<KCaptionButton*>* params);
+    void OnPresetMenuButton(KOnItemParams<KCaptionButton*>* params);
+    void OnRandomButton(KOnItemParams<KCaptionButton*>* params);
+    KCaptionButton* presetButton = nullptr;  // not owned: the control's caption list holds it
+
     // ------------------------------------------------------------ fields
     KString name;  // the stem of the presets file name, set by the owner
     void* owner = nullptr;
@@ -127,21 +221,33 @@ public:
     KEvent<KOnNotifyParams> changeEvent;  // posted after an applied preset, the owner as sender
     KObject* randomButton = nullptr;      // not owned
     int32_t currentPresetIndex = 0;
-    KObject* presetWindow = nullptr;  // made by the window layer on first use
+    KObject* presetWindow = nullptr;  // a KPresetWindow, made on first use
     bool ownsWindow = true;
 
 protected:
+    // The owner's load of a plain element for the target (an owner of the manager's type):
+    // whether something was applied. Nothing here.
+    virtual bool LoadInto(void* target, KXMLItem& plain, KObject* control);
+    // The owner's store into the element for the target. Nothing here.
+    virtual bool StoreFrom(void* target, KXMLItem& preset, int32_t rowCount, KObject* control, bool replace);
+    // The sender of the change event for the target: the owner when it is an object.
+    virtual KObject* SenderOf(void* target) const;
     // Posts the change event and re-lays out the layout control.
     void NotifyApplied(KObject* sender);
     // LoadPresetsFile and CollectPresets; false when the file is missing or cannot be read.
     bool TryCollect(KXMLItem& tree, KList<KXMLItem*>& list);
+
+private:
+    int32_t RandomizeFor(void* target);
 };
 
 // How a manager reaches its owner. The owner type offers
 //   bool LoadPreset(KXMLItem& preset, KObject* control)   (preset already expanded)
 //   bool StorePreset(KXMLItem& preset, int32_t count, KObject* control, bool keepName)
 // or the owner's subsystem specialises this template. LoadCounts: whether a false load means
-// that nothing was applied.
+// that nothing was applied. A specialisation may add
+//   static bool Name(T& owner, const KXMLItem& preset, KContentDataRef& content, KObject* control)
+// for owners whose rows show a picture of the preset instead of its name.
 template <class T>
 struct KPresetOwnerTraits
 {
@@ -153,205 +259,52 @@ struct KPresetOwnerTraits
     }
 };
 
-// The manager of one owner type.
+// The manager of one owner type: the base does the work, the owner type only decides how a
+// preset reaches its owner and how its row looks. The preset window and its folder tree are the
+// same for every owner type.
 template <class T>
 class KPresetManagerT : public KPresetManagerBase
 {
     using Traits = KPresetOwnerTraits<T>;
 
 public:
+    using PresetWindow = KPresetWindow;
+    using PresetTree = KPresetTreeNode;
+
     T* GetOwner() const { return static_cast<T*>(owner); }
 
-    // [user-interface] Expands a compressed preset and hands it to the owner; then the change
-    // event and the layout. False when the owner refused it (owners whose load counts).
-    bool ApplyPreset(const KXMLItem& preset, KObject* control)
+    bool GetOwnerPresetName(const KXMLItem& preset, KContentDataRef& content, KObject* control) override
     {
-        T* target = GetOwner();
-        if (target == nullptr)
-            return false;
-        bool applied = true;
-        if (IsCompressed(preset))
+        if constexpr (requires(T & o, const KXMLItem& p, KContentDataRef& c, KObject* k) { Traits::Name(o, p, c, k); })
         {
-            KXMLItem plain;
-            ExpandPreset(preset, plain);
-            applied = Traits::Load(*target, plain, control);
+            T* target = GetOwner();
+            return target != nullptr && Traits::Name(*target, preset, content, control);
         }
         else
-        {
-            // The owner reads the element; a copy keeps the caller's tree as it was.
-            KXMLItem copy;
-            copy.Assign(preset);
-            applied = Traits::Load(*target, copy, control);
-        }
-        if (Traits::LoadCounts && !applied)
-            return false;
-        NotifyApplied(SenderOf(target));
-        return true;
+            return KPresetManagerBase::GetOwnerPresetName(preset, content, control);
     }
 
-    // [user-interface] The preset at the current index plus the step, wrapping around; false
-    // when the file cannot be read or holds no preset (the index then stays).
-    bool StepPreset(KObject* control, int32_t step)
+protected:
+    bool LoadInto(void* target, KXMLItem& plain, KObject* control) override
     {
-        KXMLItem tree;
-        KList<KXMLItem*> list;
-        if (!TryCollect(tree, list))
-            return false;
-        const int64_t count = list.Count();
-        int64_t i = static_cast<int64_t>(step) + currentPresetIndex;
-        if (i < 0)
-            i += 100 * count;
-        if (i < 0)
-            i = 0;
-        i %= count;
-        // Whether the owner took it or not, the step has happened.
-        ApplyPreset(*list[static_cast<int32_t>(i)], control);
-        currentPresetIndex = static_cast<int32_t>(i);
-        return true;
-    }
-    // [user-interface]
-    bool OnPresetNext(KObject* control) { return StepPreset(control, +1); }
-    bool OnPresetPrevious(KObject* control) { return StepPreset(control, -1); }
-
-    // [user-interface] A preset drawn from the shared random generator.
-    bool ApplyRandomPreset(KObject* control)
-    {
-        KXMLItem tree;
-        KList<KXMLItem*> list;
-        if (!TryCollect(tree, list))
-            return false;
-        const uint32_t index = (KSharedRandom::Advance() >> 16) % static_cast<uint32_t>(list.Count());
-        ApplyPreset(*list[static_cast<int32_t>(index)], control);
-        currentPresetIndex = static_cast<int32_t>(index);
-        return true;
-    }
-
-    // [user-interface] The number of presets in the file; 0 when it cannot be read.
-    int32_t CountPresets()
-    {
-        KXMLItem tree;
-        KList<KXMLItem*> list;
-        return TryCollect(tree, list) ? list.Count() : 0;
-    }
-
-    // [user-interface] The preset at the index; false when the index lies outside the presets.
-    bool ApplyPresetByIndex(KObject* control, int32_t index)
-    {
-        KXMLItem tree;
-        KList<KXMLItem*> list;
-        if (!TryCollect(tree, list) || index < 0 || index >= list.Count())
-            return false;
-        ApplyPreset(*list[index], control);
-        currentPresetIndex = index;
-        return true;
-    }
-
-    // [user-interface] Writes the owner's settings into the current preset (its place and name
-    // stay) and saves the file; false when the file cannot be read or the index lies outside it.
-    bool StoreCurrentPreset(KObject* control)
-    {
-        T* target = GetOwner();
-        KXMLItem tree;
-        KList<KXMLItem*> list;
-        if (target == nullptr || !TryCollect(tree, list))
-            return false;
-        if (currentPresetIndex < 0 || currentPresetIndex >= list.Count())
-            return false;
-        KXMLItem& preset = *list[currentPresetIndex];
-        preset.RemoveAllSubItems();
-        preset.SetText(KString());
-        preset.RemoveAttribute(KString("compressed"));
-        Traits::Store(*target, preset, list.Count(), control, true);
-        SavePresetsFile(tree, true);
-        return true;
-    }
-
-    // [user-interface] Appends a preset with the owner's settings (its store names it) and saves
-    // the file. A missing file starts a new one; one that cannot be read raises and is kept as it
-    // is. False when the store was cancelled.
-    bool AddNewPreset()
-    {
-        T* target = GetOwner();
         if (target == nullptr)
             return false;
-        KXMLItem tree(GetRootName());
-        LoadPresetsFile(tree);
-        KXMLItem* preset = tree.AddSubItem(KString("preset"));
-        if (!Traits::Store(*target, *preset, 0, nullptr, false))
-            return false;
-        SavePresetsFile(tree, true);
-        return true;
+        const bool loaded = Traits::Load(*static_cast<T*>(target), plain, control);
+        return loaded || !Traits::LoadCounts;
     }
-
-    // [user-interface] Mixes presets of the file into random settings for the owner (Random
-    // buttons, the plug-in's random settings): 0 when nothing was applied, else the number of
-    // candidate presets, squared when the "Randomizer Multi" folder was used. The file is only
-    // read; the current preset index stays.
-    int32_t Randomize() { return RandomizeFor(GetOwner()); }
-    void Randomize(void* presetOwner) override
+    bool StoreFrom(void* target, KXMLItem& preset, int32_t rowCount, KObject* control, bool replace) override
     {
-        RandomizeFor(presetOwner != nullptr ? static_cast<T*>(presetOwner) : GetOwner());
+        return target != nullptr && Traits::Store(*static_cast<T*>(target), preset, rowCount, control, replace);
     }
+    KObject* SenderOf(void* target) const override { return OwnerSender(static_cast<T*>(target)); }
 
-private:
-    static KObject* SenderOf(T* target)
+public:
+    // The owner as the change event's sender; an owner that is an object twice specialises it.
+    static KObject* OwnerSender(T* target)
     {
         if constexpr (std::is_base_of_v<KObject, T>)
             return target;
         else
             return nullptr;
-    }
-
-    int32_t RandomizeFor(T* target)
-    {
-        if (target == nullptr)
-            return 0;
-        KXMLItem tree;
-        try
-        {
-            if (!LoadPresetsFile(tree))
-                return 0;
-        }
-        catch (const KException&)
-        {
-            return 0;
-        }
-        const KString directory("Directory");
-        const KString folderName("Name");
-        KXMLItem* single = tree.FindSubItemByAttribute(directory, folderName, KString("Randomizer"));
-        KXMLItem* multi = nullptr;
-        if (single == nullptr || KSharedRandom::DrawBit() == 1)
-            multi = tree.FindSubItemByAttribute(directory, folderName, KString("Randomizer Multi"));
-        const bool multiMode = multi != nullptr;
-        const KXMLItem& source = multiMode ? *multi : (single != nullptr ? *single : tree);
-
-        KList<KXMLItem*> candidates;
-        CollectPresets(source, candidates);
-        const int32_t count = candidates.Count();
-        if (count <= 1)
-            return 0;
-        int32_t mixed = 0;
-        if (multiMode)
-            mixed = std::min(count / 2, 8);
-        else
-            mixed = std::clamp(static_cast<int32_t>(std::pow(static_cast<double>(count), 0.3333)), 1, 5);
-
-        auto draw = [&]() -> KXMLItem* {
-            const uint32_t index = (KSharedRandom::Advance() >> 16) % static_cast<uint32_t>(candidates.Count());
-            return candidates.Take(static_cast<int32_t>(index));
-        };
-        KXMLItem base;
-        ExpandPreset(*draw(), base);
-        for (int32_t n = 0; n < mixed; ++n)
-        {
-            KXMLItem other;
-            ExpandPreset(*draw(), other);
-            base.RandomCrossover(other, true);
-        }
-        base.ObtainSubItem(KString("ActivePreset"))->SetAttribute(KString("Edit"), KString("1"));
-        if (!Traits::Load(*target, base, nullptr) && Traits::LoadCounts)
-            return 0;
-        NotifyApplied(SenderOf(target));
-        return multiMode ? count * count : count;
     }
 };

@@ -71,7 +71,7 @@ bool ReadClampedInteger(const KString& text, int64_t low, int64_t high, int64_t&
 }  // namespace
 
 template <>
-KObject* KStepSequencerPresetManager::SenderOf(KStepSequencerEditor* target)
+KObject* KStepSequencerPresetManager::OwnerSender(KStepSequencerEditor* target)
 {
     return static_cast<KControl*>(target);
 }

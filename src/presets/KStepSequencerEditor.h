@@ -36,7 +36,7 @@ using KStepSequencerPresetManager = KPresetManagerT<KStepSequencerEditor>;
 // The window is a KObject twice (as a control and as a graph): the manager names it as the
 // control.
 template <>
-KObject* KStepSequencerPresetManager::SenderOf(KStepSequencerEditor* target);
+KObject* KStepSequencerPresetManager::OwnerSender(KStepSequencerEditor* target);
 
 class KStepSequencerEditor : public KWindow, public KBarGraph<KStepSequencerGraphBase>, public KPresetBase
 {

@@ -256,6 +256,23 @@ TEST(KXmlParserTest, NestingIsLimited)
     EXPECT_EQ(ParseFailure(deep).message, "Invalid file contents. Elements are nested too deeply.");
 }
 
+TEST(KXmlParserTest, TheNumberOfElementsIsLimited)
+{
+    const int32_t limit = KLibraryInternals::KXMLParser::MaxElements;
+    auto flat = [](int32_t count) {
+        std::string text = "<r>";
+        for (int32_t i = 1; i < count; ++i)
+            text += "<e/>";
+        return text + "</r>";
+    };
+    KXMLItem item;
+    ASSERT_TRUE(ParseText(item, flat(limit)));
+    EXPECT_EQ(item.GetSubItemCount(), limit - 1);
+    const Failure f = ParseFailure(flat(limit + 1));
+    EXPECT_EQ(f.message, "Invalid file contents. The document has too many elements.");
+    EXPECT_EQ(f.code, 256);
+}
+
 TEST(KXmlParserTest, DeclaredCodePagesApplyToTheFollowingLines)
 {
     // 0xE9 is e acute in windows-1252 and a Cyrillic letter in windows-1251.

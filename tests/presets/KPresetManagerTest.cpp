@@ -515,3 +515,32 @@ TEST_F(PresetRandomizer, ADamagedCandidateRaisesAndAppliesNothing)
 }
 
 }  // namespace
+
+TEST(PresetNames, NamesThatCouldPassForAPathOrBreakALineAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Warm vocal", true}, {"", true},         {"New folder ", true},  {"Bass. Drum.", true},
+        {"Čistý zvuk", true}, {"..", false},      {"a..b", false},        {"../up", false},
+        {"a/b", false},       {"a\\b", false},    {"line\nbreak", false}, {"tab\there", false},
+        {"bell\x07", false},  {"del\x7f", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KPresetManagerBase::IsAcceptableName(KString(c.name)), c.accepted) << c.name;
+    EXPECT_FALSE(KPresetManagerBase::RefusedNameMessage().IsEmpty());
+}
+
+TEST(PresetNames, TheStandardRowIsTheNameAndNothingWithoutOne)
+{
+    KXMLItem named(KString("preset"));
+    named.SetAttribute(KString("name"), KString(""));
+    KContentDataRef content;
+    ASSERT_TRUE(KPresetManagerBase::FillStandardPresetName(named, content));
+    EXPECT_EQ(content.GetText(), KString("Unnamed preset"));
+    KXMLItem unnamed(KString("preset"));
+    EXPECT_FALSE(KPresetManagerBase::FillStandardPresetName(unnamed, content));
+}
