@@ -353,6 +353,21 @@ public:
     }
     bool Post(const P& record) { return Post(KGetEventProcessor(), record); }  // [any thread]
 
+    // [any thread] A handler that forwards another event's record to this one (bound with this
+    // event as the target): a record posted through a processor is posted on through the same
+    // processor, one fired directly is fired at once. True when a record was queued or a handler
+    // called; false without handlers (nothing is queued then).
+    bool OnRelay(P* record)
+    {
+        if (record == nullptr)
+            return false;
+        P copy(*record);
+        if (KEventProcessor* processor = record->processor)
+            return Post(processor, copy);
+        copy.processor = nullptr;
+        return Fire(copy);
+    }
+
     void DeliverOne() override
     {
         KGlobalLockHold hold;

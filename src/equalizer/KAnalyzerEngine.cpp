@@ -11,10 +11,29 @@
 
 // ---------------------------------------------------------------- channel state
 
-KAnalyzerListener::~KAnalyzerListener() = default;
+KAnalyzerListener::~KAnalyzerListener()
+{
+    while (registrations.Count() > 0)
+    {
+        KAnalyzerChannelState* state = registrations[0];
+        {
+            KScopedLock hold(state->lock);
+            const int index = state->listeners.IndexOf(this);
+            if (index >= 0)
+                state->listeners.RemoveAt(index);
+        }
+        registrations.RemoveAt(0);
+    }
+}
 
 KAnalyzerChannelState::~KAnalyzerChannelState()
 {
+    for (KAnalyzerListener* listener : listeners)
+    {
+        const int index = listener->registrations.IndexOf(this);
+        if (index >= 0)
+            listener->registrations.RemoveAt(index);
+    }
     for (auto& level : processors)
         for (KAnalyzerBlockProcessor*& p : level)
         {
@@ -27,15 +46,22 @@ void KAnalyzerChannelState::AddListener(KAnalyzerListener* listener)
 {
     KScopedLock hold(lock);
     if (listener && listeners.IndexOf(listener) < 0)
+    {
         listeners.Add(listener);
+        listener->registrations.Add(this);
+    }
 }
 
 void KAnalyzerChannelState::RemoveListener(KAnalyzerListener* listener)
 {
     KScopedLock hold(lock);
     const int index = listeners.IndexOf(listener);
-    if (index >= 0)
-        listeners.RemoveAt(index);
+    if (index < 0)
+        return;
+    listeners.RemoveAt(index);
+    const int registration = listener->registrations.IndexOf(this);
+    if (registration >= 0)
+        listener->registrations.RemoveAt(registration);
 }
 
 // ---------------------------------------------------------------- engine
@@ -553,6 +579,21 @@ template <class T, int N>
 void KSpectralAnalyzerAdvancedT<T, N>::ApplyDisplaySettings()
 {
     this->bottomLevel = double(std::clamp(ResolutiondB, MinResolutiondB, MaxResolutiondB));
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::OnReset()
+{
+    KGuarded("OnReset", [&] { ResetAnalysis(); });
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::OnTimeResolutionChanged()
+{
+    KGuarded("OnTimeResolutionChanged", [&] {
+        KScopedLock hold(analyzerLock);
+        this->SetTimeResolution(TimeResolution);
+    });
 }
 
 template <class T, int N>

@@ -33,8 +33,19 @@ class KAnalyzerChannelState;
 class KAnalyzerListener
 {
 public:
+    KAnalyzerListener() = default;
+    KAnalyzerListener(const KAnalyzerListener&) = delete;
+    KAnalyzerListener& operator=(const KAnalyzerListener&) = delete;
+    // [user-interface] Leaves every channel state it was added to, so none calls a dead listener.
     virtual ~KAnalyzerListener();
     virtual void OnFrame(KAnalyzerChannelState& state) = 0;
+
+    // The channel states whose listener lists hold this listener.
+    int32_t GetRegistrationCount() const { return registrations.Count(); }
+
+private:
+    friend class KAnalyzerChannelState;
+    KList<KAnalyzerChannelState*> registrations;
 };
 
 // One resolution level of a channel state: level k runs at the analysis rate
@@ -70,6 +81,7 @@ public:
     static constexpr int32_t KindCount = KAnalyzerBlockProcessor::KindCount;
 
     KAnalyzerChannelState() = default;
+    // The listeners still registered forget this state.
     ~KAnalyzerChannelState();
     KAnalyzerChannelState(const KAnalyzerChannelState&) = delete;
     KAnalyzerChannelState& operator=(const KAnalyzerChannelState&) = delete;
@@ -202,6 +214,12 @@ public:
     void ApplyDisplaySettings();
     // [user-interface] Under the analyser's lock: every block processor forgets its history.
     void ResetAnalysis();
+    // [user-interface] The "Reset" button of the analyser's button row: ResetAnalysis inside the
+    // standard guard.
+    void OnReset();
+    // [user-interface] The "TimeResolution" control changed: the analysis window's length
+    // follows the settings' TimeResolution, under the analyser's lock.
+    void OnTimeResolutionChanged();
 
     void ApplyPrefilterCompensation(T* values) override;
 

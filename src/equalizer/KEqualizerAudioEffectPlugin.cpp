@@ -5,8 +5,10 @@
 
 #include "core/KException.h"
 #include "core/KStringUtils.h"
+#include "plugin/KContentData.h"
 #include "plugin/KPluginSystem.h"
 #include "plugin/KProcessState.h"
+#include "ui/controls/KFrameworkDialogs.h"
 
 namespace
 {
@@ -204,6 +206,40 @@ void KEqualizerAudioEffectPlugin::RefreshBandControls(int32_t) {}
 void KEqualizerAudioEffectPlugin::RepaintEditor() {}
 
 void KEqualizerAudioEffectPlugin::InvalidateAnalyzerDisplay() {}
+
+// ---------------------------------------------------------------- band actions
+
+template <class Change>
+void KEqualizerAudioEffectPlugin::ChangeBands(Change&& change)
+{
+    try
+    {
+        change();
+        for (int32_t band = 0; band < KEqualizerBandCount; ++band)
+            RefreshBandControls(band);
+        UpdateProcessing();
+    }
+    catch (const KException& failure)
+    {
+        KShowErrorDialog(failure.GetMessage(), KContentDataRef::ValueDisplayWord, editorControl, KString());
+    }
+}
+
+void KEqualizerAudioEffectPlugin::OnInvertGains(KOnClickParams*)
+{
+    ChangeBands([this] {
+        for (int32_t band = 0; band < processorPlugin.GetBandCount(); ++band)
+            processorPlugin.EditBand(band, [](KEqualizerBand& record) {
+                // No "-0" in the saved state: a flat band stays exactly 0 dB.
+                record.gainDb = record.gainDb == 0.0 ? 0.0 : -record.gainDb;
+            });
+    });
+}
+
+void KEqualizerAudioEffectPlugin::OnResetBands(KOnClickParams*)
+{
+    ChangeBands([this] { processorPlugin.ResetBands(true); });
+}
 
 // ---------------------------------------------------------------- settings
 

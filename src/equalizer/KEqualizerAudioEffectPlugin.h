@@ -22,7 +22,9 @@
 #include "plugin/KParameterInfo.h"
 #include "plugin/KPlugin.h"
 
+class KControl;
 class KProcessState;
+struct KOnClickParams;
 
 template <class Owner, int32_t BandCount, int32_t ChannelGroups, int32_t Variant>
 class KEqualizerProcessorPlugin;
@@ -143,6 +145,13 @@ public:
     // [user-interface]
     virtual void InvalidateAnalyzerDisplay();
 
+    // ---- the actions of the editor's "Bands" panel; then the band controls and the filters follow
+    // [user-interface] "Invert": every band's gain negated (0 dB stays 0 dB); nothing else of a
+    // band changes.
+    void OnInvertGains(KOnClickParams* params = nullptr);
+    // [user-interface] "Reset": the eight bands at their initial settings.
+    void OnResetBands(KOnClickParams* params = nullptr);
+
     // [any thread & plug-in lock held] The editor node of the saved state, both directions.
     void StoreEditorState(KXMLStorage& storage);
 
@@ -157,6 +166,8 @@ public:
     KProcessState* processState = nullptr;
     void* editor = nullptr;
     void* editorGraph = nullptr;
+    // The editor's root control while the editor exists: the owner of the actions' error dialog.
+    KControl* editorControl = nullptr;
 
     ProcessorPlugin processorPlugin;
     KSpectralAnalyzerAdvanced analyzer;
@@ -164,6 +175,10 @@ public:
 private:
     // The analysis flag of the processing state, or the analyser's EnableWhenHidden.
     bool AnalysisWanted() const;
+    // Runs a change of the bands, then the band controls and the filters follow; a KException
+    // is shown in the error dialog over the editor.
+    template <class Change>
+    void ChangeBands(Change&& change);
 
     std::atomic<int32_t> channelCount{0};
     std::atomic<double> sampleRate{0.0};

@@ -35,6 +35,16 @@ public:
     // dividing by zero.
     void Attach(const KRect& rect, double sx, double ex, double sy, double ey);
 
+    // [user-interface] The band graph's mapping: the graph's ranges x0 .. x1 and y0 .. y1, of
+    // which the fractions vx0 .. vx1 and vy0 .. vy1 are visible, onto rect. Offsets and scales are
+    // in value units (pixel = (value + offset)·scale + origin), so ValueToX and XToValue take the
+    // values as they are. An axis without extent (empty range, empty view, or a rectangle side of
+    // no pixels) gets scale, inverse scale and inverse span 0: the graph then paints nothing.
+    void AttachRanges(const KRect& rect, double x0, double x1, double y0, double y1, double vx0, double vx1, double vy0,
+                      double vy1);
+    // Whether both axes have a finite, non-zero scale; a graph paints and takes the pointer only then.
+    bool CanPaint() const { return x.scale != 0.0 && y.scale != 0.0; }
+
     // Values of the ranges (through the normalisation factors) to pixels and back.
     double ValueToX(double value) const { return x.ToPixel((value - xMin) * xNormalise); }
     double ValueToY(double value) const { return y.ToPixel((value - yMin) * yNormalise); }
@@ -62,4 +72,9 @@ public:
     KLineGraphAxis y;
     double xNormalise = 1.0;  // 1 / (xMax - xMin)
     double yNormalise = 1.0;  // 1 / (yMax - yMin)
+    // AttachRanges: 1 / (x1 - x0) and 1 / (y1 - y0) (0 for an empty range), and the four ranges
+    // as they were.
+    double xInverseSpan = 1.0;
+    double yInverseSpan = 1.0;
+    double cachedXFrom = 0.0, cachedXTo = 1.0, cachedYFrom = 0.0, cachedYTo = 1.0;
 };

@@ -163,6 +163,7 @@ Editor::Editor(KControl* parent, const KString& name, Graph* graph)
 
     presets_.name = name;
     presets_.owner = this;
+    presets_.CreatePresetBar(this, true, false);
     if (PresetBarFactory factory = PresetBar())
         factory(*this, presets_);
 
@@ -465,6 +466,14 @@ bool Editor::StorePreset(KXMLItem& preset, int32_t count, KObject* control, bool
     return true;
 }
 
+int32_t Editor::ShowPresetMenu(KControl* owner)
+{
+    if (!presets_.CreatePresetMenu(owner, T("Shows a preset editor providing additional features."),
+                                   T("Closes this menu.")))
+        return 0;
+    return ShowModal(owner);
+}
+
 // ---------------------------------------------------------------- the areas graph's runner
 
 void KInstallAreasGraphEditor()
@@ -475,7 +484,7 @@ void KInstallAreasGraphEditor()
         Editor window(nullptr, name, &graph);
         ChangeListener listener(changed);
         window.OnNotify().AddHandler(&listener, &ChangeListener::OnChanged);
-        const int32_t result = window.ShowModal(owner);
+        const int32_t result = window.ShowPresetMenu(owner);
         // Notifications still queued would outlive the window: the owner hears of them once now.
         window.OnNotify().CancelPending();
         window.OnNotify().DetachTarget(&listener);

@@ -39,8 +39,8 @@ public:
     static constexpr int32_t ListMinimalWidth = 200;
     static constexpr int32_t PropertiesMinimalWidth = 200;
 
-    // Adds the preset bar of the window's manager to the window; the preset windows' layer
-    // installs it. Without one the window has no preset bar.
+    // Runs after the window's preset bar is in its caption, with the window and its manager:
+    // whoever watches the windows made (tests) installs it.
     using PresetBarFactory = void (*)(Editor& window, PresetManager& presets);
     // [host set-up] The installed factory (null by default).
     static PresetBarFactory& PresetBar();
@@ -63,6 +63,10 @@ public:
     void Actualise() override;
 
     // ------------------------------------------------------------ presets, each [user-interface]
+    // The presets come first: the preset menu of the window's manager over the owner; "Edit" (and
+    // a presets file that is missing or cannot be read) then runs this window modally over the
+    // owner. The modal result, 0 when the menu did all there was to do.
+    int32_t ShowPresetMenu(KControl* owner);
     // The graph reads the preset (all areas replaced), then Actualise, a new layout and the notify
     // event. True.
     bool LoadPreset(KXMLItem& preset, KObject* control);
@@ -166,5 +170,6 @@ private:
 
 using KAreasGraphEditor = KAreasGraphT<KValueFrequencyLog>::Editor;
 
-// [host set-up] Installs the areas graph's editor runner: the modal window over the graph.
+// [host set-up] Installs the areas graph's editor runner: the window's preset menu, then (on
+// "Edit", or without presets) the modal window over the graph.
 void KInstallAreasGraphEditor();

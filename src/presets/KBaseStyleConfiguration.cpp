@@ -47,10 +47,23 @@ constexpr const char* SlotLabels[KBaseStyleConfiguration::ColorCount] = {
 
 }  // namespace
 
-KBaseStyleConfiguration::PresetBarFactory& KBaseStyleConfiguration::PresetBar()
+bool KPresetOwnerTraits<KBaseStyleConfiguration>::Load(KBaseStyleConfiguration& owner, KXMLItem& preset,
+                                                       KObject* control)
 {
-    static PresetBarFactory factory = nullptr;
-    return factory;
+    return owner.LoadPreset(preset, control);
+}
+
+bool KPresetOwnerTraits<KBaseStyleConfiguration>::Store(KBaseStyleConfiguration& owner, KXMLItem& preset, int32_t count,
+                                                        KObject* control, bool keepName)
+{
+    return owner.StorePreset(preset, count, control, keepName);
+}
+
+bool KPresetOwnerTraits<KBaseStyleConfiguration>::Name(KBaseStyleConfiguration& owner, const KXMLItem& preset,
+                                                       KContentDataRef& content, KObject* control)
+{
+    // The picture only reads the preset's attributes.
+    return owner.MakePresetThumbnail(const_cast<KXMLItem*>(&preset), content, dynamic_cast<KControl*>(control));
 }
 
 KBaseStyleConfiguration::KBaseStyleConfiguration(KControl* parent, KBaseStyle* configured, bool skipControls)
@@ -91,8 +104,7 @@ void KBaseStyleConfiguration::BuildColorControls(KControl* parent)
     presets.name = KString::FromLiteral(PresetManagerName);
     presets.owner = this;
     presets.changeEvent.AddHandler(this, &KBaseStyleConfiguration::OnPresetApplied);
-    if (PresetBarFactory factory = PresetBar())
-        factory(*this, presets, parent);
+    presets.CreatePresetBar(parent, true, false);
 
     new KLayoutGrid(parent, 4, 0);
     const KString help = T("<name>Color button</name> shows a color editor to configure particular color.");

@@ -16,9 +16,21 @@
 #include "ui/lists/KFileFilter.h"
 
 class KBaseStyle;
+class KBaseStyleConfiguration;
 class KButton;
 class KColorSelectButton;
 class KLayout;
+
+// The presets hold colours only: their rows are pictures of the four colours.
+template <>
+struct KPresetOwnerTraits<KBaseStyleConfiguration>
+{
+    static constexpr bool LoadCounts = false;
+    static bool Load(KBaseStyleConfiguration& owner, KXMLItem& preset, KObject* control);
+    static bool Store(KBaseStyleConfiguration& owner, KXMLItem& preset, int32_t count, KObject* control, bool keepName);
+    static bool Name(KBaseStyleConfiguration& owner, const KXMLItem& preset, KContentDataRef& content,
+                     KObject* control);
+};
 
 class KBaseStyleConfiguration : public KWindow
 {
@@ -32,12 +44,6 @@ public:
     // The picture of a preset: four colour fields side by side, in style units.
     static constexpr int32_t ThumbnailWidth = 96;
     static constexpr int32_t ThumbnailHeight = 24;
-
-    // Adds the preset bar of the manager to the control (the window or its colour panel); the
-    // preset windows' layer installs it. Without one the window has no preset bar.
-    using PresetBarFactory = void (*)(KBaseStyleConfiguration& window, PresetManager& presets, KControl* parent);
-    // [host set-up] The installed factory (null by default).
-    static PresetBarFactory& PresetBar();
 
     // [user-interface] The window over the parent for the style (not owned, outlives the window),
     // the snapshot of the style's settings taken; with skipControls only that (a derived window
@@ -85,7 +91,8 @@ public:
 protected:
     // Cancel's restore: the snapshot's settings into the style.
     virtual void RestoreSnapshot();
-    // The preset bar, a 4-column grid and the four labelled colour buttons, into the parent.
+    // The preset bar (in the parent's caption), a 4-column grid and the four labelled colour
+    // buttons, into the parent.
     void BuildColorControls(KControl* parent);
     // "ok" and "cancel" into the layout.
     void BuildCloseButtons(KControl* parent, KLayout* row);

@@ -16,11 +16,12 @@ constexpr uint8_t HelpSetting = 8;
 constexpr int32_t EditorControlType = 1;
 const char* const PresetManagerName = "kenvelope";
 
-// The manager's owner is the graph; its preset window is made by the window layer on first use.
-void SetUpPresets(KEnvelopeGraphPresetManager& presets, KEnvelopeGraph& graph)
+// The manager's owner is the graph; its preset bar goes into the control's caption.
+void SetUpPresets(KEnvelopeGraphPresetManager& presets, KEnvelopeGraph& graph, KControl* control)
 {
     presets.name = KString(PresetManagerName);
     presets.owner = &graph;
+    presets.CreatePresetBar(control, true, false);
 }
 
 // A range end in percent: the nearest integer, halves going up; values beyond the integer range
@@ -77,7 +78,7 @@ KEnvelopeEditor::KEnvelopeEditor(const KString& id, const KString& caption, KEnv
     SetClientControl(editor);
     editor->SetFocus();
 
-    SetUpPresets(presets, graph);
+    SetUpPresets(presets, graph, this);
     FitToContent();
 }
 
@@ -152,7 +153,7 @@ KEnvelopeEditorControl::KEnvelopeEditorControl(KControl* parent, const KString& 
 
     graph.OnChange.AddHandler(this, &KEnvelopeEditorControl::OnGraphChange);
     editor->AddGraph(&graph, true);
-    SetUpPresets(presets, graph);
+    SetUpPresets(presets, graph, this);
 }
 
 KEnvelopeEditorControl::~KEnvelopeEditorControl()

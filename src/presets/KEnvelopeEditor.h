@@ -20,6 +20,7 @@ class KGraphEditor;
 
 // Envelope presets go through the graph's preset interface: loading replaces the envelope's
 // contents and posts the graph's change events; storing writes the ranges and the envelope.
+// Both editors carry the manager's preset bar in their caption.
 template <>
 struct KPresetOwnerTraits<KEnvelopeGraph>
 {
@@ -33,6 +34,12 @@ struct KPresetOwnerTraits<KEnvelopeGraph>
         if (!KPromptNewPresetName(preset, count, control, keepName))
             return false;
         return owner.SaveToXml(&preset);
+    }
+    // A row is a picture of the preset's envelope, sized and coloured by the asking control's style.
+    static bool Name(KEnvelopeGraph& owner, const KXMLItem& preset, KContentDataRef& content, KObject* control)
+    {
+        // The picture only reads the preset.
+        return owner.MakePresetThumbnail(const_cast<KXMLItem*>(&preset), content, dynamic_cast<KControl*>(control));
     }
 };
 

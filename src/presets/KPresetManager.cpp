@@ -211,7 +211,9 @@ bool KPresetManagerBase::StoreCurrentPreset(KObject* control)
     preset.RemoveAllSubItems();
     preset.SetText(KString());
     preset.RemoveAttribute(kCompressed);
-    StoreFrom(owner, preset, list.Count(), control, true);
+    // An owner with nothing to store leaves the file as it was, not an emptied preset.
+    if (!StoreFrom(owner, preset, list.Count(), control, true))
+        return false;
     SavePresetsFile(tree, true);
     return true;
 }

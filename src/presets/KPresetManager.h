@@ -113,7 +113,8 @@ public:
     // [user-interface] The preset at the index; false when the index lies outside the presets.
     bool ApplyPresetByIndex(KObject* control, int32_t index);
     // [user-interface] Writes the owner's settings into the current preset (its place and name
-    // stay) and saves the file; false when the file cannot be read or the index lies outside it.
+    // stay) and saves the file; false, writing nothing, when the file cannot be read, the index
+    // lies outside it or the owner has nothing to store.
     bool StoreCurrentPreset(KObject* control);
     // [user-interface] Appends a preset with the owner's settings (its store names it) at the top
     // level and saves the file. A missing file starts a new one; one that cannot be read raises

@@ -163,11 +163,18 @@ KSignalGeneratorEditor::KSignalGeneratorEditor(KControl* parent, const KString& 
     for (int i = 0; i < 2; ++i)
         modeIcons_[i].RenderToBitmap(modeIconBitmaps_[i], 0xFFFFFFFFu);
 
+    // The presets are the target's: the generator the editor edits.
+    presets_.name = KString::FromLiteral("KSignalGenerator");
+    presets_.owner = target_;
+    presets_.changeEvent.AddHandler(this, &KSignalGeneratorEditor::OnPresetChanged);
+    presets_.CreatePresetBar(this, true, false);
+
     Build();
 }
 
 KSignalGeneratorEditor::~KSignalGeneratorEditor()
 {
+    presets_.changeEvent.CancelPending();
     DeleteTypeMenu();
     DeleteAdvancedWindow();
     DeleteHarmonicsWindow();
@@ -503,6 +510,14 @@ void KSignalGeneratorEditor::OnViewerChanged(KOnNotifyParams* params)
 }
 
 void KSignalGeneratorEditor::OnViewerRightClick(KOnClickParams* /*params*/) { ShowTypeMenu(); }
+
+void KSignalGeneratorEditor::OnPresetChanged(KOnNotifyParams* /*params*/)
+{
+    Actualise();
+    UpdateLayout();
+    Invalidate();
+    PostNotify();
+}
 
 void KSignalGeneratorEditor::OnModeNormal(KOnClickParams* /*params*/) { SetMode(0); }
 void KSignalGeneratorEditor::OnModeHarmonics(KOnClickParams* /*params*/) { SetMode(1); }

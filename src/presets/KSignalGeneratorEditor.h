@@ -12,6 +12,7 @@
 #include "graphics/KAlphaMask.h"
 #include "graphics/KBitmap.h"
 #include "plugin/KUnitValues.h"
+#include "presets/KSignalGeneratorPresets.h"
 #include "ui/controls/KAxisRendererList.h"
 #include "ui/controls/KControl.h"
 #include "ui/editors/KBarGraph.h"
@@ -88,8 +89,9 @@ public:
     // [user-interface] The right click on the viewer: the menu "SignalTypeMenu" of the 16 stock
     // waveforms (with thumbnails), "Presets" and "Randomize".
     void ShowTypeMenu();
-    // [user-interface] What a type menu item does: 0..99 sets the shape position, 100 and 101 the
-    // preset actions (not wired yet), anything else nothing.
+    // [user-interface] What a type menu item does: 0..99 sets the shape position, 100 opens the
+    // target's preset window, 101 mixes random settings from its presets, anything else nothing.
+    // A failing preset action is shown in the error dialog.
     void ApplyTypeMenuItem(int32_t id);
     // [user-interface] The 54 x 25 thumbnail of stock waveform k (0..15), drawn on first use; null
     // for another k.
@@ -98,12 +100,6 @@ public:
     // per column x the sample v at x 8192 / 54 gives a column from row 12 to 12 - trunc(12 v)
     // (Overlay), then a curve through the points (x, 12 - 12 v) (Alphablend).
     static void DrawThumbnail(KBitmap& bitmap, int32_t k, KColor columnColour, KColor curveColour);
-    // What "Presets" and "Randomize" run: the preset windows' layer installs them; null (the
-    // default) leaves the items without effect.
-    using MenuAction = void (*)(KSignalGeneratorEditor& editor);
-    // [host set-up]
-    static MenuAction& PresetsAction();
-    static MenuAction& RandomizeAction();
     // [user-interface] The "Random" button's work: the harmonics generator's values moved by 0.1
     // with Ctrl held (modifiers bit 0x10), drawn anew otherwise; harmonics and table rebuilt.
     void Randomize(uint32_t modifiers);
@@ -113,6 +109,8 @@ public:
     KStepSequencerEditor* GetStepSequencerWindow() const { return stepSequencerWindow_; }
     KSignalGeneratorViewer* GetViewer() const { return viewer_; }
     KMenu* GetTypeMenu() const { return typeMenu_; }
+    // The presets of the target ("KSignalGenerator"), whose bar is in the editor's caption.
+    KSignalGeneratorPresetManager& GetPresets() { return presets_; }
     KButton* GetModeButton(int32_t mode) const { return (mode == 0 || mode == 1) ? modeButtons_[mode] : nullptr; }
     KButton* GetConvertButton() const { return convertButton_; }
     KControl* GetPage(int32_t mode) const { return (mode == 0 || mode == 1) ? pages_[mode] : nullptr; }
@@ -158,6 +156,8 @@ private:
     void OnViewerChanged(KOnNotifyParams* params);
     void OnViewerRightClick(KOnClickParams* params);
     void OnTypeMenuClosed(KOnNotifyParams* params);
+    // An applied preset (or random settings): the editor shows the target anew and notifies.
+    void OnPresetChanged(KOnNotifyParams* params);
     void OnAdvancedChanged(KOnNotifyParams* params);
     void OnAdvancedItem(KOnBarParams* params);
     void OnHarmonicsChanged(KOnNotifyParams* params);
@@ -201,6 +201,7 @@ private:
     KGraphEditor* phasesEditor_ = nullptr;
     KAxisRendererList harmonicAxis_;
     KMenu* typeMenu_ = nullptr;
+    KSignalGeneratorPresetManager presets_;
 };
 
 // [user-interface] Adds the creator of "signalgeneratoreditor" to the user-interface loader.

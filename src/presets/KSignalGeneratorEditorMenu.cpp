@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/KException.h"
 #include "dsp/KEnvelopeShapes.h"
 #include "graphics/KDrawerToKBitmap.h"
 #include "presets/KSignalGeneratorEditor.h"
+#include "presets/windows/KPresetWindow.h"
 #include "ui/lists/KMenu.h"
+#include "ui/lists/KMessageDialogWindow.h"
 #include "ui/window/style/KStyleNames.h"
 
 namespace
@@ -107,22 +110,15 @@ void KSignalGeneratorEditor::ApplyTypeMenuItem(int32_t id)
         PostNotify();
         return;
     }
-    // "Presets" and "Randomize" act through the generator's preset manager, whose windows come
-    // with the preset windows' layer; until it installs them these items do nothing.
-    if (id == PresetsItem && PresetsAction() != nullptr)
-        PresetsAction()(*this);
-    else if (id == RandomizeItem && RandomizeAction() != nullptr)
-        RandomizeAction()(*this);
-}
-
-KSignalGeneratorEditor::MenuAction& KSignalGeneratorEditor::PresetsAction()
-{
-    static MenuAction action = nullptr;
-    return action;
-}
-
-KSignalGeneratorEditor::MenuAction& KSignalGeneratorEditor::RandomizeAction()
-{
-    static MenuAction action = nullptr;
-    return action;
+    try
+    {
+        if (id == PresetsItem)
+            presets_.OpenPresetWindow(this);
+        else if (id == RandomizeItem)
+            presets_.Randomize();
+    }
+    catch (const KException& e)
+    {
+        KShowErrorDialog(KContentDataRef(e.GetMessage(), KContentData::DefaultTextFormat), this, KString());
+    }
 }

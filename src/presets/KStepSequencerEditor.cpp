@@ -139,6 +139,7 @@ KStepSequencerEditor::KStepSequencerEditor(const KString& name, const KString& c
 
     presets_.name = KString::FromLiteral(PresetManagerName);
     presets_.owner = this;
+    presets_.CreatePresetBar(this, true, false);
     if (PresetBarFactory factory = PresetBar())
         factory(*this, presets_);
 

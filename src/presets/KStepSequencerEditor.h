@@ -51,8 +51,8 @@ public:
     static constexpr int32_t EditorHeight = 200;
     static constexpr int32_t AxisStep = 20;
 
-    // Adds the preset bar (previous, presets, next) of the window's manager to the window; the
-    // preset windows' layer installs it. Without one the window has no preset bar.
+    // Runs after the window's preset bar (presets, previous, next) is in its caption, with the
+    // window and its manager: whoever watches the windows made (tests) installs it.
     using PresetBarFactory = void (*)(KStepSequencerEditor& window, KStepSequencerPresetManager& presets);
     // [host set-up] The installed factory (null by default).
     static PresetBarFactory& PresetBar();

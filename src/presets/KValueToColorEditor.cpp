@@ -4,6 +4,7 @@
 
 #include "core/KException.h"
 #include "core/KStringUtils.h"
+#include "equalizer/KColor5.h"
 #include "graphics/KBitmap.h"
 #include "graphics/KDrawerToKBitmap.h"
 #include "io/KXMLItem.h"
@@ -12,10 +13,11 @@
 #include "ui/editors/KColorButtonFactory.h"
 #include "ui/window/layout/KLayoutSide.h"
 
-KValueToColor<5>::Editor::PresetBarFactory& KValueToColor<5>::Editor::PresetBar()
+bool KPresetOwnerTraits<KValueToColor<5>::Editor>::Name(KValueToColor<5>::Editor& owner, const KXMLItem& preset,
+                                                        KContentDataRef& content, KObject* control)
 {
-    static PresetBarFactory factory = nullptr;
-    return factory;
+    // The picture only reads the preset (the storage runs in load mode).
+    return owner.MakePresetThumbnail(const_cast<KXMLItem*>(&preset), content, dynamic_cast<KControl*>(control));
 }
 
 KValueToColor<5>::Editor::Editor(KControl* parent, const KString& id, KValueToColor<5>* map)
@@ -24,8 +26,7 @@ KValueToColor<5>::Editor::Editor(KControl* parent, const KString& id, KValueToCo
     SetLayoutRatio(100, 100);
     presets_.name = KString::FromLiteral("KValueToColor") + KStringUtils::IntToText(ColorCount);
     presets_.owner = this;
-    if (PresetBarFactory factory = PresetBar())
-        factory(*this, presets_);
+    presets_.CreatePresetBar(this, true, true);
 
     auto* row = new KLayoutTop(this);
     for (int32_t i = 0; i < ColorCount; ++i)
@@ -90,9 +91,10 @@ bool KValueToColor<5>::Editor::LoadPreset(KXMLItem& preset, KObject*)
     return true;
 }
 
-bool KValueToColor<5>::Editor::StorePreset(KXMLItem& preset, int32_t count, KObject* control, bool keepName)
+bool KValueToColor<5>::Editor::StorePreset(KXMLItem& preset, int32_t, KObject*, bool)
 {
-    if (!KPromptNewPresetName(preset, count, control, keepName))
+    // No name is asked for: the preset's row is the picture of its colours.
+    if (map_ == nullptr)
         return false;
     TreeLock tree(this, TreeLockShared);
     KXMLStorage context(&preset, 1);
@@ -107,7 +109,12 @@ bool KValueToColor<5>::Editor::MakePresetThumbnail(KXMLItem* preset, KContentDat
     KScopedDrawer style(window != nullptr ? window : this);
     if (style.Get() == nullptr)
         return false;
-    KValueToColor<5> shown = *map_;
+    // Five default hues under the preset's colours, so the picture shows the preset alone.
+    KColor5 hues;
+    hues.InitHues();
+    KValueToColor<5> shown;
+    for (int32_t i = 0; i < ColorCount; ++i)
+        shown.colors[i] = hues[i];
     KXMLStorage context(preset, 0);
     shown.Store(context);
 

@@ -18,6 +18,18 @@ class KXMLItem;
 
 using KValueToColor5 = KValueToColor<5>;
 
+// The editor's presets carry no name worth showing: their rows are pictures of their colours.
+template <>
+struct KPresetOwnerTraits<KValueToColor<5>::Editor>
+{
+    static constexpr bool LoadCounts = false;
+    static bool Load(KValueToColor<5>::Editor& owner, KXMLItem& preset, KObject* control);
+    static bool Store(KValueToColor<5>::Editor& owner, KXMLItem& preset, int32_t count, KObject* control,
+                      bool keepName);
+    static bool Name(KValueToColor<5>::Editor& owner, const KXMLItem& preset, KContentDataRef& content,
+                     KObject* control);
+};
+
 template <>
 class KValueToColor<5>::Editor : public KControl
 {
@@ -29,13 +41,8 @@ public:
     static constexpr int32_t ThumbnailWidth = 200;
     static constexpr int32_t ThumbnailHeight = 24;
 
-    // Adds the preset bar of the manager to the editor; the preset windows' layer installs it.
-    // Without one the editor has no preset bar.
-    using PresetBarFactory = void (*)(Editor& editor, PresetManager& presets);
-    // [host set-up] The installed factory (null by default).
-    static PresetBarFactory& PresetBar();
-
-    // [user-interface] map is the caller's and must outlive the editor (null: an own scale).
+    // [user-interface] map is the caller's and must outlive the editor (null: an own scale). The
+    // caption gets the manager's preset bar, whose presets button shows the preset menu.
     Editor(KControl* parent, const KString& id, KValueToColor<5>* map);
     ~Editor() override;
     Editor(const Editor&) = delete;
@@ -50,10 +57,11 @@ public:
     // ------------------------------------------------------------ presets, each [user-interface]
     // Reads the colours that the preset names (the others stay), then notifies and repaints. True.
     bool LoadPreset(KXMLItem& preset, KObject* control);
-    // Asks for the name (unless kept), then writes the five colours. False when cancelled.
+    // Writes the five colours as "Color0" .. "Color4"; no name is asked for. False without a scale.
     bool StorePreset(KXMLItem& preset, int32_t count, KObject* control, bool keepName);
-    // The bar of the preset's colours (absent ones the current colours) as a bitmap of 200 x 24
-    // style units owned by the content; false without a style to size it by.
+    // The bar of the preset's colours as a bitmap of 200 x 24 style units owned by the content; a
+    // colour the preset lacks is the default hue of its slot (the picture is the preset's alone).
+    // False without a style to size it by.
     bool MakePresetThumbnail(KXMLItem* preset, KContentDataRef& content, KControl* window);
 
     // [user-interface] A button changed its colour: the editor notifies and repaints.
@@ -73,3 +81,14 @@ private:
 };
 
 using KValueToColor5Editor = KValueToColor<5>::Editor;
+
+inline bool KPresetOwnerTraits<KValueToColor<5>::Editor>::Load(KValueToColor<5>::Editor& owner, KXMLItem& preset,
+                                                               KObject* control)
+{
+    return owner.LoadPreset(preset, control);
+}
+inline bool KPresetOwnerTraits<KValueToColor<5>::Editor>::Store(KValueToColor<5>::Editor& owner, KXMLItem& preset,
+                                                                int32_t count, KObject* control, bool keepName)
+{
+    return owner.StorePreset(preset, count, control, keepName);
+}

@@ -15,9 +15,12 @@
 #include "plugin/KStoreContext.h"
 #include "presets/KAreasGraphEditor.h"
 #include "presets/KBaseStyleConfiguration.h"
+#include "presets/KColorEditorPresets.h"
+#include "presets/KPresetManagerPluginGroup.h"
 #include "presets/KSignalGeneratorEditor.h"
 #include "presets/KSignalGeneratorParameterEditors.h"
 #include "presets/KStepSequencerEditor.h"
+#include "presets/windows/KPresetWindow.h"
 #include "shell/KMIDIControllerParameters.h"
 #include "shell/KStandInEditor.h"
 #include "ui/controls/KControl.h"
@@ -201,6 +204,12 @@ bool KKelvaneAudioEffectPlugin::InitializeKWindows()
     KInstallOnScreenKeyboard();
     // The styles' Configure shows their configuration windows.
     KInstallStyleConfiguration();
+    // New presets are named in the modal prompt of the preset windows.
+    KInstallPresetWindows();
+    // Colour editors get their presets ("kcolor"), preset bar and "Random" button.
+    KInstallColorEditorPresets();
+    // Parameter groups with presets get their "Random" button and preset bar.
+    KInstallGroupPresetBars();
     // F1 and the caption Help buttons show the context help; Ctrl+Alt+Shift on a styled caption's
     // Help writes the window's documentation page.
     KInstallContextHelp();

@@ -27,6 +27,26 @@
 #include "ui/controls/KParameterControlBinding.h"
 
 class KXMLStorage;
+class KControl;
+class KProgressWindow;
+class KKelvaneAudioEffectPlugin;
+struct KOnClickParams;
+
+// The gain levelling batch: what became of the presets it went through.
+struct KPresetLevellingResult
+{
+    int32_t count = 0;    // presets in the file when the batch started
+    int32_t stored = 0;   // levelled and stored back
+    int32_t skipped = 0;  // left as they were: the measured gain was no finite factor above 0
+    bool cancelled = false;
+    bool failed = false;  // a KException ended the batch (shown in the error dialog)
+};
+
+// [user-interface] What the batch does while the host plays each preset through the AGC meter:
+// waits the milliseconds (the progress window, when there is one, kept responsive), then answers
+// the gain factor the meter measured. The system's pause unless a test installs its own.
+using KPresetLevellingWait = double (*)(KKelvaneAudioEffectPlugin& plugin, KProgressWindow* progress,
+                                        uint32_t milliseconds);
 
 // The shell the product host is built on.
 using KProductHostShell = KAudioEffectPluginToAudioPluginAdapter;
@@ -112,6 +132,27 @@ public:
     // After the plug-in's parameter set changed: the multiparameter targets and the controller
     // records find their parameters again by name.
     void ValidateParameterReferences();
+
+    // ---- automatic gain compensation (the editor header's "SetAGC" button)
+    static constexpr double LevellingMeasuringTime = 3.0;        // seconds of the AGC window
+    static constexpr uint32_t LevellingWaitMilliseconds = 5000;  // per preset
+    // [user-interface] The click handler of "SetAGC": with Ctrl, Alt and Shift all held the
+    // levelling batch over the presets file, otherwise ComputeOptimalOutputGain. The modifiers are
+    // read when the handler runs.
+    void OnSetAGC(KOnClickParams* params);
+    // [user-interface] The normal "Set": with the AGC on, the measured gain is applied at once;
+    // otherwise the AGC is switched on, measures under a progress window, the gain is applied and
+    // the AGC switched off again. Raises what the job raises.
+    void ComputeOptimalOutputGain(KControl* owner);
+    // [user-interface] The levelling batch: AGC on with a 3-second window, then every preset of the
+    // file applied, measured, corrected and stored back, under a cancellable progress window over
+    // the owner. A preset whose measurement is not valid is skipped (the number is reported at the
+    // end); a KException ends the batch in the error dialog. Failures before the loop are raised.
+    KPresetLevellingResult LevelPresetGains(KControl* owner);
+    // [user-interface] The gain factor the AGC meter measured last.
+    double GetMeasuredGain() const { return gainCompensation.GetGain(); }
+    // [any thread] Installs the batch's wait (null: the system's pause); the previous one is returned.
+    static KPresetLevellingWait SetPresetLevellingWait(KPresetLevellingWait wait);
 
     // [any thread] Randomises the value of every named multiparameter by amount (0..1) and
     // applies it, under the settings, editor and processing locks; then processing starts again

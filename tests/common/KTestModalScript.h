@@ -14,9 +14,20 @@
 #include "ui/controls/KControl.h"
 #include "ui/window/KWindowProc.h"
 #include "ui/window/KWindowSystemMSWindows.h"
+#include "ui/window/KWindows.h"
 
 namespace KTestModal
 {
+
+// The first shown top-level window of the type (the dialog or window a command opened), or null.
+template <class T>
+T* ShownRoot()
+{
+    for (KControl* root : KGetWindows()->GetRootWindows())
+        if (auto* found = dynamic_cast<T*>(root); found != nullptr && found->GetShownFlag())
+            return found;
+    return nullptr;
+}
 
 class Script
 {

@@ -47,19 +47,7 @@ struct KPresetOwnerTraits<RefusingOwner>
 namespace
 {
 
-class PresetManager : public KPresetsTest::ManagerFixture
-{
-protected:
-    // n presets "P0".."Pn-1" at the root, value = index.
-    void WriteFlat(int n)
-    {
-        KXMLItem tree(KString("KTestpresets"));
-        for (int i = 0; i < n; ++i)
-            AddPreset(tree, "P" + std::to_string(i), std::to_string(i));
-        WriteFile(tree);
-    }
-    std::string LastLoaded() const { return owner.loaded.empty() ? std::string() : owner.loaded.back(); }
-};
+using PresetManager = KPresetsTest::ManagerFixture;
 
 // ---------------------------------------------------------------- the file and its place
 
@@ -190,6 +178,24 @@ TEST_F(PresetManager, AFailedSaveLosesNoPreset)
     std::vector<KOS::DirEntry> entries;
     ASSERT_TRUE(KOS::ListDirectory(Folder(), entries));
     EXPECT_EQ(entries.size(), 1u);  // no temporary file left behind
+}
+
+TEST_F(PresetManager, AnOwnerWithNothingToStoreLeavesTheCurrentPresetAlone)
+{
+    WriteFlat(3);
+    const std::string before = ReadText(FilePath());
+    struct EmptyOwner
+    {
+        bool LoadPreset(KXMLItem&, KObject*) { return true; }
+        bool StorePreset(KXMLItem&, int32_t, KObject*, bool) { return false; }
+    };
+    KPresetManagerT<EmptyOwner> empty;
+    empty.name = KString("KTest");
+    EmptyOwner owner2;
+    empty.owner = &owner2;
+    empty.currentPresetIndex = 1;
+    EXPECT_FALSE(empty.StoreCurrentPreset(nullptr));
+    EXPECT_EQ(ReadText(FilePath()), before);
 }
 
 // ---------------------------------------------------------------- stepping and picks
@@ -543,4 +549,15 @@ TEST(PresetNames, TheStandardRowIsTheNameAndNothingWithoutOne)
     EXPECT_EQ(content.GetText(), KString("Unnamed preset"));
     KXMLItem unnamed(KString("preset"));
     EXPECT_FALSE(KPresetManagerBase::FillStandardPresetName(unnamed, content));
+}
+
+TEST(PresetManagerConstruction, ANewManagerHasNoWindowIndexZeroAndAWeeksInterval)
+{
+    KPresetManagerT<KPresetsTest::TestOwner> manager;
+    EXPECT_EQ(manager.GetPresetWindow(), nullptr);
+    EXPECT_EQ(manager.currentPresetIndex, 0);
+    EXPECT_EQ(manager.exchangeInterval, 7);
+    EXPECT_TRUE(manager.exchangeURL.IsEmpty());
+    EXPECT_TRUE(manager.ownsWindow);
+    EXPECT_EQ(manager.GetOwner(), nullptr);
 }

@@ -91,6 +91,17 @@ protected:
         tree.SaveToFile(KString::FromUTF8(target), false, KString("utf-8"));
     }
 
+    // n presets "P0".."Pn-1" at the root, value = index.
+    void WriteFlat(int n)
+    {
+        KXMLItem tree(KString("KTestpresets"));
+        for (int i = 0; i < n; ++i)
+            AddPreset(tree, "P" + std::to_string(i), std::to_string(i));
+        WriteFile(tree);
+    }
+    // The name of the preset the owner loaded last.
+    std::string LastLoaded() const { return owner.loaded.empty() ? std::string() : owner.loaded.back(); }
+
     std::unique_ptr<KXMLItem> ReadFile(const std::string& path = std::string())
     {
         auto tree = std::make_unique<KXMLItem>();

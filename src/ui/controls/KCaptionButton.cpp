@@ -35,6 +35,7 @@ void KCaptionButton::FireClick()
 {
     KOnItemParams<KCaptionButton*> record;
     record.item = this;
+    record.sender = ownerControl_;
     clickEvent_.Fire(record);
 }
 
@@ -117,5 +118,6 @@ void KControl::AddCaptionButton(KCaptionButton* button)
     if (button == nullptr)
         return;
     TreeLock guard(this, TreeLockExclusive);
+    button->SetOwnerControl(this);
     GetCaptionButtons().Add(button);
 }

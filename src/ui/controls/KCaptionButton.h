@@ -66,8 +66,12 @@ public:
     void SetSwitched(bool on);
     bool IsSet() const { return set_ != 0; }
 
-    // Fired at once with this description on every click of its button.
+    // Fired at once with this description on every click of its button; the record's sender is
+    // the control whose caption holds the button.
     KEvent<KOnItemParams<KCaptionButton*>>& OnClick() { return clickEvent_; }
+    // The control whose caption list holds the description (KControl::AddCaptionButton sets it).
+    KControl* GetOwnerControl() const { return ownerControl_; }
+    void SetOwnerControl(KControl* control) { ownerControl_ = control; }
 
     // [user-interface] The handler bound to the caption's KButton: the description linked to the
     // sender takes the button's switch state and fires its click event.
@@ -106,6 +110,7 @@ private:
     uint8_t set_ = 0;
     KString name_;
     KString help_;
+    KControl* ownerControl_ = nullptr;  // not owned
     CaptionRecord records_[8];
     uint16_t flags_ = FlagShown | FlagUnswitchable | FlagEnabled;
     KEvent<KOnItemParams<KCaptionButton*>> clickEvent_;

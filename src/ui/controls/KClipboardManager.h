@@ -104,6 +104,12 @@ public:
         owner = nullptr;
     }
 
+    // [user-interface] The band settings window's name for AddCaptionButtons.
+    void CreateButtons(KControl* control, bool copyAndPaste, bool loadAndSave)
+    {
+        AddCaptionButtons(control, copyAndPaste, loadAndSave);
+    }
+
     // [user-interface] Stores the owner and adds "copy" and "paste" (icons 36 and 37) and/or
     // "load" and "save" (icons 22 and 23) to its caption bar, plain buttons bound to the commands;
     // the last one made gets flag 16.

@@ -45,6 +45,12 @@ public:
     static const int32_t ParameterIndexTag;
     static const int32_t GroupTag;
 
+    // What a group whose descriptor carries a preset manager (its attached object) gets in its
+    // caption: the presets layer installs it (null: nothing). The group panel and the descriptor.
+    using GroupPresetsBuilder = void (*)(KPanel* group, KParameterInfo& info);
+    // [host set-up] Returns the previous one.
+    static GroupPresetsBuilder SetGroupPresetsBuilder(GroupPresetsBuilder builder);
+
     // [user-interface] scrollable: the controls sit in a KScroller "container".
     KPluginParameters(KControl* parent, const KString& id, bool scrollable);
     // [user-interface] Clears first.

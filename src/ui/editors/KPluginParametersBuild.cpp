@@ -1,5 +1,6 @@
 // KPluginParameters::Build: the panel's content from the plug-in's descriptors.
 #include <algorithm>
+#include <atomic>
 
 #include "core/KStringUtils.h"
 #include "plugin/KParameterInfo.h"
@@ -26,8 +27,15 @@ constexpr uint8_t DescriptionTwoColumns = 0x20;
 constexpr int32_t GroupMinimalClientWidth = 195;
 constexpr int32_t EnableIcon = 31;
 
+std::atomic<KPluginParameters::GroupPresetsBuilder> groupPresetsBuilder{nullptr};
+
 KString Numbered(const char* prefix, int32_t number) { return KString(prefix) + KStringUtils::IntToText(number); }
 }  // namespace
+
+KPluginParameters::GroupPresetsBuilder KPluginParameters::SetGroupPresetsBuilder(GroupPresetsBuilder builder)
+{
+    return groupPresetsBuilder.exchange(builder);
+}
 
 void KPluginParameters::ReorderByShifts(KList<KParameterInfo*>& list, int32_t mode)
 {
@@ -267,6 +275,9 @@ void KPluginParameters::Build(KList<KParameterInfo*>& descriptors, int32_t mode,
                 new KLayoutOccupyBorder(group, 8, 0, 0, 0);
             const int32_t groupColumns = p->GetColumnCount(mode);
             grid = new KLayoutGrid(group, groupColumns > 0 ? 2 * groupColumns : startColumns, 0);
+            if (p->attached != nullptr)
+                if (GroupPresetsBuilder build = groupPresetsBuilder.load())
+                    build(group, *p);
             if (p->groupSwitch != nullptr)
             {
                 uint8_t* shown = MirrorFor(index, p->groupSwitch);

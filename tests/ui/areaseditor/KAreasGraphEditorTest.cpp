@@ -413,6 +413,21 @@ TEST_F(AreasEditor, TheNameAndTheColourChangeOnlyTheCurrentArea)
     EXPECT_EQ(Fields::Of(graph), expected);
 }
 
+TEST_F(AreasEditor, AnEmptiedNameEditGivesTheCurrentAreaAnEmptyName)
+{
+    KAreasGraphEditor& w = Open();
+    ClickRow(1);
+    Fields expected = Fields::Of(graph);
+    ClickControl(w.GetNameEdit());
+    KeyPress('A', KTestWidgets::Ctrl);
+    KeyPress(KWin::VK_DELETE);
+    expected.areas[1].name = "";
+    EXPECT_EQ(w.GetNameEdit()->GetText().ToUTF8(), "");
+    EXPECT_EQ(Fields::Of(graph), expected) << "only the current area is renamed";
+    EXPECT_EQ(w.GetList()->GetItemText(1).ToUTF8(), "");
+    EXPECT_GT(log.count, 0) << "the window notifies";
+}
+
 TEST_F(AreasEditor, TheGlobalsWriteTheGraphsSettings)
 {
     KAreasGraphEditor& w = Open();

@@ -266,3 +266,41 @@ TEST_F(ClipboardManager, TheDataLimitIsTheManagers)
     Run("paste");
     EXPECT_EQ(note.text.Length(), 300);
 }
+
+namespace
+{
+
+// CreateButtons, the band settings window's name: each choice of groups, in the caption's order,
+// with the group mark on the last button made.
+TEST(ClipboardManagerButtons, EachChoiceOfGroupsMakesItsButtonsAndMarksTheLast)
+{
+    struct Case
+    {
+        bool copyAndPaste;
+        bool loadAndSave;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {true, false, {"copy", "paste"}},
+        {false, true, {"load", "save"}},
+        {true, true, {"copy", "paste", "load", "save"}},
+        {false, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        auto control = std::make_unique<KControl>(nullptr, KString("band"));
+        Manager manager;
+        manager.CreateButtons(control.get(), c.copyAndPaste, c.loadAndSave);
+        const auto& buttons = control->GetCaptionButtons();
+        ASSERT_EQ(buttons.Count(), int32_t(c.names.size()));
+        for (int32_t i = 0; i < buttons.Count(); ++i)
+        {
+            EXPECT_EQ(buttons[i]->GetName().ToUTF8(), c.names[size_t(i)]);
+            EXPECT_EQ(buttons[i]->GetFlag(KCaptionButton::FlagLast), i == buttons.Count() - 1) << c.names[size_t(i)];
+        }
+        EXPECT_EQ(manager.GetPasteButton() != nullptr, c.copyAndPaste);
+        EXPECT_EQ(manager.GetSaveButton() != nullptr, c.loadAndSave);
+    }
+}
+
+}  // namespace

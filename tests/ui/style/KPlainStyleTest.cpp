@@ -116,3 +116,23 @@ TEST(PlainStyle, BackgroundsAreFlatInTheStyleColours)
             EXPECT_EQ(drawer.GetPixel(p), expected) << "type " << c.type << " state " << int(c.drawState);
     }
 }
+
+TEST(PlainStyle, StandardIconsAndBitmapsAreTransparentPixels)
+{
+    // They stand in for images a definition would load: drawing one must change nothing.
+    KPlainStyle style;
+    auto window = MakeControl(KControlTypeWindow, KCaptionTypeNormal, 200, 100);
+    for (int32_t i = 0; i < KStdIconCount; ++i)
+    {
+        KBitmap* icon = style.GetStdIcon(i, window.get(), 0);
+        ASSERT_NE(icon, nullptr) << i;
+        ASSERT_EQ(icon->GetWidth(), 1);
+        EXPECT_EQ(icon->At(0, 0), 0u) << "icon " << i;
+    }
+    for (int32_t i = 0; i < KStdBitmapCount; ++i)
+    {
+        KBitmap* bitmap = style.GetStdBitmap(i, window.get(), 0);
+        ASSERT_NE(bitmap, nullptr) << i;
+        EXPECT_EQ(bitmap->At(0, 0), 0u) << "bitmap " << i;
+    }
+}

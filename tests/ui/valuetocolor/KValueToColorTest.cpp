@@ -286,6 +286,44 @@ TEST_F(ValueToColorEditor, StoringAPresetWritesAllFiveColours)
     EXPECT_EQ(preset.GetAttributeCount(), 5);
 }
 
+// A colour preset asks for no name: adding one never opens the prompt, and the file gives the
+// colours back; a preset that lacks a colour leaves that colour as it is.
+TEST_F(ValueToColorEditor, AddingAPresetAsksForNoNameAndItsColoursComeBack)
+{
+    static int prompts = 0;
+    prompts = 0;
+    const KPresetNamePrompt previous = KSetPresetNamePrompt([](KXMLItem&, int32_t, KObject*) {
+        ++prompts;
+        return false;
+    });
+    KValueToColor5Editor* editor = Make();
+    ASSERT_TRUE(editor->GetPresets().AddNewPreset());
+    KSetPresetNamePrompt(previous);
+    EXPECT_EQ(prompts, 0);
+
+    KXMLItem tree;
+    ASSERT_TRUE(editor->GetPresets().LoadPresetsFile(tree));
+    ASSERT_EQ(tree.GetSubItemCount(), 1);
+    const KXMLItem& stored = *tree.GetSubItemAt(0);
+    EXPECT_EQ(stored.FindAttribute(KString("name")), -1);
+    EXPECT_EQ(KTestXML::Attr(stored, "Color3"), "FF000000");
+
+    const KValueToColor5 before = Sample();
+    for (KColor& colour : map.colors)
+        colour = 0x01020304u;
+    EXPECT_TRUE(editor->GetPresets().ApplyPresetByIndex(nullptr, 0));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(map.colors[i], before.colors[i]) << i;
+
+    KXMLItem partial(KString("preset"));
+    for (int i : {0, 1, 2, 4})
+        partial.SetAttribute(KString::Printf("Color%d", i), KString("00000000"));
+    map.colors[3] = 0xFFABCDEFu;
+    EXPECT_TRUE(editor->GetPresets().ApplyPreset(partial, nullptr));
+    EXPECT_EQ(map.colors[3], 0xFFABCDEFu) << "no Color3: colour 3 stays";
+    EXPECT_EQ(map.colors[0], 0u);
+}
+
 TEST_F(ValueToColorEditor, ThePresetPictureIsTheBarOfThePresetsColours)
 {
     KValueToColor5Editor* editor = Make();

@@ -41,9 +41,15 @@ void KPlainStyle::SetTablesInCode()
     SetIconColor(T::IconColor);
     // Standard objects a definition would load: 1 x 1 transparent, as for missing images.
     for (int32_t i = 0; i < KStdIconCount; ++i)
+    {
         Icon(i).Create(1, 1);
+        Icon(i).Fill(0);
+    }
     for (int32_t i = 0; i < KStdBitmapCount; ++i)
+    {
         Bitmap(i).Create(1, 1);
+        Bitmap(i).Fill(0);
+    }
     // Reset in place, and only those a partly read pack gave: the window layer may hold them.
     for (int32_t i = 0; i < KStdCursorCount; ++i)
         if (KCursor* cursor = GetStdCursor(i, nullptr, 0); cursor->GetImage() != nullptr)
