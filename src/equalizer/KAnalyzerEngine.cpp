@@ -6,8 +6,11 @@
 #include "core/KException.h"
 #include "dsp/KEnvelopeComputer.h"
 #include "equalizer/KAnalyzerFloatArrays.h"
+#include "io/KClipboard.h"
+#include "io/KXMLItem.h"
 #include "platform/signal/KSignalMath.h"
 #include "platform/signal/KSignalVector.h"
+#include "ui/controls/KControl.h"
 
 // ---------------------------------------------------------------- channel state
 
@@ -531,6 +534,7 @@ template <class T, int N>
 void KSpectralAnalyzerAdvancedT<T, N>::Reconfigure(double inputRate, bool rebuild)
 {
     KScopedLock hold(analyzerLock);
+    ++reconfigureCount[rebuild ? 1 : 0];
     ClampSettings();
     const int32_t n = SuperResolution ? 2048 : int32_t(1) << FFTSizePow;
     if (WindowType != this->windowType)
@@ -617,6 +621,127 @@ void KSpectralAnalyzerAdvancedT<T, N>::ResetAnalysis()
     {
         // A reset that cannot take the lock leaves the averages as they are.
     }
+}
+
+// ---------------------------------------------------------------- comparison clipboard, handlers
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::CopyCurveToClipboard(const T* values)
+{
+    T copy[N];
+    std::copy(values, values + N, copy);
+    KXMLItem root{KString(KClipboardAnalyzerSpectrum)};
+    KAnalyzerStoreCurve(copy, true, root);
+    KClipboardPutXML(KRegisterClipboardFormat(KString(KClipboardAnalyzerResults)), root);
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::PasteComparison(T* destination)
+{
+    // The clipboard is outside input: only a payload of exactly N values counts; a clipboard
+    // without the format or with data that does not parse gives the flat zero curve.
+    KXMLItem element{KString(KClipboardAnalyzerSpectrum)};
+    bool read = false;
+    try
+    {
+        read = KClipboardGetXML(KRegisterClipboardFormat(KString(KClipboardAnalyzerResults)), element);
+    }
+    catch (const KException&)
+    {
+        read = false;
+    }
+    KXMLItem empty{KString(KClipboardAnalyzerSpectrum)};
+    T curve[N];
+    KAnalyzerStoreCurve(curve, false, read ? element : empty);
+    {
+        // The display reads the curve under the lock: it never sees half a paste.
+        KScopedLock hold(analyzerLock);
+        std::copy(curve, curve + N, destination);
+        ComparisonEnable = 1;
+    }
+    Reconfigure(this->InputRate(), false);
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::OnCompareCopy(KOnClickParams* params)
+{
+    KGuarded("OnCompareCopy", [&] {
+        T buffer[N];
+        {
+            KScopedLock hold(analyzerLock);
+            int32_t kind = -1;
+            const KAnalyzerKindTag* tag = nullptr;
+            if (params != nullptr && params->sender != nullptr)
+                tag = params->sender->GetTags().template FindAs<KAnalyzerKindTag>(0);
+            if (tag != nullptr)
+                kind = tag->kind;
+            else
+                for (int32_t k = 0; k < KindCount && kind < 0; ++k)
+                    if (Kinds[k].Enabled)
+                        kind = k;
+            if (kind < 0 || kind >= KindCount || !Kinds[kind].Enabled)
+                return;
+            std::fill(buffer, buffer + N, T(0));
+            this->GetSpectrum(stateA, buffer, kind, KAnalyzerSettings::Deharmonize);
+        }
+        // The clipboard is served outside the lock, so audio blocks never wait for it.
+        CopyCurveToClipboard(buffer);
+    });
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::OnComparePaste(KOnClickParams*)
+{
+    KGuarded("OnComparePaste", [&] { PasteComparison(ComparisonData); });
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::OnEnable(KOnClickParams*)
+{
+    KGuarded("OnEnable", [&] { Reconfigure(this->InputRate(), true); });
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::OnEnableMicroSonogram(KOnClickParams*)
+{
+    KGuarded("OnEnableMicroSonogram", [&] {
+        {
+            KScopedLock hold(analyzerLock);
+            Enabled = 1;
+        }
+        Reconfigure(this->InputRate(), true);
+    });
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::OnSonogramEnable(KOnClickParams*)
+{
+    KGuarded("OnSonogramEnable", [&] { Reconfigure(this->InputRate(), true); });
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::SetSettingsWindowOpener(SettingsWindowOpener opener)
+{
+    settingsWindowOpener = opener;
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::ShowSettingsWindow(KControl* owner, bool full)
+{
+    if (settingsWindowOpener != nullptr)
+        settingsWindowOpener(*this, owner, full);
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::OnShowSettings(KOnClickParams*)
+{
+    KGuarded("OnShowSettings", [&] { ShowSettingsWindow(nullptr, false); });
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::OnShowSettingsFull(KOnClickParams*)
+{
+    KGuarded("OnShowSettingsFull", [&] { ShowSettingsWindow(nullptr, true); });
 }
 
 template class KSpectralAnalyzerT<float, 1024>;

@@ -21,12 +21,22 @@
 #include "core/KEvent.h"
 #include "core/KList.h"
 #include "core/KLock.h"
+#include "core/KObject.h"
 #include "dsp/KAudioFilters.h"
 #include "equalizer/KAnalyzerBlockProcessor.h"
 #include "equalizer/KAnalyzerRateSetup.h"
 #include "equalizer/KAnalyzerSettings.h"
 
 class KAnalyzerChannelState;
+class KControl;
+struct KOnClickParams;
+
+// The kind index (0 .. 3) a comparison copy button carries under control tag 0.
+struct KAnalyzerKindTag : KObject
+{
+    explicit KAnalyzerKindTag(int32_t kind) : kind(kind) {}
+    int32_t kind;
+};
 
 // Told after every full-rate frame of a channel state (the sonogram), on the
 // audio thread with the state's lock held. Must not allocate or wait.
@@ -247,6 +257,50 @@ public:
     bool CurveVisible(int32_t channel, int32_t kind) const { return curveVisible[channel][kind]; }
     bool SonogramVisible() const { return sonogramVisible; }
     bool ComparisonVisible() const { return comparisonVisible; }
+
+    // ---- comparison clipboard, the settings window's handlers
+    // [user-interface] The curve as a "KAnalyzerSpectrum" document on the clipboard under the
+    // format "KAnalyzerResults".
+    static void CopyCurveToClipboard(const T* values);
+    // [user-interface] The clipboard's "KAnalyzerResults" curve into destination (all zero for a
+    // clipboard without the format or with another length; the root's name is not compared), then
+    // ComparisonEnable on and a reconfigure without rebuild. Clipboard failures raise.
+    void PasteComparison(T* destination);
+    // [user-interface] A copy button: the kind of its KAnalyzerKindTag (tag 0), or without one the
+    // first enabled kind; an enabled kind's raw spectrum of channel state A goes to the clipboard,
+    // under the analyser's lock. Otherwise the clipboard keeps its content.
+    void OnCompareCopy(KOnClickParams* params);
+    // [user-interface] The paste button: PasteComparison into the comparison curve.
+    void OnComparePaste(KOnClickParams* params = nullptr);
+    // [user-interface] Reconfigure with rebuild after Enabled changed.
+    void OnEnable(KOnClickParams* params = nullptr);
+    // [user-interface] Enabled on, then reconfigure with rebuild.
+    void OnEnableMicroSonogram(KOnClickParams* params = nullptr);
+    // [user-interface] Reconfigure with rebuild after the sonogram switch changed.
+    void OnSonogramEnable(KOnClickParams* params = nullptr);
+
+    // The settings window lives in a higher layer, which installs how to open it; without one the
+    // open handlers do nothing. owner null: over the display control. full: every control.
+    using SettingsWindowOpener = void (*)(KSpectralAnalyzerAdvancedT& analyzer, KControl* owner, bool full);
+    static void SetSettingsWindowOpener(SettingsWindowOpener opener);
+    // [user-interface] Opens the settings window modally (through the installed opener).
+    void ShowSettingsWindow(KControl* owner, bool full);
+    // [user-interface] The toolbar's handlers: basic and full mode, each inside the standard guard.
+    void OnShowSettings(KOnClickParams* params = nullptr);
+    void OnShowSettingsFull(KOnClickParams* params = nullptr);
+    // The display control the settings window is shown over when no owner is given (null: none).
+    KControl* displayControl = nullptr;
+    // The "EditorMode" of the plug-in for the settings window's value controls (-1: none).
+    int32_t editorMode = -1;
+
+    // Reconfigure calls since construction, without (0) and with (1) rebuild.
+    int64_t reconfigureCount[2] = {};
+
+private:
+    static inline SettingsWindowOpener settingsWindowOpener = nullptr;
+
+public:
+    // ---- end of comparison clipboard, the settings window's handlers
 
 protected:
     void BuildCompensation();

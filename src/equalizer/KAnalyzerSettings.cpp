@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/KException.h"
 #include "core/KNumeric.h"
 #include "core/KStringUtils.h"
 #include "dsp/KEnvelopeComputer.h"
@@ -175,7 +176,15 @@ void StoreComparisonData(bool store, KXMLItem& item, float* data, int32_t count)
     }
     std::fill(data, data + count, 0.0f);
     KMemoryStream stream;
-    item.ReadBinary(stream, false);
+    try
+    {
+        item.ReadBinary(stream, false);
+    }
+    catch (const KException&)
+    {
+        // Text that is no hexadecimal form is a curve of another length: zeros.
+        return;
+    }
     if (stream.GetSize() != bytes)
         return;
     stream.Seek(0, 0);
@@ -188,6 +197,18 @@ void StoreComparisonData(bool store, KXMLItem& item, float* data, int32_t count)
         if (!std::isfinite(data[i]) || data[i] < 0.0f)
             data[i] = 0.0f;
 }
+
+}  // namespace
+
+// ---- the comparison curve's form
+void KAnalyzerStoreCurve(float* values, bool store, KXMLItem& element)
+{
+    StoreComparisonData(store, element, values, KAnalyzerSettings::ComparisonPointCount);
+}
+// ---- end of the comparison curve's form
+
+namespace
+{
 
 // ---------------------------------------------------------------- envelope form
 

@@ -139,3 +139,10 @@ void KStoreAnalyzerEnvelope(bool store, KXMLItem& element, KEnvelope& envelope);
 
 // The colour's eight hexadecimal digits, red, green, blue, alpha.
 KString KAnalyzerColorToHexText(uint32_t color);
+
+// ---- the comparison curve's form (copy, paste and the "Comparison" child)
+// The 1024 values as 4096 bytes of little-endian singles, index 0 first, held as the element's
+// uncompressed hexadecimal content (8192 digits). Loading reads exactly 4096 bytes; any other
+// length, and any value that is not a finite magnitude, reads as 0.
+void KAnalyzerStoreCurve(float* values, bool store, KXMLItem& element);
+// ---- end of the comparison curve's form

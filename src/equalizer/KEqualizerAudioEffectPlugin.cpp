@@ -5,6 +5,8 @@
 
 #include "core/KException.h"
 #include "core/KStringUtils.h"
+#include "equalizer/KEqualizerBandEditor.h"
+#include "plugin/KAudioPlugin.h"
 #include "plugin/KContentData.h"
 #include "plugin/KPluginSystem.h"
 #include "plugin/KProcessState.h"
@@ -131,6 +133,19 @@ void ProcessorPlugin::RefreshBand(int32_t band) { owner->RefreshBandControls(ban
 
 void ProcessorPlugin::RepaintEditor() { owner->RepaintEditor(); }
 
+// ---- shape graphs
+void ProcessorPlugin::CopyShapeSnapshot(KEqualizerShapeSnapshot& out)
+{
+    KScopedLock pluginGuard(GetLock());
+    const KEqualizerFilterSet& set = GetActiveSet();
+    const int32_t count = std::clamp(set.sectionCount, 0, KEqualizerSectionCapacity);
+    std::copy(set.sections, set.sections + count, out.sections);
+    out.sectionCount = count;
+    out.wet = double(set.wet);
+    out.sampleRate = set.sampleRate;
+}
+// ---- end of the shape graphs
+
 // ---------------------------------------------------------------- effect
 
 KEqualizerAudioEffectPlugin::KEqualizerAudioEffectPlugin() : processorPlugin(*this)
@@ -139,6 +154,9 @@ KEqualizerAudioEffectPlugin::KEqualizerAudioEffectPlugin() : processorPlugin(*th
     parameters.descriptors = descriptors;
     parameters.count = DescriptorCount;
 
+    // ---- the band controls' refresh after a state load
+    bandRefreshEvent.AddHandler(this, &KEqualizerAudioEffectPlugin::OnBandRefresh);
+    // ---- end of the band controls' refresh
     bandGroup.type = KSpecialParameterInfo::ReadyAdapter;
     bandGroup.name = KString("Bands");
     // No identifier: the band names carry their band already, and hosts see the identifier text
@@ -195,17 +213,63 @@ void KEqualizerAudioEffectPlugin::CreateEditor(void*) {}
 
 void KEqualizerAudioEffectPlugin::DestroyEditor(void*)
 {
+    // ---- band window and band list
+    // Before the plug-in lock (the window's tree locks come first): no band control is
+    // referenced once the editor's controls go.
+    processorPlugin.ReleaseBandEditorReferences();
+    // ---- end of the band window
     KScopedLock hold(lockPointer);
     editor = nullptr;
     editorGraph = nullptr;
     analyzer.SetDisplay(nullptr);
 }
 
-void KEqualizerAudioEffectPlugin::RefreshBandControls(int32_t) {}
+void KEqualizerAudioEffectPlugin::RefreshBandControls(int32_t band)
+{
+    // ---- band window and band list
+    processorPlugin.UpdateBandControls(band);
+    // ---- end of the band window
+}
 
-void KEqualizerAudioEffectPlugin::RepaintEditor() {}
+void KEqualizerAudioEffectPlugin::RepaintEditor()
+{
+    // ---- band window and band list
+    if (KControl* graph = processorPlugin.GetBandEditor().editorRoot)
+        graph->Invalidate();
+    // ---- end of the band window
+}
 
-void KEqualizerAudioEffectPlugin::InvalidateAnalyzerDisplay() {}
+// ---- the band controls' refresh after a state load
+void KEqualizerAudioEffectPlugin::PostBandRefresh()
+{
+    if (bandRefreshPending.exchange(true))
+        return;
+    KOnNotifyParams record;
+    record.sender = this;
+    // Nobody to run it (no event processor): nothing is shown either.
+    if (!bandRefreshEvent.Post(record))
+        bandRefreshPending.store(false);
+}
+
+void KEqualizerAudioEffectPlugin::OnBandRefresh(KOnNotifyParams*)
+{
+    bandRefreshPending.store(false);
+    KGuarded("KEqualizerAudioEffectPlugin::OnBandRefresh", [&] {
+        for (int32_t b = 0; b < KEqualizerBase::BandCount; ++b)
+            RefreshBandControls(b);
+        RepaintEditor();
+    });
+}
+// ---- end of the band controls' refresh
+
+// ---- analyser display
+void KEqualizerAudioEffectPlugin::InvalidateAnalyzerDisplay()
+{
+    // The display fetches and post-processes when it paints, at the editor timer's rate.
+    if (KControl* display = analyzer.displayControl)
+        display->Invalidate();
+}
+// ---- end of the analyser display
 
 // ---------------------------------------------------------------- band actions
 
@@ -330,10 +394,9 @@ bool KEqualizerAudioEffectPlugin::LoadSettings(KXMLItem* element)
 
         KPlugin::LoadSettings(element);
     }
-    // Outside the plug-in lock: the editor's refresh takes its window's lock first.
-    if (editor != nullptr)
-        for (int32_t b = 0; b < KEqualizerBase::BandCount; ++b)
-            processorPlugin.RefreshBand(b);
+    // Outside the plug-in lock, and never here: the controls belong to the user-interface thread,
+    // whose handlers hold the editor's lock while they take the plug-in lock.
+    PostBandRefresh();
     return false;
 }
 
@@ -392,7 +455,8 @@ void KEqualizerAudioEffectPlugin::Process(float** inputs, float** outputs, int32
 void KEqualizerAudioEffectPlugin::ProcessUpdate()
 {
     KGuarded("KEqualizerAudioEffectPlugin::ProcessUpdate", [&] {
-        if (editorGraph != nullptr && (analyzer.Enabled != 0 || analyzer.SonogramEnabled != 0))
+        if ((editorGraph != nullptr || analyzer.displayControl != nullptr) &&
+            (analyzer.Enabled != 0 || analyzer.SonogramEnabled != 0))
             InvalidateAnalyzerDisplay();
     });
 }
@@ -417,3 +481,31 @@ intptr_t KEqualizerAudioEffectInterface(KPlugin* effect, int32_t operation, KPlu
 {
     return KPluginInterfaceDispatch<KEqualizerAudioEffectPlugin>(effect, operation, args);
 }
+
+// ---------------------------------------------------------------- band point graph
+
+namespace
+{
+template <class Edit>
+void ForBandParameters(KBandParameters& adapter, int32_t band, Edit&& edit)
+{
+    auto* plugin = dynamic_cast<KAudioPlugin*>(adapter.plugin);
+    if (plugin == nullptr || band < 0 || band >= KEqualizerBandCount)
+        return;
+    const int32_t first = adapter.GetFirstIndex() + band * KBandParameters::FieldCount;
+    for (int32_t k = 0; k < KBandParameters::FieldCount; ++k)
+        edit(*plugin, first + k);
+}
+}  // namespace
+
+void KEqualizerAudioEffectPlugin::ProcessorPlugin::BeginBandGesture(int32_t band)
+{
+    ForBandParameters(bandAdapter, band, [](KAudioPlugin& plugin, int32_t index) { plugin.BeginEdit(index); });
+}
+
+void KEqualizerAudioEffectPlugin::ProcessorPlugin::EndBandGesture(int32_t band)
+{
+    ForBandParameters(bandAdapter, band, [](KAudioPlugin& plugin, int32_t index) { plugin.EndEdit(index); });
+}
+
+// ---------------------------------------------------------------- end of the band point graph

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/KEvent.h"
 #include "equalizer/KAnalyzerEngine.h"
 #include "equalizer/KBandParameters.h"
 #include "equalizer/KEqualizerOutputStage.h"
@@ -62,6 +63,17 @@ public:
     // [any thread] To the effect's editor hooks.
     void RefreshBand(int32_t band) override;
     void RepaintEditor() override;
+    // ---- shape graphs
+    // [user-interface] The active set's minimum-phase sections, their wet and rate, copied under
+    // the plug-in lock (only the sections in use).
+    void CopyShapeSnapshot(KEqualizerShapeSnapshot& out) override;
+    // ---- end of the shape graphs
+    // ---- band point graph
+    // [user-interface] A band drag's host gesture: BeginEdit / EndEdit of the band's seven host
+    // parameters on the plug-in the band adapter reports to (none before the host set-up).
+    void BeginBandGesture(int32_t band) override;
+    void EndBandGesture(int32_t band) override;
+    // ---- end of the band point graph
 
     // The value a descriptor holds for processing (the interpolated one while it is set).
     static double DescriptorValue(const KParameterInfo& info);
@@ -103,7 +115,8 @@ public:
     void UpdateProcessing() override;
     // [user-interface]
     void CreateEditor(void* parent) override;
-    // [user-interface] Under the lock: forgets the editor and the analyser display.
+    // [user-interface] The band window and the band list references go, then under the lock: forgets
+    // the editor and the analyser display.
     void DestroyEditor(void* editor) override;
     // [any thread & settings lock held] Under the plug-in lock: the four parameters, the editor
     // state ("Graph", "Areas", "AutoListenEnabled"), the "Analyzer" child and "halfgain" = "0".
@@ -145,6 +158,16 @@ public:
     // [user-interface]
     virtual void InvalidateAnalyzerDisplay();
 
+    // ---- the band controls' refresh after a state load
+    // [any thread] Posts one refresh of every band's controls and a repaint to the user-interface
+    // thread (a refresh already pending is not posted again). LoadSettings runs it after releasing
+    // the plug-in lock, so a host thread never takes the editor's lock.
+    void PostBandRefresh();
+    // [user-interface] The posted refresh.
+    void OnBandRefresh(KOnNotifyParams* params);
+    KEvent<KOnNotifyParams> bandRefreshEvent;
+    // ---- end of the band controls' refresh
+
     // ---- the actions of the editor's "Bands" panel; then the band controls and the filters follow
     // [user-interface] "Invert": every band's gain negated (0 dB stays 0 dB); nothing else of a
     // band changes.
@@ -185,6 +208,9 @@ private:
     // The "Areas" element of the last load, written back as it came: the areas graph lives in
     // the editor.
     KXMLItem areasState{KString("Areas")};
+    // ---- the band controls' refresh after a state load
+    std::atomic<bool> bandRefreshPending{false};
+    // ---- end of the band controls' refresh
 };
 
 // The body of the effect's interface function: with no effect a new one is made, operation 7

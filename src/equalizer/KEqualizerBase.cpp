@@ -3,9 +3,35 @@
 #include <algorithm>
 #include <cmath>
 
+#include "equalizer/KAutoListenGraph.h"
+#include "equalizer/KEqualizerBandEditor.h"
+#include "equalizer/KEqualizerBandGraph.h"
+#include "equalizer/KEqualizerPointList.h"
+#include "equalizer/KEqualizerShapeGraph.h"
+#include "equalizer/KLineGraphVerticalLogFrequency.h"
 #include "io/KXMLItem.h"
+#include "ui/editors/KAreasGraph.h"
+#include "ui/editors/KGraphEditor.h"
 
-KEqualizerBase::KEqualizerBase() { ResetBands(true); }
+KEqualizerBase::KEqualizerBase()
+{
+    ResetBands(true);
+    // ---- shape, auto-listen, areas graphs and frequency lines
+    for (auto& graph : shapeGraphs)
+        graph = std::make_unique<KFunctionGraphT<KEqualizerShapeGraph>>(this);
+    autoListenGraph = std::make_unique<KAutoListenGraph>(this);
+    areasGraph = std::make_unique<KAreasGraphT<KValueFrequencyLog>>();
+    areasGraph->maximizeRows = 1;
+    for (auto& line : frequencyLines)
+        line = std::make_unique<KLineGraphVerticalLogFrequency>();
+    // ---- end of the graphs
+    // ---- band point graph
+    bandGraph = std::make_unique<KEqualizerBandGraph>(*this);
+    // ---- end of the band point graph
+    // ---- band window and band list
+    bandEditor = std::make_unique<KEqualizerBandEditor>(*this);
+    // ---- end of the band window
+}
 
 KEqualizerBase::~KEqualizerBase() = default;
 
@@ -82,29 +108,12 @@ void KEqualizerBase::StoreBands(KXMLStorage& storage)
     {
         Band copy[KEqualizerBandCount];
         GetBands(copy);
-        for (Band& band : copy)
-        {
-            KXMLStorage child(item->AddSubItem("point"), storage.storing);
-            band.Store(child);
-        }
+        KEqualizerPointList::Store(storage, std::span<Band>(copy), KEqualizerPointList::PointName(), false);
         return;
     }
     // Loaded into a copy, so a design never sees a band half read.
     Band loaded[KEqualizerBandCount];
-    for (int i = 0; i < BandCount; ++i)
-    {
-        loaded[i].Reset(i);
-        loaded[i].enabled = false;
-    }
-    KXMLItem::Iterator points(item, "point");
-    for (int i = 0; i < BandCount; ++i)
-    {
-        KXMLItem* point = points.Next();
-        if (!point)
-            break;
-        KXMLStorage child(point, 0);
-        loaded[i].Store(child);
-    }
+    KEqualizerPointList::Store(storage, std::span<Band>(loaded), KEqualizerPointList::PointName(), true);
     KScopedLock guard(bandLock);
     bandCount = BandCount;
     for (int i = 0; i < BandCount; ++i)
@@ -147,7 +156,7 @@ void KEqualizerBase::OnBandControlChanged(bool hasBandTag, int32_t band, bool ha
 
 void KEqualizerBase::SendBandParameters(int32_t, int32_t, int32_t) {}
 
-void KEqualizerBase::RefreshBand(int32_t) {}
+void KEqualizerBase::RefreshBand(int32_t band) { UpdateBandControls(band); }
 
 void KEqualizerBase::RefreshAllBands()
 {
@@ -156,6 +165,68 @@ void KEqualizerBase::RefreshAllBands()
 }
 
 void KEqualizerBase::RepaintEditor() {}
+
+// ---------------------------------------------------------------- shape, auto-listen, areas graphs
+
+void KEqualizerBase::CopyShapeSnapshot(KEqualizerShapeSnapshot& out)
+{
+    out.sampleRate = sampleRate.load(std::memory_order_relaxed);
+    out.sectionCount = 0;
+    const float w = wet.load(std::memory_order_relaxed);
+    out.wet = std::isfinite(w) ? std::clamp(double(w), 0.0, 1.0) : 1.0;
+}
+
+void KEqualizerBase::PrepareShapeGraphs()
+{
+    KGraph& shown = *shapeGraphs[0];
+    shown.flags |= KGraph::FlagVisible;
+    shown.colorIndex = 1;
+    shown.color &= 0x00FFFFFFu;
+    shapeGraphs[1]->flags &= ~KGraph::FlagVisible;
+}
+
+// ---------------------------------------------------------------- end of the graphs
+
+// ---------------------------------------------------------------- band point graph
+
+void KEqualizerBase::AttachGraphs(KGraphEditor* editor)
+{
+    if (editor == nullptr)
+        return;
+    KEqualizerBandGraph::LoadPointImages();
+    KGraph* ordered[] = {bandGraph.get(), autoListenGraph.get(), shapeGraphs[0].get(), shapeGraphs[1].get(),
+                         areasGraph.get()};
+    bandGraph->flags |= KGraph::FlagPaintLast;
+    shapeGraphs[0]->flags |= KGraph::FlagPaintLast;
+    shapeGraphs[1]->flags |= KGraph::FlagPaintLast;
+    areasGraph->flags |= KGraph::FlagPaintLast;
+    for (KGraph* graph : ordered)
+        editor->AddGraph(graph, true);
+    PrepareShapeGraphs();
+    editor->SetRange(KLogFrequencyMin, KLogFrequencyMax, -KEqualizerMaxGainDb, KEqualizerMaxGainDb);
+}
+
+void KEqualizerBase::BeginBandGesture(int32_t /*band*/) {}
+
+void KEqualizerBase::EndBandGesture(int32_t /*band*/) {}
+
+void KEqualizerBase::OnBandGraphClick(int32_t band) { OnBandPointClick(band); }
+
+// ---------------------------------------------------------------- end of the band point graph
+
+// ---------------------------------------------------------------- band window and band list
+
+void KEqualizerBase::ShowBandWindow(int32_t band, bool asChild) { bandEditor->ShowBandWindow(band, asChild); }
+
+void KEqualizerBase::BuildBandList(KControl* panel) { bandEditor->BuildBandList(panel); }
+
+void KEqualizerBase::SetBandEditorRoot(KControl* root) { bandEditor->editorRoot = root; }
+
+void KEqualizerBase::UpdateBandControls(int32_t band) { bandEditor->UpdateBandControls(band); }
+
+void KEqualizerBase::ReleaseBandEditorReferences() { bandEditor->ReleaseEditorReferences(); }
+
+// ---------------------------------------------------------------- end of the band window
 
 // ---------------------------------------------------------------- view mapping
 

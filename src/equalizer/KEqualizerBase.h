@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/KLock.h"
 #include "core/KObject.h"
@@ -24,6 +25,35 @@ class KXMLStorage;
 
 // Sections per filter set and filter states per channel.
 constexpr int32_t KEqualizerSectionCapacity = 308;
+
+// ---- shape, auto-listen, areas graphs and frequency lines
+// What the shape graphs draw from: the active minimum-phase sections (only the first count are
+// copied), the wet their blocks apply and the rate they were designed for.
+struct KEqualizerShapeSnapshot
+{
+    double sampleRate = 0.0;
+    KAudioFilters::Filter<double> sections[KEqualizerSectionCapacity];
+    int32_t sectionCount = 0;
+    double wet = 1.0;
+};
+class KEqualizerShapeGraph;
+template <class T>
+class KFunctionGraphT;
+class KAutoListenGraph;
+class KLineGraphVerticalLogFrequency;
+template <class V>
+class KAreasGraphT;
+class KValueFrequencyLog;
+// ---- end of the graphs' declarations
+// ---- band point graph
+class KEqualizerBandGraph;
+class KGraphEditor;
+// ---- end of the band point graph's declarations
+// ---- band window and band list
+class KControl;
+class KEqualizerBandEditor;
+class KEqualizerBandWindow;
+// ---- end of the band window's declarations
 
 // Processing modes.
 enum KEqualizerMode : int32_t
@@ -153,10 +183,81 @@ public:
     // Set by every filter update; the editor clears it.
     std::atomic<bool> changed{false};
 
+    // ------------------------------------------------------------ shape, auto-listen, areas
+    // graphs and frequency lines, made by the constructor; the graph editor shows them but
+    // does not own them.
+    // [user-interface] Fills out with the filters the shape graphs draw. The base has none: no
+    // sections, its rate and its wet. The processor's owner overrides it with a copy of the
+    // active set taken under the plug-in lock.
+    virtual void CopyShapeSnapshot(KEqualizerShapeSnapshot& out);
+    // [user-interface] The two shape graphs (only the first is shown), the auto-listen graph,
+    // the areas graph (its rows stretched over the view by default) and the two frequency lines
+    // (no value bound; not placed in the editor).
+    KFunctionGraphT<KEqualizerShapeGraph>& GetShapeGraph(int32_t index) { return *shapeGraphs[index & 1]; }
+    KAutoListenGraph& GetAutoListenGraph() { return *autoListenGraph; }
+    KAreasGraphT<KValueFrequencyLog>& GetAreasGraph() { return *areasGraph; }
+    KLineGraphVerticalLogFrequency& GetFrequencyLine(int32_t index) { return *frequencyLines[index & 1]; }
+    // [user-interface] What attaching the graphs to the graph editor does to the shape graphs:
+    // the first visible in palette colour 1 (its own colour's alpha 0), the second hidden.
+    void PrepareShapeGraphs();
+    // ------------------------------------------------------------ end of the graphs
+
+    // ------------------------------------------------------------ band point graph
+    // [user-interface] The band points the editor drags: over the eight band records, the band
+    // lock as its data lock, the grabbed band into autoListenBand. Made by the constructor.
+    KEqualizerBandGraph& GetBandGraph() { return *bandGraph; }
+    // [user-interface] The point images (once), then into the editor, each taking the view range:
+    // the band points, the auto-listen graph, both shape graphs, the areas graph. The band points,
+    // the shape graphs and the areas paint in the editor's second pass. The editor's ranges are
+    // the bands' (log10 20 .. log10 20000 by -24 .. 24 dB).
+    void AttachGraphs(KGraphEditor* editor);
+    // [user-interface] A drag of a band point or width handle starts / ends: one host edit
+    // gesture over that band's seven parameters. The base has no host.
+    virtual void BeginBandGesture(int32_t band);
+    virtual void EndBandGesture(int32_t band);
+    // [user-interface] A right click on a band point: the band's settings window.
+    virtual void OnBandGraphClick(int32_t band);
+    // ------------------------------------------------------------ end of the band point graph
+
+    // ------------------------------------------------------------ band window and band list
+    using KBandWindow = KEqualizerBandWindow;
+    // [user-interface] Deletes the owned band window, builds one for the band (0 .. 7) and shows
+    // it: asChild over the editor's root window (top-level while there is no editor, see
+    // SetBandEditorRoot), otherwise as a top-level window. Another index does nothing.
+    void ShowBandWindow(int32_t band, bool asChild);
+    // [user-interface] The band point graph's right click: ShowBandWindow(band, true).
+    void OnBandPointClick(int32_t band) { ShowBandWindow(band, true); }
+    // [user-interface] The band list's rows into the editor's "Bands" panel.
+    void BuildBandList(KControl* panel);
+    // [user-interface] The editor's graph control (null when the editor goes): repainted after
+    // band edits; its root window owns band windows shown as a child.
+    void SetBandEditorRoot(KControl* root);
+    // [user-interface] The band's list row, band switch and open band window show the band again.
+    void UpdateBandControls(int32_t band);
+    // [user-interface] The editor goes: list references cleared, the band window deleted.
+    void ReleaseBandEditorReferences();
+    KEqualizerBandEditor& GetBandEditor() { return *bandEditor; }
+    // ------------------------------------------------------------ end of the band window
+
 protected:
     mutable KLock bandLock;
     Band bands[KEqualizerBandCount];
     int32_t bandCount = 0;
+
+    // ---- shape, auto-listen, areas graphs and frequency lines
+    std::unique_ptr<KFunctionGraphT<KEqualizerShapeGraph>> shapeGraphs[2];
+    std::unique_ptr<KAutoListenGraph> autoListenGraph;
+    std::unique_ptr<KAreasGraphT<KValueFrequencyLog>> areasGraph;
+    std::unique_ptr<KLineGraphVerticalLogFrequency> frequencyLines[2];
+    // ---- end of the graphs
+
+    // ---- band point graph
+    std::unique_ptr<KEqualizerBandGraph> bandGraph;
+    // ---- end of the band point graph
+
+    // ---- band window and band list
+    std::unique_ptr<KEqualizerBandEditor> bandEditor;
+    // ---- end of the band window
 };
 
 // The mapping between values and pixels of a shape graph: pixel =

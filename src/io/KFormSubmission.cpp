@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/KException.h"
+#include "core/KFormatter.h"
 #include "io/KHashStream.h"
 #include "io/KMemoryStream.h"
 #include "io/KXMLItem.h"
@@ -84,8 +85,12 @@ void KSubmitForm(const KString& url, const KString& subject, const KString& toke
     http.SetTrustedAuthorityFile(options.trustedAuthorityFile);
     http.SetMaxBodySize(KMaxServerAnswerBytes);
     http.OpenPost(KParseURL(url, KString("https")), &fields);
-    // The status is not looked at: the answer's text says whether the server took it.
-    http.SendRequest(1);
+    // A server that failed or refused the page (4xx, 5xx, a redirect elsewhere) did not take the
+    // submission, even when it answers nothing.
+    if (!http.SendRequest(1))
+        KRaiseUntranslated(
+            KFormatterRef(KTranslate(KString(KSubmissionRefusedMessage))).ArgInt(http.GetStatusCode()).GetText(),
+            KException::HTTP);
 
     std::string bytes;
     char chunk[4096];

@@ -44,9 +44,14 @@ KString KSubmissionHash(const KString& token, const KString& subject, const KStr
 // characters (with "..." when it was longer).
 KString KPlainServerAnswer(const KString& answer);
 
+// The failure of a submission the server answered with a status other than 2xx; "{0}" is the
+// status.
+inline constexpr const char* KSubmissionRefusedMessage = "The server refused the submission (HTTP status {0}).";
+
 // [worker] Posts a submission to url (with a scheme, else "https"). Returns when the server took
-// it (an empty answer); raises the server's answer (KPlainServerAnswer, code 0) otherwise, and the
-// connection's and the protocol's failures as they come.
+// it (a 2xx status and an empty answer); raises KSubmissionRefusedMessage (code 513) for any other
+// status, whatever the answer says, the server's answer (KPlainServerAnswer, code 0) when it is
+// not empty, and the connection's and the protocol's failures as they come.
 void KSubmitForm(const KString& url, const KString& subject, const KString& token, const KString& text,
                  const KString& email, const KString& attachmentName, const KString& attachmentData, bool dataAreHex,
                  const KSubmissionOptions& options = KSubmissionOptions());

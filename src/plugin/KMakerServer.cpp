@@ -96,6 +96,8 @@ KString KMakerServer::GetPageURL(const KString& page)
     return url;
 }
 
+KString KMakerServer::GetExchangePageURL() { return GetPageURL(KString(ExchangePage)); }
+
 KString KMakerServer::FormCheckToken(int32_t year, uint64_t key)
 {
     constexpr uint64_t Modulus = 10000000000ull;

@@ -20,6 +20,8 @@ public:
     static constexpr const char* DefaultAddress = "https://kelvane.example";
     // The page the notes and presets are posted to.
     static constexpr const char* SubmissionPage = "submitnoteprog.php";
+    // The page of the online preset exchange.
+    static constexpr const char* ExchangePage = "konlinepresetexchange.php";
 
     KMakerServer() = delete;
 
@@ -32,6 +34,8 @@ public:
     static bool IsUsableAddress(const KString& address);
     // [any thread] The address joined with a page ("https://kelvane.example/submitnoteprog.php").
     static KString GetPageURL(const KString& page);
+    // [any thread] The exchange page: GetPageURL(ExchangePage).
+    static KString GetExchangePageURL();
 
     // [any thread] The token for the current UTC year and the configured key (0 when absent).
     static KString GetFormCheckToken();

@@ -181,6 +181,16 @@ bool KPluginConfiguration::ReadTabletMode(bool& value)
 
 bool KPluginConfiguration::WriteTabletMode(bool on) { return WriteInteger(GetPluginFile(), TabletModeKey, on ? 1 : 0); }
 
+bool KPluginConfiguration::GetOnlinePresetExchange()
+{
+    return ReadInteger(GetPluginFile(), OnlinePresetExchangeKey, 0) != 0;
+}
+
+bool KPluginConfiguration::SetOnlinePresetExchange(bool on)
+{
+    return WriteInteger(GetPluginFile(), OnlinePresetExchangeKey, on ? 1 : 0);
+}
+
 // ---------------------------------------------------------------- product entries
 
 KEditorSize KPluginConfiguration::GetDefaultSize(const KString& compactName)

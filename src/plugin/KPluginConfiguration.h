@@ -37,6 +37,7 @@ public:
     static constexpr const char* SurroundKey = "Surround";
     static constexpr const char* ConfirmationKey = "ConfirmationEnabled";
     static constexpr const char* TabletModeKey = "TabletMode";
+    static constexpr const char* OnlinePresetExchangeKey = "OnlinePresetExchange";
     // Entries of the product file.
     static constexpr const char* DefaultSizeKey = "DefaultSize";  // + the compact product name
     static constexpr const char* EditorModeKey = "EditorMode";
@@ -82,6 +83,11 @@ public:
     // True with the stored value when "TabletMode" is present.
     static bool ReadTabletMode(bool& value);
     static bool WriteTabletMode(bool on);
+    // Whether the online preset exchange runs by itself when a preset window opens: absent,
+    // unreadable or 0 is off.
+    static bool GetOnlinePresetExchange();
+    // 0 or 1; false (nothing written) when the file cannot be read or written.
+    static bool SetOnlinePresetExchange(bool on);
 
     // ------------------------------------------------------------ product entries
     // The stored default editor size for the compact product name (written as

@@ -19,9 +19,11 @@ KAnalyzerSettingsPresets::KAnalyzerSettingsPresets(KAnalyzerSettings& settings, 
     prefilterPresets_.owner = &prefilterOwner_;
 }
 
-void KAnalyzerSettingsPresets::Loaded()
+void KAnalyzerSettingsPresets::Loaded(bool prefilter)
 {
-    if (reinitialise_)
+    if (prefilter && prefilterReinitialise)
+        prefilterReinitialise();
+    else if (reinitialise_)
         reinitialise_();
     if (window != nullptr)
     {
@@ -70,6 +72,6 @@ bool KAnalyzerSettingsPresets::PrefilterOwner::LoadPreset(KXMLItem& preset, KObj
         KScopedLock hold(presets_.lock_);
         KStoreAnalyzerEnvelope(false, preset, presets_.settings_.Prefilter);
     }
-    presets_.Loaded();
+    presets_.Loaded(true);
     return true;
 }

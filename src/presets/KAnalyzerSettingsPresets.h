@@ -72,10 +72,13 @@ public:
 
     // The settings window: laid out again and notified after every load (null: none yet).
     KControl* window = nullptr;
+    // What follows a prefilter preset instead of the re-initialisation, when set: a new prefilter
+    // curve needs only the compensation table, not new channel states.
+    Reinitialise prefilterReinitialise;
 
 private:
-    // [user-interface] What follows a load, outside the lock.
-    void Loaded();
+    // [user-interface] What follows a load, outside the lock (prefilter: a prefilter preset).
+    void Loaded(bool prefilter = false);
 
     KAnalyzerSettings& settings_;
     KSynchronizer* lock_;

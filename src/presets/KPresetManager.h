@@ -153,6 +153,11 @@ public:
     // never offered to the exchange); the number of presets written.
     int32_t MergeBuiltInPresets(const KXMLItem& builtIn);
 
+    // ------------------------------------------------------------ the online preset exchange
+    // [user-interface] Exchanges presets with the exchange page url under a progress window over
+    // parent (KPresetExchange.cpp): the number of presets added to the presets file.
+    int32_t OnlineExchange(const KString& url, KControl* parent);
+
     // ------------------------------------------------------------ tree routines
     // Appends the "preset" children of the element, then those of every "Directory" child,
     // depth first (the presets of a folder before those of its sub-folders).

@@ -8,9 +8,12 @@
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
 #include "core/KLock.h"
+#include "io/KClipboard.h"
 #include "io/KFile.h"
+#include "io/KMemoryStream.h"
 #include "io/KXMLItem.h"
 #include "plugin/KStoreContext.h"
+#include "presets/KPresetExchange.h"
 
 KAdapterMeter::~KAdapterMeter() = default;
 
@@ -145,6 +148,10 @@ void KAudioEffectPluginToAudioPluginAdapter::Initialize(const KString& product, 
         // is the user's own.
         KGuarded("KAudioEffectPluginToAudioPluginAdapter::Initialize",
                  [&] { presetManager.MergeBuiltInPresets(presetDocument); });
+        // The online exchange gets its page from the setting; it only runs when a preset window
+        // opens or the user asks for it, never here.
+        KGuarded("KAudioEffectPluginToAudioPluginAdapter::Initialize",
+                 [&] { KPresetExchange::ApplyConfiguration(presetManager); });
         CreateAdditionalParameters();
         RebuildAutomationIndex();
         effectEditorMode = GetEditorMode();
@@ -457,6 +464,9 @@ void KAudioEffectPluginToAudioPluginAdapter::ProcessUpdate()
         ApplyPendingPresetStep();
         if (editor != nullptr && effect != nullptr)
             effect->ProcessUpdate();
+        // The meters' bars and readouts are refreshed here, on the editor side, never by a block.
+        if (KAdapterMeterPanel* panel = GetMeterPanel())
+            panel->RefreshFromEditor();
     });
 }
 
@@ -744,4 +754,89 @@ void KAudioEffectPluginToAudioPluginAdapter::SendAutomationToHost(int32_t index,
 {
     KAudioPlugin::SendAutomationToHost(index, value);
     LearnParameter(index, value);
+}
+
+// ---------------------------------------------------------------- the settings clipboard
+
+namespace
+{
+constexpr const char* NotSettingsMessage = "The clipboard does not hold plug-in settings.";
+constexpr const char* TooLargeMessage = "The clipboard holds more data than plug-in settings can have.";
+
+// The reason into *failure; false.
+bool PasteFailed(KString* failure, const KString& reason)
+{
+    if (failure != nullptr)
+        *failure = reason;
+    return false;
+}
+}  // namespace
+
+bool KAudioEffectPluginToAudioPluginAdapter::CopySettingsToClipboard()
+{
+    try
+    {
+        const KString name(ClipboardSettingsName);
+        KXMLStorage context(name);
+        StoreSettings(context);
+        KClipboardPutXML(KRegisterClipboardFormat(name), context.GetRoot());
+        return true;
+    }
+    catch (const KException&)
+    {
+        return false;
+    }
+}
+
+bool KAudioEffectPluginToAudioPluginAdapter::PasteSettingsFromClipboard(KString* failure)
+{
+    const KString name(ClipboardSettingsName);
+    // Clipboard data comes from any program: read it whole and check it before anything changes.
+    KXMLItem pasted;
+    try
+    {
+        KByteBufferRef bytes = KByteBufferRef::Create();
+        KClipboardGetData(KRegisterClipboardFormat(name), bytes);
+        if (bytes.Size() > MaxPastedSettingsBytes)
+            return PasteFailed(failure, KTranslate(KString(TooLargeMessage)));
+        // Some programs hand text over with its terminating zeros.
+        int32_t size = bytes.Size();
+        while (size > 0 && bytes.Data()[size - 1] == 0)
+            --size;
+        bytes.Resize(size);
+        KMemoryStream stream;
+        stream.ShareBuffer(bytes);
+        if (!pasted.Parse(stream, true) || pasted.GetName() != name)
+            return PasteFailed(failure, KTranslate(KString(NotSettingsMessage)));
+    }
+    catch (const KException& e)
+    {
+        return PasteFailed(failure, e.GetMessage());
+    }
+
+    // The settings from before, to put back should the load fail part-way.
+    KXMLStorage previous(name);
+    try
+    {
+        StoreSettings(previous);
+    }
+    catch (const KException& e)
+    {
+        return PasteFailed(failure, e.GetMessage());
+    }
+    try
+    {
+        KXMLStorage context(&pasted, 0);
+        StoreSettings(context);
+    }
+    catch (const KException& e)
+    {
+        KGuarded(KHere(), [&] {
+            KXMLStorage restore(&previous.GetRoot(), 0);
+            StoreSettings(restore);
+        });
+        return PasteFailed(failure, e.GetMessage());
+    }
+    SendAllParametersToHost();
+    return true;
 }

@@ -66,6 +66,8 @@ public:
     virtual void Invalidate() {}
     // [user-interface]
     virtual void Relayout() {}
+    // [user-interface] The periodic refresh of the bars and readouts (the adapter's ProcessUpdate).
+    virtual void RefreshFromEditor() {}
 };
 
 class KAudioEffectPluginToAudioPluginAdapter;
@@ -206,6 +208,22 @@ public:
     int32_t GetAutomationProtection() const;
     // Stops the update thread, then deletes the host parameters, last first.
     void ClearAutomationAdapters();
+
+    // ------------------------------------------------------------ the settings clipboard
+    // The element and the clipboard format of copied settings.
+    static constexpr const char* ClipboardSettingsName = "KAudioPluginSettings";
+    // The most bytes of clipboard data a paste reads as settings.
+    static constexpr int32_t MaxPastedSettingsBytes = 4 << 20;
+    // [user-interface] The current settings (StoreSettings) as an element "KAudioPluginSettings"
+    // on the clipboard under the format of that name. A failure is swallowed: false.
+    bool CopySettingsToClipboard();
+    // [user-interface] Loads the settings the clipboard holds under "KAudioPluginSettings" and
+    // sends every parameter to the host. Only one complete element "KAudioPluginSettings" of at
+    // most MaxPastedSettingsBytes is taken; anything else (no data, another format, damaged or
+    // oversized data, another root) changes nothing, and a load that fails part-way puts the
+    // settings from before the paste back. False then, with the reason in *failure (may be
+    // null); no message is shown here.
+    bool PasteSettingsFromClipboard(KString* failure = nullptr);
 
     // [user-interface] Binds or (null) unbinds the editor's meters panel. Unbinding waits for a
     // running block, so the panel can be deleted right after.

@@ -1,7 +1,11 @@
 // Another program on a virtual X server, written with plain Xlib: it reads the CLIPBOARD selection
 // as any requestor does (INCR included), or owns it and answers from a thread of its own (or
-// never answers), so that the clipboard is tested between two clients.
+// never answers), so that the clipboard is tested between two clients; and our own clipboard
+// opened on the same server (OpenTestClipboard).
 #pragma once
+
+// Before Xlib, whose macros would rename its names.
+#include "platform/window/x11/KX11Clipboard.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -10,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,6 +34,16 @@ inline std::string LongText(size_t size)
     for (size_t i = 0; text.size() < size; ++i)
         text += pieces[(i * 7 + i / 3) % 5];
     return text;
+}
+
+// Our clipboard on the display (its own connection and owner window), with waits short enough
+// for tests; null when the display does not open. Install it with KOS::SetClipboardBackend.
+inline std::unique_ptr<KWin::X11Clipboard> OpenTestClipboard(const std::string& display)
+{
+    KWin::X11Clipboard::Limits limits;
+    limits.answerMilliseconds = 2000;
+    limits.transferMilliseconds = 8000;
+    return KWin::X11Clipboard::Open(display.c_str(), limits);
 }
 
 // Another program on the display: its own connection and window, reading the selection or owning

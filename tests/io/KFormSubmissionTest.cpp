@@ -88,7 +88,13 @@ TEST(KFormSubmission, AnAnswerIsTheErrorShownAsPlainText)
         {200, "<img src=x> & <reference>", "&lt;img src=x> &amp; &lt;reference>"},
         {200, "  Grüße  ", "Grüße"},
         {200, longAnswer, std::string(KMaxServerAnswerLength, 'x') + "..."},
-        {500, "Internal error", "Internal error"},  // the status is not what decides
+        {201, "", ""},
+        {204, "", ""},
+        // A status other than 2xx is a refusal, with or without an answer.
+        {500, "Internal error", "The server refused the submission (HTTP status 500)."},
+        {500, "", "The server refused the submission (HTTP status 500)."},
+        {404, "", "The server refused the submission (HTTP status 404)."},
+        {403, "Forbidden", "The server refused the submission (HTTP status 403)."},
     };
     for (const Case& c : cases)
     {
@@ -99,6 +105,17 @@ TEST(KFormSubmission, AnAnswerIsTheErrorShownAsPlainText)
                   c.message)
             << c.answer.substr(0, 40);
     }
+}
+
+// A redirect to another server is not followed (the texts go nowhere else): the submission did
+// not arrive, and the user is told so.
+TEST(KFormSubmission, ARedirectElsewhereIsARefusal)
+{
+    KTestNet::HTTPServer server(KTestNet::Redirect(302, "http://elsewhere.example/submitnoteprog.php"));
+    EXPECT_EQ(
+        MessageOf([&] { KSubmitNote(K(PageURL(server)), K(kSubject), K(kToken), K("a note"), KString(), Quick()); }),
+        "The server refused the submission (HTTP status 302).");
+    EXPECT_EQ(server.ConnectionCount(), 1);
 }
 
 TEST(KFormSubmission, AnEmptyNoteIsRefusedBeforeAnythingIsSent)

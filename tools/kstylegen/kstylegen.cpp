@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "KStyleBandTypeImages.h"
 #include "KStyleImages.h"
+#include "KStylePointImages.h"
 #include "KStyleTextures.h"
 #include "core/KException.h"
 #include "graphics/KBitmap.h"
@@ -199,6 +201,12 @@ void Generate(const fs::path& folder, const std::string& regularFont, const std:
     }
     KXMLItem* entries = root.AddSubItem("resources");
     WriteImages(folder, preview, *entries);
+    WritePointImages(folder, preview);
+    for (const BandTypeImage& image : DrawBandTypeImages())
+    {
+        WriteBytes(folder / (image.id + ".tga"), image.image.EncodeTGA());
+        WritePreview(preview, image.id, image.image);
+    }
     WriteBytes(folder / (std::string(RegularFontId) + ".ttf"), ReadBytes(regularFont));
     WriteBytes(folder / (std::string(BoldFontId) + ".ttf"), ReadBytes(boldFont));
     root.SaveToFile(K((folder / ".table.xml").string()), false, "utf-8");

@@ -185,5 +185,6 @@ private:
 // why and asks again with the typed text. False when cancelled.
 bool KAskNewPresetName(KXMLItem& preset, int32_t count, KObject* control);
 
-// [host set-up] Installs the preset windows' modal name prompt (KSetPresetNamePrompt).
+// [host set-up] Installs the preset windows' modal name prompt (KSetPresetNamePrompt) and the
+// online exchange as their exchange runner (KPresetExchange::Install).
 void KInstallPresetWindows();

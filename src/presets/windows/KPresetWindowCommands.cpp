@@ -5,6 +5,7 @@
 #include "core/KException.h"
 #include "core/KStringUtils.h"
 #include "io/KXMLItem.h"
+#include "presets/KPresetExchange.h"
 #include "presets/KPresetManager.h"
 #include "presets/windows/KPresetWindow.h"
 #include "ui/controls/KEditTextDialog.h"
@@ -182,4 +183,9 @@ bool KAskNewPresetName(KXMLItem& preset, int32_t count, KObject* control)
     return true;
 }
 
-void KInstallPresetWindows() { KSetPresetNamePrompt(&KAskNewPresetName); }
+void KInstallPresetWindows()
+{
+    KSetPresetNamePrompt(&KAskNewPresetName);
+    // The window runs the online exchange as it opens when the manager has an exchange URL.
+    KPresetExchange::Install();
+}

@@ -592,6 +592,8 @@ public:
     void RelayoutWindow();
     // [user-interface] Position (and with resize the size) from the system window.
     void SyncRectFromSystem(bool resize);
+    // [user-interface] A root's system window smaller than the window grows to its size, in place.
+    void GrowSystemWindowToSize();
     // [user-interface] A move or resize by dragging follows the pointer (window coordinates);
     // true while one runs.
     bool DragMove(int32_t x, int32_t y);

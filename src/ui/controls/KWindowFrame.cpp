@@ -204,6 +204,7 @@ void KControl::OpenWindow()
             UpdateLayout();
         else
             RelayoutWindow();
+        GrowSystemWindowToSize();
         // The first focusable control in the ring takes the focus.
         if (GetFocusedControl() == nullptr)
             if (KControl* last = GetPreviousInTabOrder() != nullptr ? GetPreviousInTabOrder() : this)
@@ -216,6 +217,23 @@ void KControl::OpenWindow()
     for (KControl* window : owned)
         if (window->GetShownFlag())
             window->OpenWindow();
+}
+
+void KControl::GrowSystemWindowToSize()
+{
+    // A system window is made 1 x 1 and keeps what it was given; a window that never set its size
+    // would open as a dot with its controls laid out beyond it. It grows to the window's size (at
+    // least the minimal one, SyncRectFromSystem), in place.
+    KWindowSystem* system = System();
+    if (system == nullptr || root_ != this || !GetSystemWindowFlag() || GetCollapsedFlag())
+        return;
+    KRect rect{0, 0, -1, -1};
+    system->GetWindowRect(rect, this);
+    if (rect.IsEmpty() || (rect.Width() >= GetSizeX() && rect.Height() >= GetSizeY()))
+        return;
+    const auto width = static_cast<int32_t>(std::max<int64_t>(rect.Width(), GetSizeX()));
+    const auto height = static_cast<int32_t>(std::max<int64_t>(rect.Height(), GetSizeY()));
+    SetWindowRect(KRect{rect.left, rect.top, rect.left + width - 1, rect.top + height - 1});
 }
 
 void KControl::SyncRectFromSystem(bool resize)

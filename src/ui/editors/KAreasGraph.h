@@ -57,11 +57,16 @@ struct KAreasGraphBase
         bool fromTop = false, invert = false, maximize = false;
         double alpha = DefaultAlpha;
     };
-    // [user-interface] The shapes over the editor's plot: rows of rowHeight (scaled by the drawer)
-    // from the bottom, or from the top, in reverse order when inverted, stretched over the plot
-    // when maximized; the colour's alpha times the opacity. The display rows are written back.
-    static void PaintShapes(KGraphEditor* editor, KDrawer* drawer, Shape* shapes, int32_t count, const Rows& rows,
-                            KColor textColour);
+    // [user-interface] The shapes over the editor's plot, clipped to it: rows of rowHeight (scaled
+    // by the drawer) counted up from the bottom, or down from the top; in reverse order when
+    // inverted; shifted to the lowest shown row and stretched over the plot when maximized. An
+    // area of no rows draws nothing and takes no part in the layout. Each area is filled in its colour at its alpha
+    // times the opacity, framed and named in its border colour at the opacity. The display rows
+    // are written back into the shapes.
+    static void PaintShapes(KGraphEditor* editor, KDrawer* drawer, Shape* shapes, int32_t count, const Rows& rows);
+    // The colour with its HSV value moved by 180 away from its half (below 128 up, held to 255;
+    // else down, held to 0), hue and saturation kept, with the alpha byte given.
+    static KColor BorderColour(KColor colour, uint8_t alpha);
 };
 
 template <class V>
@@ -222,8 +227,6 @@ public:
     {
         if (editor == nullptr || drawer == nullptr)
             return;
-        KColor text = 0;
-        GetDrawColor(text, editor, drawer);
         KScopedLock hold(lock);
         KList<Shape> shapes;
         KList<Item*> shown;
@@ -235,7 +238,8 @@ public:
             shape.from = item->minimum.GetNormalized();
             shape.to = item->maximum.GetNormalized();
             shape.row = std::clamp(item->row, 0, MaximalRow);
-            shape.rows = std::clamp(item->height, MinimalHeight, MaximalHeight);
+            // A height of 0 is kept: such an area spans no row.
+            shape.rows = std::clamp(item->height, 0, MaximalHeight);
             shape.colour = item->color;
             shape.name = item->name;
             shapes.Add(shape);
@@ -248,7 +252,7 @@ public:
         rows.maximize = maximizeRows != 0;
         rows.alpha = alpha;
         if (shapes.Count() > 0)
-            PaintShapes(editor, drawer, &shapes[0], shapes.Count(), rows, text);
+            PaintShapes(editor, drawer, &shapes[0], shapes.Count(), rows);
         for (int32_t i = 0; i < shown.Count(); ++i)
             shown[i]->displayRow = shapes[i].row;
     }

@@ -231,9 +231,9 @@ void DetachInput(EditorRoot& root, KSynchronizer* windowLock, bool endPointer = 
 uint32_t HostModifierBits(const KHeadlessInputEvent& event, uint32_t buttons)
 {
     uint32_t bits = buttons;
-    bits |= (event.modifiers & KHeadlessShift) != 0 ? KModifierShift : 0;
-    bits |= (event.modifiers & KHeadlessControl) != 0 ? KModifierControl : 0;
-    bits |= (event.modifiers & KHeadlessAlt) != 0 ? KModifierAlt : 0;
+    bits |= (event.modifiers & KHeadlessShift) != 0 ? uint32_t(KModifierShift) : 0u;
+    bits |= (event.modifiers & KHeadlessControl) != 0 ? uint32_t(KModifierControl) : 0u;
+    bits |= (event.modifiers & KHeadlessAlt) != 0 ? uint32_t(KModifierAlt) : 0u;
     return bits;
 }
 
@@ -644,7 +644,7 @@ void KWindowsEditorHost::PumpEvents()
 
 bool KWindowsEditorHost::DeliverKeyEvent(void* window, int32_t kind, int32_t code)
 {
-    if (window == nullptr || kind < KSystemEvent::KeyDown || kind > KSystemEvent::Character)
+    if (window == nullptr || kind < int32_t(KSystemEvent::KeyDown) || kind > int32_t(KSystemEvent::Character))
         return false;
     auto* root = static_cast<KControl*>(window);
     KSystemEvent event;
@@ -741,8 +741,8 @@ void KWindowsEditorHost::DeliverOneHostInput(KWindowSystemMSWindows& system, voi
         }
     if (event.kind == KHeadlessMouseUp)
         root->hostButtons &= ~(1u << event.button);
-    keys |= (event.modifiers & KHeadlessShift) != 0 ? KWin::MK_SHIFT : 0;
-    keys |= (event.modifiers & KHeadlessControl) != 0 ? KWin::MK_CONTROL : 0;
+    keys |= (event.modifiers & KHeadlessShift) != 0 ? uint32_t(KWin::MK_SHIFT) : 0u;
+    keys |= (event.modifiers & KHeadlessControl) != 0 ? uint32_t(KWin::MK_CONTROL) : 0u;
     const int32_t x = std::clamp(event.x, -32768, 32767);
     const int32_t y = std::clamp(event.y, -32768, 32767);
     d->hostPointer = true;

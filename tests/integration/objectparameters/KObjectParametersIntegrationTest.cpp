@@ -266,9 +266,13 @@ TEST_F(SpecialParameters, TheADSREvaluatorFollowsEveryChange)
             moved = std::max(moved, std::fabs(probes.evaluateADSR(0.005 * k) - before[size_t(k)]));
         EXPECT_GT(moved, 1e-4) << "the evaluator still gives the old curve";
         if (t0 > 1e-3)
+        {
             EXPECT_NEAR(probes.evaluateADSR(t0 * 0.5), 0.0, 1e-9);
+        }
         if (t1 - t0 > 1e-3 && t3 - t2 > 1e-3 && probes.adsrValue(KADSR::Smoothing) == 0.0)
+        {
             EXPECT_NEAR(probes.evaluateADSR(t1), 1.0, 1e-6);
+        }
         EXPECT_NEAR(probes.evaluateADSR(t5 + 0.5), 0.0, 1e-9);
         KADSR reference;
         for (int32_t i = 0; i < KADSR::ValueCount; ++i)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/window/headless/KHeadlessSystem.h"
@@ -22,7 +23,8 @@ struct Seen
 };
 std::vector<Seen>* gSeen = nullptr;
 HeadlessSystem* gSystem = nullptr;
-bool gPaints = true;  // WM_PAINT calls BeginPaint
+bool gPaints = true;                             // WM_PAINT calls BeginPaint
+const Rect* gInvalidateWhilePainting = nullptr;  // invalidated once after BeginPaint, before EndPaint
 
 intptr_t Procedure(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
@@ -31,6 +33,8 @@ intptr_t Procedure(Handle window, uint32_t message, uintptr_t wParam, intptr_t l
     if (message == WM_PAINT && gPaints && gSystem != nullptr)
     {
         gSystem->BeginPaint(window);
+        if (const Rect* once = std::exchange(gInvalidateWhilePainting, nullptr))
+            gSystem->InvalidateRect(window, once);
         gSystem->EndPaint(window);
     }
     return message == WM_USER + 7 ? intptr_t(wParam) * 2 : 0;
@@ -44,6 +48,7 @@ protected:
         gSeen = &seen;
         gSystem = &system;
         gPaints = true;
+        gInvalidateWhilePainting = nullptr;
         system.SetTime(1000);
     }
     ~Headless() override
@@ -184,6 +189,15 @@ TEST_F(Headless, PaintingCollectsUpdatesAndPutsImagesOnTheScreen)
     system.InvalidateRect(w, nullptr);
     EXPECT_EQ(Pump(), std::vector<uint32_t>{WM_PAINT});
     EXPECT_TRUE(Pump().empty());
+
+    // What a painting procedure invalidates after BeginPaint stays due for the next paint.
+    gPaints = true;
+    const Rect again{4, 4, 8, 8};
+    gInvalidateWhilePainting = &again;
+    system.InvalidateRect(w, nullptr);
+    EXPECT_EQ(Pump(), (std::vector<uint32_t>{WM_PAINT, WM_PAINT}))
+        << "the area invalidated while painting is painted next";
+    EXPECT_TRUE(system.GetUpdateRect(w).IsEmpty());
 
     std::vector<uint32_t> buffer(40 * 30);
     for (size_t i = 0; i < buffer.size(); ++i)

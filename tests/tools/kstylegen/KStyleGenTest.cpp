@@ -104,12 +104,13 @@ TEST(KStyleGenTest, TwoRunsGiveTheSameFilesAndTheSamePack)
     KTestFiles::TestFolder second;
     ASSERT_EQ(RunGenerator(first / "style"), 0);
     ASSERT_EQ(RunGenerator(second / "style"), 0);
-    // 53 icons, 5 bitmaps, 14 cursors, 2 fonts and the definition, beside the texture images "tx..."
-    // (KStyleGenTexturesTest.cpp checks those against the definition).
+    // 53 icons, 5 bitmaps, 14 cursors, the 8 equalizer point images, the 9 band-type pictures, 2
+    // fonts and the definition, beside the texture images "tx..." (KStyleGenTexturesTest.cpp checks
+    // those against the definition).
     const std::vector<std::string> names = FileNames(first / "style");
     const auto textures =
         std::count_if(names.begin(), names.end(), [](const std::string& name) { return name.rfind("tx", 0) == 0; });
-    EXPECT_EQ(names.size() - size_t(textures), 53u + 5u + 14u + 2u + 1u);
+    EXPECT_EQ(names.size() - size_t(textures), 53u + 5u + 14u + 8u + 9u + 2u + 1u);
     EXPECT_GT(textures, 0);
     ExpectSameFolders(first / "style", second / "style");
 

@@ -298,17 +298,19 @@ TEST_F(AreasGraphPaint, OnlyEnabledAreasArePaintedInTheirRows)
     const KBitmap shown = Picture(editor);
     const KRect plot = editor->plotRect;
     ASSERT_LT(plot.top + 25, plot.bottom);
-    // Row 0 lies on the bottom: its 20 rows are green across the plot, the row above is not.
+    // Row 0 lies on the bottom: the rectangle from bottom - 20 to bottom (both inclusive) is
+    // filled green and outlined in its border colour; the row above it is untouched.
     const int32_t mid = (plot.left + plot.right) / 2;
-    EXPECT_EQ(shown.At(mid, plot.bottom) & 0x00FFFFFFu, 0x0000FF00u);
-    EXPECT_EQ(shown.At(mid, plot.bottom - 19) & 0x00FFFFFFu, 0x0000FF00u);
-    EXPECT_EQ(shown.At(mid, plot.bottom - 20), empty.At(mid, plot.bottom - 20));
+    EXPECT_EQ(shown.At(mid, plot.bottom - 10) & 0x00FFFFFFu, 0x0000FF00u);
+    EXPECT_NE(shown.At(mid, plot.bottom), empty.At(mid, plot.bottom)) << "the bottom outline";
+    EXPECT_NE(shown.At(mid, plot.bottom - 20), empty.At(mid, plot.bottom - 20)) << "the top outline";
+    EXPECT_EQ(shown.At(mid, plot.bottom - 21), empty.At(mid, plot.bottom - 21));
 
     graph.fromTop = true;
     editor->Invalidate();
     Pump();
     const KBitmap top = Picture(editor);
-    EXPECT_EQ(top.At(mid, plot.top) & 0x00FFFFFFu, 0x0000FF00u);
+    EXPECT_EQ(top.At(mid, plot.top + 10) & 0x00FFFFFFu, 0x0000FF00u);
     EXPECT_EQ(top.At(mid, plot.bottom), empty.At(mid, plot.bottom));
 
     area->flags = uint8_t(area->flags & ~0x03);

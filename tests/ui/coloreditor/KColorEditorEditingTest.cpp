@@ -262,7 +262,7 @@ TEST_F(ColorEditing, TrackersChangeTheColour)
     editor->GetModelValue(KColorEditor::Hue).SetValue(0);
     editor->GetModelValue(KColorEditor::Saturation).SetValue(255);
     editor->GetModelValue(KColorEditor::Value).SetValue(128);
-    editor->GetTracker(KColorEditor::ComponentCount + KColorEditor::Value)->PostNotify();
+    editor->GetTracker(int32_t(KColorEditor::ComponentCount) + int32_t(KColorEditor::Value))->PostNotify();
     Pump();
     EXPECT_EQ(editor->GetColor(), (HSV(0, 255, 128) & 0x00FFFFFFu) | 0x64000000u);
     ExpectComponents(editor, 128, 0, 0, 100, "dark red");

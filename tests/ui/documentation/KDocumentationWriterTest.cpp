@@ -310,7 +310,9 @@ TEST_F(DocumentationPage, TheTypeMapKeepsBucketOrderAndIgnoresCase)
         EXPECT_LE(entries[i - 1].first.HashNoCase() & 31, entries[i].first.HashNoCase() & 31);
     for (const auto& entry : entries)
         if (entry.first == KString("Knob"))
+        {
             EXPECT_EQ(entry.second.ToUTF8(), "1");
+        }
 }
 
 }  // namespace

@@ -479,7 +479,9 @@ TEST_F(EditFuzz, DamagedStateFilesLeaveTheEditCleanAndKeepItsText)
             const int32_t answer = root->LoadStateFile();
             EXPECT_TRUE(answer == 0 || answer == 1);
             if (answer == 1)
+            {
                 EXPECT_EQ(edit->GetText().ToUTF8(), "start") << "a file that could not be read changed the text";
+            }
             EXPECT_TRUE(Clean(edit));
             Exercise(edit);
             // The window must not save over the test's next file.

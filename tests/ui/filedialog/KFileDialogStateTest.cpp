@@ -118,7 +118,9 @@ TEST_F(FileDialogState, FixedPresetsWinOverTheRememberedState)
         SCOPED_TRACE(c.name);
         KFileDialog dialog(KString("presets"), true, Title("Save"), &filters, KRoot(), 0x76);
         if (c.presetPath)
+        {
             ASSERT_TRUE(dialog.SetPath(KString("/"), c.fixedPath));
+        }
         if (c.presetFile)
             dialog.SetFileName(KString("b.keqb"), c.fixedFile);
         dialog.LoadState(&state);

@@ -100,7 +100,7 @@ TEST_F(KListBoxState, WhatIsSavedFollowsTheOptions)
         KListBox* list = Named({"a", "b", "c"});
         list->SetMultiSelectFlag(c.multi);
         list->SetItemChecksFlag(c.checks);
-        list->GetItem(0)->flags |= KListBoxItemBaseWithFeatures::ItemSelected | KCheckBoxStateGrayed;
+        list->GetItem(0)->flags |= uint8_t(KListBoxItemBaseWithFeatures::ItemSelected | uint8_t(KCheckBoxStateGrayed));
         list->GetItem(2)->flags |= KListBoxItemBaseWithFeatures::ItemSelected;
         KXMLItem state(KString("list"));
         EXPECT_TRUE(list->SaveState(&state));

@@ -54,7 +54,9 @@ TEST_F(Menus, ShowModalAnswersOneForAChosenCommandAndTwoOtherwise)
         EXPECT_EQ(menu->GetChosenItem(), c.posted != 0 ? row : nullptr);
         EXPECT_EQ(static_cast<int>(listener.senders.size()), c.posted);
         if (c.posted != 0)
+        {
             EXPECT_EQ(listener.senders[0], row) << "the row is the sender of its event";
+        }
         EXPECT_FALSE(Shown(menu));
         EXPECT_TRUE(Active(main)) << "the owner is active again";
         EXPECT_EQ(headless->GetCapture(), 0u) << "the grab is released";

@@ -168,4 +168,26 @@ TEST_F(NoteWindows, TheWindowStateKeepsNothingTheUserWrote)
     }
 }
 
+// A form that never sets its size opens at its minimal size at least (a system window is made
+// 1 x 1), so a real click reaches its buttons.
+TEST_F(NoteWindows, AFormOpensAtItsSizeAndTakesClicks)
+{
+    KNoteWindowWithAttachement window(main, KString("SendPreset"));
+    KRect shown{0, 0, -1, -1};
+    Pump();
+    script->Start(
+        Steps({{[&] { system->GetWindowRect(shown, &window); }},
+               ClickSteps([&]() -> KControl* { return window.GetCancelButton(); })}),
+        [&] {
+            ADD_FAILURE() << "the click did not close the form";
+            headless->PostMessage(system->GetHandle(&window), KWin::WM_CLOSE, 0, 0);
+        },
+        [&] { return window.GetShownFlag(); });
+    const int32_t result = window.ShowModal(main);
+    EXPECT_NE(result, 1) << "the click on Cancel ended the form, not Ok";
+    EXPECT_GE(shown.Width(), window.GetMinimalWidth());
+    EXPECT_GE(shown.Height(), window.GetMinimalHeight());
+    EXPECT_GT(shown.Height(), 1);
+}
+
 }  // namespace

@@ -777,7 +777,9 @@ TEST_F(StepSequencers, ShapeIconsFollowTheirFormulaInTheStylesColour)
     const int top = 31 - int(32.0 * double(flat[0]));
     KBitmap* icon = w.GetTypeIcon(0);
     if (top > 1 && top <= 31)
+    {
         EXPECT_EQ(icon->At(10, top - 2), colour & 0x00FFFFFFu);
+    }
 }
 
 TEST_F(StepSequencers, ShapeIconsMatchTheReviewedPicture)

@@ -442,7 +442,9 @@ TEST(Definition, IconsAndBitmapsLoadInvertAndRescale)
         KBitmap* missing = style.GetStdIcon(1, nullptr, 0);
         EXPECT_EQ(missing->GetWidth(), c.width / 4) << c.resize;
         if (missing->GetWidth() > 0)
+        {
             EXPECT_EQ(missing->GetPixels()[0], c.invert ? 0x00FFFFFFu : 0u) << c.resize;
+        }
     }
 }
 

@@ -106,7 +106,9 @@ TEST(StyleSettings, SaveSettingsNeedsTheFourMainColoursAndAPack)
     KXMLItem settings(Text("StyleConfiguration"));
     EXPECT_EQ(MessageOf([&] { style.SaveSettings(settings); }), "Style resources have not been loaded.");
     if (KGetModule() == nullptr)
+    {
         EXPECT_EQ(MessageOf([&] { style.LoadSettings(settings); }), "No style definition has been found.");
+    }
     style.Use(definition);
     EXPECT_EQ(MessageOf([&] { style.SaveSettings(settings); }), "Could not find required attribute (maincolor3).");
 }

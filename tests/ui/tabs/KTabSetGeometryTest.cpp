@@ -51,7 +51,9 @@ TEST_F(TabGeometry, FitModeDividesTheWholeAreaWithOverlaps)
             EXPECT_EQ(r.top, area.top);
             EXPECT_EQ(r.bottom, area.bottom);
             if (i > 0)
+            {
                 EXPECT_EQ(r.left, tabs->GetTabRect(i - 1).right - O) << "neighbours overlap by the overlap size";
+            }
         }
         EXPECT_EQ(tabs->GetTabRect(0).left, area.left);
         EXPECT_EQ(tabs->GetTabRect(n - 1).right, area.right) << "the last tab ends at the right edge";

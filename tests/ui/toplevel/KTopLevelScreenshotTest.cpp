@@ -97,7 +97,9 @@ protected:
         for (const std::string& level : {home.Config() + "/Kelvane", home.Config() + "/Kelvane/KOrvanta"})
             ASSERT_TRUE(KOS::CreateDirectory(level) || KOS::IsDirectory(level)) << level;
         if (!parentOnly)
+        {
             ASSERT_TRUE(KOS::CreateDirectory(folder));
+        }
     }
     int EntriesInFolder()
     {

@@ -462,11 +462,20 @@ intptr_t HeadlessSystem::DispatchMessage(const Message& message)
     if (w == nullptr || w->procedure == nullptr)
         return 0;
     Record(message.window, message.message);
+    if (message.message == WM_PAINT)
+        if (Window* painting = Find(message.window))
+            painting->paintBegun = false;
     const intptr_t result = w->procedure(message.window, message.message, message.wParam, message.lParam);
-    // A procedure that does not paint still validates, as the system's default handling would.
+    // A procedure that does not paint still validates, as the system's default handling would. One
+    // that called BeginPaint has validated already, and what it invalidated since (while painting)
+    // stays due.
     if (message.message == WM_PAINT)
         if (Window* again = Find(message.window))
-            again->update = Rect{};
+        {
+            if (!again->paintBegun)
+                again->update = Rect{};
+            again->paintBegun = false;
+        }
     return result;
 }
 
@@ -533,6 +542,7 @@ Rect HeadlessSystem::BeginPaint(Handle window)
         return Rect{};
     const Rect r = w->update;
     w->update = Rect{};
+    w->paintBegun = true;
     return r;
 }
 

@@ -141,7 +141,8 @@ private:
         bool iconic = false;
         bool foreign = false;
         bool acceptsFiles = false;
-        Rect update;  // empty: nothing to paint
+        Rect update;              // empty: nothing to paint
+        bool paintBegun = false;  // BeginPaint was called for the WM_PAINT being handled
         std::vector<Span> region;
         std::vector<uint32_t> screen;
         uint64_t order = 0;  // stacking: higher is above

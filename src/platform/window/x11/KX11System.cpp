@@ -1190,11 +1190,20 @@ intptr_t X11System::DispatchMessage(const Message& message)
         dispatchingInput = true;
         dispatchState = taken.state;
     }
+    if (message.message == WM_PAINT)
+        if (Window* painting = Find(message.window))
+            painting->paintBegun = false;
     const intptr_t result = w->procedure(message.window, message.message, message.wParam, message.lParam);
-    // A procedure that does not paint still validates, as the system's default handling would.
+    // A procedure that does not paint still validates, as the system's default handling would. One
+    // that called BeginPaint has validated already, and what it invalidated since (while painting)
+    // stays due.
     if (message.message == WM_PAINT)
         if (Window* again = Find(message.window))
-            again->update = Rect{};
+        {
+            if (!again->paintBegun)
+                again->update = Rect{};
+            again->paintBegun = false;
+        }
     return result;
 }
 
@@ -1246,6 +1255,7 @@ Rect X11System::BeginPaint(Handle window)
         return Rect{};
     const Rect r = w->update;
     w->update = Rect{};
+    w->paintBegun = true;
     return r;
 }
 

@@ -151,7 +151,8 @@ private:
         bool iconic = false;
         bool acceptsFiles = false;
         Rect update;
-        bool gone = false;  // X destroyed it already (with its parent)
+        bool paintBegun = false;  // BeginPaint was called for the WM_PAINT being handled
+        bool gone = false;        // X destroyed it already (with its parent)
         _XIC* inputContext = nullptr;
     };
     // An XDND transfer in progress.

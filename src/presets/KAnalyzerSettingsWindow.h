@@ -1,0 +1,134 @@
+// KAnalyzerSettingsWindow: the modal "Analyzer settings" window over the equalizer's spectrum
+// analyser. Every control is bound to the analyser's own setting field, so each change is live;
+// after a change the window asks the analyser for what that setting needs (a reconfigure with or
+// without new channel states, the display options, the smoothing or the time resolution). "OK"
+// and "Cancel" only close it. Basic mode leaves out Enable, Averaging and Smoothness.
+//
+// It lives beside the preset managers (the analyser's layer may not reach them) and reaches the
+// analyser's toolbar through KSpectralAnalyzerAdvanced::SetSettingsWindowOpener (Install).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/KEvent.h"
+#include "equalizer/KAnalyzerEngine.h"
+#include "presets/KAnalyzerSettingsPresets.h"
+#include "ui/controls/KAxisRenderers.h"
+#include "ui/controls/KDialogButtons.h"
+#include "ui/controls/KWindow.h"
+#include "ui/editors/KEnvelopeGraph.h"
+#include "ui/editors/KValueToColor.h"
+
+class KButton;
+class KControl;
+class KGraphEditor;
+class KLayout;
+class KLayoutGrid;
+class KTabSet;
+struct KOnClickParams;
+
+class KAnalyzerSettingsWindow : public KWindow
+{
+public:
+    static constexpr const char* WindowId = "AnalyzerSettings";
+    static constexpr int32_t PreferredWidth = 300;
+    static constexpr int32_t PrefilterWidth = 500;
+    static constexpr int32_t PrefilterHeight = 300;
+    // What a control's change asks of the analyser (the tag of every bound control).
+    enum Action : int32_t
+    {
+        ActionNothing = 0,
+        ActionRebuild,         // reconfigure with new channel states
+        ActionReconfigure,     // reconfigure, the channel states kept
+        ActionDisplay,         // the display options, the panels' enabled states
+        ActionSmoothness,      // the smoothing kernel, the display repainted
+        ActionTimeResolution,  // the analysis window's length
+        ActionEnable,          // display options, rebuild, panels (the Enable buttons)
+    };
+
+    // [user-interface] Builds the window with the id over the analyser (which must outlive it);
+    // full: every control. Not shown yet.
+    KAnalyzerSettingsWindow(const KString& id, KSpectralAnalyzerAdvanced& analyzer, bool full);
+    // [user-interface] The controls go before the preset managers, the graph and the axis.
+    ~KAnalyzerSettingsWindow() override;
+
+    // [user-interface] The analyser's opener: the window over the owner (else the analyser's
+    // display control), shown modally and destroyed; the modal result is ignored.
+    static void Open(KSpectralAnalyzerAdvanced& analyzer, KControl* owner, bool full);
+    // [host set-up] Makes Open the analyser's settings window.
+    static void Install();
+
+    // [user-interface] Each processor panel's (and the comparison's) children enabled exactly when
+    // its curve is on; then the window is laid out again.
+    void UpdateProcessorPanels();
+    // A caption of the text and the standard icon (picture left of the text).
+    static KContentDataRef MakeIconCaption(const KString& text, int32_t icon, int32_t captionType);
+
+    // [user-interface] A bound control changed: what its action tag asks for.
+    void OnValueChange(KOnNotifyParams* params);
+    void OnButtonClick(KOnClickParams* params);
+    // [user-interface] The comparison's paste button: the paste, then the panels.
+    void OnPasteClick(KOnClickParams* params);
+    // [user-interface] The sonogram colours changed: into the analyser, then the display options.
+    void OnColorsChange(KOnNotifyParams* params);
+    // [user-interface] A prefilter point moved: the compensation follows, the averages go on.
+    void OnPrefilterChange(KOnNotifyParams* params);
+
+    bool IsFull() const { return full; }
+    KSpectralAnalyzerAdvanced& GetAnalyzer() { return *analyzer; }
+    KDialogButtons& GetButtons() { return dialogButtons; }
+    KLayoutGrid* GetTopGrid() const { return topGrid; }
+    // The processor panels 0 .. 3 and the comparison panel (4).
+    KControl* GetProcessorPanel(int32_t index) const
+    {
+        return index >= 0 && index <= KAnalyzerSettings::KindCount ? panels[index] : nullptr;
+    }
+    // The Enable buttons of the processors 0 .. 3 and of the comparison (4).
+    KButton* GetEnableButton(int32_t index) const
+    {
+        return index >= 0 && index <= KAnalyzerSettings::KindCount ? enableButtons[index] : nullptr;
+    }
+    KEnvelopeGraph& GetPrefilterGraph() { return prefilterGraph; }
+    KGraphEditor* GetPrefilterEditor() const { return prefilterEditor; }
+    KAnalyzerSettingsPresets& GetPresets() { return *presets; }
+    KTabSet* GetTabs() const { return tabs; }
+    KControl* GetSettingsPage() const { return settingsPage; }
+    KControl* GetPrefilterPage() const { return prefilterPage; }
+
+private:
+    void Build();
+    void BuildTopRow();
+    void BuildBasicPanel(KControl* page, int32_t kind);
+    void BuildAppearancePanel(KControl* page);
+    void BuildSonogramPanel(KControl* page);
+    void BuildPrefilterPage(KControl* page);
+    KControl* AddProcessorPanel(const KString& name, bool first, KAnalyzerCurveSettings& curve, uint8_t* enabled);
+    // A value control of the kind, labelled, with its help and action.
+    KControl* AddValue(KControl* owner, int32_t kind, const char* label, const char* id, KValue* value, Action action,
+                       const char* help);
+    void Tag(KControl* control, Action action);
+    void Run(Action action);
+    double Rate() const { return analyzer->InputRate(); }
+
+    KSpectralAnalyzerAdvanced* analyzer;
+    bool full;
+    KDialogButtons dialogButtons;
+    KLayoutGrid* topGrid = nullptr;
+    KControl* panels[KAnalyzerSettings::KindCount + 1] = {};
+    KButton* enableButtons[KAnalyzerSettings::KindCount + 1] = {};
+    KLayout* enableRow = nullptr;
+    KLayout* panelRow = nullptr;
+    KControl* enableRowOwner = nullptr;
+    KControl* panelRowOwner = nullptr;
+    KControl* appearance = nullptr;
+    KTabSet* tabs = nullptr;
+    KControl* settingsPage = nullptr;
+    KControl* prefilterPage = nullptr;
+    KGraphEditor* prefilterEditor = nullptr;
+    KValueToColor<5> sonogramColors;
+    KEnvelopeGraph prefilterGraph;
+    KAxisRendererVolumedBValues prefilterAxis;
+    KAxisRendererFrequencyLog frequencyAxis;
+    std::unique_ptr<KAnalyzerSettingsPresets> presets;
+};
