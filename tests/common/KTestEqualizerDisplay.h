@@ -2,6 +2,7 @@
 // (KCreateProductHost over the equalizer effect), a headless graph editor of a chosen plot size
 // whose graphs the equalizer attaches in its own order (KEqualizerBase::AttachGraphs), and a
 // recording host adapter that logs every edit gesture and value the plug-in sends to the host.
+// The editor alone, without the product, is PlotFixture.
 //
 //     class BandDrag : public KTestEqualizerDisplay::Fixture {};
 //     TEST_F(BandDrag, MovesTheBand)
@@ -72,7 +73,51 @@ public:
     std::vector<HostEdit> log;
 };
 
-class Fixture : public KTestWidgets::Fixture
+// One graph editor filling a window, its plot of a chosen size, and pictures of the plot; the
+// display fixture below puts the equalizer's graphs in it, a suite of its own graphs adds those.
+class PlotFixture : public KTestWidgets::Fixture
+{
+protected:
+    // A window whose client is one graph editor (no zoomers unless asked, no labels) whose plot
+    // runs from pixel 0 to spanX and 0 to spanY (right - left = spanX).
+    KGraphEditor* MakePlotEditor(int32_t spanX, int32_t spanY, bool zoomers = false)
+    {
+        int32_t width = spanX + 60, height = spanY + 60;
+        KWindow* window = Window(width, height);
+        editor = new KGraphEditor(window, KString("Graph"));
+        editor->SetOption(KGraphEditor::OptionShowZoomerX, zoomers);
+        editor->SetOption(KGraphEditor::OptionShowZoomerY, zoomers);
+        window->SetClientControl(editor);
+        Relayout();
+        width += spanX - (editor->plotRect.right - editor->plotRect.left);
+        height += spanY - (editor->plotRect.bottom - editor->plotRect.top);
+        window->SetSizeFields(width, height);
+        system->SetBounds(window, KRect{0, 0, width - 1, height - 1});
+        Relayout();
+        EXPECT_EQ(editor->plotRect.right - editor->plotRect.left, spanX);
+        EXPECT_EQ(editor->plotRect.bottom - editor->plotRect.top, spanY);
+        return editor;
+    }
+
+    // What the editor shows in its plot, painted afresh.
+    KBitmap PlotPicture()
+    {
+        const KBitmap whole = Picture();
+        const int32_t x0 = editor->GetWindowPositionX() + editor->plotRect.left;
+        const int32_t y0 = editor->GetWindowPositionY() + editor->plotRect.top;
+        const int32_t w = editor->plotRect.right - editor->plotRect.left + 1;
+        const int32_t h = editor->plotRect.bottom - editor->plotRect.top + 1;
+        KBitmap part(w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                part.At(x, y) = whole.At(x0 + x, y0 + y);
+        return part;
+    }
+
+    KGraphEditor* editor = nullptr;
+};
+
+class Fixture : public PlotFixture
 {
 protected:
     // The host index of a band's field (0 Enable, 1 Frequency, 2 Gain, 3 Q, 4 Type, ...).
@@ -103,25 +148,10 @@ protected:
         KTestWidgets::Fixture::TearDown();
     }
 
-    // A window whose client is one graph editor (no zoomers, no labels unless asked) whose plot
-    // runs from pixel 0 to spanX and 0 to spanY (right - left = spanX), with the equalizer's
-    // graphs attached.
+    // The plot editor (no zoomers, no labels unless asked) with the equalizer's graphs attached.
     KGraphEditor* MakeDisplay(int32_t spanX = 600, int32_t spanY = 480, bool zoomers = false)
     {
-        int32_t width = spanX + 60, height = spanY + 60;
-        KWindow* window = Window(width, height);
-        editor = new KGraphEditor(window, KString("Graph"));
-        editor->SetOption(KGraphEditor::OptionShowZoomerX, zoomers);
-        editor->SetOption(KGraphEditor::OptionShowZoomerY, zoomers);
-        window->SetClientControl(editor);
-        Relayout();
-        width += spanX - (editor->plotRect.right - editor->plotRect.left);
-        height += spanY - (editor->plotRect.bottom - editor->plotRect.top);
-        window->SetSizeFields(width, height);
-        system->SetBounds(window, KRect{0, 0, width - 1, height - 1});
-        Relayout();
-        EXPECT_EQ(editor->plotRect.right - editor->plotRect.left, spanX);
-        EXPECT_EQ(editor->plotRect.bottom - editor->plotRect.top, spanY);
+        MakePlotEditor(spanX, spanY, zoomers);
         effect->processorPlugin.AttachGraphs(editor);
         Relayout();
         return editor;
@@ -202,23 +232,8 @@ protected:
         return KPoint{client.x - WX(0), client.y - WY(0)};
     }
 
-    // ---- what the display shows: the editor's plot, painted afresh
-    KBitmap PlotPicture()
-    {
-        const KBitmap whole = Picture();
-        const int32_t x0 = WX(0), y0 = WY(0);
-        const int32_t w = editor->plotRect.right - editor->plotRect.left + 1;
-        const int32_t h = editor->plotRect.bottom - editor->plotRect.top + 1;
-        KBitmap part(w, h);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                part.At(x, y) = whole.At(x0 + x, y0 + y);
-        return part;
-    }
-
     std::unique_ptr<KAudioPlugin> plugin;
     KEqualizerAudioEffectPlugin* effect = nullptr;
-    KGraphEditor* editor = nullptr;
     RecordingHost host;
 };
 

@@ -36,13 +36,20 @@ inline std::string LongText(size_t size)
     return text;
 }
 
-// Our clipboard on the display (its own connection and owner window), with waits short enough
-// for tests; null when the display does not open. Install it with KOS::SetClipboardBackend.
-inline std::unique_ptr<KWin::X11Clipboard> OpenTestClipboard(const std::string& display)
+// Waits short enough for tests: an owner answers within 2 s, a transfer ends within 8 s.
+inline KWin::X11Clipboard::Limits TestLimits()
 {
     KWin::X11Clipboard::Limits limits;
     limits.answerMilliseconds = 2000;
     limits.transferMilliseconds = 8000;
+    return limits;
+}
+
+// Our clipboard on the display (its own connection and owner window), with the limits (by default
+// the test waits); null when the display does not open. Install it with KOS::SetClipboardBackend.
+inline std::unique_ptr<KWin::X11Clipboard> OpenTestClipboard(const std::string& display,
+                                                             const KWin::X11Clipboard::Limits& limits = TestLimits())
+{
     return KWin::X11Clipboard::Open(display.c_str(), limits);
 }
 

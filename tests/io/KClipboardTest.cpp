@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/KTestClipboard.h"
 #include "common/KTestText.h"
 #include "common/KTestXML.h"
 #include "core/KException.h"
@@ -20,6 +21,7 @@
 
 namespace
 {
+using KTestClipboard::BackendScope;
 using KTestText::K;
 using KTestText::U8;
 
@@ -56,19 +58,6 @@ void ExpectClipboardError(const std::function<void()>& f, const std::string& mes
 }
 
 const char NoData[] = "No data present in clipboard. ";
-
-// Serves the clipboard functions from one back end for as long as it lives.
-class BackendScope
-{
-public:
-    explicit BackendScope(KOS::ClipboardBackend& backend) : previous(KOS::SetClipboardBackend(&backend)) {}
-    ~BackendScope() { KOS::SetClipboardBackend(previous); }
-    BackendScope(const BackendScope&) = delete;
-    BackendScope& operator=(const BackendScope&) = delete;
-
-private:
-    KOS::ClipboardBackend* previous;
-};
 
 // Every test works on a clipboard of its own, whatever other tests left behind.
 class KClipboardTest : public ::testing::Test

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/KTestEqualizerDisplay.h"
 #include "common/KTestPictures.h"
-#include "common/KTestWidgetWindow.h"
 #include "equalizer/KAnalyzerGraphs.h"
 #include "ui/editors/KGraphEditor.h"
 
@@ -15,23 +15,12 @@ const char* const Folder = "equalizer/analyserdisplay";
 constexpr KColor Green = 0xFF20A040u;
 
 // One curve graph (no analyser) in a plain editor whose plot runs 0 .. span by 0 .. span.
-class CurvePaint : public KTestWidgets::Fixture
+class CurvePaint : public KTestEqualizerDisplay::PlotFixture
 {
 protected:
     void Make(int32_t spanX, int32_t spanY)
     {
-        int32_t width = spanX + 60, height = spanY + 40;
-        KWindow* window = Window(width, height);
-        editor = new KGraphEditor(window, KString("Graph"));
-        editor->SetOption(KGraphEditor::OptionShowZoomerX, false);
-        editor->SetOption(KGraphEditor::OptionShowZoomerY, false);
-        window->SetClientControl(editor);
-        Relayout();
-        width += spanX - (editor->plotRect.right - editor->plotRect.left);
-        height += spanY - (editor->plotRect.bottom - editor->plotRect.top);
-        window->SetSizeFields(width, height);
-        system->SetBounds(window, KRect{0, 0, width - 1, height - 1});
-        Relayout();
+        MakePlotEditor(spanX, spanY);
         ASSERT_EQ(editor->plotRect.right - editor->plotRect.left, spanX);
         graph.flags = KGraph::FlagVisible;
         graph.color = Green;
@@ -45,19 +34,6 @@ protected:
             editor->RemoveGraph(&graph);
         KTestWidgets::Fixture::TearDown();
     }
-    KBitmap Plot()
-    {
-        const KBitmap whole = Picture();
-        const int32_t x0 = editor->GetWindowPositionX() + editor->plotRect.left;
-        const int32_t y0 = editor->GetWindowPositionY() + editor->plotRect.top;
-        const int32_t w = editor->plotRect.right - editor->plotRect.left + 1;
-        const int32_t h = editor->plotRect.bottom - editor->plotRect.top + 1;
-        KBitmap part(w, h);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                part.At(x, y) = whole.At(x0 + x, y0 + y);
-        return part;
-    }
     // The raw curve (linear magnitudes) shown directly.
     void Show(const float* raw)
     {
@@ -65,7 +41,6 @@ protected:
         graph.PrepareDisplay(0.0f);
     }
 
-    KGraphEditor* editor = nullptr;
     KAnalyzerCurveGraph graph{nullptr, 0, 0};
 };
 
@@ -73,13 +48,13 @@ TEST_F(CurvePaint, AConstantHalfIsDrawnOnTheMiddleRowAndFilledDown)
 {
     Make(100, 60);
     std::fill(graph.display, graph.display + P, 0.5f);
-    KBitmap plot = Plot();
+    KBitmap plot = PlotPicture();
     KTestPictures::Check(plot, Folder, "constant-half-filled");
     // Middle row 30: the line in the curve's colour; every pixel below it filled, none above.
     for (int32_t shift : {0, 8, 16})
         EXPECT_NEAR(double((plot.At(50, 30) >> shift) & 255u), double((Green >> shift) & 255u), 2.0) << shift;
     graph.flags = 0;
-    KBitmap bare = Plot();
+    KBitmap bare = PlotPicture();
     for (int32_t x = 0; x <= 100; ++x)
         for (int32_t y = 0; y <= 60; ++y)
         {
@@ -95,10 +70,10 @@ TEST_F(CurvePaint, WithoutFillOnlyTheLineIsDrawn)
     Make(100, 60);
     std::fill(graph.display, graph.display + P, 0.5f);
     graph.fill = false;
-    KBitmap plot = Plot();
+    KBitmap plot = PlotPicture();
     KTestPictures::Check(plot, Folder, "constant-half-line-only");
     graph.drawLine = false;
-    KBitmap bare = Plot();
+    KBitmap bare = PlotPicture();
     // Without fill and line nothing of the curve is left: the line was all it drew.
     EXPECT_NE(plot.At(50, 30), bare.At(50, 30));
     EXPECT_EQ(plot.At(50, 45), bare.At(50, 45));
@@ -120,7 +95,7 @@ TEST_F(CurvePaint, FivePeaksGetFourLabelsTheHighestDrawnLast)
     graph.fill = false;
     graph.peaks = true;
     Show(raw);
-    KBitmap plot = Plot();
+    KBitmap plot = PlotPicture();
     KTestPictures::Check(plot, Folder, "four-peak-labels");
     ASSERT_EQ(graph.lastLabels.size(), 4u);
     EXPECT_EQ(graph.lastLabels[0].point, 300);
@@ -143,7 +118,7 @@ TEST_F(CurvePaint, ColourStripsFollowTheRampAtTheirIndex)
     graph.colorValues = true;
     graph.stripIndex = 1;
     Show(raw);
-    KBitmap plot = Plot();
+    KBitmap plot = PlotPicture();
     KTestPictures::Check(plot, Folder, "colour-strip-index-1");
     // Strip 1 covers rows bottom - 19 .. bottom - 10; opaque colours at alpha (255 + 1)·255 >> 8.
     const int32_t x = 150;
@@ -155,7 +130,7 @@ TEST_F(CurvePaint, ColourStripsFollowTheRampAtTheirIndex)
         EXPECT_NEAR(double((plot.At(x, 80 - 15) >> shift) & 255u), double((want >> shift) & 255u), 4.0) << shift;
     // Strip 0's rows and the rows above strip 1 stay as the plot was.
     graph.flags = 0;
-    KBitmap bare = Plot();
+    KBitmap bare = PlotPicture();
     for (int32_t y : {80 - 5, 80 - 21, 10})
         EXPECT_EQ(plot.At(x, y), bare.At(x, y)) << y;
 }

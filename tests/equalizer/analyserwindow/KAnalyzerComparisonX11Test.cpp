@@ -32,11 +32,8 @@ protected:
         if (!KTestXvfb::Server::Available())
             GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(server.Start());
-        X11Clipboard::Limits limits;
-        limits.answerMilliseconds = 2000;
-        limits.transferMilliseconds = 8000;
-        first = X11Clipboard::Open(server.Name().c_str(), limits);
-        second = X11Clipboard::Open(server.Name().c_str(), limits);
+        first = KTestX11::OpenTestClipboard(server.Name());
+        second = KTestX11::OpenTestClipboard(server.Name());
         ASSERT_NE(first, nullptr);
         ASSERT_NE(second, nullptr);
         before = KOS::SetClipboardBackend(first.get());

@@ -12,6 +12,7 @@
 
 #include "common/KTestModalFixture.h"
 #include "common/KTestPictures.h"
+#include "common/KTestTexturedStyle.h"
 #include "equalizer/KAnalyzerEngine.h"
 #include "io/KModule.h"
 #include "io/KResourcePack.h"
@@ -25,9 +26,7 @@
 #include "ui/controls/KSwitcher.h"
 #include "ui/controls/KTabSet.h"
 #include "ui/editors/KGraphEditor.h"
-#include "ui/window/KRenderer.h"
 #include "ui/window/layout/KLayoutGrid.h"
-#include "ui/window/style/KTexturedStyle.h"
 
 namespace
 {
@@ -109,30 +108,8 @@ protected:
 
 // The same under the product's textured style with its built-in pack, which draws the framed
 // panels' captions and the standard icons that the plain style leaves out.
-class TexturedSettingsWindow : public SettingsWindow
+class TexturedSettingsWindow : public KTestTextured::Fixture<SettingsWindow>
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        SettingsWindow::SetUpTestSuite();
-        ownModule = KGetModule() == nullptr;
-        if (ownModule)
-            KEnsureModule();
-    }
-    static void TearDownTestSuite()
-    {
-        if (ownModule)
-            KReleaseModuleInstance();
-        ownModule = false;
-        SettingsWindow::TearDownTestSuite();
-    }
-    KStyle* MakeStyle() override
-    {
-        auto* textured = new KTexturedStyle();
-        textured->SetRenderer(new KRenderer_KBitmap());
-        return textured;
-    }
-    static inline bool ownModule = false;
 };
 
 }  // namespace

@@ -68,9 +68,8 @@ protected:
         if (!KTestXvfb::Server::Available())
             GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(server.Start());
-        X11Clipboard::Limits limits;
+        X11Clipboard::Limits limits = KTestX11::TestLimits();
         limits.answerMilliseconds = 400;
-        limits.transferMilliseconds = 8000;
         limits.maxBytes = 4 * 1024 * 1024;
         Install(limits);
         other = std::make_unique<OtherClient>(server.Name());
@@ -90,7 +89,7 @@ protected:
     {
         if (clipboard != nullptr)
             KOS::SetClipboardBackend(before);
-        clipboard = X11Clipboard::Open(server.Name().c_str(), limits);
+        clipboard = KTestX11::OpenTestClipboard(server.Name(), limits);
         ASSERT_NE(clipboard, nullptr);
         before = KOS::SetClipboardBackend(clipboard.get());
     }

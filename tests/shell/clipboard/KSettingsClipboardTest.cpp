@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/KPassThroughEffect.h"
+#include "common/KTestClipboard.h"
 #include "common/KTestXML.h"
 #include "core/KException.h"
 #include "io/KClipboard.h"
@@ -25,22 +26,10 @@ namespace
 {
 
 using KSettingsClipboardTest::Change;
+using KTestClipboard::BackendScope;
 using KTestXML::SameTree;
 
 using Adapter = KAudioEffectPluginToAudioPluginAdapter;
-
-// Serves the clipboard functions from one back end for as long as it lives.
-class BackendScope
-{
-public:
-    explicit BackendScope(KOS::ClipboardBackend& backend) : previous(KOS::SetClipboardBackend(&backend)) {}
-    ~BackendScope() { KOS::SetClipboardBackend(previous); }
-    BackendScope(const BackendScope&) = delete;
-    BackendScope& operator=(const BackendScope&) = delete;
-
-private:
-    KOS::ClipboardBackend* previous;
-};
 
 uint32_t SettingsFormat() { return KRegisterClipboardFormat(KString(Adapter::ClipboardSettingsName)); }
 

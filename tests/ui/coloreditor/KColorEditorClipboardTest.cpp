@@ -192,10 +192,7 @@ protected:
         if (!KTestXvfb::Server::Available())
             GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(server.Start());
-        X11Clipboard::Limits limits;
-        limits.answerMilliseconds = 2000;
-        limits.transferMilliseconds = 8000;
-        x11 = X11Clipboard::Open(server.Name().c_str(), limits);
+        x11 = KTestX11::OpenTestClipboard(server.Name());
         ASSERT_NE(x11, nullptr);
         before = KOS::SetClipboardBackend(x11.get());
         installed = true;

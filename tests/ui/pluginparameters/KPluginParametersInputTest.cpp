@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "KPluginParametersTestSupport.h"
+#include "common/KTestTexturedStyle.h"
 #include "core/KLock.h"
 #include "io/KModule.h"
 #include "io/KResourcePack.h"
@@ -17,8 +18,6 @@
 #include "ui/controls/KEdit.h"
 #include "ui/controls/KScroller.h"
 #include "ui/controls/KTracker.h"
-#include "ui/window/KRenderer.h"
-#include "ui/window/style/KTexturedStyle.h"
 
 using namespace KPluginParametersTest;
 
@@ -462,28 +461,8 @@ KControl* ShowingButton(KControl* root, const KCaptionButton* button)
 }
 
 // The panel under the product's textured style with its built-in pack, which draws caption bars.
-class TexturedPanelInput : public PanelFixture
+class TexturedPanelInput : public KTestTextured::Fixture<PanelFixture>
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        ownModule = KGetModule() == nullptr;
-        if (ownModule)
-            KEnsureModule();
-    }
-    static void TearDownTestSuite()
-    {
-        if (ownModule)
-            KReleaseModuleInstance();
-        ownModule = false;
-    }
-    KStyle* MakeStyle() override
-    {
-        auto* textured = new KTexturedStyle();
-        textured->SetRenderer(new KRenderer_KBitmap());
-        return textured;
-    }
-    static inline bool ownModule = false;
 };
 
 // A framed group shows its caption switch and its "enable" button in its caption bar, and a

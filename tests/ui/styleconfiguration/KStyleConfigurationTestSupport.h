@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/KTestFiles.h"
+#include "common/KTestTexturedStyle.h"
 #include "io/KModule.h"
 #include "io/KResourcePack.h"
 #include "io/KStdFileStream.h"
@@ -24,7 +25,6 @@
 #include "ui/controls/KColorSelectButton.h"
 #include "ui/controls/KTracker.h"
 #include "ui/filedialog/KFileDialogTestSupport.h"
-#include "ui/window/KRenderer.h"
 #include "ui/window/style/KStyleConfigurator.h"
 #include "ui/window/style/KTexturedStyle.h"
 
@@ -59,29 +59,9 @@ inline std::string SettingsText(const KXMLItem& item)
     return text;
 }
 
-class Fixture : public KFileDialogTests::Fixture
+class Fixture : public KTestTextured::Fixture<KFileDialogTests::Fixture>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        KFileDialogTests::Fixture::SetUpTestSuite();
-        ownModule = KGetModule() == nullptr;
-        if (ownModule)
-            KEnsureModule();
-    }
-    static void TearDownTestSuite()
-    {
-        if (ownModule)
-            KReleaseModuleInstance();
-        ownModule = false;
-        KFileDialogTests::Fixture::TearDownTestSuite();
-    }
-    KStyle* MakeStyle() override
-    {
-        textured = new KTexturedStyle();
-        textured->SetRenderer(new KRenderer_KBitmap());
-        return textured;
-    }
     void SetUp() override
     {
         ASSERT_NE(KGetModule(), nullptr);
@@ -227,9 +207,7 @@ protected:
         return KPoint{0, y};
     }
 
-    KTexturedStyle* textured = nullptr;  // owned by the window manager
     std::unique_ptr<KTestFiles::TestFolder> styles;
-    static inline bool ownModule = false;
 };
 
 }  // namespace KStyleConfigurationTests

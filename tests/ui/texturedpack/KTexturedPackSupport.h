@@ -7,11 +7,10 @@
 
 #include <vector>
 
+#include "common/KTestTexturedStyle.h"
 #include "common/KTestWidgetWindow.h"
 #include "io/KModule.h"
 #include "io/KResourcePack.h"
-#include "ui/window/KRenderer.h"
-#include "ui/window/style/KTexturedStyle.h"
 
 namespace KTexturedPack
 {
@@ -56,28 +55,14 @@ constexpr int32_t Gap = 4;
 
 // The fixture: every test gets a manager whose style is the textured style over the built-in
 // pack, and the DejaVu fonts of the suite.
-class PackFixture : public KTestWidgets::Fixture
+class PackFixture : public KTestTextured::Fixture<KTestWidgets::Fixture>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Fixture::SetUpTestSuite();
-        ownModule = KGetModule() == nullptr;
-        if (ownModule)
-            KEnsureModule();
-    }
-    static void TearDownTestSuite()
-    {
-        if (ownModule)
-            KReleaseModuleInstance();
-        ownModule = false;
-        Fixture::TearDownTestSuite();
-    }
     void SetUp() override
     {
         ASSERT_NE(KGetModule(), nullptr);
         ASSERT_TRUE(KGetModule()->GetResources().HasResource(KString("kstyle"))) << "the build embeds no style pack";
-        Fixture::SetUp();
+        KTestWidgets::Fixture::SetUp();
         ASSERT_NE(textured, nullptr);
         ASSERT_TRUE(textured->HasResources());
     }
@@ -85,16 +70,8 @@ protected:
     {
         // A test stopped before the window system existed has nothing to take down.
         if (headless != nullptr)
-            Fixture::TearDown();
+            KTestWidgets::Fixture::TearDown();
     }
-    // No pack of its own: reading the definition loads the built-in one.
-    KStyle* MakeStyle() override
-    {
-        textured = new KTexturedStyle();
-        textured->SetRenderer(new KRenderer_KBitmap());
-        return textured;
-    }
-
     // A window for a sheet of the state columns, its rows reaching down to the height.
     KWindow* SheetWindow(int32_t pitch, int32_t height)
     {
@@ -130,9 +107,6 @@ protected:
     {
         return StateCells(window, KPoint{Margin, top}, KPoint{pitch + Gap, 0}, width, height, make);
     }
-
-    KTexturedStyle* textured = nullptr;  // owned by the window manager
-    static inline bool ownModule = false;
 };
 
 }  // namespace KTexturedPack
