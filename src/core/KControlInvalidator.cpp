@@ -18,7 +18,12 @@ KControlInvalidator::KControlInvalidator(KInvalidationTarget* target) : control(
     notify.AddHandler(this, &KControlInvalidator::OnInvalidateHandler);
 }
 
-KControlInvalidator::~KControlInvalidator() { KControlInvalidatorThread::Global().Unregister(this); }
+KControlInvalidator::~KControlInvalidator()
+{
+    KControlInvalidatorThread::Global().Unregister(this);
+    // The user-interface thread may be inside the handler, which uses the lock and the rectangle.
+    notify.Close();
+}
 
 void KControlInvalidator::Add(const KRect& rect)
 {

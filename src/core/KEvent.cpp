@@ -1,6 +1,7 @@
 #include "core/KEvent.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/KException.h"
 
@@ -69,6 +70,25 @@ void KHandlerListCore::PopFrame(Frame& frame)
             *link = frame.next;
             return;
         }
+    }
+}
+
+void KHandlerListCore::WaitForOtherThreads(KGlobalLockHold& hold)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (int round = 0;; ++round)
+    {
+        bool running = false;
+        for (Frame* frame = frames_; frame && !running; frame = frame->next)
+            running = frame->thread != self && frame->inHandler.load(std::memory_order_acquire);
+        if (!running)
+            return;
+        hold.Unlock();
+        if (round < 100)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        hold.Lock();
     }
 }
 

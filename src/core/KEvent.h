@@ -5,9 +5,11 @@
 // always run without it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -136,10 +138,19 @@ public:
     // Called by the owner's destructor under the global lock, before the entries go.
     void MarkGone();
 
+    // Entered with the global lock held through hold; returns with it held. Waits until no other
+    // thread is inside one of the list's handlers, giving the lock back while it waits (a handler
+    // may need it). A handler of this thread (one that destroys its own owner) is not waited for.
+    // The caller unbinds the handlers first, so that no new call begins meanwhile.
+    void WaitForOtherThreads(KGlobalLockHold& hold);
+
 protected:
     struct Frame
     {
         bool gone = false;
+        // Set while the delivery runs a handler with the global lock given back.
+        std::atomic<bool> inHandler{false};
+        std::thread::id thread = std::this_thread::get_id();
         Frame* next = nullptr;
     };
     // Both under the global lock.
@@ -215,14 +226,19 @@ public:
                     break;
                 if (!list->IsBound(entry.serial))
                     continue;
+                frame.inHandler.store(true, std::memory_order_relaxed);
                 hold.Unlock();
                 entry.call(entry.object, entry.method, record);
                 called = true;
+                // Once this is seen, the list's owner may go: the frame is only read again
+                // under the global lock.
+                frame.inHandler.store(false, std::memory_order_release);
                 hold.Lock();
             }
         }
         catch (...)
         {
+            frame.inHandler.store(false, std::memory_order_release);
             hold.Lock();
             if (!frame.gone)
                 list->PopFrame(frame);
@@ -285,14 +301,21 @@ public:
     using HandlerList = KHandlerList<P, H>;
 
     KEvent() = default;
-    ~KEvent() override
+    ~KEvent() override { Close(); }
+
+    // [any thread] Ends the event's deliveries: drops what is queued, unbinds every handler and
+    // waits until a handler running on another thread has returned. An owner whose handlers use
+    // its other members calls this first in its destructor, before those members go. Calling it
+    // again does nothing; handlers bound afterwards work as before.
+    void Close()
     {
-        KGlobalLockGuard guard;
-        handlers_.MarkGone();
+        KGlobalLockHold hold;
         DropQueue();
         for (const auto& entry : handlers_.Entries())
             entry.target->RemoveEvent(this);
         handlers_.Clear();
+        handlers_.WaitForOtherThreads(hold);
+        handlers_.MarkGone();
     }
 
     // [any thread] Binds target->method (a method of the target's class or one of its bases).

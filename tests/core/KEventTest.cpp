@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -500,6 +501,73 @@ TEST(KEventTest, EventDestroyedByItsOwnHandlerStopsSafely)
     EXPECT_EQ(destroyer.event, nullptr);
     EXPECT_TRUE(after.values.empty());
     EXPECT_EQ(processor.GetQueueLength(), 0);
+}
+
+// An owner whose handler uses the owner's other members; the event is closed first in its
+// destructor, or (closeFirst false) declared last so that its own destructor goes first.
+class SlowOwner : public KEventTarget
+{
+public:
+    explicit SlowOwner(bool closeFirst) : closeFirst(closeFirst) { event.AddHandler(this, &SlowOwner::OnValue); }
+    ~SlowOwner() override
+    {
+        if (closeFirst)
+            event.Close();
+        leftWhenDestroyed = left.load();
+    }
+    void OnValue(ValueParams* p)
+    {
+        entered = true;
+        std::this_thread::sleep_for(50ms);
+        values.push_back(p->value);  // freed memory without the wait
+        left = true;
+    }
+
+    static inline std::atomic<bool> entered{false};
+    static inline std::atomic<bool> left{false};
+    static inline bool leftWhenDestroyed = false;
+    bool closeFirst;
+    std::vector<int> values;
+    KEvent<ValueParams> event;
+};
+
+TEST(KEventTest, OwnerDestroyedWhileItsHandlerRunsOnAnotherThreadWaitsForIt)
+{
+    for (const bool closeFirst : {true, false})
+    {
+        SCOPED_TRACE(closeFirst ? "closed in the destructor" : "the event's own destructor");
+        SlowOwner::entered = false;
+        SlowOwner::left = false;
+        SlowOwner::leftWhenDestroyed = false;
+        auto* owner = new SlowOwner(closeFirst);
+        std::thread firing([owner] { owner->event.Fire(Value(7)); });
+        while (!SlowOwner::entered)
+            std::this_thread::yield();
+        delete owner;
+        firing.join();
+        // Only the event's destructor waits in the second case, after the owner's body ran.
+        if (closeFirst)
+            EXPECT_TRUE(SlowOwner::leftWhenDestroyed);
+        EXPECT_TRUE(SlowOwner::left);
+    }
+}
+
+TEST(KEventTest, ClosedEventCallsNothingAndTakesNewHandlers)
+{
+    KEvent<ValueParams> event;
+    Recorder first;
+    Recorder second;
+    event.AddHandler(&first, &Recorder::OnValue);
+    KEventProcessor processor;
+    event.Post(&processor, Value(1));
+    event.Close();
+    event.Close();
+    processor.ProcessEvents();
+    EXPECT_FALSE(event.Fire(Value(2)));
+    EXPECT_TRUE(first.values.empty());
+    event.AddHandler(&second, &Recorder::OnValue);
+    EXPECT_TRUE(event.Fire(Value(3)));
+    EXPECT_EQ(second.values, std::vector<int>{3});
 }
 
 TEST(KEventTest, HandlerBoundWhileFiringWaitsForTheNextFire)
