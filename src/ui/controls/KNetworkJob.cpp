@@ -166,7 +166,9 @@ void KRunNetworkJob(const std::function<void(const std::atomic<bool>& cancel)>& 
                 failure = std::current_exception();
             }
         }
-        state->Finish(failure, false);
+        // The job's exception goes to the waiting thread whole: this thread keeps no reference to
+        // it, so the last one (and the exception's strings) is given up there.
+        state->Finish(std::move(failure), false);
     });
 
     if (system != nullptr)
@@ -193,6 +195,11 @@ void KRunNetworkJob(const std::function<void(const std::atomic<bool>& cancel)>& 
     ownWindow.reset();
     if (state->dropped || state->cancel.load(std::memory_order_acquire))
         KRaise(KString("Processing has been cancelled."));
-    if (state->failure)
-        std::rethrow_exception(state->failure);
+    std::exception_ptr failure;
+    {
+        std::lock_guard<std::mutex> guard(state->mutex);
+        failure = std::move(state->failure);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
