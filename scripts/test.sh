@@ -33,8 +33,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 configure_and_test no "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 
-echo "=== thread sanitizer build (core runtime, OS layer, window layer and window system, the envelope graph under a host thread, the special parameters' editors and the ADSR evaluator under a host thread, the plug-in under a host's two threads, the special parameters and the parameter panel through the test host on their test plug-in, the parameter panel's cross-thread notifications, the network job, the band window and the analyser display under a host thread, the meters fed from the audio thread)"
+echo "=== thread sanitizer build (core runtime, OS layer, window layer and window system, the envelope graph under a host thread, the special parameters' editors and the ADSR evaluator under a host thread, the plug-in under a host's two threads, the special parameters and the parameter panel through the test host on their test plug-in, the parameter panel's cross-thread notifications, the network job, the band window and the analyser display under a host thread, the meters fed from the audio thread, the multiparameters' rebuild under a host's threads)"
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 configure_and_test no "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_TSAN=ON -DKORVANTA_BENCH=OFF \
-  -DKORVANTA_ONLY="" -DKORVANTA_TESTS="core;platform/os;platform/window;ui/window;ui/envelope;ui/objecteditors;ui/pluginparameters;integration/stress;integration/objectparameters;ui/network;equalizer/bandwindow;equalizer/analyserdisplay;shell/meters" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+  -DKORVANTA_ONLY="" -DKORVANTA_TESTS="core;platform/os;platform/window;ui/window;ui/envelope;ui/objecteditors;ui/pluginparameters;integration/stress;integration/objectparameters;ui/network;equalizer/bandwindow;equalizer/analyserdisplay;shell/meters;shell/mpstrip;shell/programchange" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"

@@ -586,7 +586,7 @@ void KSpectralAnalyzerAdvancedT<T, N>::ApplyDisplaySettings()
 }
 
 template <class T, int N>
-void KSpectralAnalyzerAdvancedT<T, N>::OnReset()
+void KSpectralAnalyzerAdvancedT<T, N>::OnReset(KOnClickParams*)
 {
     KGuarded("OnReset", [&] { ResetAnalysis(); });
 }

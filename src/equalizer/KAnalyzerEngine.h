@@ -28,7 +28,10 @@
 #include "equalizer/KAnalyzerSettings.h"
 
 class KAnalyzerChannelState;
+class KButton;
+class KContentDataRef;
 class KControl;
+class KLayout;
 struct KOnClickParams;
 
 // The kind index (0 .. 3) a comparison copy button carries under control tag 0.
@@ -226,7 +229,7 @@ public:
     void ResetAnalysis();
     // [user-interface] The "Reset" button of the analyser's button row: ResetAnalysis inside the
     // standard guard.
-    void OnReset();
+    void OnReset(KOnClickParams* params = nullptr);
     // [user-interface] The "TimeResolution" control changed: the analysis window's length
     // follows the settings' TimeResolution, under the analyser's lock.
     void OnTimeResolutionChanged();
@@ -295,6 +298,21 @@ public:
 
     // Reconfigure calls since construction, without (0) and with (1) rebuild.
     int64_t reconfigureCount[2] = {};
+
+    // ---- toolbar
+    // [user-interface] The analyser's buttons into a side layout of parent, in this order:
+    // "Analyzer", "Fill", "Sonogram", "Settings" (full: the settings window in full mode),
+    // "Side-chain" (only with sideChain), "Pre" (only with pre), then the icon buttons "Pause",
+    // "Normalize", "Reset", "Copy", "Paste". The switches are bound to the analyser's flags.
+    void BuildToolbar(KControl* parent, KLayout* layout, bool full, bool sideChain, bool pre);
+    // [user-interface] One toolbar button: id, content, placed left in its cell, standard font 1 and
+    // the (translated) help text, appended to the layout. Every toolbar over the analyser uses it.
+    static KButton* AddToolbarButton(KControl* parent, KLayout* layout, const char* id, const KContentDataRef& content,
+                                     const char* help);
+    // The content of a text button of the toolbar: the translated text on one line (a label with
+    // a hyphen never wraps into a button's height).
+    static KContentDataRef ToolbarText(const char* text);
+    // ---- end of the toolbar
 
 private:
     static inline SettingsWindowOpener settingsWindowOpener = nullptr;

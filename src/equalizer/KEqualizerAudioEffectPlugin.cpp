@@ -6,11 +6,14 @@
 #include "core/KException.h"
 #include "core/KStringUtils.h"
 #include "equalizer/KEqualizerBandEditor.h"
+#include "equalizer/KEqualizerEditor.h"
 #include "plugin/KAudioPlugin.h"
 #include "plugin/KContentData.h"
 #include "plugin/KPluginSystem.h"
 #include "plugin/KProcessState.h"
+#include "ui/controls/KCaptionButton.h"
 #include "ui/controls/KFrameworkDialogs.h"
+#include "ui/editors/KGraphEditor.h"
 
 namespace
 {
@@ -180,6 +183,11 @@ KEqualizerAudioEffectPlugin::KEqualizerAudioEffectPlugin() : processorPlugin(*th
 
 KEqualizerAudioEffectPlugin::~KEqualizerAudioEffectPlugin()
 {
+    // ---- equalizer editor
+    // An editor whose panel never said it went: its graphs leave the controls now.
+    if (editorParts != nullptr)
+        KGuarded("KEqualizerAudioEffectPlugin::~KEqualizerAudioEffectPlugin", [&] { DestroyEditor(editor); });
+    // ---- end of the equalizer editor
     analyzer.SetDisplay(nullptr);
     parameters.specials = nullptr;
     parameters.specialCount = 0;
@@ -209,7 +217,38 @@ void KEqualizerAudioEffectPlugin::UpdateProcessing()
     processorPlugin.ApplyParameters();
 }
 
-void KEqualizerAudioEffectPlugin::CreateEditor(void*) {}
+void KEqualizerAudioEffectPlugin::CreateEditor(void* parent)
+{
+    // The panel hands its user container as a KObject.
+    auto* root = dynamic_cast<KControl*>(static_cast<KObject*>(parent));
+    if (root == nullptr)
+        return;
+    // ---- equalizer editor
+    if (editorParts != nullptr)
+        DestroyEditor(editor);
+    try
+    {
+        editorParts = std::make_unique<KEqualizerEditor>(*this, root);
+    }
+    catch (...)
+    {
+        // What was built stays with the parent; nothing here refers to it any more.
+        processorPlugin.ReleaseBandEditorReferences();
+        editorParts.reset();
+        throw;
+    }
+    KGraphEditor* graph = editorParts->GetGraphEditor();
+    {
+        KScopedLock hold(lockPointer);
+        editor = root;
+        editorGraph = graph;
+        editorControl = root;
+        analyzer.displayControl = graph;
+        processorPlugin.SetBandEditorRoot(graph);
+    }
+    processorPlugin.RefreshAllBands();
+    // ---- end of the equalizer editor
+}
 
 void KEqualizerAudioEffectPlugin::DestroyEditor(void*)
 {
@@ -218,10 +257,18 @@ void KEqualizerAudioEffectPlugin::DestroyEditor(void*)
     // referenced once the editor's controls go.
     processorPlugin.ReleaseBandEditorReferences();
     // ---- end of the band window
-    KScopedLock hold(lockPointer);
-    editor = nullptr;
-    editorGraph = nullptr;
-    analyzer.SetDisplay(nullptr);
+    {
+        KScopedLock hold(lockPointer);
+        editor = nullptr;
+        editorGraph = nullptr;
+        editorControl = nullptr;
+        analyzer.SetDisplay(nullptr);
+        analyzer.displayControl = nullptr;
+    }
+    // ---- equalizer editor
+    // Outside the plug-in lock: detaching takes the analyser's and the controls' locks itself.
+    editorParts.reset();
+    // ---- end of the equalizer editor
 }
 
 void KEqualizerAudioEffectPlugin::RefreshBandControls(int32_t band)
@@ -258,6 +305,10 @@ void KEqualizerAudioEffectPlugin::OnBandRefresh(KOnNotifyParams*)
         for (int32_t b = 0; b < KEqualizerBase::BandCount; ++b)
             RefreshBandControls(b);
         RepaintEditor();
+        // ---- equalizer editor
+        if (editorParts != nullptr)
+            editorParts->ShowAutoListenState();
+        // ---- end of the equalizer editor
     });
 }
 // ---- end of the band controls' refresh
@@ -279,8 +330,7 @@ void KEqualizerAudioEffectPlugin::ChangeBands(Change&& change)
     try
     {
         change();
-        for (int32_t band = 0; band < KEqualizerBandCount; ++band)
-            RefreshBandControls(band);
+        processorPlugin.RefreshBandControls();
         UpdateProcessing();
     }
     catch (const KException& failure)
@@ -305,6 +355,10 @@ void KEqualizerAudioEffectPlugin::OnResetBands(KOnClickParams*)
     ChangeBands([this] { processorPlugin.ResetBands(true); });
 }
 
+void KEqualizerAudioEffectPlugin::OnReset(KOnItemParams<KCaptionButton*>*) { OnResetBands(); }
+
+void KEqualizerAudioEffectPlugin::OnInvert(KOnItemParams<KCaptionButton*>*) { OnInvertGains(); }
+
 // ---------------------------------------------------------------- settings
 
 void KEqualizerAudioEffectPlugin::StoreEditorState(KXMLStorage& storage)
@@ -317,14 +371,16 @@ void KEqualizerAudioEffectPlugin::StoreEditorState(KXMLStorage& storage)
         processorPlugin.ResetBands(true);
 
     // StoreBands loads every band reset and disabled, then the "point" elements.
-    KXMLStorage graph(element->ObtainSubItem(KString("Graph")), storage.storing);
+    KXMLItem* graphElement = element->ObtainSubItem(KString("Graph"));
+    // Stored into an element saved before (a slot, a host reusing its chunk): one "point" per
+    // band, not the earlier ones as well.
+    if (storing)
+        graphElement->RemoveAllSubItems();
+    KXMLStorage graph(graphElement, storage.storing);
     processorPlugin.StoreBands(graph);
 
-    KXMLItem* areas = element->ObtainSubItem(KString("Areas"));
-    if (storing)
-        areas->Assign(areasState);
-    else
-        areasState.Assign(*areas);
+    KXMLStorage areas(element->ObtainSubItem(KString("Areas")), storage.storing);
+    processorPlugin.StoreAreas(areas);
 
     processorPlugin.ResetBands(false);
 

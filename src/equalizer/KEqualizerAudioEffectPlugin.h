@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/KEvent.h"
 #include "equalizer/KAnalyzerEngine.h"
@@ -23,9 +24,13 @@
 #include "plugin/KParameterInfo.h"
 #include "plugin/KPlugin.h"
 
+class KCaptionButton;
 class KControl;
+class KEqualizerEditor;
 class KProcessState;
 struct KOnClickParams;
+template <class T>
+struct KOnItemParams;
 
 template <class Owner, int32_t BandCount, int32_t ChannelGroups, int32_t Variant>
 class KEqualizerProcessorPlugin;
@@ -113,10 +118,14 @@ public:
     void ParameterChanged(int32_t index) override;
     // [any thread] With a known sample rate: ApplyParameters.
     void UpdateProcessing() override;
-    // [user-interface]
+    // [user-interface & editor lock held] parent: the parameter panel's user container (a KControl).
+    // The analyser's display with the equalizer's graphs and the toolbar, the "Bands" panel, then
+    // under the plug-in lock the editor pointers; every band shown. A second call first destroys
+    // the editor of the first.
     void CreateEditor(void* parent) override;
     // [user-interface] The band window and the band list references go, then under the lock: forgets
-    // the editor and the analyser display.
+    // the editor and the analyser display; then the graphs leave the editor's controls, which the
+    // caller deletes afterwards. No pointer into them is left.
     void DestroyEditor(void* editor) override;
     // [any thread & settings lock held] Under the plug-in lock: the four parameters, the editor
     // state ("Graph", "Areas", "AutoListenEnabled"), the "Analyzer" child and "halfgain" = "0".
@@ -174,6 +183,15 @@ public:
     void OnInvertGains(KOnClickParams* params = nullptr);
     // [user-interface] "Reset": the eight bands at their initial settings.
     void OnResetBands(KOnClickParams* params = nullptr);
+    // [user-interface] The "Bands" panel's caption buttons "Reset" and "Invert" (the two above).
+    void OnReset(KOnItemParams<KCaptionButton*>* params = nullptr);
+    void OnInvert(KOnItemParams<KCaptionButton*>* params = nullptr);
+    // ---- end of the actions
+
+    // ---- equalizer editor
+    // [user-interface] What the editor holds while it exists (null without one).
+    KEqualizerEditor* GetEditorParts() const { return editorParts.get(); }
+    // ---- end of the equalizer editor
 
     // [any thread & plug-in lock held] The editor node of the saved state, both directions.
     void StoreEditorState(KXMLStorage& storage);
@@ -205,9 +223,9 @@ private:
 
     std::atomic<int32_t> channelCount{0};
     std::atomic<double> sampleRate{0.0};
-    // The "Areas" element of the last load, written back as it came: the areas graph lives in
-    // the editor.
-    KXMLItem areasState{KString("Areas")};
+    // ---- equalizer editor
+    std::unique_ptr<KEqualizerEditor> editorParts;
+    // ---- end of the equalizer editor
     // ---- the band controls' refresh after a state load
     std::atomic<bool> bandRefreshPending{false};
     // ---- end of the band controls' refresh

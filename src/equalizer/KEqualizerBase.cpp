@@ -228,6 +228,92 @@ void KEqualizerBase::ReleaseBandEditorReferences() { bandEditor->ReleaseEditorRe
 
 // ---------------------------------------------------------------- end of the band window
 
+// ---------------------------------------------------------------- equalizer editor
+
+void KEqualizerBase::RefreshBandControls()
+{
+    // A band window shown without an editor follows as well: nothing else refers to controls then.
+    RefreshAllBands();
+    if (KControl* root = bandEditor->editorRoot)
+        root->Invalidate();
+}
+
+void KEqualizerBase::ShowAreasEditor(KControl* sender)
+{
+    const auto& run = KAreasGraphT<KValueFrequencyLog>::RunEditor();
+    if (!run)
+        return;
+    const auto repaint = [this] {
+        if (KControl* root = bandEditor->editorRoot)
+            root->Invalidate();
+    };
+    {
+        KScopedLock hold(areasStateLock);
+        // Opened twice (a click queued behind the modal run): the running window serves.
+        if (areasEditorOpen)
+            return;
+        areasEditorOpen = true;
+    }
+    // The window has closed (also when it failed): a state loaded meanwhile now reaches the areas.
+    const auto closed = [this] {
+        KScopedLock hold(areasStateLock);
+        areasEditorOpen = false;
+        if (std::unique_ptr<KXMLItem> loaded = std::move(pendingAreas))
+        {
+            KXMLStorage storage(loaded.get(), 0);
+            areasGraph->Store(storage);
+        }
+    };
+    try
+    {
+        run(sender, KString("KBrevantaAreasEditor"), *areasGraph, repaint);
+    }
+    catch (...)
+    {
+        closed();
+        throw;
+    }
+    closed();
+    repaint();
+}
+
+void KEqualizerBase::StoreAreas(KXMLStorage& storage)
+{
+    KXMLItem* element = storage.GetCurrentItem();
+    if (element == nullptr)
+        return;
+    KScopedLock hold(areasStateLock);
+    if (storage.IsStoring())
+    {
+        // A load that waits for the window is the state now.
+        if (pendingAreas != nullptr)
+            element->Assign(*pendingAreas);
+        else
+        {
+            // Saved into an element written before: its areas are replaced, not added to.
+            element->RemoveSubItems(KString("Item"));
+            areasGraph->Store(storage);
+        }
+        return;
+    }
+    if (areasEditorOpen)
+    {
+        if (pendingAreas == nullptr)
+            pendingAreas = std::make_unique<KXMLItem>(element->GetName());
+        pendingAreas->Assign(*element);
+        return;
+    }
+    areasGraph->Store(storage);
+}
+
+bool KEqualizerBase::IsAreasEditorOpen() const
+{
+    KScopedLock hold(areasStateLock);
+    return areasEditorOpen;
+}
+
+// ---------------------------------------------------------------- end of the equalizer editor
+
 // ---------------------------------------------------------------- view mapping
 
 void KEqualizerViewMapping::Attach(int32_t left, int32_t top, int32_t right, int32_t bottom, double sx, double ex,

@@ -21,6 +21,7 @@
 #include "dsp/KAudioFilters.h"
 #include "equalizer/KEqualizerBand.h"
 
+class KXMLItem;
 class KXMLStorage;
 
 // Sections per filter set and filter states per channel.
@@ -239,6 +240,22 @@ public:
     KEqualizerBandEditor& GetBandEditor() { return *bandEditor; }
     // ------------------------------------------------------------ end of the band window
 
+    // ------------------------------------------------------------ equalizer editor
+    // [user-interface] Every band's list row, switch and open band window show the band again,
+    // then the editor's graph repaints (nothing to repaint while there is no editor).
+    void RefreshBandControls();
+    // [user-interface] The areas editor "KBrevantaAreasEditor" over the areas graph, run modally
+    // with the sender as its owner; every change it makes repaints the editor's graph, and so does
+    // its end. A state loaded meanwhile reaches the areas when the window has closed.
+    void ShowAreasEditor(KControl* sender);
+    // [any thread & plug-in lock held] The areas graph into / from the storage's element ("Item"
+    // children and the row settings). While the areas editor is open a load is kept and applied
+    // when it closes, so the window never shows an area that went.
+    void StoreAreas(KXMLStorage& storage);
+    // [any thread] Whether the areas editor is open now.
+    bool IsAreasEditorOpen() const;
+    // ------------------------------------------------------------ end of the equalizer editor
+
 protected:
     mutable KLock bandLock;
     Band bands[KEqualizerBandCount];
@@ -258,6 +275,14 @@ protected:
     // ---- band window and band list
     std::unique_ptr<KEqualizerBandEditor> bandEditor;
     // ---- end of the band window
+
+    // ---- equalizer editor
+    // Guards the two below; taken before the areas graph's lock.
+    mutable KLock areasStateLock;
+    bool areasEditorOpen = false;
+    // The "Areas" element loaded while the areas editor was open (null: none).
+    std::unique_ptr<KXMLItem> pendingAreas;
+    // ---- end of the equalizer editor
 };
 
 // The mapping between values and pixels of a shape graph: pixel =

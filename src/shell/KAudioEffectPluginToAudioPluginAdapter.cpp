@@ -739,6 +739,9 @@ void KAudioEffectPluginToAudioPluginAdapter::DestroyEditorContents()
     // control that is about to be deleted.
     BindMeterPanel(nullptr);
     parameterPanel = nullptr;
+    // The multiparameter windows and menus anchored in the contents go with them.
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::DestroyEditorContents", [&] { CloseEditorWindows(); });
+    ForgetEditorFrameControls();
 }
 
 void KAudioEffectPluginToAudioPluginAdapter::SetEditorOpen(bool open)

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/KEvent.h"
 #include "core/KString.h"
@@ -27,6 +28,11 @@
 
 class KXMLStorage;
 class KXMLItem;
+class KControl;
+class KMultiParameterSet;
+class KBitmap;
+class KCaptionButton;
+struct KOnClickParams;
 
 // One level meter of the editor's meter group (input, sidechain, output, gain reduction). The
 // meter controls keep their own values; these calls come from the audio thread while the group
@@ -232,8 +238,9 @@ public:
     KAdapterMeterPanel* GetMeterPanel() const { return meterPanel_.load(std::memory_order_acquire); }
 
     // ------------------------------------------------------------ seams for the product host
-    // The effect host's notifications (parameter set changed and the like).
-    virtual void AttachToEffectHost() {}
+    // [host set-up] The effect host's notifications (parameter set changed and the like), and the
+    // multiparameters of GetMultiParameterSet made the editor's kind (before their host parameters).
+    virtual void AttachToEffectHost();
     // [any thread & settings lock held] The parts of a settings element that follow the effect's
     // nodes (MIDI controllers, multiparameters, active presets, preset index), both directions.
     // Runs under the locks StoreSettings holds, before a load re-initialises the processing.
@@ -241,7 +248,7 @@ public:
     virtual void CreateMultiParameterParameters() {}
     virtual void CreateMIDIControllerParameters() {}
     // The active-presets file; applyFirst when no default settings were loaded.
-    virtual void LoadActivePresets(bool /*applyFirst*/) {}
+    virtual void LoadActivePresets(bool applyFirst) { LoadActivePresetsFile(applyFirst); }
     // [audio & processing lock held] Synchronises the switching multiparameters; true when one
     // of them switches.
     virtual bool SyncSwitchingMultiParameters() { return false; }
@@ -252,7 +259,7 @@ public:
     // [any thread] A value sent to the host, offered to the multiparameters that learn.
     virtual void LearnParameter(int32_t /*index*/, double /*value*/) {}
     // [user-interface] Closing the editor: the multiparameter and MIDI settings windows go.
-    virtual void CloseEditorWindows() {}
+    virtual void CloseEditorWindows();
     // [user-interface] Applies the preset at current + step of the presets file through the
     // preset manager, wrapping; true when the file holds a preset.
     virtual bool StepPreset(int32_t step);
@@ -260,6 +267,168 @@ public:
     // the presets file (Randomize of the preset manager); 0 when none were applied, else the
     // number of presets that were candidates (squared for the "Randomizer Multi" folder).
     virtual int32_t RandomizeFromPresets();
+
+    // ------------------------------------------------------------ the editor frame
+    // [user-interface & editor lock held] The editor's standard contents (the frame's CreateEditor):
+    // caption with the preset bar, "Bypass" and "Panic", the active-presets pages, "UserControls",
+    // the parameter panel and the multiparameter strip. Guarded: a partial editor stays as built.
+    void CreateEditorContents() override;
+    // [user-interface] The caption, preset bar and caption buttons; the container the contents go
+    // into (the active-presets editor page, or the editor window).
+    KControl* BuildEditorFrame();
+    // [user-interface] The four multiparameter buttons in parent ("MultiParameters").
+    void CreateMultiParameterStrip(KControl* parent);
+    // [user-interface] Rebuilds the named-multiparameter page in "Editors".
+    void BuildActivePresetControls();
+    // [user-interface] Shows the page or the full editor by the edit mode.
+    void ApplyEditMode();
+    void OnEditButton(KOnClickParams* params);             // [user-interface]
+    void OnActivePresetSelected(KOnNotifyParams* params);  // [user-interface]
+    void OnBypassButton(KOnClickParams* params);           // [user-interface]
+    void OnPanicButton(KOnClickParams* params);            // [user-interface]
+    void OnMultiParameterSwitch(KOnClickParams* params);   // [user-interface]
+    // [user-interface] A strip tracker or page knob wrote its multiparameter's value.
+    void OnMultiParameterControlChanged(KOnNotifyParams* params);
+    // [user-interface] The strip's captions and visible controls, then every multiparameter's
+    // controls; nothing before the strip exists.
+    void BuildMultiParameterPanel();
+    // [user-interface] One multiparameter's strip and page controls follow its value and switch.
+    void UpdateMultiParameterControls(int32_t index);
+    // The multiparameters the editor shows; none in the plain shell.
+    virtual KMultiParameterSet* GetMultiParameterSet() { return nullptr; }
+
+    // The editor's controls of one multiparameter (null while they do not exist).
+    struct MultiParameterControls
+    {
+        KControl* button = nullptr;        // the strip's button
+        KControl* tracker = nullptr;       // the strip's "value" tracker
+        KControl* switchButton = nullptr;  // the strip's "switch" button
+        KControl* pageKnob = nullptr;      // the named-multiparameter page's knob
+        KControl* pageSwitch = nullptr;    // the page's switch button
+    };
+    MultiParameterControls multiParameterControls[4];
+    bool multiParameterStripBuilt = false;
+
+    // ------------------------------------------------------------ editor frame: own members
+    // The multiparameter index a strip or page control carries under tag 0, or -1.
+    static constexpr int32_t MultiParameterTag = 0;
+    static int32_t MultiParameterIndexOf(const KObject* control);
+    static void SetMultiParameterIndex(KControl* control, int32_t index);
+    // [user-interface & editor lock held] Forgets every control of the frame (the contents are
+    // going); the meters are unbound by the caller first.
+    void ForgetEditorFrameControls();
+    // The click handlers as the controls call them.
+    void OnBypassCaptionButton(KOnItemParams<KCaptionButton*>* params);  // [user-interface]
+    void OnPanicCaptionButton(KOnItemParams<KCaptionButton*>* params);   // [user-interface]
+    void OnEditCaptionButton(KOnItemParams<KCaptionButton*>* params);    // [user-interface]
+    void OnStripButton(KOnClickParams* params);                          // [user-interface]
+    void OnStripRightClick(KOnClickParams* params);                      // [user-interface]
+    void OnStripMenuButton(KOnClickParams* params);                      // [user-interface]
+
+    KControl* editorContentRoot = nullptr;           // the editor window the frame fills
+    KControl* userControlsPanel = nullptr;           // "UserControls"
+    PluginParametersExt* parametersPanel = nullptr;  // "MainPluginParameters"
+    KCaptionButton* bypassButton = nullptr;
+    KCaptionButton* panicButton = nullptr;
+    // [user-interface] Lays the editor window out again (after an applied preset, a new page).
+    void RelayoutEditorWindow();
+    // What the preset manager re-lays out after an applied preset: the editor window.
+    struct EditorLayoutTarget : KPresetLayoutTarget
+    {
+        KAudioEffectPluginToAudioPluginAdapter* owner = nullptr;
+        void UpdateLayout() override;
+    } editorLayoutTarget;
+
+    // ------------------------------------------------------------ active presets
+    // One entry of the active-presets file: its shown name (prefix + "Name") and its settings
+    // (hexadecimal digits of a settings element, plain or zlib-compressed XML).
+    struct ActivePreset
+    {
+        KString name;
+        KString settings;
+    };
+    // The file is outside input: more entries, a longer file or a longer settings text than
+    // these are not read.
+    static constexpr int32_t MaxActivePresets = 1024;
+    static constexpr int64_t MaxActivePresetsFileBytes = int64_t(16) << 20;
+    static constexpr int32_t MaxActivePresetSettingsDigits = 8 << 20;
+    // The file "<product>presets.active" in the user's maker folder.
+    KString GetActivePresetsFilePath() const;
+    // [host set-up] Appends the file's entries (the seam LoadActivePresets runs this); with
+    // applyFirst the first entry is applied and the edit mode is off.
+    void LoadActivePresetsFile(bool applyFirst);
+    // [user-interface | host set-up] Applies the current entry; an index outside the list, or a
+    // settings text that cannot be read, changes nothing.
+    void LoadActivePreset();
+    // [user-interface] The two pages in the editor window, or null without entries.
+    KControl* CreateActivePresetsArea();
+    // [any thread & settings lock held] After a state load: an index outside a non-empty list
+    // becomes 0.
+    void ValidateActivePresetIndex();
+    // [user-interface] Prepares the MIDI controller rows of the named multiparameters after an
+    // entry was applied (the product host's).
+    virtual void AssignMultiParameterControllers() {}
+
+    std::vector<ActivePreset> activePresets;
+    bool activePresetsEdit = false;  // "Edit" of the state: the full editor shows
+    bool appliedEditMode = false;
+    int32_t currentActivePreset = 0;              // "CurrentActivePreset" of the state
+    int32_t activePresetSelection = 0;            // the selector's index (inside the list)
+    KControl* activePresetsPage = nullptr;        // "ActivePresets"
+    KControl* activePresetsEditorPage = nullptr;  // "ActivePresetsEditor"
+    KControl* activePresetsSelector = nullptr;    // "Selector"
+    KControl* activePresetsEditors = nullptr;     // "Editors"
+    KControl* activePresetsImageBg = nullptr;     // "ImageBg"
+    KControl* activePresetsImage = nullptr;       // "Image"
+    KControl* activePresetsMeters = nullptr;      // "Meters"
+    KCaptionButton* editCaptionButton = nullptr;  // "EditButton"
+    KBitmap* frameBitmap = nullptr;               // the page's picture (none in the product)
+
+    // ------------------------------------------------------------ multiparameter editing
+    // [user-interface] A click on multiparameter index's strip button: stops its learning, or
+    // opens (replaces) its editor window.
+    void OpenMultiParameterEditor(int32_t index);
+    // [user-interface] Closes and deletes multiparameter index's editor window.
+    void CloseMultiParameterEditor(int32_t index);
+    // [user-interface] The learn menu of multiparameter index at the anchor (while it learns: stops
+    // learning, no menu).
+    void ShowLearnMenu(int32_t index, KControl* anchor);
+    // [user-interface] The modal parameter selector over parent; the chosen parameter index, or -1.
+    // Raises KException "Unknown item to set." when no parameter has the index current.
+    int32_t ShowParameterSelector(KControl* parent, int32_t current);
+    // Makes the editor window of multiparameter index (the multiparameter editor installs it);
+    // null makes none. The window belongs to the multiparameter's editor slot.
+    using MultiParameterEditorFactory = KControl* (*)(KAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index);
+    // [host set-up] Installs the factory (null: strip clicks open no window); the previous one is
+    // returned.
+    static MultiParameterEditorFactory SetMultiParameterEditorFactory(MultiParameterEditorFactory factory);
+    // [user-interface] The editor window of multiparameter index while it is open, else null.
+    KControl* GetOpenMultiParameterEditor(int32_t index);
+    // [user-interface] Moves multiparameter index to position (0..3) through their stored form; the
+    // ones between shift by one. The host parameters stay in place: each drives whichever
+    // multiparameter holds its position. Then the strip is rebuilt.
+    void ReorderMultiParameter(int32_t index, int32_t position);
+    // [user-interface] The learn menu's "Attach MIDI controller": a free controller record for the
+    // named parameter, armed for MIDI learn. Raises KException when none is free; nothing in the
+    // plain shell, which has no controller tables.
+    virtual void AttachMIDIController(const KString& /*parameterName*/) {}
+    // [any thread & settings, editor and processing locks held] After the parameter set was
+    // rebuilt: the multiparameter targets and the controller records find their parameters again
+    // by name. Nothing in the plain shell.
+    virtual void ValidateParameterReferences() {}
+    // The effect host's notifications 1 to 4 (5 to 7 have no handler). Request 1 comes after every
+    // filter recompute, from any thread and from inside blocks: it only marks the temporary host
+    // parameters for the next rebuild. [user-interface, holding none of the plug-in's locks or all
+    // three] Request 2, the parameter set changed: rebuilt under the settings, editor and
+    // processing locks. Request 3: every host parameter binds to the editor again. Request 4 (any
+    // thread): the channel layout changed. 1 to 3 act only once the host parameters exist and
+    // while the effect rebuilds its parameter set.
+    void OnTemporaryParametersChanged();
+    void OnParameterSetChanged();
+    void OnEditorParametersChanged();
+    void OnChannelLayoutChanged();
+    // Request 1 came since the last rebuild.
+    std::atomic<bool> temporaryParametersStale{false};
 
     // ------------------------------------------------------------ fields
     KEvent<KOnNotifyParams> guiInitialisationEvent;

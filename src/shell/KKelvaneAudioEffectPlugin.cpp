@@ -13,6 +13,7 @@
 #include "plugin/KParameter.h"
 #include "plugin/KPluginConfiguration.h"
 #include "plugin/KStoreContext.h"
+#include "presets/KAnalyzerSettingsWindow.h"
 #include "presets/KAreasGraphEditor.h"
 #include "presets/KBaseStyleConfiguration.h"
 #include "presets/KColorEditorPresets.h"
@@ -21,15 +22,17 @@
 #include "presets/KSignalGeneratorParameterEditors.h"
 #include "presets/KStepSequencerEditor.h"
 #include "presets/windows/KPresetWindow.h"
+#include "shell/KKelvaneAudioEffectPluginABCDEditor.h"
 #include "shell/KMIDIControllerParameters.h"
-#include "shell/KStandInEditor.h"
 #include "ui/controls/KControl.h"
 #include "ui/controls/KKeyboardControl.h"
+#include "ui/controls/KSelector.h"
 #include "ui/editors/KDocumentationWriter.h"
 #include "ui/editors/KHelpViewer.h"
 #include "ui/editors/KObjectParameterEditors.h"
 #include "ui/lists/KClipboardManagerFiles.h"
 #include "ui/lists/KEditMenu.h"
+#include "ui/lists/KMenu.h"
 #include "ui/lists/KMessageDialogWindow.h"
 #include "ui/lists/KValueMenu.h"
 #include "ui/window/KWindowsEditorHost.h"
@@ -140,7 +143,15 @@ void KKelvaneAudioEffectPlugin::Store(KXMLStorage& context)
 
 void KKelvaneAudioEffectPlugin::StoreStandardSettings(KXMLStorage& context)
 {
+    // The active presets keep their edit mode and index in the shell; the document reads and
+    // writes them through the switch record.
+    shellSwitches.activePresetsEdit = activePresetsEdit;
+    shellSwitches.currentActivePreset = currentActivePreset;
     KPluginStateDocument::StoreStandardSettings(StateFields(), shellSwitches, *this, context);
+    activePresetsEdit = shellSwitches.activePresetsEdit;
+    currentActivePreset = shellSwitches.currentActivePreset;
+    if (!context.IsStoring())
+        ValidateActivePresetIndex();
 }
 
 void KKelvaneAudioEffectPlugin::UpdateUpsamplingFactor()
@@ -158,7 +169,12 @@ void KKelvaneAudioEffectPlugin::UpdateUpsamplingFactor()
 
 void KKelvaneAudioEffectPlugin::OnChangePreset()
 {
-    KGuarded("OnChangePreset", [&] { settingsSlots.Switch(*this); });
+    KGuarded("OnChangePreset", [&] {
+        const bool switched = settingsSlots.Switch(*this);
+        // The selector shows the slot that is current (a failed switch put the request back).
+        if (slotSelector != nullptr && (switched || settingsSlots.GetRequested() != slotSelector->GetSelectedIndex()))
+            slotSelector->Actualise();
+    });
 }
 
 bool KKelvaneAudioEffectPlugin::ProcessProgramChange(int32_t sampleOffset, double time, int32_t channel,
@@ -166,15 +182,37 @@ bool KKelvaneAudioEffectPlugin::ProcessProgramChange(int32_t sampleOffset, doubl
 {
     const bool handled = KProductHostShell::ProcessProgramChange(sampleOffset, time, channel, program);
     // The slots are chosen in the editor; without one a program change switches nothing. The
-    // switch loads settings and re-initialises processing, which must not run inside a block.
-    if (editor != nullptr && IsWindowSystemAvailable())
+    // switch loads settings and re-initialises processing, which must not run inside a block, and
+    // the requested slot belongs to the selector: only the slot is handed over. While one is
+    // pending a newer program replaces it and no further wake-up is queued.
+    if (programSelectsSlot.load(std::memory_order_acquire) && IsWindowSystemAvailable())
     {
-        settingsSlots.SetRequested(((program % KSettingsSlots::SlotCount) + KSettingsSlots::SlotCount) %
-                                   KSettingsSlots::SlotCount);
-        slotSwitchEvent.Post(KOnNotifyParams{});
-        GetEditorHost()->RequestUpdate();
+        const int32_t slot =
+            ((program % KSettingsSlots::SlotCount) + KSettingsSlots::SlotCount) % KSettingsSlots::SlotCount;
+        if (pendingProgramSlot.exchange(slot, std::memory_order_acq_rel) < 0)
+        {
+            if (slotSwitchEvent.Post(KOnNotifyParams{}))
+                GetEditorHost()->RequestUpdate();
+            else
+                pendingProgramSlot.store(-1, std::memory_order_release);
+        }
     }
     return handled;
+}
+
+void KKelvaneAudioEffectPlugin::OnSlotSwitch(KOnNotifyParams*)
+{
+    const int32_t slot = pendingProgramSlot.exchange(-1, std::memory_order_acq_rel);
+    // The editor may have gone since the program came.
+    if (slot < 0 || editor == nullptr)
+        return;
+    // The selector writes the requested slot and notifies, which switches (OnSlotSelected); an
+    // editor without the header's controls switches directly.
+    if (slotSelector != nullptr)
+        slotSelector->BindValue(slot, true);
+    else
+        settingsSlots.SetRequested(slot);
+    OnChangePreset();
 }
 
 bool KKelvaneAudioEffectPlugin::InitializeKWindows()
@@ -200,6 +238,8 @@ bool KKelvaneAudioEffectPlugin::InitializeKWindows()
     KInstallStepSequencerEditor();
     // The equalizer's areas open the "Area settings" window.
     KInstallAreasGraphEditor();
+    // The analyser toolbar's "Settings" opens the "Analyzer settings" window.
+    KAnalyzerSettingsWindow::Install();
     // Edits get the "Key" button of the on-screen keyboard, and text prompts a keyboard.
     KInstallOnScreenKeyboard();
     // The styles' Configure shows their configuration windows.
@@ -230,20 +270,11 @@ bool KKelvaneAudioEffectPlugin::InitializeKWindows()
 
 void KKelvaneAudioEffectPlugin::CreateEditorContents()
 {
-    KProductHostShell::CreateEditorContents();
+    BuildEditorHeader();
+    // From now on a MIDI program selects a slot.
+    programSelectsSlot.store(editor != nullptr, std::memory_order_release);
     if (editor == nullptr)
         return;
-    // The stand-in editor's controls, in the window the library's own window system made (a test's
-    // window system keeps its own content).
-    if (editor->HasWindow() && dynamic_cast<KWindowsEditorHost*>(GetEditorHost()) != nullptr)
-        KGuarded("KKelvaneAudioEffectPlugin::CreateEditorContents", [&] {
-            if (KControl* root = KWindowsEditorHost::PrepareContentRoot(editor->GetWindow()))
-            {
-                // Its documentation page is titled with the module's name.
-                KDocumentationWriter::SetPluginEditor(root, true);
-                KBuildStandInEditor(root, this, editorBindings);
-            }
-        });
     editor->SetSize(defaultEditorSize.width, defaultEditorSize.height);
     if (editor->HasWindow() && dynamic_cast<KWindowsEditorHost*>(GetEditorHost()) != nullptr)
         KWindowsEditorHost::ArrangeContent(editor->GetWindow());
@@ -251,6 +282,14 @@ void KKelvaneAudioEffectPlugin::CreateEditorContents()
 
 void KKelvaneAudioEffectPlugin::DestroyEditorContents()
 {
+    // Program changes stop selecting slots before the editor goes; one still pending is dropped.
+    programSelectsSlot.store(false, std::memory_order_release);
+    pendingProgramSlot.store(-1, std::memory_order_release);
+    // Nothing points at the header's controls once they go; a menu still open goes first.
+    slotSelector = nullptr;
+    upsamplingSwitcher = nullptr;
+    channelModeButton = nullptr;
+    channelModeMenu.reset();
     // Before the controls go: open gestures end, and nothing refreshes a control that went.
     editorBindings.Clear();
     KProductHostShell::DestroyEditorContents();

@@ -9,7 +9,9 @@
 // (73).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/KEvent.h"
 #include "core/KString.h"
@@ -29,6 +31,12 @@
 class KXMLStorage;
 class KControl;
 class KProgressWindow;
+class KSelector;
+class KSwitcher;
+class KCaptionButton;
+class KMenu;
+template <class T>
+struct KOnItemParams;
 class KKelvaneAudioEffectPlugin;
 struct KOnClickParams;
 
@@ -98,19 +106,21 @@ public:
     // [user-interface] Switches to the requested slot (nothing when it is current) and tells the
     // host.
     void OnChangePreset();
-    // [audio] A MIDI program selects slot program modulo 8 while the editor exists; the switch
-    // itself is posted to the user-interface thread.
+    // [audio] A MIDI program selects slot program modulo 8 while the editor exists. Only the slot
+    // crosses threads (pendingProgramSlot, the last program wins); the user-interface thread
+    // selects it and switches. The audio thread touches no slot field.
     bool ProcessProgramChange(int32_t sampleOffset, double time, int32_t channel, int32_t program) override;
 
     // [user-interface] The window manager with the product's textured style, chosen in "Style.cfg"
     // (its defaults when the file is missing or damaged); a style file that fails is reported and
     // the built-in pack serves. False, with the system warning, when no window manager can be made.
     bool InitializeKWindows() override;
-    // [user-interface & editor lock held] Builds the stand-in editor's controls, bound to their
-    // parameters, and sizes the new editor to the default editor size; a stored size applies after it.
+    // [user-interface & editor lock held] The editor: the shell's frame and the product's header
+    // (BuildEditorHeader) in the window the library's own window system made, sized to the default
+    // editor size; a stored size applies after it.
     void CreateEditorContents() override;
-    // [user-interface & editor lock held] Unbinds the controls (ending their open gestures), then
-    // the shell's part.
+    // [user-interface & editor lock held] Forgets the header's controls and the channel-mode menu,
+    // unbinds the controls (ending their open gestures), then the shell's part.
     void DestroyEditorContents() override;
 
     // ---- MIDI: the base processing first, then the controller tables.
@@ -128,10 +138,10 @@ public:
     bool HasWindowSystem() override { return IsWindowSystemAvailable(); }
     // [user-interface] Prepares controller rows for the named multiparameters; run after an
     // active preset was loaded.
-    void AssignMultiParameterControllers();
+    void AssignMultiParameterControllers() override;
     // After the plug-in's parameter set changed: the multiparameter targets and the controller
     // records find their parameters again by name.
-    void ValidateParameterReferences();
+    void ValidateParameterReferences() override;
 
     // ---- automatic gain compensation (the editor header's "SetAGC" button)
     static constexpr double LevellingMeasuringTime = 3.0;        // seconds of the AGC window
@@ -176,6 +186,61 @@ public:
     // processing lock.
     void OnMultiParameterAutomation(int32_t index) override;
 
+    // The editor shows the product's four multiparameters.
+    KMultiParameterSet* GetMultiParameterSet() override { return &multiParameters; }
+
+    // ---- the learn menu's "Attach MIDI controller"
+    // [user-interface] The controller tables bind a free record to the parameter and arm MIDI learn
+    // for it; raises KException "Sorry, all controllers are already in use.".
+    void AttachMIDIController(const KString& parameterName) override
+    {
+        midiControllers.AttachMIDIController(parameterName);
+    }
+
+    // ---- the editor header (KKelvaneAudioEffectPluginEditor.cpp)
+    class ABCDEditor;  // the A/B/C/D morph window (shell/KKelvaneAudioEffectPluginABCDEditor.h)
+    // How OnPresetMorph runs the morph window over its owner: its modal result (1 accepted).
+    // ShowModal unless a test installs its own.
+    using MorphEditorRunner = int32_t (*)(ABCDEditor& window, KControl* owner);
+    // [any thread] Installs the runner (null: ShowModal); the previous one is returned.
+    static MorphEditorRunner SetMorphEditorRunner(MorphEditorRunner runner);
+    // The text of the morph question ({0}: the slot letter).
+    static const char* const MorphQuestion;
+
+    // [user-interface & editor lock held] The shell's frame, then the online-exchange setting,
+    // the title, help, the "ChannelMode" and "settings" caption buttons and the bottom strip.
+    void BuildEditorHeader();
+    // [user-interface] The "ChannelMode" caption button shows the current mode's short name.
+    void RefreshEditorControl();
+    // [user-interface] The channel-mode menu over the editor window (no modal loop).
+    void OnChannelModeButton(KOnItemParams<KCaptionButton*>* params);
+    // [user-interface] The menu closed: a chosen mode is applied, then RefreshEditorControl.
+    void OnChannelModeChosen(KOnNotifyParams* params);
+    // [user-interface] The main menu of "settings" (it comes with the product's last windows:
+    // nothing opens yet).
+    void BuildMainMenu(KOnItemParams<KCaptionButton*>* params);
+    // [user-interface] The "Morph" command: the current slot keeps the live state, the morph
+    // window runs modally; accepted on A..D the user may move the result to E, anything else
+    // brings the settings from before back.
+    void OnPresetMorph(KOnClickParams* params);
+    // [user-interface] The bottom strip's handlers.
+    void OnUpsamplingChange(KOnNotifyParams* params);
+    void OnAGCChange(KOnClickParams* params);
+    void OnSlotSelected(KOnNotifyParams* params);
+    void OnSwitchBack(KOnClickParams* params);
+    void OnCopySettings(KOnClickParams* params);
+    // A paste that took nothing says why in the error dialog.
+    void OnPasteSettings(KOnClickParams* params);
+    // [user-interface] The editor window the header was built into; null without one.
+    KControl* GetEditorWindowControl() const;
+
+    // The header's controls (null while they do not exist; the editor owns them).
+    KSelector* slotSelector = nullptr;
+    KSwitcher* upsamplingSwitcher = nullptr;
+    KCaptionButton* channelModeButton = nullptr;
+    // The last channel-mode menu (owned; a new one replaces it).
+    std::unique_ptr<KMenu> channelModeMenu;
+
     // The loaded effect (null before Initialize).
     KAudioEffectPlugin* GetEffect() const { return effect; }
     // The default editor size handed to Initialize.
@@ -197,11 +262,19 @@ public:
     KMIDIControllers midiControllers;
     KProductMultiParameterHost multiParameterHost;
     KMultiParameterSet multiParameters;
-    // The stand-in editor's controls bound to their parameters.
+    // Editor controls bound to host parameters by name (unbound before the contents go).
     KParameterControlBindings editorBindings;
 
+    // ---- MIDI program changes (the audio thread hands the slot to the user-interface thread)
+    // On while the editor exists: set after its contents were built, off before they go.
+    std::atomic<bool> programSelectsSlot{false};
+    // The slot the last program asked for and the user-interface thread has not taken yet; -1 none.
+    std::atomic<int32_t> pendingProgramSlot{-1};
+
 private:
-    void OnSlotSwitch(KOnNotifyParams*) { OnChangePreset(); }
+    // [user-interface] Takes the pending program's slot and selects it (in the slot selector when
+    // the editor has one).
+    void OnSlotSwitch(KOnNotifyParams*);
 };
 
 // ---------------------------------------------------------------- shared by both host roads

@@ -61,6 +61,8 @@ public:
 
     int32_t GetCurrent() const { return current_; }
     int32_t GetRequested() const { return requested_; }
+    // The requested slot as the editor's slot selector edits it (the selector clamps it to 0..7).
+    int32_t* RequestedVariable() { return &requested_; }
     int32_t GetPrevious() const { return previous_; }
     KXMLItem& GetSlot(int32_t index) { return slots_[index]; }
     const KXMLItem& GetSlot(int32_t index) const { return slots_[index]; }

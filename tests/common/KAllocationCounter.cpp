@@ -8,9 +8,13 @@ namespace
 
 std::atomic<int64_t> allocations{0};
 std::atomic<int64_t> bytes{0};
+// Per thread as well, so that a test can tell one thread's allocations from its neighbours'.
+// Constant-initialised in the program itself: reaching it never allocates.
+thread_local int64_t threadAllocations = 0;
 
 void Counted(size_t size)
 {
+    ++threadAllocations;
     allocations.fetch_add(1, std::memory_order_relaxed);
     bytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
 }
@@ -98,3 +102,5 @@ bool KTestAllocations::Available() { return true; }
 int64_t KTestAllocations::Count() { return allocations.load(std::memory_order_relaxed); }
 
 int64_t KTestAllocations::Bytes() { return bytes.load(std::memory_order_relaxed); }
+
+int64_t KTestAllocations::ThreadCount() { return threadAllocations; }

@@ -12,6 +12,8 @@ namespace KTestAllocations
 // False when the build cannot count (the tests then skip).
 bool Available();
 int64_t Count();
+// The allocations the calling thread made: another thread's work does not count.
+int64_t ThreadCount();
 // The bytes those allocations asked for.
 int64_t Bytes();
 

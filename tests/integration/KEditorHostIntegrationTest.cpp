@@ -4,7 +4,6 @@
 // the size the host is told follows a host resize; a hundred openings leave no window, descriptor
 // or thread behind; a host window that is gone is refused; and without a display the parent in
 // memory still gets the editor.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -20,6 +19,7 @@
 #include "core/KString.h"
 #include "graphics/KBitmap.h"
 #include "integration/KEditorX11Support.h"
+#include "integration/editor/KEditorHostSupport.h"
 #include "io/KFile.h"
 #include "platform/vst2/KVST2Abi.h"
 #include "testhost/KHeadlessParent.h"
@@ -36,104 +36,11 @@ using KTestHost::EditorOutcome;
 namespace
 {
 
-// Entries of a /proc/self folder (descriptors, threads), without "." and "..".
-int CountEntries(const char* folder)
-{
-    DIR* dir = opendir(folder);
-    if (dir == nullptr)
-        return -1;
-    int count = 0;
-    while (dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.')
-            ++count;
-    closedir(dir);
-    // The descriptor of the folder being read is not one of the process's own.
-    return std::string(folder) == "/proc/self/fd" ? count - 1 : count;
-}
-
-struct ProcessCounts
-{
-    int descriptors = CountEntries("/proc/self/fd");
-    int threads = CountEntries("/proc/self/task");
-};
-
-// What a screen shows: the colour without the alpha byte.
-std::vector<uint32_t> Opaque(const std::vector<uint32_t>& pixels)
-{
-    std::vector<uint32_t> out(pixels);
-    for (uint32_t& p : out)
-        p |= 0xFF000000u;
-    return out;
-}
-
-// The first pixel where two pictures of one size differ, for the failure message.
-std::string FirstDifference(const EditorCapture& a, const EditorCapture& b)
-{
-    const std::vector<uint32_t> pa = Opaque(a.pixels);
-    const std::vector<uint32_t> pb = Opaque(b.pixels);
-    for (size_t i = 0; i < pa.size() && i < pb.size(); ++i)
-        if (pa[i] != pb[i])
-            return "(" + std::to_string(i % size_t(a.pictureWidth)) + ", " +
-                   std::to_string(i / size_t(a.pictureWidth)) + "): " + std::to_string(pa[i]) + " vs " +
-                   std::to_string(pb[i]);
-    return "sizes " + std::to_string(pa.size()) + " vs " + std::to_string(pb.size());
-}
-
-void ExpectSamePicture(const EditorCapture& a, const EditorCapture& b)
-{
-    ASSERT_EQ(a.outcome, EditorOutcome::Captured) << a.error;
-    ASSERT_EQ(b.outcome, EditorOutcome::Captured) << b.error;
-    ASSERT_EQ(a.pictureWidth, b.pictureWidth);
-    ASSERT_EQ(a.pictureHeight, b.pictureHeight);
-    EXPECT_TRUE(Opaque(a.pixels) == Opaque(b.pixels)) << FirstDifference(a, b);
-}
-
-struct Size
-{
-    int32_t width = 0;
-    int32_t height = 0;
-    bool operator==(const Size&) const = default;
-};
-
-// The size the host is told now: effEditGetRect, or the view's getSize.
-Size HostSize(PluginHost& host, PluginKind kind)
-{
-    if (kind == PluginKind::Vst2)
-    {
-        KVst2::ERect* rect = nullptr;
-        if (static_cast<KTestHost::Vst2Host&>(host).dispatch(KVst2::effEditGetRect, 0, 0, &rect) == 0 ||
-            rect == nullptr)
-            return {};
-        return {rect->right - rect->left, rect->bottom - rect->top};
-    }
-    KVst3::IPlugView* view =
-        static_cast<KTestHost::Vst3Host&>(host).getController()->createView(KVst3::ViewType::kEditor);
-    if (view == nullptr)
-        return {};
-    KVst3::ViewRect rect{};
-    const bool ok = view->getSize(&rect) == KVst3::kResultOk;
-    view->release();
-    return ok ? Size{rect.getWidth(), rect.getHeight()} : Size{};
-}
-
-// Resizes the open editor as the host of each interface does: VST 2.4 hosts resize the window
-// they were given and the editor's window in it; VST3 hosts ask the view (checkSizeConstraint,
-// onSize) and resize their own window.
-void HostResize(PluginHost& host, PluginKind kind, KTestHost::X11HostWindow& window, int32_t width, int32_t height)
-{
-    window.resize(width, height);
-    if (kind == PluginKind::Vst2)
-    {
-        window.resizeChild(width, height);
-        return;
-    }
-    KVst3::IPlugView* view = static_cast<KTestHost::Vst3Host&>(host).attachedView();
-    ASSERT_NE(view, nullptr);
-    KVst3::ViewRect rect{0, 0, width, height};
-    EXPECT_EQ(view->checkSizeConstraint(&rect), KVst3::kResultOk);
-    EXPECT_EQ(rect.getWidth(), width) << "a size above the minimum is kept";
-    EXPECT_EQ(view->onSize(&rect), KVst3::kResultOk);
-}
+using KEditorHost::ExpectSamePicture;
+using KEditorHost::HostResize;
+using KEditorHost::HostSize;
+using KEditorHost::ProcessCounts;
+using KEditorHost::Size;
 
 // Asks the editor to open on the parent as the host of each interface does (VST 2.4: effEditOpen,
 // idle, close; VST3: a new view attached with the platform type, removed, released). True when the

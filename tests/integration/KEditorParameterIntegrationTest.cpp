@@ -1,14 +1,18 @@
 // The built library's editor driven through a host's parent in memory, through both interfaces
-// (under a virtual X server of the test's own, where VST3 offers its view): a drag on the "Gain 1"
-// knob is one host gesture with one value per move, a wheel notch a short gesture, closing the
-// editor mid-drag ends the gesture, a host change repaints the knob once the editor is pumped and
-// only on the editor's thread, the audio thread allocates nothing with the editor open, and the
-// test host's commands drive all of it.
+// (under a virtual X server of the test's own, where VST3 offers its view): a drag of band 3's
+// point is one host gesture of that band's parameters, closing the editor mid-drag ends it, Bypass
+// is a gesture of the VST3 bypass parameter and stays inside a VST 2.4 instance, a host change of
+// band 3's gain moves its point once the editor is pumped and only on the editor's thread, the
+// audio thread allocates nothing with the editor open and dragged, and the test host's commands
+// drive all of it. Where the editor puts the point and the buttons is measured on the product's
+// own classes inside the test program (KEditorPlaces).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +21,7 @@
 
 #include "common/KAllocationCounter.h"
 #include "integration/KEditorX11Support.h"
+#include "integration/editor/KEditorPlaces.h"
 #include "platform/vst2/KVST2Abi.h"
 #include "testhost/KHeadlessParent.h"
 #include "testhost/KTestHostCommand.h"
@@ -30,31 +35,46 @@ using KTestHost::EditorOutcome;
 namespace
 {
 
-// The stand-in editor lays its controls out in three columns of the 560 pixels wide editor, the
-// knobs' turning bodies at the left of their cells: "Gain 1" is the third of the first row.
-constexpr int32_t kGain1X = 396;
-constexpr int32_t kGain1Y = 20;
-// Its cell, for pictures.
-constexpr int32_t kCellLeft = 376;
-constexpr int32_t kCellRight = 559;
-constexpr int32_t kCellBottom = 39;
+// The VST3 interface's own bypass parameter.
+constexpr uint32_t kVst3Bypass = 32767;
+// Half the side of the square around band 3's point that the pictures compare.
+constexpr int32_t kAround = 10;
 
 KHeadlessInputEvent Pointer(int32_t kind, int32_t x, int32_t y, int32_t value = 0)
 {
     return KHeadlessInputEvent{kind, x, y, 0, 0, value};
 }
 
-// The pixels of the "Gain 1" cell of the open editor's last picture.
-std::vector<uint32_t> Cell(const PluginHost& host)
+bool IsBand3(uint32_t id) { return id >= BandParameter(2, FieldEnable) && id <= BandParameter(2, FieldSemitones); }
+
+// The pixels of a square around a place of the open editor's last picture (empty when it has none).
+std::vector<uint32_t> Around(const PluginHost& host, KEditorPlaces::Point at)
 {
-    std::vector<uint32_t> cell;
+    std::vector<uint32_t> square;
     const KTestHost::HeadlessParent* parent = host.editorParent();
-    if (parent == nullptr || !parent->hasPicture() || parent->width() <= kCellRight || parent->height() <= kCellBottom)
-        return cell;
-    for (int32_t y = 0; y <= kCellBottom; ++y)
-        for (int32_t x = kCellLeft; x <= kCellRight; ++x)
-            cell.push_back(parent->pixels()[size_t(y) * size_t(parent->width()) + size_t(x)] | 0xFF000000u);
-    return cell;
+    if (parent == nullptr || !parent->hasPicture())
+        return square;
+    for (int32_t y = std::max(0, at.y - kAround); y <= std::min(parent->height() - 1, at.y + kAround); ++y)
+        for (int32_t x = std::max(0, at.x - kAround); x <= std::min(parent->width() - 1, at.x + kAround); ++x)
+            square.push_back(parent->pixels()[size_t(y) * size_t(parent->width()) + size_t(x)] | 0xFF000000u);
+    return square;
+}
+
+// Every parameter's events in order must read begin, performs, end: one gesture each.
+void ExpectOneGesturePerParameter(const std::vector<EditEvent>& events, const std::string& trace)
+{
+    std::map<uint32_t, std::vector<EditEvent::Kind>> byId;
+    for (const EditEvent& e : events)
+        byId[e.id].push_back(e.kind);
+    for (const auto& [id, kinds] : byId)
+    {
+        SCOPED_TRACE("parameter " + std::to_string(id));
+        ASSERT_GE(kinds.size(), 2u) << trace;
+        EXPECT_EQ(kinds.front(), EditEvent::Begin) << trace;
+        EXPECT_EQ(kinds.back(), EditEvent::End) << trace;
+        for (size_t i = 1; i + 1 < kinds.size(); ++i)
+            EXPECT_EQ(kinds[i], EditEvent::Perform) << trace;
+    }
 }
 
 class EditorInput : public KEditorX11::ServerSuite
@@ -65,8 +85,11 @@ protected:
         ServerSuite::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        places = KEditorPlaces::Measured();
+        ASSERT_TRUE(places.measured) << "the editor's places could not be measured";
         host = Open(kind());
-        gain1 = FindParameter(kind(), *host, BandParameterName(0, FieldGain));
+        KEditorPlaces::Band3Peak(*host);
+        gain3 = BandParameter(2, FieldGain);
     }
     void TearDown() override
     {
@@ -82,6 +105,8 @@ protected:
         ASSERT_NE(host->editorParent(), nullptr);
         ASSERT_TRUE(host->editorParent()->hasInput()) << "the editor fills in the record's input entry";
         ASSERT_TRUE(host->editorParent()->hasPicture());
+        ASSERT_EQ(host->editorParent()->width(), places.width);
+        ASSERT_EQ(host->editorParent()->height(), places.height);
         start = host->edits().events().size();
     }
     // One event through the parent, then one idle round, as a host's loop runs them.
@@ -89,6 +114,22 @@ protected:
     {
         ASSERT_TRUE(host->sendInput(event));
         host->pumpEditor(1);
+    }
+    void Click(KEditorPlaces::Point at)
+    {
+        Send(Pointer(KHeadlessMouseDown, at.x, at.y));
+        Send(Pointer(KHeadlessMouseUp, at.x, at.y));
+    }
+    // Band 3's point pressed and pulled up by `steps` moves of 8 pixels (a host's pointer cannot be
+    // put back: the point follows what each move adds); released unless asked otherwise.
+    void DragBand3(int steps, bool release = true)
+    {
+        const KEditorPlaces::Point at = places.band3;
+        Send(Pointer(KHeadlessMouseDown, at.x, at.y));
+        for (int i = 1; i <= steps; ++i)
+            Send(Pointer(KHeadlessMouseMove, at.x, at.y - 8 * i));
+        if (release)
+            Send(Pointer(KHeadlessMouseUp, at.x, at.y - 8 * steps));
     }
     // What the plug-in told the host since the editor opened.
     std::vector<EditEvent> Edits() const
@@ -110,105 +151,118 @@ protected:
         }
         return true;
     }
+    // The performs of band 3's gain among the events.
+    std::vector<double> GainPerforms(const std::vector<EditEvent>& events) const
+    {
+        std::vector<double> values;
+        for (const EditEvent& e : events)
+            if (e.kind == EditEvent::Perform && e.id == gain3)
+                values.push_back(e.value);
+        return values;
+    }
 
+    KEditorPlaces::Places places;
     std::unique_ptr<PluginHost> host;
-    uint32_t gain1 = 0;
+    uint32_t gain3 = 0;
     size_t start = 0;
 };
-
-std::vector<EditEvent::Kind> KindsOf(const std::vector<EditEvent>& events)
-{
-    std::vector<EditEvent::Kind> kinds;
-    for (const EditEvent& e : events)
-        kinds.push_back(e.kind);
-    return kinds;
-}
 
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Product, EditorInput, ::testing::Values(PluginKind::Vst2, PluginKind::Vst3), KindTestName);
 
-TEST_P(EditorInput, ADragOnGain1IsOneGestureWithOnePerformPerMove)
+TEST_P(EditorInput, ADragOfBand3sPointIsOneGestureOfThatBandsParameters)
 {
     OpenEditor();
-    Send(Pointer(KHeadlessMouseDown, kGain1X, kGain1Y));
-    // A host's pointer cannot be put back: the knob turns by what each move adds, 8 pixels down.
-    for (int i = 1; i <= 3; ++i)
-        Send(Pointer(KHeadlessMouseMove, kGain1X, kGain1Y + 8 * i));
-    Send(Pointer(KHeadlessMouseUp, kGain1X, kGain1Y + 24));
+    const double before = host->getParameter(gain3);
+    DragBand3(3);
     const std::vector<EditEvent> edits = Edits();
-    using K = EditEvent::Kind;
-    EXPECT_EQ(KindsOf(edits), (std::vector<K>{K::Begin, K::Perform, K::Perform, K::Perform, K::End}))
-        << host->edits().describe();
+    ASSERT_FALSE(edits.empty());
     for (const EditEvent& e : edits)
-        EXPECT_EQ(e.id, gain1);
+        EXPECT_TRUE(IsBand3(e.id)) << e.id << "\n" << host->edits().describe();
+    ExpectOneGesturePerParameter(edits, host->edits().describe());
     EXPECT_EQ(host->edits().outOfGesture(), 0);
     EXPECT_EQ(host->edits().openGestures(), 0u);
-    // Each move went down by 32 of the 400 steps; the host recorded the values the effect has.
-    ASSERT_EQ(edits.size(), 5u);
-    EXPECT_NEAR(edits[1].value, 0.42, 1e-6);
-    EXPECT_NEAR(edits[2].value, 0.34, 1e-6);
-    EXPECT_NEAR(edits[3].value, 0.26, 1e-6);
-    EXPECT_NEAR(host->getParameter(gain1), edits[3].value, 1e-6);
-}
-
-TEST_P(EditorInput, AWheelNotchIsOneShortGesture)
-{
-    OpenEditor();
-    Send(Pointer(KHeadlessMouseWheel, kGain1X, kGain1Y, 120));
-    const std::vector<EditEvent> edits = Edits();
-    using K = EditEvent::Kind;
-    EXPECT_EQ(KindsOf(edits), (std::vector<K>{K::Begin, K::Perform, K::End})) << host->edits().describe();
-    ASSERT_EQ(edits.size(), 3u);
-    EXPECT_EQ(edits[1].id, gain1);
-    EXPECT_NEAR(edits[1].value, 0.5 + 1.0 / 400.0, 1e-6);
-    EXPECT_EQ(host->edits().outOfGesture(), 0);
+    // Pulled up: the gain rose with every move, and the host recorded the value the effect has.
+    const std::vector<double> gains = GainPerforms(edits);
+    ASSERT_FALSE(gains.empty()) << host->edits().describe();
+    EXPECT_GT(gains.front(), before);
+    EXPECT_TRUE(std::is_sorted(gains.begin(), gains.end()));
+    EXPECT_NEAR(host->getParameter(gain3), gains.back(), 1e-6);
 }
 
 TEST_P(EditorInput, ClosingTheEditorMidDragEndsTheGestureOnce)
 {
     OpenEditor();
-    Send(Pointer(KHeadlessMouseDown, kGain1X, kGain1Y));
-    Send(Pointer(KHeadlessMouseMove, kGain1X, kGain1Y - 8));
+    DragBand3(1, false);
     host->closeEditor();
     const std::vector<EditEvent> edits = Edits();
-    using K = EditEvent::Kind;
-    EXPECT_EQ(KindsOf(edits), (std::vector<K>{K::Begin, K::Perform, K::End})) << host->edits().describe();
+    ASSERT_FALSE(GainPerforms(edits).empty()) << host->edits().describe();
+    ExpectOneGesturePerParameter(edits, host->edits().describe());
     EXPECT_EQ(host->edits().openGestures(), 0u);
     EXPECT_EQ(host->edits().outOfGesture(), 0);
     // Opened again, the editor takes a new drag as a gesture of its own (once the short quiet time
-    // after a window hides, in which no click reaches a control, is over).
+    // after a window hides, in which no click reaches a control, is over). The point now sits one
+    // move higher.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     OpenEditor();
-    Send(Pointer(KHeadlessMouseDown, kGain1X, kGain1Y));
-    Send(Pointer(KHeadlessMouseMove, kGain1X, kGain1Y - 8));
-    Send(Pointer(KHeadlessMouseUp, kGain1X, kGain1Y - 8));
-    EXPECT_EQ(KindsOf(Edits()), (std::vector<K>{K::Begin, K::Perform, K::End})) << host->edits().describe();
+    places.band3.y -= 8;
+    DragBand3(1);
+    ASSERT_FALSE(GainPerforms(Edits()).empty()) << host->edits().describe();
+    ExpectOneGesturePerParameter(Edits(), host->edits().describe());
+    EXPECT_EQ(host->edits().outOfGesture(), 0);
+    EXPECT_EQ(host->edits().openGestures(), 0u);
+}
+
+// VST3 hosts get the bypass as their own parameter, in a gesture; a VST 2.4 host has none, and the
+// switch stays inside the instance.
+TEST_P(EditorInput, BypassIsAHostGestureInVst3AndLocalInVst2)
+{
+    OpenEditor();
+    Click(places.bypass);
+    const std::vector<EditEvent> edits = Edits();
+    if (kind() == PluginKind::Vst2)
+    {
+        EXPECT_TRUE(edits.empty()) << host->edits().describe();
+        return;
+    }
+    ASSERT_EQ(edits.size(), 3u) << host->edits().describe();
+    EXPECT_EQ(edits[0], (EditEvent{EditEvent::Begin, kVst3Bypass, 0.0}));
+    EXPECT_EQ(edits[1].kind, EditEvent::Perform);
+    EXPECT_EQ(edits[1].id, kVst3Bypass);
+    EXPECT_EQ(edits[1].value, 1.0);
+    EXPECT_EQ(edits[2], (EditEvent{EditEvent::End, kVst3Bypass, 0.0}));
+    // Clicked again: back to 0 in a gesture of its own.
+    Click(places.bypass);
+    const std::vector<EditEvent> again = Edits();
+    ASSERT_EQ(again.size(), 6u) << host->edits().describe();
+    EXPECT_EQ(again[4].id, kVst3Bypass);
+    EXPECT_EQ(again[4].value, 0.0);
     EXPECT_EQ(host->edits().outOfGesture(), 0);
 }
 
-TEST_P(EditorInput, TheKnobIsRepaintedAfterAHostChangeOnceTheEditorIsPumped)
+TEST_P(EditorInput, AHostChangeOfBand3sGainMovesItsPointOnceTheEditorIsPumped)
 {
     OpenEditor();
-    const std::vector<uint32_t> before = Cell(*host);
+    const std::vector<uint32_t> before = Around(*host, places.band3);
     ASSERT_FALSE(before.empty());
-    host->setParameter(gain1, 0.9);
-    EXPECT_TRUE(Cell(*host) == before) << "nothing is drawn until the host pumps the editor";
-    EXPECT_TRUE(PumpUntil([&] { return Cell(*host) != before; })) << "the knob shows the host's value";
+    host->setParameter(gain3, BandGainValue(-12.0));
+    EXPECT_TRUE(Around(*host, places.band3) == before) << "nothing is drawn until the host pumps the editor";
+    EXPECT_TRUE(PumpUntil([&] { return Around(*host, places.band3) != before; })) << "the point left its place";
     EXPECT_TRUE(Edits().empty()) << "a host change is not sent back";
 }
 
-// VST3 hosts may tell the controller alone (setParamNormalized, no block follows): the knob follows
-// all the same.
-TEST_P(EditorInput, AControllerChangeAloneRepaintsTheKnob)
+// VST3 hosts may tell the controller alone (setParamNormalized, no block follows): the point
+// follows all the same.
+TEST_P(EditorInput, AControllerChangeAloneMovesThePoint)
 {
     if (kind() != PluginKind::Vst3)
         GTEST_SKIP() << "the controller is a VST3 host's";
     OpenEditor();
-    const std::vector<uint32_t> before = Cell(*host);
-    ASSERT_EQ(static_cast<KTestHost::Vst3Host&>(*host).getController()->setParamNormalized(gain1, 0.1),
+    const std::vector<uint32_t> before = Around(*host, places.band3);
+    ASSERT_EQ(static_cast<KTestHost::Vst3Host&>(*host).getController()->setParamNormalized(gain3, BandGainValue(-12.0)),
               KVst3::kResultOk);
-    EXPECT_TRUE(PumpUntil([&] { return Cell(*host) != before; }));
+    EXPECT_TRUE(PumpUntil([&] { return Around(*host, places.band3) != before; }));
     EXPECT_TRUE(Edits().empty());
 }
 
@@ -216,34 +270,34 @@ TEST_P(EditorInput, HostThreadChangesRepaintOnlyOnTheEditorsThread)
 {
     host->prepare(44100.0, 256);
     OpenEditor();
-    const std::vector<uint32_t> before = Cell(*host);
+    const std::vector<uint32_t> before = Around(*host, places.band3);
     std::atomic<bool> done{false};
-    // The host's own thread automates the parameter and runs blocks (VST3: the changes arrive in the
-    // blocks' parameter queues as well), while this thread pumps the editor.
+    // The host's own thread automates band 3's gain and runs blocks (VST3: the changes arrive in
+    // the blocks' parameter queues as well), while this thread pumps the editor.
     std::thread hostThread([&] {
         std::vector<float> in(256, 0.0f), outL(256), outR(256);
         const float* inputs[2] = {in.data(), in.data()};
         float* outputs[2] = {outL.data(), outR.data()};
         for (int i = 0; i < 200; ++i)
         {
-            host->setParameter(gain1, 0.6 + 0.3 * (i % 2));
+            host->setParameter(gain3, BandGainValue(i % 2 == 0 ? 3.0 : 9.0));
             host->process(inputs, outputs, 256);
         }
-        host->setParameter(gain1, 0.95);
+        host->setParameter(gain3, BandGainValue(-12.0));
         host->process(inputs, outputs, 256);
         done = true;
     });
     while (!done)
         host->pumpEditor(1);
     hostThread.join();
-    EXPECT_TRUE(PumpUntil([&] { return Cell(*host) != before; }));
+    EXPECT_TRUE(PumpUntil([&] { return Around(*host, places.band3) != before; }));
     const std::set<std::thread::id> threads = host->editorParent()->presentThreads();
     EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()})
         << "every picture was drawn on the thread that pumps the editor";
     EXPECT_TRUE(Edits().empty());
 }
 
-TEST_P(EditorInput, TheAudioThreadAllocatesNothingWithTheEditorOpen)
+TEST_P(EditorInput, TheAudioThreadAllocatesNothingWithTheEditorOpenAndDragged)
 {
     if (!KTestAllocations::Available())
         GTEST_SKIP() << "this build cannot count allocations";
@@ -251,21 +305,27 @@ TEST_P(EditorInput, TheAudioThreadAllocatesNothingWithTheEditorOpen)
     std::vector<float> in(256, 0.0f), outL(256), outR(256);
     const float* inputs[2] = {in.data(), in.data()};
     float* outputs[2] = {outL.data(), outR.data()};
-    // Blocks before counting: what the first blocks set up once.
-    for (int i = 0; i < 4; ++i)
-        host->process(inputs, outputs, 256);
     OpenEditor();
     host->countPluginAllocations(&KTestAllocations::Count);
+    const KEditorPlaces::Point at = places.band3;
+    Send(Pointer(KHeadlessMouseDown, at.x, at.y));
     for (int i = 0; i < 40; ++i)
     {
-        host->setParameter(gain1, 0.2 + 0.015 * i);
         host->process(inputs, outputs, 256);
         if (i % 4 == 0)
-            Send(Pointer(KHeadlessMouseWheel, kGain1X, kGain1Y, 120));
+            Send(Pointer(KHeadlessMouseMove, at.x, at.y - i));
+        host->pumpEditor(1);
+    }
+    Send(Pointer(KHeadlessMouseUp, at.x, at.y - 40));
+    for (int i = 0; i < 40; ++i)
+    {
+        host->setParameter(gain3, BandGainValue(-6.0 + 0.25 * i));
+        host->process(inputs, outputs, 256);
         host->pumpEditor(1);
     }
     EXPECT_EQ(host->pluginAllocations(), 0);
     host->countPluginAllocations(nullptr);
+    EXPECT_FALSE(GainPerforms(Edits()).empty()) << "the drag reached the host";
 }
 
 TEST_P(EditorInput, InputTheEditorCannotUseIsRefused)
@@ -326,14 +386,28 @@ TEST_P(EditorInput, AVersion1RecordStillGetsPictures)
     EXPECT_GE(presents, 1);
 }
 
-// The test host program's commands: a drag, a wheel notch and a drag cut short by closing the editor.
+// The test host program's commands: band 3 placed, its point dragged, then pressed and moved once
+// more and the editor closed mid-drag.
 TEST_P(EditorInput, TheTestHostCommandsDriveTheEditor)
 {
     std::ostringstream out, err;
-    const std::string x = std::to_string(kGain1X), y = std::to_string(kGain1Y);
-    const std::string y1 = std::to_string(kGain1Y + 8), y2 = std::to_string(kGain1Y + 16);
+    const std::string x = std::to_string(places.band3.x), y = std::to_string(places.band3.y);
+    const std::string y1 = std::to_string(places.band3.y - 8), y2 = std::to_string(places.band3.y - 16);
+    auto set = [](BandField field, double value) {
+        return std::to_string(BandParameter(2, field)) + "=" + std::to_string(value);
+    };
     const int code = KTestHost::RunTestHost({kind() == PluginKind::Vst2 ? "--vst2" : "--vst3",
                                              kPlugin,
+                                             "set",
+                                             set(FieldType, TypeValue(TypePeak)),
+                                             "set",
+                                             set(FieldFrequency, FrequencyValue(1000.0)),
+                                             "set",
+                                             set(FieldGain, BandGainValue(6.0)),
+                                             "set",
+                                             set(FieldQ, QValue(1.0)),
+                                             "set",
+                                             set(FieldEnable, 1.0),
                                              "mouse",
                                              "down",
                                              x,
@@ -342,42 +416,42 @@ TEST_P(EditorInput, TheTestHostCommandsDriveTheEditor)
                                              "move",
                                              x,
                                              y1,
-                                             "mouse",
-                                             "move",
-                                             x,
-                                             y2,
                                              "mouse",
                                              "up",
                                              x,
-                                             y2,
-                                             "wheel",
-                                             x,
-                                             y,
-                                             "120",
+                                             y1,
                                              "mouse",
                                              "down",
                                              x,
-                                             y,
+                                             y1,
                                              "mouse",
                                              "move",
                                              x,
-                                             y1,
+                                             y2,
                                              "close-editor",
                                              "edits"},
                                             out, err);
     ASSERT_EQ(code, KTestHost::kExitOk) << err.str();
-    const std::string id = std::to_string(gain1);
+    // Band 3's gain: two gestures, each with its performs.
+    const std::string id = std::to_string(gain3);
     std::istringstream lines(out.str());
-    std::vector<std::string> edits;
+    std::vector<std::string> gain;
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("begin ", 0) == 0 || line.rfind("perform ", 0) == 0 || line.rfind("end ", 0) == 0 ||
-            line.rfind("edits outside", 0) == 0)
-            edits.push_back(line.substr(0, line.find(' ', line.find(' ') + 1)));
-    const std::vector<std::string> expected = {"begin " + id,   "perform " + id, "perform " + id, "end " + id,
-                                               "begin " + id,   "perform " + id, "end " + id,     "begin " + id,
-                                               "perform " + id, "end " + id};
-    EXPECT_EQ(edits, expected) << out.str();
+    {
+        std::istringstream fields(line);
+        std::string word, which;
+        fields >> word >> which;
+        if ((word == "begin" || word == "perform" || word == "end") && which == id)
+        {
+            if (word == "perform" && !gain.empty() && gain.back() == "perform")
+                continue;  // one or more performs read as one
+            gain.push_back(word);
+        }
+    }
+    const std::vector<std::string> expected = {"begin", "perform", "end", "begin", "perform", "end"};
+    EXPECT_EQ(gain, expected) << out.str();
     EXPECT_NE(out.str().find("mouse down " + x + " " + y + ": taken"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("edits outside a gesture"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("editor closed"), std::string::npos);
 }
 

@@ -14,11 +14,7 @@
 #include <vector>
 
 #include "core/KEvent.h"
-#include "integration/KProductSupport.h"
-#include "io/KModule.h"
-#include "platform/vst2/KVST2Abi.h"
-#include "plugin/vst2/KAudioPluginVSTAdapter.h"
-#include "shell/KKelvaneAudioEffectPlugin.h"
+#include "integration/editor/KInProcessProduct.h"
 #include "testhost/KHeadlessParent.h"
 #include "ui/controls/KWindow.h"
 #include "ui/window/KWindowSystemMSWindows.h"
@@ -29,21 +25,10 @@ using namespace KVst2;
 namespace
 {
 
-constexpr int kFrames = 64;
 constexpr int kBlocksDuringModal = 400;
 // Only a guard against a hang: far beyond what the blocks take, it ends the modal loop so that a
 // failing run reports instead of blocking the whole test program.
 constexpr auto kHangGuard = std::chrono::seconds(60);
-
-VstIntPtr QuietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion: return 2400;
-    case audioMasterIOChanged: return 1;
-    default: return 0;
-    }
-}
 
 // A dialog that counts the ticks of its timer: a tick runs only while a loop dispatches its messages.
 class TickingDialog : public KWindow
@@ -81,54 +66,7 @@ bool LocksAreFree(KAudioPlugin* plugin)
     return taken == 3;
 }
 
-class ModalLoopAudio : public KBadInput::PrivateHome
-{
-protected:
-    void SetUp() override
-    {
-        KBadInput::PrivateHome::SetUp();
-        previousHost = KSetAudioPluginEditorHost(&editorHost);
-        KEnsureModule();
-        {
-            KModuleInstanceHold hold(KModuleRoadVST2);
-            plugin = KCreateProductHost();
-            ASSERT_NE(plugin, nullptr);
-            auto* adapter = new KAudioPluginVSTAdapter(&QuietHost, plugin);
-            effect = adapter->getAeffect();
-        }
-        Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        Dispatch(effSetBlockSize, 0, kFrames);
-        Dispatch(effMainsChanged, 0, 1);
-    }
-    void TearDown() override
-    {
-        if (effect != nullptr)
-        {
-            Dispatch(effMainsChanged, 0, 0);
-            Dispatch(effClose);  // the adapter deletes itself
-        }
-        KSetAudioPluginEditorHost(previousHost);
-        KBadInput::PrivateHome::TearDown();
-    }
-    VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
-    {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-    }
-    void Process()
-    {
-        float* in[2] = {input[0].data(), input[1].data()};
-        float* out[2] = {output[0].data(), output[1].data()};
-        effect->processReplacing(effect, in, out, kFrames);
-    }
-
-    KProduct::DisplayVariable display{true};  // a window system in memory: no display is needed
-    KWindowsEditorHost editorHost;
-    KAudioPluginEditorHost* previousHost = nullptr;
-    AEffect* effect = nullptr;
-    KAudioPlugin* plugin = nullptr;
-    std::vector<float> input[2] = {std::vector<float>(kFrames, 0.25f), std::vector<float>(kFrames, -0.25f)};
-    std::vector<float> output[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
-};
+using ModalLoopAudio = KInProcess::Product;
 
 }  // namespace
 

@@ -210,6 +210,11 @@ void PaintImages(Images& images)
     images.Add("txcaptionbutton", Face(16, 16, 3, Hex(0xFBFBFCFF), Hex(0xE6E9EDFF), Hex(0xB0B7C0FF), 1));
     images.Add("txcaptionbuttonhl", Face(16, 16, 3, White, Hex(0xF0F2F5FF), Hex(0x8E97A2FF), 1));
     images.Add("txcaptionbuttonpressed", Face(16, 16, 3, Hex(0xD5DAE0FF), Hex(0xE6E9EDFF), Hex(0x7B848FFF), 1));
+    // The alternative caption button: the same face in a light accent blue, for the one button of
+    // a caption that leads to more (a settings menu).
+    images.Add("txcaptionbuttonalt", Face(16, 16, 3, Hex(0xEEF3FAFF), Hex(0xD3DFEEFF), Hex(0x7D9CC2FF), 1));
+    images.Add("txcaptionbuttonalthl", Face(16, 16, 3, Hex(0xF5F8FCFF), Hex(0xDDE7F3FF), Hex(0x6A8AB3FF), 1));
+    images.Add("txcaptionbuttonaltpressed", Face(16, 16, 3, Hex(0xC6D5E8FF), Hex(0xD8E3F0FF), Hex(0x5F7EA6FF), 1));
 
     // Check boxes and radio buttons: a white box, the mark in ink.
     const Shape tick = PolyLine({{3.5, 7.5}, {6.0, 10.0}, {10.5, 4.0}}, 2.0);
@@ -459,6 +464,7 @@ std::vector<TextureImage> WriteTextures(KXMLItem& root)
     KXMLItem* menu = WindowLike(w, root, "menu", "txmenu", Cut{2, 2}, 2, false);
     ButtonLike(w, root, "button", "txbutton", Cut{5, 5}, 3, 1);
     ButtonLike(w, root, "captionbutton", "txcaptionbutton", Cut{4, 4}, 1, 0);
+    ButtonLike(w, root, "alternativecaptionbutton", "txcaptionbuttonalt", Cut{4, 4}, 1, 0);
     CheckLike(w, root, "checkbox", "txcheck");
     CheckLike(w, root, "radiobutton", "txradio");
     SliderLike(w, root, "tracker", "txtrack", "txtrackfill", Cut{4, 6}, 4);

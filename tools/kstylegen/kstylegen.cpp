@@ -8,7 +8,7 @@
 // (uncompressed 32-bit TGA with alpha, which every image reader of the style takes) and the two
 // font files the definition falls back on, and the texture images "tx<name>.tga" of the textured
 // elements (KStyleTextures.h). Every value of the base part comes from the plain style's tables,
-// so the pack and the plain style agree. Files that the folder held before are removed first, and
+// so the pack and the plain style agree, but for the default button width (WriteSizes). Files that the folder held before are removed first, and
 // nothing depends on the time or the machine: two runs give the same bytes.
 // --preview also writes every image as PNG there, to look at.
 #include <cstdio>
@@ -88,6 +88,17 @@ void WriteRoot(KXMLItem& root)
         root.SetAttributeInt(KStyleMetricName(i), T::Metrics[i]);
 }
 
+// The pack's default size of a type: the plain style's, except that a button is no wider by
+// default than at least: a control's minimal size never falls below its type's default size, so a
+// default width would make every button (an icon's as a word's) that wide. A button is as wide as
+// its content and frame need; a row of buttons that should share a width sets it itself.
+T::Size PackDefaultSize(const T::TypeSizes& sizes)
+{
+    if (sizes.type == KControlTypeButton)
+        return T::Size{sizes.minimal.width, sizes.preferred.height};
+    return sizes.preferred;
+}
+
 // Every type from "panel" up names its own size, so no fallback of the reader comes into play.
 void WriteSizes(KXMLItem& root)
 {
@@ -101,8 +112,9 @@ void WriteSizes(KXMLItem& root)
     for (const T::TypeSizes& sizes : T::Sizes)
     {
         const std::string name = KEnumNames<KControlType>::Names[sizes.type];
-        preferred->SetAttributeInt(K(name + "x"), sizes.preferred.width);
-        preferred->SetAttributeInt(K(name + "y"), sizes.preferred.height);
+        const T::Size size = PackDefaultSize(sizes);
+        preferred->SetAttributeInt(K(name + "x"), size.width);
+        preferred->SetAttributeInt(K(name + "y"), size.height);
         minimal->SetAttributeInt(K(name + "x"), sizes.minimal.width);
         minimal->SetAttributeInt(K(name + "y"), sizes.minimal.height);
     }

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
 #include "io/KMemoryStream.h"
 #include "io/KModule.h"
+#include "platform/os/KOSThread.h"
 #include "platform/vst3/KVST3Abi.h"
 #include "plugin/KHeadlessParent.h"
 
@@ -18,9 +20,41 @@ using namespace KVst2;
 namespace
 {
 
-// Set on every thread the host has processed on. Hosts call setParameter from their user
-// interface and from their audio threads alike; only the latter must never wait.
-thread_local bool tProcessingThread = false;
+// Marks every thread the host has processed on. Hosts call setParameter from their user
+// interface and from their audio threads alike; only the latter must never wait. A system key
+// rather than a C++ thread_local: in a library the host loads at run time, the first touch of a
+// thread_local on a new thread makes the C library allocate that thread's block of them, and the
+// first block on a new audio thread must not allocate. Made once, before any block (the adapter's
+// constructor asks for it); null when the system has no key left, and every thread then waits as
+// a user-interface thread does.
+KOS::ThreadLocalSlot* ProcessingThreads()
+{
+    static KOS::ThreadLocalSlot* const slot = []() -> KOS::ThreadLocalSlot* {
+        try
+        {
+            static KOS::ThreadLocalSlot made;
+            return &made;
+        }
+        catch (const std::system_error&)
+        {
+            return nullptr;
+        }
+    }();
+    return slot;
+}
+
+bool IsProcessingThread()
+{
+    KOS::ThreadLocalSlot* slot = ProcessingThreads();
+    return slot != nullptr && slot->Get() != nullptr;
+}
+
+void MarkProcessingThread()
+{
+    KOS::ThreadLocalSlot* slot = ProcessingThreads();
+    if (slot != nullptr && slot->Get() == nullptr)
+        slot->Set(slot);  // any non-null value; nothing to free when the thread ends
+}
 
 // Copies at most `limit` bytes of the text's UTF-8 form and a terminator, never cutting a
 // character in two.
@@ -54,6 +88,7 @@ KAudioPluginVSTAdapter::KAudioPluginVSTAdapter(audioMasterCallback hostCallback,
     if (plugin_ == nullptr)
         KRaise(KString("Error creating Vst plugin object."));
     chunk_ = KByteBufferRef::Create();
+    ProcessingThreads();
 
     plugin_->hostInterfaceName = KString("VST");
     KAddModuleInstance(KModuleRoadVST2);
@@ -147,7 +182,7 @@ void KAudioPluginVSTAdapter::setParameter(VstInt32 index, float value)
         // The block reads the values under the plug-in's locks, so a value is set under them too,
         // in their order. An audio thread never waits for a state load: the host sends its
         // automation again with the next block.
-        if (tProcessingThread)
+        if (IsProcessingThread())
         {
             if (!plugin_->settingsLock.try_lock())
                 return;
@@ -371,7 +406,7 @@ void KAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, 
 {
     if (frames <= 0 || outputs == nullptr)
         return;
-    tProcessingThread = true;
+    MarkProcessingThread();
     PrepareProcessing();
 
     KAudioPlugin& p = *plugin_;

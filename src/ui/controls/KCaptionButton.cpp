@@ -31,6 +31,35 @@ void KCaptionButton::SetSwitched(bool on)
     set_ = 1;
 }
 
+void KCaptionButton::SetContent(const KContentDataRef& content)
+{
+    content_ = content;
+    RelayoutOwner();
+}
+
+void KCaptionButton::SetSize(int32_t width, int32_t height)
+{
+    if (width == width_ && height == height_)
+        return;
+    width_ = width;
+    height_ = height;
+    RelayoutOwner();
+}
+
+// The caption rebuilds its buttons from their descriptions whenever the owner is laid out: an
+// open owner lays out itself (and so its caption) again; a closed one does so when it opens.
+void KCaptionButton::RelayoutOwner()
+{
+    KControl* owner = ownerControl_;
+    if (owner == nullptr)
+        return;
+    KControl::TreeLock guard(owner, KControl::TreeLockExclusive);
+    if (owner->GetRoot() == nullptr || !owner->GetRoot()->GetOpenFlag())
+        return;
+    owner->Layout();
+    owner->Invalidate();
+}
+
 void KCaptionButton::FireClick()
 {
     KOnItemParams<KCaptionButton*> record;

@@ -34,6 +34,9 @@ public:
         // The last of a group of buttons (an owner's use).
         FlagLast = 16,
         FlagEnabled = 32,
+        // Drawn with the style's alternative caption-button look (a style without one draws the
+        // standard look).
+        FlagAlternativeLook = 64,
     };
 
     // The tag under which a caption's KButton records its description.
@@ -49,6 +52,9 @@ public:
     KString GetHelp() const { return help_; }
     void SetHelp(const KString& help) { help_ = help; }
     const KContentDataRef& GetContent() const { return content_; }
+    // [user-interface] Replaces the content; the owner's caption is laid out again, so its button
+    // shows the new content (and takes its width) at once.
+    void SetContent(const KContentDataRef& content);
     // A new reference to the second content, shown while switched on (with flag 8).
     KContentDataRef GetSecondContent() const { return secondContent_; }
     void SetSecondContent(const KContentDataRef& content) { secondContent_ = content; }
@@ -56,6 +62,14 @@ public:
     bool GetFlag(uint16_t flag) const { return (flags_ & flag) != 0; }
     void SetFlag(uint16_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
     uint16_t GetFlags() const { return flags_; }
+    // The button's size inside its frame: the caption gives its button at least this client size
+    // (0 on an axis: the content's size alone). A width the content never exceeds keeps the button
+    // from changing width when the content changes.
+    int32_t GetWidth() const { return width_; }
+    int32_t GetHeight() const { return height_; }
+    // [user-interface] As SetContent, the owner's caption is laid out again.
+    void SetSize(int32_t width, int32_t height);
+
     // A switching button: flag 2; 4 and 8 count only with it.
     bool Switches() const { return GetFlag(FlagSwitchable); }
 
@@ -102,6 +116,7 @@ public:
 
 private:
     void FireClick();
+    void RelayoutOwner();
 
     KContentDataRef content_;
     KContentDataRef secondContent_;
@@ -111,6 +126,8 @@ private:
     KString name_;
     KString help_;
     KControl* ownerControl_ = nullptr;  // not owned
+    int32_t width_ = 0;
+    int32_t height_ = 0;
     CaptionRecord records_[8];
     uint16_t flags_ = FlagShown | FlagUnswitchable | FlagEnabled;
     KEvent<KOnItemParams<KCaptionButton*>> clickEvent_;

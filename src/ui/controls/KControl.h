@@ -994,7 +994,8 @@ private:
     // The work of LayoutTree and of the invalidations, without telling the services' watchers.
     void LayoutSubtree();
     void InvalidateArea(const KRect& rect);
-    // Deletes one child in RemoveAllChildren; answers whether it was the root's focused control.
+    // Deletes one child with its subtree in RemoveAllChildren (the child's destructor runs before
+    // its children go); answers whether the root's focused control was the child or below it.
     bool RemoveChild(KControl* child);
     void DeleteLayouts();
     // A survivor forgets every pointer into the subtree below top (which is being deleted).

@@ -58,13 +58,28 @@ KControl* KControl::ControlAt(int32_t x, int32_t y)
     return c;
 }
 
+namespace
+{
+// Every control of the subtree below top that owns the pointer lets it go, the deepest first;
+// answers whether focused is one of the subtree's controls. The focus is only compared, never
+// followed: inside a tree that is going, it may still name a control that is gone already.
+bool ReleaseSubtree(KControl* top, const KControl* focused)
+{
+    bool found = top == focused;
+    for (int32_t i = 0; i < top->GetChildCount(); ++i)
+        found = ReleaseSubtree(top->GetChild(i), focused) || found;
+    if (top->IsPointerOwner())
+        KGetControlServices().ReleasePointerOwner(top);
+    return found;
+}
+}  // namespace
+
 bool KControl::RemoveChild(KControl* child)
 {
     // A descendant of the child may hold the focus as well as the child itself.
-    bool focused = child->RemoveAllChildren(0);
-    focused = focused || root_->focusedControl_ == child;
-    if (child->IsPointerOwner())
-        KGetControlServices().ReleasePointerOwner(child);
+    const bool focused = ReleaseSubtree(child, root_->focusedControl_);
+    // The child goes as a whole: its own destructor runs while its subtree is still there (it may
+    // lay out or reach its children), and only then does its base part delete the children.
     delete child;
     return focused;
 }

@@ -72,7 +72,9 @@ TEST_F(KStyleGenReadBackTest, TablesEqualThoseOfThePlainStyle)
         SCOPED_TRACE(type);
         EXPECT_EQ(read.GetMinimalSize(type).width, coded.GetMinimalSize(type).width);
         EXPECT_EQ(read.GetMinimalSize(type).height, coded.GetMinimalSize(type).height);
-        EXPECT_EQ(read.GetDefaultSize(type).width, coded.GetDefaultSize(type).width);
+        // The pack's one departure from the plain tables: a button's default width is its minimal one.
+        EXPECT_EQ(read.GetDefaultSize(type).width,
+                  type == KControlTypeButton ? coded.GetMinimalSize(type).width : coded.GetDefaultSize(type).width);
         EXPECT_EQ(read.GetDefaultSize(type).height, coded.GetDefaultSize(type).height);
         EXPECT_EQ(read.GetContentRendering(type).invert, coded.GetContentRendering(type).invert);
         EXPECT_EQ(read.GetContentRendering(type).textShadowAlpha, coded.GetContentRendering(type).textShadowAlpha);

@@ -196,7 +196,8 @@ TEST_F(KBuiltInStyleTest, SizesReadBackAsTheTables)
         const int64_t dy = preferred->GetAttributeInt64OrDefault(KString::FromUTF8(name + "y"), std::max(gmy, my));
         EXPECT_EQ(mx, sizes.minimal.width);
         EXPECT_EQ(my, sizes.minimal.height);
-        EXPECT_EQ(dx, sizes.preferred.width);
+        // A button is no wider by default than at least: its content decides its width.
+        EXPECT_EQ(dx, sizes.type == KControlTypeButton ? sizes.minimal.width : sizes.preferred.width);
         EXPECT_EQ(dy, sizes.preferred.height);
         ++seen;
     }

@@ -325,16 +325,39 @@ TEST_F(KStyleGenTexturesTest, TexturedStyleReadsThePack)
     EXPECT_GT(check.At(1, 1) >> 24, 128u);
 
     // The textures never force a control above the sizes of the base tables (the knob aside, whose
-    // size its scale gives).
+    // size its scale gives); a button's default width is its minimal one, so that its content
+    // decides how wide it is.
     for (const KPlainStyleTables::TypeSizes& sizes : KPlainStyleTables::Sizes)
     {
         if (sizes.type == KControlTypeKnob)
             continue;
         SCOPED_TRACE(sizes.type);
+        const int32_t defaultWidth = sizes.type == KControlTypeButton ? sizes.minimal.width : sizes.preferred.width;
         EXPECT_EQ(style.GetMinimalSize(sizes.type).width, sizes.minimal.width);
         EXPECT_EQ(style.GetMinimalSize(sizes.type).height, sizes.minimal.height);
-        EXPECT_EQ(style.GetDefaultSize(sizes.type).width, sizes.preferred.width);
+        EXPECT_EQ(style.GetDefaultSize(sizes.type).width, defaultWidth);
         EXPECT_EQ(style.GetDefaultSize(sizes.type).height, sizes.preferred.height);
+    }
+    // The natural size of a frame texture is what its nine-slice corners need, not its picture's.
+    struct Natural
+    {
+        const char* what;
+        const KTextureSet* set;
+        int32_t corner;
+    };
+    for (const Natural& n :
+         {Natural{"button", &style.button.image, 5}, Natural{"captionbutton", &style.captionbutton.image, 4},
+          Natural{"alternativecaptionbutton", &style.alternativecaptionbutton.image, 4},
+          Natural{"control", &style.control.image, 3}, Natural{"edit", &style.edit.image, 3},
+          Natural{"tracker", &style.tracker.image, 4}})
+    {
+        SCOPED_TRACE(n.what);
+        int32_t w = 0, h = 0;
+        n.set->GetSize(w, h);
+        EXPECT_EQ(w, 2 * n.corner + 1);
+        EXPECT_LE(h, 2 * 6 + 1);
+        ASSERT_FALSE(n.set->Normal().images.empty());
+        EXPECT_GT(n.set->Normal().images.back()->bitmap.GetWidth(), w) << "the picture is larger than its corners";
     }
 }
 

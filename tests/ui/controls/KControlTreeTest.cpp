@@ -632,6 +632,118 @@ TEST_F(KControlTreeTest, TheControlOwnsItsLayoutsAndLeavesThePlacingOne)
     EXPECT_EQ(deletions, 3) << "and so does deleting the control";
 }
 
+// A control whose destructor reads its subtree, as a panel does that lays out or detaches its
+// children when it goes: it logs its id, the children it still has, the id of a child it keeps a
+// pointer to, and how many layouts it still owns.
+class SubtreeReader : public KControl
+{
+public:
+    SubtreeReader(KControl* parent, const KString& id, std::vector<std::string>* log) : KControl(parent, id), log_(log)
+    {
+    }
+    ~SubtreeReader() override
+    {
+        std::string line = Text(GetId()) + ":";
+        for (int32_t i = 0; i < GetChildCount(); ++i)
+            line += " " + Text(GetChild(i)->GetId());
+        if (remembered != nullptr)
+            line += " remembers " + Text(remembered->GetId());
+        line += " layouts " + std::to_string(GetLayouts().Count());
+        log_->push_back(line);
+    }
+
+    KControl* remembered = nullptr;
+
+private:
+    std::vector<std::string>* log_;
+};
+
+TEST_F(KControlTreeTest, ARemovedChildsDestructorRunsWhileItsSubtreeIsWhole)
+{
+    struct Case
+    {
+        int32_t firstIndex;
+        std::vector<std::string> log;
+    };
+    const std::vector<std::string> panelAndAfter = {
+        "panel: scale inner remembers scale layouts 1",
+        "scale: layouts 0",
+        "inner: deep layouts 0",
+        "deep: layouts 0",
+        "after: layouts 0",
+    };
+    std::vector<std::string> fromZero = {"kept: layouts 0"};
+    fromZero.insert(fromZero.end(), panelAndAfter.begin(), panelAndAfter.end());
+    const Case cases[] = {{0, fromZero}, {1, panelAndAfter}};
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> log;
+        int layoutDeletions = 0;
+        {
+            KControl root(nullptr, "root");
+            auto* kept = new SubtreeReader(&root, "kept", &log);
+            kept->SetKeptOnClearFlag(true);
+            auto* panel = new SubtreeReader(&root, "panel", &log);
+            new CountedLayout(panel, &layoutDeletions);
+            panel->remembered = new SubtreeReader(panel, "scale", &log);
+            auto* inner = new SubtreeReader(panel, "inner", &log);
+            new SubtreeReader(inner, "deep", &log);
+            new SubtreeReader(&root, "after", &log);
+
+            root.RemoveAllChildren(c.firstIndex);
+            EXPECT_EQ(log, c.log) << "each control's destructor runs before its children's, in child order";
+            EXPECT_EQ(layoutDeletions, 1);
+            EXPECT_EQ(root.GetChildCount(), c.firstIndex == 0 ? 0 : 1);
+        }
+    }
+}
+
+// A control that clears its own children when it goes, as a keyboard or a panel does.
+class SelfClearing : public KControl
+{
+public:
+    using KControl::KControl;
+    ~SelfClearing() override { RemoveAllChildren(0); }
+};
+
+TEST_F(KControlTreeTest, ClearingInsideATreeThatGoesNeverFollowsAFocusAlreadyGone)
+{
+    // The root's focus still names the first child once it is deleted with the tree; the second
+    // child's clearing must not follow it.
+    CountedControl::live = 0;
+    auto* root = new KControl(nullptr, "root");
+    auto* focused = new CountedControl(root, "focused");
+    auto* clearing = new SelfClearing(root, "clearing");
+    new CountedControl(new CountedControl(clearing, "key"), "label");
+    root->SetFocusedControl(focused);
+    delete root;
+    EXPECT_EQ(CountedControl::live, 0);
+}
+
+TEST_F(KControlTreeTest, RemovingASubtreeLetsItsDeepPointerOwnerGoAndReportsItsFocus)
+{
+    KControl root(nullptr, "root");
+    auto* panel = new KControl(&root, "panel");
+    auto* inner = new KControl(panel, "inner");
+    auto* deep = new KControl(inner, "deep");
+    auto* other = new KControl(&root, "other");
+    root.SetPointerPathChild(panel);
+    panel->SetPointerPathChild(inner);
+    inner->SetPointerPathChild(deep);
+    root.SetFocusedControl(deep);
+    root.SetFocusPathChild(panel);
+    root.SetHoveredChild(other);
+
+    EXPECT_TRUE(root.RemoveAllChildren(0));
+    ASSERT_EQ(services.releasedOwners.size(), 1u);
+    EXPECT_EQ(services.releasedOwners[0], deep);
+    EXPECT_EQ(root.GetFocusedControl(), nullptr);
+    EXPECT_EQ(root.GetPointerPathChild(), nullptr);
+    EXPECT_EQ(root.GetFocusPathChild(), nullptr);
+    EXPECT_EQ(root.GetHoveredChild(), nullptr);
+    EXPECT_EQ(root.GetChildCount(), 0);
+}
+
 }  // namespace
 
 namespace

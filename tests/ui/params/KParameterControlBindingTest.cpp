@@ -1,7 +1,6 @@
 // Value controls bound to host parameters in a real window: a drag is one host gesture with one
 // value per change, a wheel notch a short gesture of its own, the binding going mid-drag ends the
-// gesture, and a host change reaches the control only through the editor update. The stand-in
-// editor's description builds its controls and binds each to its parameter.
+// gesture, and a host change reaches the control only through the editor update.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,7 +14,6 @@
 #include "common/KTestWidgetWindow.h"
 #include "plugin/KAudioPluginTestDoubles.h"
 #include "plugin/KParameterValue.h"
-#include "shell/KStandInEditor.h"
 #include "ui/controls/KKnob.h"
 #include "ui/controls/KParameterControlBinding.h"
 #include "ui/controls/KSwitcher.h"
@@ -287,36 +285,6 @@ TEST_F(HostThreads, HostChangesNeverWaitForTheTreeLock)
     plugin.UpdateEditorParameters();
     Pump();
     EXPECT_EQ(U8(knob->GetContent().GetText()), U8(plugin.GetParameterValueName(Gain)));
-    bindings.Clear();
-}
-
-// ---------------------------------------------------------------- the stand-in editor
-
-class StandInEditor : public KTestWidgets::Fixture
-{
-};
-
-TEST_F(StandInEditor, BuildsItsControlsAndBindsThoseWhoseParameterExists)
-{
-    TestShell plugin;
-    KParameterControlBindings bindings;
-    KWindow* window = Window(560, 200);
-    // The test effect has a "Gain" and no band parameters: one of the five is bound.
-    EXPECT_EQ(KBuildStandInEditor(window, &plugin, bindings), 1);
-    Relayout();
-    for (const char* id : {"Gain", "Frequency 1", "Gain 1", "Q 1"})
-    {
-        SCOPED_TRACE(id);
-        auto* knob = dynamic_cast<KKnob*>(Find(id));
-        ASSERT_NE(knob, nullptr);
-        EXPECT_EQ(U8(knob->GetLabel().GetText()), id);
-        EXPECT_GT(knob->GetEffectiveWidth(), 0);
-        EXPECT_GT(knob->GetEffectiveHeight(), 0);
-    }
-    EXPECT_NE(dynamic_cast<KSwitcher*>(Find("Type 1")), nullptr);
-    ASSERT_EQ(bindings.Count(), 1);
-    EXPECT_EQ(bindings.Get(0)->GetControl(), Find("Gain"));
-    EXPECT_EQ(bindings.Get(0)->GetParameterIndex(), Gain);
     bindings.Clear();
 }
 

@@ -161,6 +161,36 @@ TEST(KTexturedDefinition, RadioButtonWithoutElementIsACopyOfCheckBox)
     EXPECT_EQ(MessageOf([&] { ownStyle.ReadDefinition(nullptr); }), "Could not find required subitem (off).");
 }
 
+TEST(KTexturedDefinition, AlternativeCaptionButtonIsOptionalAndLeavesTheSizesAlone)
+{
+    // Without the element the alternative look is the caption button's own.
+    TexturedDefinition definition;
+    SetAttributes(definition.At("captionbutton/image"), {{"borderx", "3"}});
+    SetAttributes(definition.At("captionbutton"), {{"contentmovex", "1"}});
+    ReaderStyle style;
+    style.Read(definition);
+    EXPECT_EQ(style.alternativecaptionbutton.image.borderx, 3);
+    EXPECT_EQ(style.alternativecaptionbutton.contentmovex, 1);
+    ASSERT_EQ(style.alternativecaptionbutton.image.Normal().images.size(), 1u);
+
+    // With it, its own texture, which does not raise the caption-button type's sizes.
+    TexturedDefinition own;
+    own.Image("big", 40, 30);
+    KXMLItem& image = TexturedDefinition::Texture(own.Child("alternativecaptionbutton"), "image");
+    image.FindSubItem(KString("normal"))->FindSubItem(KString("image"))->SetAttribute(KString("id"), KString("big"));
+    SetAttributes(image, {{"borderx", "4"}});
+    ReaderStyle ownStyle;
+    ownStyle.Read(own);
+    EXPECT_EQ(ownStyle.alternativecaptionbutton.image.borderx, 4);
+    EXPECT_EQ(ownStyle.captionbutton.image.borderx, 0);
+    ASSERT_EQ(ownStyle.alternativecaptionbutton.image.Normal().images.size(), 1u);
+    EXPECT_EQ(ownStyle.alternativecaptionbutton.image.Normal().images.front()->bitmap.GetWidth(), 40);
+    EXPECT_EQ(ownStyle.GetDefaultSize(KControlTypeCaptionButton).width,
+              style.GetDefaultSize(KControlTypeCaptionButton).width);
+    EXPECT_EQ(ownStyle.GetMinimalSize(KControlTypeCaptionButton).height,
+              style.GetMinimalSize(KControlTypeCaptionButton).height);
+}
+
 TEST(KTexturedDefinition, AttributesInheritDownSetStateImage)
 {
     TexturedDefinition definition;

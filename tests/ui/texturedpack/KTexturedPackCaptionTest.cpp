@@ -9,6 +9,7 @@
 
 #include "common/KTestPictures.h"
 #include "ui/controls/KButton.h"
+#include "ui/controls/KCaptionButton.h"
 #include "ui/controls/KPanel.h"
 #include "ui/textureddraw/KTexturedDrawSupport.h"
 #include "ui/texturedpack/KTexturedPackSupport.h"
@@ -242,3 +243,98 @@ TEST_F(TexturedPackCaption, DisabledWindowFadesItsMarkupCaption)
 }
 
 }  // namespace
+
+// Own caption buttons with a size and with the alternative look: two buttons of the same content,
+// the left one drawn with the pack's alternative caption-button element.
+class TexturedPackOwnButtons : public TexturedPackCaption
+{
+protected:
+    KWindow* OwnButtonsWindow(bool alternative)
+    {
+        KWindow* window = Window(240, 40);
+        window->SetAutoSaveStateFlag(false);
+        window->SetCaption(KString("Own"), KCaptionTypeNormal);
+        window->SetShowHelp(KControl::HelpClose);
+        for (const char* name : {"left", "right"})
+            window->AddCaptionButton(new KCaptionButton(KString(name), KContentDataRef::FromText("Settings"), false));
+        window->GetCaptionButtons()[0]->SetFlag(KCaptionButton::FlagAlternativeLook, alternative);
+        Relayout(window);
+        Pump();
+        return window;
+    }
+    static KControl* Shown(KControl* window, const char* name)
+    {
+        for (KControl* child : CaptionPanel(window)->GetChildren())
+            if (child->GetId() == KString::FromUTF8(name))
+                return child;
+        return nullptr;
+    }
+    // The pixels of the control's rectangle in the window's picture.
+    static std::vector<KColor> Cells(KBitmap& picture, KControl* control)
+    {
+        std::vector<KColor> cells;
+        const int32_t x0 = control->GetWindowPositionX(), y0 = control->GetWindowPositionY();
+        for (int32_t y = 0; y < control->GetEffectiveHeight(); ++y)
+            for (int32_t x = 0; x < control->GetEffectiveWidth(); ++x)
+                cells.push_back(picture.At(x0 + x, y0 + y));
+        return cells;
+    }
+};
+
+TEST_F(TexturedPackOwnButtons, TheAlternativeLookDrawsWithItsOwnElement)
+{
+    KWindow* same = OwnButtonsWindow(false);
+    KBitmap both = Picture(same);
+    ASSERT_EQ(Cells(both, Shown(same, "left")), Cells(both, Shown(same, "right")));
+
+    KWindow* window = OwnButtonsWindow(true);
+    KControl* left = Shown(window, "left");
+    KControl* right = Shown(window, "right");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(left->GetEffectiveWidth(), right->GetEffectiveWidth()) << "the look leaves the size alone";
+    KBitmap shown = Picture(window);
+    EXPECT_NE(Cells(shown, left), Cells(shown, right));
+    EXPECT_EQ(Cells(shown, right), Cells(both, Shown(same, "right"))) << "the other button keeps the standard look";
+    // The alternative face is the pack's accent blue: its middle is bluer than it is red.
+    const KColor middle = shown.At(left->GetWindowPositionX() + 2, left->GetWindowPositionY() + 3);
+    EXPECT_GT(int32_t(middle & 0xFF), int32_t((middle >> 16) & 0xFF) + 10);
+    KTestPictures::Check(shown, Pictures, "caption_alternative");
+}
+
+TEST_F(TexturedPackOwnButtons, ASizeWidensTheButtonAndNewContentShowsAtOnce)
+{
+    KWindow* window = OwnButtonsWindow(false);
+    KCaptionButton* description = window->GetCaptionButtons()[1];
+    const int32_t natural = Shown(window, "right")->GetEffectiveWidth();
+
+    description->SetSize(natural + 20, 0);
+    Pump();
+    const int32_t sized = Shown(window, "right")->GetEffectiveWidth();
+    EXPECT_EQ(sized, natural + 20 + 2 * textured->GetControlTypeRow(KControlTypeCaptionButton).borderx);
+    EXPECT_EQ(description->GetWidth(), natural + 20);
+
+    // A shorter content keeps the width; the button shows the new text at once.
+    description->SetContent(KContentDataRef::FromText("S"));
+    Pump();
+    auto* shown = dynamic_cast<KButton*>(Shown(window, "right"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetContent().GetText(), KString("S"));
+    EXPECT_EQ(shown->GetEffectiveWidth(), sized);
+    // The buttons still stand side by side inside the bar.
+    KControl* left = Shown(window, "left");
+    EXPECT_LE(left->GetPositionX() + left->GetEffectiveWidth(), shown->GetPositionX());
+}
+
+TEST_F(TexturedPackOwnButtons, ALongerContentWidensTheButtonAtOnce)
+{
+    KWindow* window = OwnButtonsWindow(false);
+    KCaptionButton* description = window->GetCaptionButtons()[1];
+    const int32_t before = Shown(window, "right")->GetEffectiveWidth();
+    description->SetContent(KContentDataRef::FromText("Settings and more"));
+    Pump();
+    KControl* shown = Shown(window, "right");
+    EXPECT_GT(shown->GetEffectiveWidth(), before);
+    KControl* left = Shown(window, "left");
+    EXPECT_LE(left->GetPositionX() + left->GetEffectiveWidth(), shown->GetPositionX()) << "the other moved aside";
+}

@@ -267,6 +267,10 @@ public:
     WindowTexture edit;
     ButtonTexture button;
     ButtonTexture captionbutton;
+    // The look of the caption buttons that ask for the alternative one (optional element
+    // "alternativecaptionbutton"; without it, the caption-button look). It leaves the type's
+    // sizes to "captionbutton".
+    ButtonTexture alternativecaptionbutton;
     CheckTexture checkbox;
     CheckTexture radiobutton;
     SliderTexture tracker;
@@ -291,6 +295,9 @@ public:
     ControlTypeRow controlTypes[ControlTypeCount];
 
 private:
+    // The look of a caption-button control: the alternative one when the caption button it shows
+    // asks for it.
+    ButtonTexture& CaptionButtonTexture(const KControl* control);
     // Fills the control-type table from the records' image textures.
     void FillControlTypeTable();
     // The records of the pack's definition (ReadDefinition without the fallback).

@@ -235,6 +235,7 @@ void KTexturedStyle::ControlCaptionInstance::Update(KTexturedStyle* style, KCont
             continue;
         if (buttonCount != 0 && description->GetFlag(KCaptionButton::FlagLast))
             new KLayoutOccupyBorder(panel, 0, 0, SeparatorGap, 0);
+        shown->SetMinimalClientSize(description->GetWidth(), description->GetHeight());
         shown->ComputeMinimalSize();
         (new KLayoutRight(panel))->AttachControl(shown);
         ++buttonCount;

@@ -198,6 +198,10 @@ void KTexturedStyle::ReadTexturedDefinition(KWindows* windowManager)
     ReadSized(self, root, "menu", menu, KControlTypeMenu);
     ReadSized(self, root, "button", button, KControlTypeButton);
     ReadSized(self, root, "captionbutton", captionbutton, KControlTypeCaptionButton);
+    if (KXMLItem* alternative = root.FindSubItem(KString("alternativecaptionbutton")))
+        alternativecaptionbutton.Read(*alternative, self);
+    else
+        alternativecaptionbutton = captionbutton;
     checkbox.Read(Required(root, "checkbox"), self);
     if (KXMLItem* radio = root.FindSubItem(KString("radiobutton")))
         radiobutton.Read(*radio, self);

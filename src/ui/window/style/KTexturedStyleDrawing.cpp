@@ -8,6 +8,7 @@
 #include "graphics/KBitmap.h"
 #include "graphics/KDrawer.h"
 #include "graphics/KDrawerToKBitmap.h"
+#include "ui/controls/KCaptionButton.h"
 #include "ui/controls/KCheckBox.h"
 #include "ui/controls/KControl.h"
 #include "ui/controls/KControlValue.h"
@@ -203,6 +204,14 @@ void KTexturedStyle::GetClientRect(KControl* control, KRect& client, KRect& cont
     }
 }
 
+KTexturedStyle::ButtonTexture& KTexturedStyle::CaptionButtonTexture(const KControl* control)
+{
+    const KCaptionButton* shown =
+        control != nullptr ? control->GetTags().FindAs<KCaptionButton>(KCaptionButton::LinkTag) : nullptr;
+    return shown != nullptr && shown->GetFlag(KCaptionButton::FlagAlternativeLook) ? alternativecaptionbutton
+                                                                                   : captionbutton;
+}
+
 void KTexturedStyle::PaintBackground(KControl* control, KDrawer* drawer)
 {
     if (control == nullptr || drawer == nullptr)
@@ -237,7 +246,7 @@ void KTexturedStyle::PaintBackground(KControl* control, KDrawer* drawer)
     case KControlTypeSwitcher: edit.DrawFrame(*this, control, drawer, whole, d); break;
     case KControlTypeMenu: menu.DrawFrame(*this, control, drawer, whole, d); break;
     case KControlTypeButton: DrawSet(button.image, drawer, whole, d); break;
-    case KControlTypeCaptionButton: DrawSet(captionbutton.image, drawer, whole, d); break;
+    case KControlTypeCaptionButton: DrawSet(CaptionButtonTexture(control).image, drawer, whole, d); break;
     case KControlTypeCheckBox: PaintCheckBox(*this, control, drawer, whole, d); break;
     case KControlTypeTracker:
     {
@@ -297,7 +306,7 @@ void KTexturedStyle::AdjustPressedContent(KControl* control, KRect& rect)
         return;
     if ((DrawStateOf(control) & KDrawer::DrawStatePressed) == 0)
         return;
-    const ButtonTexture& group = type == KControlTypeButton ? button : captionbutton;
+    const ButtonTexture& group = type == KControlTypeButton ? button : CaptionButtonTexture(control);
     rect.left += group.contentmovex;
     rect.right += group.contentmovex;
     rect.top += group.contentmovey;

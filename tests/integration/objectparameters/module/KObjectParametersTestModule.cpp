@@ -298,7 +298,8 @@ public:
 
     void CreateEditorContents() override
     {
-        KAudioEffectPluginToAudioPluginAdapter::CreateEditorContents();
+        // Its own editor instead of the shell's frame: the plug-in model's part only.
+        KAudioPlugin::CreateEditorContents();
         KSpecialsEffect* fx = Effect();
         if (editor == nullptr || fx == nullptr || !editor->HasWindow())
             return;

@@ -1,0 +1,122 @@
+// The analyser's toolbar: the row of buttons over its display that switch the analysis, the
+// fill strips and the sonogram, open the settings and drive the comparison clipboard.
+#include "core/KException.h"
+#include "equalizer/KAnalyzerEngine.h"
+#include "ui/controls/KButton.h"
+#include "ui/window/layout/KLayout.h"
+
+namespace
+{
+// Standard icons of the icon buttons.
+constexpr int32_t PauseIcon = 40;
+constexpr int32_t NormalizeIcon = 2;
+constexpr int32_t ResetIcon = 28;
+constexpr int32_t CopyIcon = 36;
+constexpr int32_t PasteIcon = 37;
+// The standard fonts of the text buttons and of the small input switches.
+constexpr int32_t ToolbarFont = 1;
+constexpr int32_t InputSwitchFont = 3;
+
+KButton* Switch(KButton* button, uint8_t& flag)
+{
+    button->SetSwitchableFlag(true);
+    button->BindSwitched(&flag, 0, false);
+    return button;
+}
+
+// Icon buttons keep their own width.
+KButton* Narrow(KButton* button)
+{
+    button->SetRatioFromMinimalSizeFlag(false);
+    button->SetLayoutRatio(0, button->GetLayoutRatioY());
+    return button;
+}
+}  // namespace
+
+template <class T, int N>
+KContentDataRef KSpectralAnalyzerAdvancedT<T, N>::ToolbarText(const char* text)
+{
+    return KContentDataRef(KTranslate(KString(text)), KContentDataRef::ValueDisplayWord);
+}
+
+template <class T, int N>
+KButton* KSpectralAnalyzerAdvancedT<T, N>::AddToolbarButton(KControl* parent, KLayout* layout, const char* id,
+                                                            const KContentDataRef& content, const char* help)
+{
+    auto* button = new KButton(parent, KString(id), content);
+    button->SetPlacement(KControl::PlaceLeft);
+    button->SetFont(ToolbarFont);
+    button->SetHelp(KTranslate(KString(help)));
+    // The row's width is shared in proportion to what each button needs, so that none gets less.
+    button->SetRatioFromMinimalSizeFlag(true);
+    if (layout != nullptr)
+        layout->AddControl(button);
+    return button;
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::BuildToolbar(KControl* parent, KLayout* layout, bool full, bool sideChain,
+                                                    bool pre)
+{
+    using Self = KSpectralAnalyzerAdvancedT<T, N>;
+    const auto Text = [](const char* text) { return ToolbarText(text); };
+    const auto add = [&](const char* id, const KContentDataRef& content, const char* help) {
+        return AddToolbarButton(parent, layout, id, content, help);
+    };
+
+    Switch(add("Analyzer", Text("Analyzer"), "<name>Analyzer button</name> enables or disables the analyzer."),
+           this->Enabled)
+        ->OnButtonClick()
+        .AddHandler(this, &Self::OnEnable);
+    Switch(add("Fill", Text("Fill"),
+               "<name>Fill button</name> enables or disables the full-sized analyzer microsonogram."),
+           this->Kinds[0].ShowColorValuesFill)
+        ->OnButtonClick()
+        .AddHandler(this, &Self::OnEnableMicroSonogram);
+    Switch(add("Sonogram", Text("Sonogram"), "<name>Sonogram button</name> enables or disables the sonogram."),
+           this->SonogramEnabled)
+        ->OnButtonClick()
+        .AddHandler(this, &Self::OnSonogramEnable);
+    add("Settings", Text("Settings"), "<name>Settingsbutton</name> shows settings of the analyzer and sonogram.")
+        ->OnButtonClick()
+        .AddHandler(this, full ? &Self::OnShowSettingsFull : &Self::OnShowSettings);
+    if (sideChain)
+        Switch(add("Side-chain", Text("Side-chain"),
+                   "<name>Side-chain button</name> makes the analyzer & sonogram work with the sidechain signal "
+                   "instead of the normal input."),
+               this->UseSideChain)
+            ->SetFont(InputSwitchFont);
+    if (pre)
+        Switch(add("Pre", Text("Pre"),
+                   "<name>Pre button</name> makes the analyzer & sonogram work with the input signal instead of the "
+                   "output."),
+               this->Pre)
+            ->SetFont(InputSwitchFont);
+    Narrow(Switch(add("Pause", KContentDataRef::FromIcon(PauseIcon),
+                      "<name><img icon=pause> button</name> stops the analyzer temporarily."),
+                  this->Freeze));
+    Narrow(Switch(add("Normalize", KContentDataRef::FromIcon(NormalizeIcon),
+                      "<name><img icon=up> button</name> controls the normalization, which makes the loudest "
+                      "frequency reach 0dB."),
+                  this->Normalize));
+    Narrow(add("Reset", KContentDataRef::FromIcon(ResetIcon),
+               "<name><img icon=Cancel> button</name> resets analyzer state. This is particularly useful when "
+               "analyzing infinite average and maximum."))
+        ->OnButtonClick()
+        .AddHandler(this, &Self::OnReset);
+    Narrow(add("Copy", KContentDataRef::FromIcon(CopyIcon),
+               "<name><img icon=ClipboardCopy> button</name> copies current analysis to clipboard. Then you can use "
+               "the paste button to show the analysis in any of analyzer instanced."))
+        ->OnButtonClick()
+        .AddHandler(this, &Self::OnCompareCopy);
+    Narrow(add("Paste", KContentDataRef::FromIcon(PasteIcon),
+               "<name><img icon=ClipboardPaste> button</name> pastes analysis from the system clipboard and "
+               "displays it in the graph."))
+        ->OnButtonClick()
+        .AddHandler(this, &Self::OnComparePaste);
+}
+
+template void KSpectralAnalyzerAdvancedT<float, 1024>::BuildToolbar(KControl*, KLayout*, bool, bool, bool);
+template KContentDataRef KSpectralAnalyzerAdvancedT<float, 1024>::ToolbarText(const char*);
+template KButton* KSpectralAnalyzerAdvancedT<float, 1024>::AddToolbarButton(KControl*, KLayout*, const char*,
+                                                                            const KContentDataRef&, const char*);

@@ -1,0 +1,241 @@
+// The active presets of the effect shell: the product's fixed list of complete settings read from
+// "<product>presets.active", the simple page that picks one of them with the level meters beside
+// it, and the page that holds the full editor.
+#include <memory>
+
+#include "core/KException.h"
+#include "core/KLock.h"
+#include "io/KFile.h"
+#include "io/KHexaStream.h"
+#include "io/KMemoryStream.h"
+#include "io/KModule.h"
+#include "io/KStdFileStream.h"
+#include "io/KXMLItem.h"
+#include "platform/os/KOSFiles.h"
+#include "plugin/KStoreContext.h"
+#include "shell/KAudioEffectPluginToAudioPluginAdapter.h"
+#include "shell/KEffectMetersPanel.h"
+#include "ui/controls/KButton.h"
+#include "ui/controls/KCaptionButton.h"
+#include "ui/controls/KColorBox.h"
+#include "ui/controls/KPanel.h"
+#include "ui/controls/KSelector.h"
+#include "ui/controls/KStatic.h"
+#include "ui/window/KWindows.h"
+#include "ui/window/layout/KLayoutOccupyBorder.h"
+#include "ui/window/layout/KLayoutSide.h"
+#include "ui/window/layout/KLayoutSwitch.h"
+#include "ui/window/style/KStyleNames.h"
+
+using Adapter = KAudioEffectPluginToAudioPluginAdapter;
+
+namespace
+{
+
+constexpr const char* MetersHelp =
+    "<name>Meters panel</name> contains a powerful metering system for up to 8 surround channels. The "
+    "meter always shows actual channels being processed, thus in M/S mode, it shows mono and stereo "
+    "channels. Each of the meters contains a box with maximum value. Click on the box to reset the "
+    "value. <p><value>In</value> shows an input peak meter. <p><value>Out</value> shows an output peak "
+    "meter. It is recommended to keep the output below 0dB.";
+
+KContentDataRef EditContent()
+{
+    return KContentDataRef::FromTextAndIcon(KTranslate(KString("Edit")), KStdIconProcess, KContentData::PictureLeft);
+}
+
+uint8_t* SwitchByte(bool& flag)
+{
+    static_assert(sizeof(bool) == sizeof(uint8_t), "the switch byte binds the flag");
+    return reinterpret_cast<uint8_t*>(&flag);
+}
+
+// The settings element an entry's text holds: hexadecimal digits of XML, plain or compressed.
+// Raises when the text is too long, not hexadecimal or no XML.
+std::unique_ptr<KXMLItem> DecodeSettings(const KString& digits)
+{
+    if (digits.Length() > Adapter::MaxActivePresetSettingsDigits)
+        KRaise(KString("The active preset is too large."), KException::StreamData);
+    const std::string text = digits.ToUTF8();
+    KMemoryStream encoded;
+    encoded.Write(text.data(), static_cast<int32_t>(text.size()));
+    encoded.Seek(0, KStream::FromStart);
+    KHexaStream decoder(encoded);
+    // Decoded whole first, so that a bad digit anywhere is found before anything is read.
+    KMemoryStream decoded;
+    char buffer[4096];
+    for (;;)
+    {
+        const int32_t read = decoder.Read(buffer, sizeof buffer);
+        if (read <= 0)
+            break;
+        decoded.Write(buffer, read);
+    }
+    decoded.Seek(0, KStream::FromStart);
+    auto settings = std::make_unique<KXMLItem>();
+    if (!settings->LoadFromStream(decoded, true))
+        KRaise(KString("The XML does not contain any elements."), KException::StreamData);
+    return settings;
+}
+
+}  // namespace
+
+KString Adapter::GetActivePresetsFilePath() const
+{
+    return KFile::JoinPath(KFile::GetSystemPath(KFile::UserData), productName + KString("presets.active"));
+}
+
+void Adapter::LoadActivePresetsFile(bool applyFirst)
+{
+    for (MultiParameterControls& controls : multiParameterControls)
+    {
+        controls.pageKnob = nullptr;
+        controls.pageSwitch = nullptr;
+    }
+    if (applyFirst)
+    {
+        activePresetsEdit = false;
+        appliedEditMode = false;
+    }
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::LoadActivePresetsFile", [&] {
+        const KString path = GetActivePresetsFilePath();
+        const std::string file = path.ToUTF8();
+        // The product ships the file or not: no file is no list.
+        if (!KOS::FileExists(file))
+            return;
+        if (KOS::FileSize(file) > MaxActivePresetsFileBytes)
+            KRaise(KString("The active presets file is too large."), KException::StreamData);
+        KXMLItem root;
+        {
+            KStdFileStream stream(path, KStdFileStream::FlagRead);
+            if (!root.LoadFromStream(stream))
+                return;
+        }
+        const KString prefix = root.GetAttributeOrDefault(KString("NamePrefix"), KString());
+        KXMLItem::Iterator presets(&root, KString("preset"));
+        while (KXMLItem* preset = presets.Next())
+        {
+            if (static_cast<int32_t>(activePresets.size()) >= MaxActivePresets)
+                break;
+            activePresets.push_back(
+                ActivePreset{prefix + preset->GetAttributeOrDefault(KString("Name"), KString()), preset->GetText()});
+        }
+    });
+    if (applyFirst)
+    {
+        currentActivePreset = 0;
+        LoadActivePreset();
+    }
+}
+
+void Adapter::LoadActivePreset()
+{
+    KGuarded("LoadActivePreset", [&] {
+        const int32_t index = currentActivePreset;
+        // A state may name an entry this list does not have: nothing is loaded then.
+        if (index < 0 || index >= static_cast<int32_t>(activePresets.size()))
+            return;
+        std::unique_ptr<KXMLItem> settings = DecodeSettings(activePresets[index].settings);
+
+        // A load that fails part-way puts the settings from before back.
+        KXMLItem before(KString("settings"));
+        {
+            KXMLStorage storing(&before, 1);
+            StoreSettings(storing);
+        }
+        try
+        {
+            KXMLStorage loading(settings.get(), 0);
+            StoreSettings(loading);
+        }
+        catch (const KException&)
+        {
+            KXMLStorage restoring(&before, 0);
+            KGuarded("LoadActivePreset", [&] { StoreSettings(restoring); });
+            currentActivePreset = index;
+            throw;
+        }
+        AssignMultiParameterControllers();
+        currentActivePreset = index;
+        activePresetSelection = index;
+        activePresetsEdit = false;
+        ApplyEditMode();
+    });
+}
+
+void Adapter::ValidateActivePresetIndex()
+{
+    // Without a list the index means nothing here and is kept for the state it came from.
+    const int32_t count = static_cast<int32_t>(activePresets.size());
+    if (count > 0 && (currentActivePreset < 0 || currentActivePreset >= count))
+        currentActivePreset = 0;
+}
+
+KControl* Adapter::CreateActivePresetsArea()
+{
+    KControl* window = editorContentRoot;
+    if (window == nullptr || activePresets.empty())
+        return nullptr;
+
+    auto* pages = new KLayoutSwitch(window);
+    auto* page = new KContainer(window, KString("ActivePresets"));
+    auto* editorPage = new KContainer(window, KString("ActivePresetsEditor"));
+    pages->AttachControl(page);
+    pages->AttachControl(editorPage);
+    activePresetsPage = page;
+    activePresetsEditorPage = editorPage;
+
+    auto* edit = new KCaptionButton(KString("EditButton"), EditContent(), true, SwitchByte(activePresetsEdit));
+    edit->OnClick().AddHandler(this, &Adapter::OnEditCaptionButton);
+    if (auto* module = dynamic_cast<KWindowsModule*>(KGetModule()))
+    {
+        const KString help = module->LoadDocumentation(KString("FActivePresets"));
+        if (!help.IsEmpty())
+            edit->SetHelp(help);
+    }
+    window->AddCaptionButton(edit);
+    editCaptionButton = edit;
+
+    // The left column: the edit switch and the list of entries.
+    auto* column = new KLayoutLeft(page);
+    auto* editButton = new KButton(page, KString("Edit"), EditContent(), this, &Adapter::OnEditButton);
+    editButton->SetSwitchableFlag(true);
+    editButton->BindSwitched(SwitchByte(activePresetsEdit), 0, false);
+    column->AttachControl(editButton);
+    auto* selector = new KSelector(page, KString("Selector"));
+    selector->SetVertical(true);
+    for (const ActivePreset& preset : activePresets)
+    {
+        KContentDataRef content;
+        content.Edit().SetMarkupText(KString("<center>") + preset.name);
+        selector->AddItem(content);
+    }
+    ValidateActivePresetIndex();
+    activePresetSelection = currentActivePreset;
+    selector->BindValue(&activePresetSelection);
+    selector->OnNotify().AddHandler(this, &Adapter::OnActivePresetSelected);
+    column->AttachControl(selector);
+    activePresetsSelector = selector;
+    new KLayoutOccupyBorder(page, 10, 10, 10, 10);
+
+    // The meters on the right; the panel binds itself to the meter group.
+    auto* meters = new KEffectMetersPanel(page, *this);
+    meters->SetHelp(KString(MetersHelp));
+    meters->GetLayouts().Insert(0, new KLayoutOccupyBorder(nullptr, 0, 0, 0, 4));
+    (new KLayoutRight(page))->AttachControl(meters);
+    activePresetsMeters = meters;
+
+    auto* imageBg = new KColorBox(page, KString("ImageBg"));
+    auto* image = new KStatic(imageBg, KString("Image"), KContentDataRef::MakeEmpty(), true);
+    imageBg->SetClientControl(image);
+    (new KLayoutLeft(page))->AttachControl(imageBg);
+    activePresetsImageBg = imageBg;
+    activePresetsImage = image;
+
+    auto* editors = new KContainer(page, KString("Editors"));
+    page->SetClientControl(editors);
+    activePresetsEditors = editors;
+
+    ApplyEditMode();
+    return editorPage;
+}
