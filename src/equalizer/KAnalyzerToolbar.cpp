@@ -16,6 +16,20 @@ constexpr int32_t PasteIcon = 37;
 // The standard fonts of the text buttons and of the small input switches.
 constexpr int32_t ToolbarFont = 1;
 constexpr int32_t InputSwitchFont = 3;
+// The row is compact, so that all of it fits over the editor's default width with every word whole:
+// a word keeps a pixel beside it inside the button's frame, an icon none (its picture has its own
+// clear edge), and the buttons stand two pixels closer than the style spaces a row.
+constexpr int32_t WordMarginX = 1;
+constexpr int32_t IconMarginX = 0;
+constexpr int32_t MarginY = 2;
+constexpr int32_t TighterSpacing = -2;
+
+KContentDataRef Icon(int32_t icon)
+{
+    KContentDataRef content = KContentDataRef::FromIcon(icon);
+    content.Edit().SetSpacing(IconMarginX, MarginY);
+    return content;
+}
 
 KButton* Switch(KButton* button, uint8_t& flag)
 {
@@ -36,7 +50,9 @@ KButton* Narrow(KButton* button)
 template <class T, int N>
 KContentDataRef KSpectralAnalyzerAdvancedT<T, N>::ToolbarText(const char* text)
 {
-    return KContentDataRef(KTranslate(KString(text)), KContentDataRef::ValueDisplayWord);
+    KContentDataRef content(KTranslate(KString(text)), KContentDataRef::ValueDisplayWord);
+    content.Edit().SetSpacing(WordMarginX, MarginY);
+    return content;
 }
 
 template <class T, int N>
@@ -63,6 +79,17 @@ void KSpectralAnalyzerAdvancedT<T, N>::BuildToolbar(KControl* parent, KLayout* l
     const auto add = [&](const char* id, const KContentDataRef& content, const char* help) {
         return AddToolbarButton(parent, layout, id, content, help);
     };
+    if (layout != nullptr)
+    {
+        // The toolbar runs over the whole display, above the zoomers' corner, which would
+        // otherwise take the right edge beside it first.
+        KControl::TreeLock tree(parent, KControl::TreeLockExclusive);
+        KList<KLayout*>& layouts = parent->GetLayouts();
+        const int index = layouts.IndexOf(layout);
+        if (index > 0)
+            layouts.Move(index, 0);
+        layout->SetSpace(TighterSpacing);
+    }
 
     Switch(add("Analyzer", Text("Analyzer"), "<name>Analyzer button</name> enables or disables the analyzer."),
            this->Enabled)
@@ -92,24 +119,23 @@ void KSpectralAnalyzerAdvancedT<T, N>::BuildToolbar(KControl* parent, KLayout* l
                    "output."),
                this->Pre)
             ->SetFont(InputSwitchFont);
-    Narrow(Switch(add("Pause", KContentDataRef::FromIcon(PauseIcon),
-                      "<name><img icon=pause> button</name> stops the analyzer temporarily."),
+    Narrow(Switch(add("Pause", Icon(PauseIcon), "<name><img icon=pause> button</name> stops the analyzer temporarily."),
                   this->Freeze));
-    Narrow(Switch(add("Normalize", KContentDataRef::FromIcon(NormalizeIcon),
+    Narrow(Switch(add("Normalize", Icon(NormalizeIcon),
                       "<name><img icon=up> button</name> controls the normalization, which makes the loudest "
                       "frequency reach 0dB."),
                   this->Normalize));
-    Narrow(add("Reset", KContentDataRef::FromIcon(ResetIcon),
+    Narrow(add("Reset", Icon(ResetIcon),
                "<name><img icon=Cancel> button</name> resets analyzer state. This is particularly useful when "
                "analyzing infinite average and maximum."))
         ->OnButtonClick()
         .AddHandler(this, &Self::OnReset);
-    Narrow(add("Copy", KContentDataRef::FromIcon(CopyIcon),
+    Narrow(add("Copy", Icon(CopyIcon),
                "<name><img icon=ClipboardCopy> button</name> copies current analysis to clipboard. Then you can use "
                "the paste button to show the analysis in any of analyzer instanced."))
         ->OnButtonClick()
         .AddHandler(this, &Self::OnCompareCopy);
-    Narrow(add("Paste", KContentDataRef::FromIcon(PasteIcon),
+    Narrow(add("Paste", Icon(PasteIcon),
                "<name><img icon=ClipboardPaste> button</name> pastes analysis from the system clipboard and "
                "displays it in the graph."))
         ->OnButtonClick()

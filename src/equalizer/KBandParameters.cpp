@@ -283,3 +283,30 @@ void KBandParameters::SendChanged(int32_t band, int32_t first, int32_t last)
         SendAutomationValue(i, v);
     }
 }
+
+void KBandParameters::ReadAll(double (&values)[ParameterCount]) const
+{
+    equalizer->ReadBands([&](const KEqualizerBand(&bands)[KEqualizerBandCount]) {
+        for (int32_t i = 0; i < ParameterCount; ++i)
+            values[i] = ToNormalized(bands[i / FieldCount], i % FieldCount);
+    });
+}
+
+int32_t KBandParameters::SendChangedSince(const double (&before)[ParameterCount])
+{
+    double now[ParameterCount];
+    ReadAll(now);
+    int32_t count = 0;
+    for (int32_t i = 0; i < ParameterCount; ++i)
+    {
+        // Against what the bands held, not against what was last sent: the host may have moved a
+        // value since, and an unchanged one is not the user's edit.
+        if (now[i] == before[i])
+            continue;
+        sent[i] = now[i];
+        hasSent[i] = true;
+        SendAutomationValue(i, now[i]);
+        ++count;
+    }
+    return count;
+}

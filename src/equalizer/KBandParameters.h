@@ -82,6 +82,12 @@ public:
     // [user-interface] Sends the fields first .. last of band whose normalised
     // value differs from what was last sent (every field the first time).
     void SendChanged(int32_t band, int32_t first, int32_t last);
+    // [any thread] Every field's normalised value, by local index, under one band lock.
+    void ReadAll(double (&values)[ParameterCount]) const;
+    // [user-interface] Sends every field whose normalised value differs from before (what
+    // ReadAll gave ahead of a change of many bands), each in a gesture of its own unless the
+    // editor has one open; the number sent.
+    int32_t SendChangedSince(const double (&before)[ParameterCount]);
 
     // The mappings of one field, also for tests and the editor.
     static bool IsContinuous(int32_t field);

@@ -204,8 +204,9 @@ void KEqualizerAudioEffectPlugin::SetParameterLock(KSynchronizer* lock)
 
 void KEqualizerAudioEffectPlugin::ParameterChanged(int32_t)
 {
-    if (editor != nullptr)
-        RepaintEditor();
+    // Only marked: the caller may be a host or audio thread, or hold the processing lock, which
+    // painting takes while it holds the window's tree and paint locks.
+    editorRepaintPending.store(true, std::memory_order_relaxed);
 }
 
 void KEqualizerAudioEffectPlugin::UpdateProcessing()
@@ -327,6 +328,10 @@ void KEqualizerAudioEffectPlugin::InvalidateAnalyzerDisplay()
 template <class Change>
 void KEqualizerAudioEffectPlugin::ChangeBands(Change&& change)
 {
+    // The host learns of every value the command changed, as of a user's edit (its display, its
+    // automation recording, a VST3 host's own values), and of nothing else.
+    double before[KBandParameters::ParameterCount];
+    processorPlugin.bandAdapter.ReadAll(before);
     try
     {
         change();
@@ -337,6 +342,8 @@ void KEqualizerAudioEffectPlugin::ChangeBands(Change&& change)
     {
         KShowErrorDialog(failure.GetMessage(), KContentDataRef::ValueDisplayWord, editorControl, KString());
     }
+    // Also after a failure: the bands stay as far as the command got.
+    processorPlugin.bandAdapter.SendChangedSince(before);
 }
 
 void KEqualizerAudioEffectPlugin::OnInvertGains(KOnClickParams*)
@@ -480,7 +487,9 @@ int32_t KEqualizerAudioEffectPlugin::SetBlockSizeAndRate(int32_t channels, doubl
         processorPlugin.ResetChannel(channel);
     processorPlugin.outputStage.ResetGain(ProcessorPlugin::DescriptorValue(descriptors[KEqualizerParameterGain]));
     processorPlugin.SetLock(lockPointer);
-    analyzer.analyzerLock = lockPointer;
+    // Painting reads the pointer without a lock: written only when it changes.
+    if (analyzer.analyzerLock != lockPointer)
+        analyzer.analyzerLock = lockPointer;
     if (GetSampleRate() > 0.0)
         analyzer.Reconfigure(GetSampleRate(), true);
     // A host that sets up without the update of request 100 gets it before its next block.
@@ -511,6 +520,8 @@ void KEqualizerAudioEffectPlugin::Process(float** inputs, float** outputs, int32
 void KEqualizerAudioEffectPlugin::ProcessUpdate()
 {
     KGuarded("KEqualizerAudioEffectPlugin::ProcessUpdate", [&] {
+        if (editorRepaintPending.exchange(false, std::memory_order_relaxed))
+            RepaintEditor();
         if ((editorGraph != nullptr || analyzer.displayControl != nullptr) &&
             (analyzer.Enabled != 0 || analyzer.SonogramEnabled != 0))
             InvalidateAnalyzerDisplay();

@@ -114,7 +114,10 @@ public:
     ~KEqualizerAudioEffectPlugin() override;
 
     // ---- KPlugin operations
-    // [any thread] Marks the open editor for repainting.
+    // [any thread] Marks the open editor for repainting; the user-interface thread repaints it at
+    // its next ProcessUpdate. Callers may hold the plug-in's locks (a state load, the output-gain
+    // correction, a block's multiparameters), which painting takes inside the window's tree and
+    // paint locks: this never reaches a control.
     void ParameterChanged(int32_t index) override;
     // [any thread] With a known sample rate: ApplyParameters.
     void UpdateProcessing() override;
@@ -149,7 +152,8 @@ public:
     // process when it lies in 1 .. 8 (the product host's processed channels per group), else the
     // set-up's count.
     void Process(float** inputs, float** outputs, int32_t sampleCount, intptr_t fourth) override;
-    // [user-interface] Asks the analyser display to repaint while the analyser runs.
+    // [user-interface] Repaints the editor a parameter change marked, and asks the analyser display
+    // to repaint while the analyser runs.
     void ProcessUpdate() override;
     int32_t GetProperty() override { return 1; }
     // [any thread] The spectral processor size of channel 0: 32768.
@@ -161,7 +165,8 @@ public:
     void AdvanceAnalyzer(int32_t count);
 
     // ---- the editor's hooks (the editor fills them; nothing while there is none)
-    // [any thread] From loads and parameter changes as well as from the editor.
+    // [user-interface] From the editor, the editor update after host changes and the refresh
+    // posted after loads; other threads only mark or post (ParameterChanged, PostBandRefresh).
     virtual void RefreshBandControls(int32_t band);
     virtual void RepaintEditor();
     // [user-interface]
@@ -177,7 +182,8 @@ public:
     KEvent<KOnNotifyParams> bandRefreshEvent;
     // ---- end of the band controls' refresh
 
-    // ---- the actions of the editor's "Bands" panel; then the band controls and the filters follow
+    // ---- the actions of the editor's "Bands" panel; then the band controls and the filters follow,
+    // and the host is sent every band parameter the action changed (each in a gesture)
     // [user-interface] "Invert": every band's gain negated (0 dB stays 0 dB); nothing else of a
     // band changes.
     void OnInvertGains(KOnClickParams* params = nullptr);
@@ -217,7 +223,8 @@ private:
     // The analysis flag of the processing state, or the analyser's EnableWhenHidden.
     bool AnalysisWanted() const;
     // Runs a change of the bands, then the band controls and the filters follow; a KException
-    // is shown in the error dialog over the editor.
+    // is shown in the error dialog over the editor. Every band parameter it changed is sent to
+    // the host.
     template <class Change>
     void ChangeBands(Change&& change);
 
@@ -226,6 +233,8 @@ private:
     // ---- equalizer editor
     std::unique_ptr<KEqualizerEditor> editorParts;
     // ---- end of the equalizer editor
+    // A parameter changed since the editor was last repainted for one (ParameterChanged).
+    std::atomic<bool> editorRepaintPending{false};
     // ---- the band controls' refresh after a state load
     std::atomic<bool> bandRefreshPending{false};
     // ---- end of the band controls' refresh

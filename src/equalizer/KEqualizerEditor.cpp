@@ -14,15 +14,28 @@
 #include "ui/controls/KPanel.h"
 #include "ui/editors/KAreasGraph.h"
 #include "ui/window/layout/KLayoutSide.h"
+#include "ui/window/style/KStyleNames.h"
 
 namespace
 {
 constexpr int32_t GainAxisStep = 6;
 constexpr int32_t CaptionTypePanel = 1;
+constexpr int32_t CaptionTextMarginX = 2;
 
 KString Tr(const char* text) { return KTranslate(KString(text)); }
 
 KContentDataRef Text(const char* text) { return KSpectralAnalyzerAdvanced::ToolbarText(text); }
+
+// A caption button's text: the small caption bar's own font, without margins above and below, so
+// that in a button as high as the bar the letters and the frame show whole.
+KContentDataRef CaptionText(const char* text)
+{
+    KContentDataRef content(Tr(text), KContentDataRef::ValueDisplayWord);
+    KContentData& data = content.Edit();
+    data.font = KStdFontSmall;
+    data.SetSpacing(CaptionTextMarginX, 0);
+    return content;
+}
 
 KString FormatGain(KGraphEditor*, double dB)
 {
@@ -115,11 +128,11 @@ void KEqualizerEditor::BuildBandsPanel(KControl* parent)
     bandsPanel->SetCollapsed(true);
     effect.processorPlugin.BuildBandList(bandsPanel);
 
-    auto* reset = new KCaptionButton(KString("Reset"), Text("Reset"), false);
+    auto* reset = new KCaptionButton(KString("Reset"), CaptionText("Reset"), false);
     reset->SetHelp(Tr("<name>Reset button</name> restores the original equalizer settings."));
     reset->OnClick().AddHandler(&effect, &KEqualizerAudioEffectPlugin::OnReset);
     bandsPanel->AddCaptionButton(reset);
-    auto* invert = new KCaptionButton(KString("Invert"), Text("Invert"), false);
+    auto* invert = new KCaptionButton(KString("Invert"), CaptionText("Invert"), false);
     invert->SetHelp(Tr("<name>Invert button</name> inverts gains of all bands."));
     invert->OnClick().AddHandler(&effect, &KEqualizerAudioEffectPlugin::OnInvert);
     bandsPanel->AddCaptionButton(invert);

@@ -453,6 +453,18 @@ public:
     // [user-interface] The editor's size as hosts are told it: the editor's current size,
     // never below the minimal size (before the editor is made, the minimal size).
     KEditorSize GetHostEditorSize() const;
+    // [user-interface] Starts the window system unless it runs (as CreateEditor does first); false,
+    // and no editor claimed from then on, when it cannot start. Takes editorLock.
+    bool StartWindowSystem();
+    // [user-interface] The size the editor opens at, for hosts that ask before they open it (at
+    // every scan and before every opening), without making the editor: the size of the made editor
+    // as GetHostEditorSize tells it; before, the initial size of the contents, or the stored default
+    // size when there is one, never below the minimal size. 0 x 0 when only a made editor can tell
+    // (no initial size): the caller makes it then.
+    KEditorSize GetOpeningEditorSize();
+    // [user-interface] The size the editor's contents take when they are made, before a stored
+    // default size applies (PrepareEditorWindow); 0 x 0 when it is known only once they are made.
+    virtual KEditorSize GetInitialEditorSize() const { return {}; }
     // [host set-up] Stops and joins the automation-update thread (the shell and the VST3
     // adapter call it before the adapters go).
     void StopAutomationUpdates();
@@ -609,6 +621,7 @@ private:
     void BuildNameCache();
     int32_t LookUp(const KNameDictionary& cache, const KString& key) const;
     bool CreateEditorLocked();
+    bool StartWindowSystemLocked();
     // A value for the host inside the open gesture of its parameter, else inside one of its own.
     void SendValueToHost(int32_t index, double value);
 

@@ -280,6 +280,39 @@ KEditorSize KAudioPlugin::GetHostEditorSize() const
     return size;
 }
 
+KEditorSize KAudioPlugin::GetOpeningEditorSize()
+{
+    if (editor != nullptr)
+        return GetHostEditorSize();
+    // What PrepareEditorWindow makes of the contents' size: the same while the contents fit the
+    // minimal size (they are laid out for the product's own size).
+    KEditorSize size = GetInitialEditorSize();
+    if (size.width <= 0 || size.height <= 0)
+        return {};
+    const KEditorSize stored = GetDefaultSize();
+    if (stored.width > 0)
+        size = stored;
+    const KEditorSize minimal = GetMinimalEditorSize();
+    return {std::max(size.width, minimal.width), std::max(size.height, minimal.height)};
+}
+
+bool KAudioPlugin::StartWindowSystem()
+{
+    return KGuarded("KAudioPlugin::StartWindowSystem", false, [&] {
+        KScopedLock hold(editorLock);
+        return StartWindowSystemLocked();
+    });
+}
+
+bool KAudioPlugin::StartWindowSystemLocked()
+{
+    if (IsWindowSystemAvailable() || InitializeKWindows())
+        return true;
+    // Hosts asking again are told there is no editor (no window they could not size).
+    windowSystemFailed_.store(true, std::memory_order_release);
+    return false;
+}
+
 bool KAudioPlugin::InitializeKWindows()
 {
     KAudioPluginEditorHost* host = GetEditorHost();
@@ -304,12 +337,8 @@ bool KAudioPlugin::CreateEditorLocked()
 {
     if (editor != nullptr)
         return false;
-    if (!IsWindowSystemAvailable() && !InitializeKWindows())
-    {
-        // Hosts asking again are told there is no editor (no window they could not size).
-        windowSystemFailed_.store(true, std::memory_order_release);
+    if (!StartWindowSystemLocked())
         return false;
-    }
 
     KModule* module = KGetModule();
     const KString name = module != nullptr ? module->GetDataFolderName() : KString();

@@ -417,8 +417,9 @@ void KAudioPlugin::PrepareEditorWindow()
     {
         editor->ComputeMinimalSizeTree();
         editor->sized = true;
-        editor->SetSize(std::max(size.width, editor->GetMinimalWidth()),
-                        std::max(size.height, editor->GetMinimalHeight()));
+        // Never below what hosts are told it is at least (the product's own size included).
+        const KEditorSize minimal = GetMinimalEditorSize();
+        editor->SetSize(std::max(size.width, minimal.width), std::max(size.height, minimal.height));
     }
     editor->FindInitialFocus();
     editor->UpdateLayout();

@@ -32,12 +32,17 @@ KAdapterMultiParameter::KAdapterMultiParameter(KAudioEffectPluginToAudioPluginAd
     : KMultiParameter(host, index), adapter_(adapter)
 {
     rebuildEvent_.AddHandler(this, &KAdapterMultiParameter::OnRebuildPosted);
+    deleteEvent_.AddHandler(this, &KAdapterMultiParameter::OnDeletePosted);
+    retiredEvent_.AddHandler(this, &KAdapterMultiParameter::OnRetiredPosted);
 }
 
 KAdapterMultiParameter::~KAdapterMultiParameter()
 {
     rebuildEvent_.CancelPending();
+    deleteEvent_.CancelPending();
+    retiredEvent_.CancelPending();
     DeleteEditorWindow();
+    retiredWindows_.clear();
     learnMenu_.reset();
 }
 
@@ -45,6 +50,8 @@ void KAdapterMultiParameter::CloseEditor() { adapter_.CloseMultiParameterEditor(
 
 void KAdapterMultiParameter::OnTargetsRebuilt()
 {
+    if (OnUserInterfaceThread() && adapter_.DeferMultiParameterPanel())
+        return;
     if (OnUserInterfaceThread())
         adapter_.BuildMultiParameterPanel();
     else
@@ -151,7 +158,39 @@ void KAdapterMultiParameter::SetEditorWindow(KControl* window)
 void KAdapterMultiParameter::DeleteEditorWindow()
 {
     openEditor_ = nullptr;
+    if (autoGainRunning_ && editorWindow_ != nullptr && editorWindow_.get() == autoGainOwner_)
+    {
+        // Its "Auto-gain" handler is further up the stack: the window only closes now.
+        autoGainStop_ = true;
+        retiredWindows_.push_back(std::move(editorWindow_));
+        KControl* window = retiredWindows_.back().get();
+        KGuarded(KHere(), [&] { window->CloseOwnedAndSelf(); });
+        return;
+    }
     editorWindow_.reset();
+}
+
+void KAdapterMultiParameter::PostDeleteEditorWindow() { deleteEvent_.Post(KOnNotifyParams{}); }
+
+void KAdapterMultiParameter::OnDeletePosted(KOnNotifyParams*)
+{
+    KGuarded(KHere(), [&] { DeleteEditorWindow(); });
+}
+
+void KAdapterMultiParameter::FinishAutoGain()
+{
+    autoGainRunning_ = false;
+    autoGainOwner_ = nullptr;
+    autoGainStop_ = false;
+    if (!retiredWindows_.empty())
+        retiredEvent_.Post(KOnNotifyParams{});
+}
+
+void KAdapterMultiParameter::OnRetiredPosted(KOnNotifyParams*)
+{
+    // A run that started since keeps its own window.
+    KControl* running = autoGainRunning_ ? autoGainOwner_ : nullptr;
+    std::erase_if(retiredWindows_, [&](const std::unique_ptr<KControl>& w) { return w.get() != running; });
 }
 
 void KAdapterMultiParameter::OnEditorClosed(KOnNotifyParams* params)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/KEvent.h"
 #include "shell/KMultiParameter.h"
@@ -15,6 +16,7 @@
 class KAudioEffectPluginToAudioPluginAdapter;
 class KControl;
 class KMenu;
+class KProgressWindow;
 
 class KAdapterMultiParameter : public KMultiParameter, public KEventTarget
 {
@@ -61,10 +63,44 @@ public:
     // The window becomes the slot's (the one there before is deleted) and the open editor; its
     // closing clears the open editor.
     void SetEditorWindow(KControl* window);
-    // Clears the open editor, then deletes the slot's window.
+    // Clears the open editor, then deletes the slot's window. The window whose "Auto-gain" runs
+    // (its handler is on the stack below the message that got here) is closed at once but deleted
+    // only once the run returned, and the run stops at its next step.
     void DeleteEditorWindow();
+    // [any thread] DeleteEditorWindow, posted to the user-interface thread (a state load of the
+    // host reads new targets: the window showing the old ones goes, no control is touched here).
+    void PostDeleteEditorWindow();
     KControl* GetEditorWindow() const { return editorWindow_.get(); }
     KControl* GetOpenEditor() const { return openEditor_; }
+
+    // ---- the bank commands of the editor window (KMultiParameterBankCommands.cpp)
+    // "Auto-gain" counts 40 steps of this many milliseconds per bank.
+    static constexpr int32_t AutoGainStepsPerBank = 40;
+    static constexpr int32_t AutoGainStepMilliseconds = 100;
+    // Identifiers of the bank process menu from this on (and negative ones) are not banks.
+    static constexpr int32_t MoveToBankCommandEnd = 100;
+    // The pause between two "Auto-gain" steps while the AGC settles on the audio the host plays;
+    // progress is the open progress window.
+    using BankGainWait = void (*)(KAudioEffectPluginToAudioPluginAdapter& adapter, KProgressWindow* progress,
+                                  int32_t milliseconds);
+    // [any thread] Installs the pause (null: KSleep); the previous one is returned.
+    static BankGainWait SetBankGainWait(BankGainWait wait);
+    // [user-interface] "Auto-gain": with the AGC on, each bank in turn drives the targets for 40
+    // steps under a cancellable progress window over owner, then the output gain takes the AGC's
+    // factor (only a finite factor above 0) and the bank records every target's value. The AGC
+    // flag is put back, the strip refreshed and the window closed also when the user cancels;
+    // then "Processing has been cancelled." goes on to the caller as a KException. A click that
+    // reaches it again while it runs (or "Move to bank") does nothing.
+    void AutoGain(KControl* owner);
+    // [user-interface] "Auto-gain" runs (its progress window is open).
+    bool IsAutoGainRunning() const { return autoGainRunning_; }
+    // [user-interface] "Move to bank": bank's values of every target move to target, the banks
+    // between shift by one towards bank; the value goes to target's position. A target of 100 or
+    // more, or a negative one, does nothing.
+    void MoveToBank(int32_t bank, int32_t target);
+    // [user-interface] "Set current value as defaut": the default of the value := the value; the
+    // strip follows.
+    void SetCurrentValueAsDefault();
 
     // The learn menu's texts.
     static const char* const LearnText;
@@ -80,10 +116,21 @@ private:
     void OnEditorClosed(KOnNotifyParams* params);
     void OnLearnMenuClosed(KOnNotifyParams* params);
     void OnRebuildPosted(KOnNotifyParams* params);
+    void OnDeletePosted(KOnNotifyParams* params);
+    void OnRetiredPosted(KOnNotifyParams* params);
+    // The end of "Auto-gain": the windows closed meanwhile are deleted once the handler returned.
+    void FinishAutoGain();
 
     KAudioEffectPluginToAudioPluginAdapter& adapter_;
     std::unique_ptr<KControl> editorWindow_;
     KControl* openEditor_ = nullptr;
     std::unique_ptr<KMenu> learnMenu_;
     KEvent<KOnNotifyParams> rebuildEvent_;
+    bool autoGainRunning_ = false;       // the progress window pumps messages while it runs
+    KControl* autoGainOwner_ = nullptr;  // the window "Auto-gain" runs for
+    bool autoGainStop_ = false;          // the progress window's cancel flag
+    // Editor windows closed while "Auto-gain" ran for them, deleted by a posted event.
+    std::vector<std::unique_ptr<KControl>> retiredWindows_;
+    KEvent<KOnNotifyParams> deleteEvent_;
+    KEvent<KOnNotifyParams> retiredEvent_;
 };

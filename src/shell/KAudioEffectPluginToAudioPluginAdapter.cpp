@@ -56,7 +56,20 @@ float PeakOf(const float* samples, int32_t count)
     return peak;
 }
 
+// The adapter whose state this thread loads under the plug-in's locks, and where a strip rebuild
+// asked for meanwhile is noted.
+thread_local const KAudioEffectPluginToAudioPluginAdapter* lockedLoad = nullptr;
+thread_local bool* lockedLoadPanel = nullptr;
+
 }  // namespace
+
+bool KAudioEffectPluginToAudioPluginAdapter::DeferMultiParameterPanel() const
+{
+    if (lockedLoad != this || lockedLoadPanel == nullptr)
+        return false;
+    *lockedLoadPanel = true;
+    return true;
+}
 
 // ---------------------------------------------------------------- construction
 
@@ -168,15 +181,23 @@ void KAudioEffectPluginToAudioPluginAdapter::CreateParameters()
     KParameterList& list = *effectHost->parameters;
     KParameterFactory::CreateParameters(*this, list, effect, parameterIndex, &parameterPanel, KString(),
                                         &processingLock);
-    transportWantedByEffect = (list.flags & KEffectInformation::WantsTransport) != 0;
-    transportWanted = transportWantedByEffect;
-    parameterRebuild = parameterRebuild || (list.flags & KEffectInformation::RebuildsParameters) != 0;
-    hasTemporaryParameters = hasTemporaryParameters || (list.flags & KParameterList::FlagFurtherLists) != 0;
+    // A rebuild runs this again while the host's audio thread reads the switches outside the
+    // plug-in's locks (before each block): they are written only when they change.
+    const bool wantsTransport = (list.flags & KEffectInformation::WantsTransport) != 0;
+    if (transportWantedByEffect != wantsTransport)
+        transportWantedByEffect = wantsTransport;
+    if (transportWanted != wantsTransport)
+        transportWanted = wantsTransport;
+    if ((list.flags & KEffectInformation::RebuildsParameters) != 0 && !parameterRebuild)
+        parameterRebuild = true;
+    if ((list.flags & KParameterList::FlagFurtherLists) != 0 && !hasTemporaryParameters)
+        hasTemporaryParameters = true;
 }
 
 void KAudioEffectPluginToAudioPluginAdapter::CreateAdditionalParameters()
 {
     CreateMultiParameterParameters();
+    FollowMultiParameterParameters();
     CreateMIDIControllerParameters();
     KParameterFactory::CreateCustomParameter(*this, previousPresetTrigger, KString(), TriggerFlagWord);
     KParameterFactory::CreateCustomParameter(*this, nextPresetTrigger, KString(), TriggerFlagWord);
@@ -265,6 +286,9 @@ void KAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI(KOnNotifyParams*)
         if (effect == nullptr)
             return;
         InitProcessingActivePresets();
+        // A load from any thread: the edit mode it brought and its named multiparameters show.
+        if (activePresetsPagesStale.exchange(false))
+            ApplyEditMode();
     });
 }
 
@@ -572,7 +596,14 @@ bool KPresetOwnerTraits<KAudioEffectPluginToAudioPluginAdapter>::Store(KAudioEff
 
 // ---------------------------------------------------------------- state and presets
 
-void KAudioEffectPluginToAudioPluginAdapter::Store(KXMLStorage& context) { StoreSettings(context); }
+void KAudioEffectPluginToAudioPluginAdapter::Store(KXMLStorage& context)
+{
+    // A state read brings other targets: the multiparameter windows go (posted, as the host may
+    // read it on any thread).
+    if (!context.IsStoring())
+        PostCloseMultiParameterEditors();
+    StoreSettings(context);
+}
 
 void KAudioEffectPluginToAudioPluginAdapter::StoreSettings(KXMLStorage& context)
 {
@@ -580,6 +611,7 @@ void KAudioEffectPluginToAudioPluginAdapter::StoreSettings(KXMLStorage& context)
     if (effect == nullptr || item == nullptr)
         return;
     const bool loading = !context.IsStoring();
+    bool panelPending = false;  // a strip rebuild the load asked for under the locks
     // Runs when the effect's part is done or raised: a damaged effect part must not leave the
     // shell's parts from another state, and whatever was read is processed. Destroyed before
     // the locks are released, so all of it happens under them.
@@ -595,6 +627,7 @@ void KAudioEffectPluginToAudioPluginAdapter::StoreSettings(KXMLStorage& context)
             if (loading)
             {
                 self.parametersChangedFlag.store(true);
+                self.activePresetsPagesStale.store(true);
                 self.InitProcessing();
             }
         }
@@ -609,9 +642,27 @@ void KAudioEffectPluginToAudioPluginAdapter::StoreSettings(KXMLStorage& context)
         }
         KScopedLock editing(editorLock);
         KScopedLock processing(processingLock);
+        struct LoadMark
+        {
+            const KAudioEffectPluginToAudioPluginAdapter* previous = lockedLoad;
+            bool* previousPanel = lockedLoadPanel;
+            LoadMark(const KAudioEffectPluginToAudioPluginAdapter* self, bool* panel)
+            {
+                lockedLoad = self;
+                lockedLoadPanel = panel;
+            }
+            ~LoadMark()
+            {
+                lockedLoad = previous;
+                lockedLoadPanel = previousPanel;
+            }
+        } mark{this, &panelPending};
         Finish finish{*this, context, true};
         effect->LoadSettings(item);
     }
+    if (panelPending)
+        KGuarded("KAudioEffectPluginToAudioPluginAdapter::BuildMultiParameterPanel",
+                 [&] { BuildMultiParameterPanel(); });
     // The runtime's part: the editor follows the loaded settings.
     KAudioPlugin::Store(context);
 }

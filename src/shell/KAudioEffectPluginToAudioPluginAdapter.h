@@ -30,6 +30,7 @@ class KXMLStorage;
 class KXMLItem;
 class KControl;
 class KMultiParameterSet;
+class KMIDIControllers;
 class KBitmap;
 class KCaptionButton;
 struct KOnClickParams;
@@ -292,6 +293,10 @@ public:
     // [user-interface] The strip's captions and visible controls, then every multiparameter's
     // controls; nothing before the strip exists.
     void BuildMultiParameterPanel();
+    // [user-interface] True while this thread loads a state into the adapter under its locks: the
+    // strip is then rebuilt once the locks are released (its controls take the window's lock, which
+    // painting holds while it reads values under the processing lock), and the caller does nothing.
+    bool DeferMultiParameterPanel() const;
     // [user-interface] One multiparameter's strip and page controls follow its value and switch.
     void UpdateMultiParameterControls(int32_t index);
     // The multiparameters the editor shows; none in the plain shell.
@@ -372,6 +377,9 @@ public:
     std::vector<ActivePreset> activePresets;
     bool activePresetsEdit = false;  // "Edit" of the state: the full editor shows
     bool appliedEditMode = false;
+    // [any thread] Set by every settings load: the pages show another edit mode or other named
+    // multiparameters, and the editor's next set-up on its thread applies them (ApplyEditMode).
+    std::atomic<bool> activePresetsPagesStale{false};
     int32_t currentActivePreset = 0;              // "CurrentActivePreset" of the state
     int32_t activePresetSelection = 0;            // the selector's index (inside the list)
     KControl* activePresetsPage = nullptr;        // "ActivePresets"
@@ -390,12 +398,22 @@ public:
     void OpenMultiParameterEditor(int32_t index);
     // [user-interface] Closes and deletes multiparameter index's editor window.
     void CloseMultiParameterEditor(int32_t index);
+    // [any thread] A state read: the four multiparameter editor windows are closed and deleted on
+    // the user-interface thread (posted).
+    void PostCloseMultiParameterEditors();
+    // [host set-up] After the multiparameters' host parameters were made: a host change of a
+    // value refreshes its strip controls and editor highlight, a change of any other of them makes
+    // the open editor windows re-read their controls (both on the user-interface thread).
+    void FollowMultiParameterParameters();
+    void OnMultiParameterValueChanged(KOnNotifyParams* params);    // [user-interface]
+    void OnMultiParameterSettingChanged(KOnNotifyParams* params);  // [user-interface]
     // [user-interface] The learn menu of multiparameter index at the anchor (while it learns: stops
     // learning, no menu).
     void ShowLearnMenu(int32_t index, KControl* anchor);
     // [user-interface] The modal parameter selector over parent; the chosen parameter index, or -1.
     // Raises KException "Unknown item to set." when no parameter has the index current.
     int32_t ShowParameterSelector(KControl* parent, int32_t current);
+    class MultiParameterEditor;  // shell/KAudioEffectPluginToAudioPluginAdapterMultiParameterEditor.h
     // Makes the editor window of multiparameter index (the multiparameter editor installs it);
     // null makes none. The window belongs to the multiparameter's editor slot.
     using MultiParameterEditorFactory = KControl* (*)(KAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index);
@@ -408,6 +426,24 @@ public:
     // ones between shift by one. The host parameters stay in place: each drives whichever
     // multiparameter holds its position. Then the strip is rebuilt.
     void ReorderMultiParameter(int32_t index, int32_t position);
+    // [user-interface] The "MIDI settings" window (shell/KAudioEffectPluginToAudioPluginAdapterControllerEditor.h):
+    // opens it, or brings the open one forward; row >= 0 selects that controller row and learn arms
+    // its Learn.
+    class ControllerEditor;
+    void OpenControllerEditor(int32_t row, bool learn);
+    // [user-interface] Deletes the MIDI settings window (the editor is going).
+    void CloseControllerEditor();
+    // The MIDI assignments the MIDI settings window edits; none in the plain shell (no window).
+    virtual KMIDIControllers* GetMIDIControllers() { return nullptr; }
+    // The MIDI settings window while it is open (null once the user closed it), and the window
+    // the adapter owns until a new one replaces it or the editor goes.
+    ControllerEditor* controllerEditor = nullptr;
+    struct ControllerEditorSlot
+    {
+        ControllerEditor* window = nullptr;
+        ~ControllerEditorSlot();
+        void Reset();
+    } ownedWindow;
     // [user-interface] The learn menu's "Attach MIDI controller": a free controller record for the
     // named parameter, armed for MIDI learn. Raises KException when none is free; nothing in the
     // plain shell, which has no controller tables.

@@ -39,6 +39,10 @@ constexpr const char* MetersHelp =
     "value. <p><value>In</value> shows an input peak meter. <p><value>Out</value> shows an output peak "
     "meter. It is recommended to keep the output below 0dB.";
 
+// The selector shows an entry's name on one line: a longer one is cut there (a name of a megabyte
+// would hold up every paint of the editor).
+constexpr int MaxShownNameLength = 64;
+
 KContentDataRef EditContent()
 {
     return KContentDataRef::FromTextAndIcon(KTranslate(KString("Edit")), KStdIconProcess, KContentData::PictureLeft);
@@ -117,8 +121,10 @@ void Adapter::LoadActivePresetsFile(bool applyFirst)
         {
             if (static_cast<int32_t>(activePresets.size()) >= MaxActivePresets)
                 break;
-            activePresets.push_back(
-                ActivePreset{prefix + preset->GetAttributeOrDefault(KString("Name"), KString()), preset->GetText()});
+            KString name = prefix + preset->GetAttributeOrDefault(KString("Name"), KString());
+            if (name.Length() > MaxShownNameLength)
+                name = name.Mid(0, MaxShownNameLength);
+            activePresets.push_back(ActivePreset{name, preset->GetText()});
         }
     });
     if (applyFirst)

@@ -12,6 +12,7 @@
 #include "io/KModule.h"
 #include "plugin/KUnitValues.h"
 #include "shell/KAudioEffectPluginToAudioPluginAdapter.h"
+#include "shell/KAudioEffectPluginToAudioPluginAdapterMultiParameterEditor.h"
 #include "shell/KMultiParameter.h"
 #include "shell/KPluginParametersExt.h"
 #include "ui/controls/KButton.h"
@@ -531,7 +532,12 @@ void Adapter::OnMultiParameterSwitch(KOnClickParams* params)
         if (set == nullptr || index < 0 || index >= KMultiParameterSet::Count)
             return;
         KMultiParameter& multi = (*set)[index];
-        multi.Trigger();
+        {
+            // The blocks read the switch under the processing lock (SyncSwitching), as every value path
+            // changes it.
+            KScopedLock processing(processingLock);
+            multi.Trigger();
+        }
         if (multi.automationAdapter != nullptr)
             multi.automationAdapter->SendAllAutomation();
         BuildMultiParameterPanel();
@@ -575,7 +581,14 @@ void Adapter::OnMultiParameterControlChanged(KOnNotifyParams* params)
 void Adapter::BuildMultiParameterPanel()
 {
     KMultiParameterSet* set = GetMultiParameterSet();
-    if (!multiParameterStripBuilt || set == nullptr)
+    if (set != nullptr && !multiParameterStripBuilt)
+    {
+        // No strip (yet): the open editor windows still follow loaded targets and values.
+        for (int32_t i = 0; i < KMultiParameterSet::Count; ++i)
+            UpdateMultiParameterControls(i);
+        return;
+    }
+    if (set == nullptr)
         return;
     for (int32_t i = 0; i < KMultiParameterSet::Count; ++i)
     {
@@ -602,7 +615,12 @@ void Adapter::BuildMultiParameterPanel()
 void Adapter::UpdateMultiParameterControls(int32_t index)
 {
     KMultiParameterSet* set = GetMultiParameterSet();
-    if (!multiParameterStripBuilt || set == nullptr || index < 0 || index >= KMultiParameterSet::Count)
+    if (set == nullptr || index < 0 || index >= KMultiParameterSet::Count)
+        return;
+    // The open editor's bank highlight follows every change of the value at once.
+    if (auto* open = dynamic_cast<MultiParameterEditor*>(GetOpenMultiParameterEditor(index)))
+        open->HighlightBanks();
+    if (!multiParameterStripBuilt)
         return;
     KMultiParameter& multi = (*set)[index];
     MultiParameterControls& controls = multiParameterControls[index];

@@ -172,6 +172,59 @@ void KAudioEffectPluginToAudioPluginAdapter::CloseMultiParameterEditor(int32_t i
         m->DeleteEditorWindow();
 }
 
+void KAudioEffectPluginToAudioPluginAdapter::PostCloseMultiParameterEditors()
+{
+    for (int32_t i = 0; i < KMultiParameterSet::Count; ++i)
+        if (KAdapterMultiParameter* m = EditorMultiParameter(*this, i))
+            m->PostDeleteEditorWindow();
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::FollowMultiParameterParameters()
+{
+    KMultiParameterSet* set = GetMultiParameterSet();
+    if (set == nullptr)
+        return;
+    // A host change of a parameter with a change handler reaches it through the editor update,
+    // posted to the user-interface thread.
+    using Self = KAudioEffectPluginToAudioPluginAdapter;
+    const auto follow = [&](KParameterInfo& info, void (Self::*handler)(KOnNotifyParams*)) {
+        if (auto* parameter = dynamic_cast<ParameterBaseCustom*>(info.customParameter))
+            parameter->changeEvent.AddHandler(this, handler);
+    };
+    for (int32_t i = 0; i < KMultiParameterSet::Count; ++i)
+    {
+        KMultiParameter& m = (*set)[i];
+        follow(m.Value, &Self::OnMultiParameterValueChanged);
+        KMultiParameterParameter& first = m.GetTarget(0);
+        for (KParameterInfo* d : {&first.Value, &first.MaxValue, &first.Range, &m.switchTime})
+            follow(*d, &Self::OnMultiParameterSettingChanged);
+        for (int32_t j = 0; j < KMultiParameter::EditSlots; ++j)
+            for (int32_t c = 0; c < 3; ++c)
+                follow(m.EditValue(j, c), &Self::OnMultiParameterSettingChanged);
+    }
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::OnMultiParameterValueChanged(KOnNotifyParams* params)
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::OnMultiParameterValueChanged", [&] {
+        KMultiParameterSet* set = GetMultiParameterSet();
+        if (set == nullptr || params == nullptr)
+            return;
+        for (int32_t i = 0; i < KMultiParameterSet::Count; ++i)
+            if (params->sender != nullptr && params->sender == static_cast<KObject*>((*set)[i].Value.customParameter))
+                UpdateMultiParameterControls(i);
+    });
+}
+
+void KAudioEffectPluginToAudioPluginAdapter::OnMultiParameterSettingChanged(KOnNotifyParams*)
+{
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::OnMultiParameterSettingChanged", [&] {
+        for (int32_t i = 0; i < KMultiParameterSet::Count; ++i)
+            if (KControl* open = GetOpenMultiParameterEditor(i))
+                open->Actualise();
+    });
+}
+
 KControl* KAudioEffectPluginToAudioPluginAdapter::GetOpenMultiParameterEditor(int32_t index)
 {
     KAdapterMultiParameter* m = EditorMultiParameter(*this, index);
@@ -180,6 +233,7 @@ KControl* KAudioEffectPluginToAudioPluginAdapter::GetOpenMultiParameterEditor(in
 
 void KAudioEffectPluginToAudioPluginAdapter::CloseEditorWindows()
 {
+    CloseControllerEditor();
     for (int32_t i = 0; i < KMultiParameterSet::Count; ++i)
         if (KAdapterMultiParameter* m = EditorMultiParameter(*this, i))
         {

@@ -22,6 +22,7 @@
 #include "presets/KSignalGeneratorParameterEditors.h"
 #include "presets/KStepSequencerEditor.h"
 #include "presets/windows/KPresetWindow.h"
+#include "shell/KAudioEffectPluginToAudioPluginAdapterMultiParameterEditor.h"
 #include "shell/KKelvaneAudioEffectPluginABCDEditor.h"
 #include "shell/KMIDIControllerParameters.h"
 #include "ui/controls/KControl.h"
@@ -228,6 +229,8 @@ bool KKelvaneAudioEffectPlugin::InitializeKWindows()
     KInstallValueMenus();
     KInstallEditMenus();
     KInstallClipboardManagerFiles();
+    // A click on a multiparameter's strip button opens its editor window.
+    MultiParameterEditor::Install();
     // The special parameters' editors bind to their adapters and repaint on host changes; the
     // signal generator's family is served by the presets layer's side.
     KInstallObjectParameterEditors();
@@ -285,11 +288,14 @@ void KKelvaneAudioEffectPlugin::DestroyEditorContents()
     // Program changes stop selecting slots before the editor goes; one still pending is dropped.
     programSelectsSlot.store(false, std::memory_order_release);
     pendingProgramSlot.store(-1, std::memory_order_release);
+    // The settings window shows and changes the editor's settings: it goes before them.
+    CloseSettingsWindow();
     // Nothing points at the header's controls once they go; a menu still open goes first.
     slotSelector = nullptr;
     upsamplingSwitcher = nullptr;
     channelModeButton = nullptr;
     channelModeMenu.reset();
+    mainMenu.reset();
     // Before the controls go: open gestures end, and nothing refreshes a control that went.
     editorBindings.Clear();
     KProductHostShell::DestroyEditorContents();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/KEvent.h"
 #include "core/KString.h"
@@ -39,6 +40,7 @@ template <class T>
 struct KOnItemParams;
 class KKelvaneAudioEffectPlugin;
 struct KOnClickParams;
+struct KSubmissionOptions;
 
 // The gain levelling batch: what became of the presets it went through.
 struct KPresetLevellingResult
@@ -190,15 +192,41 @@ public:
     KMultiParameterSet* GetMultiParameterSet() override { return &multiParameters; }
 
     // ---- the learn menu's "Attach MIDI controller"
-    // [user-interface] The controller tables bind a free record to the parameter and arm MIDI learn
-    // for it; raises KException "Sorry, all controllers are already in use.".
+    // [user-interface] The controller tables bind a free record to the parameter, then the MIDI
+    // settings window opens at its row with Learn lit; raises KException "Sorry, all controllers
+    // are already in use.".
     void AttachMIDIController(const KString& parameterName) override
     {
-        midiControllers.AttachMIDIController(parameterName);
+        const int32_t row = midiControllers.AttachMIDIController(parameterName);
+        // The window learns from the posted arrivals on the user-interface thread; the tables'
+        // own one-shot learning would write the record from the audio thread.
+        midiControllers.StopLearning();
+        OpenControllerEditor(row, true);
     }
+    KMIDIControllers* GetMIDIControllers() override { return &midiControllers; }
 
     // ---- the editor header (KKelvaneAudioEffectPluginEditor.cpp)
     class ABCDEditor;  // the A/B/C/D morph window (shell/KKelvaneAudioEffectPluginABCDEditor.h)
+    // The settings window (shell/KKelvaneAudioEffectPluginSettingsWindow.h).
+    class SettingsWindow;
+    // [user-interface] The main menu's "Settings": a new settings window replaces the previous
+    // one, RefreshEditorControl runs when it closes; shown over the editor window, no modal loop.
+    // Nothing without an editor window; a window still running its exchange or its surround
+    // window stays.
+    void OpenSettingsWindow();
+    // [user-interface] Deletes the settings window (a busy one hides and waits, see
+    // SettingsWindow::IsBusy); its close no longer refreshes the editor. The editor's teardown
+    // runs it before the editor's controls go.
+    void CloseSettingsWindow();
+    // The current settings window (owned; null when there is none), and those that had to wait
+    // for their running handler when they went (owned; linked through nextRetired).
+    struct SettingsWindowSlot
+    {
+        SettingsWindow* window = nullptr;
+        SettingsWindow* retired = nullptr;
+        void Reset();
+        ~SettingsWindowSlot();
+    } settingsWindow;
     // How OnPresetMorph runs the morph window over its owner: its modal result (1 accepted).
     // ShowModal unless a test installs its own.
     using MorphEditorRunner = int32_t (*)(ABCDEditor& window, KControl* owner);
@@ -216,9 +244,54 @@ public:
     void OnChannelModeButton(KOnItemParams<KCaptionButton*>* params);
     // [user-interface] The menu closed: a chosen mode is applied, then RefreshEditorControl.
     void OnChannelModeChosen(KOnNotifyParams* params);
-    // [user-interface] The main menu of "settings" (it comes with the product's last windows:
-    // nothing opens yet).
+    // ---- the main menu (KKelvaneAudioEffectPluginMainMenu.cpp)
+    // The commands of the main menu's rows.
+    enum MainMenuCommand : int32_t
+    {
+        MenuMIDISettings = 0,
+        MenuStyle = 1,
+        MenuHome = 10,
+        MenuContactSupport = 11,
+        MenuMailSupport = 12,
+        MenuTutorials = 13,
+        MenuCheckForUpdates = 15,
+        MenuSettings = 20,
+        MenuSetDefaultSize = 21,
+        MenuSetDefaultSettings = 22,
+        MenuResetDefaultSize = 23,
+        MenuEditorModeFirst = 30,  // 30 "Sliders", 31 "Knobs", 32 "Buttons"
+        MenuEditorModeLast = 32,
+    };
+    // [user-interface] The "settings" caption button: the main menu "MixerModeMenu" over the
+    // editor window (a new one replaces the previous one), no modal loop; the chosen row's command
+    // runs once the menu has closed (ExecuteMainMenuCommand). A KException shows in the error
+    // dialog.
     void BuildMainMenu(KOnItemParams<KCaptionButton*>* params);
+    // [user-interface] Runs the command (any other identifier does nothing); a KException shows in
+    // the error dialog over the editor window.
+    void ExecuteMainMenuCommand(int32_t command);
+    // [user-interface] Asks the maker's server for the newest version: the request runs on the
+    // network worker under a progress window while the editor keeps handling its messages; then
+    // the answer, the question that offers the download page, or the connection message.
+    void CheckForUpdates();
+    // [user-interface] The note form modally over the editor window, then the note posted to the
+    // maker's server (on the network worker, as above) and the success or the error message.
+    void ShowNoteForm();
+    // [user-interface] The mail composer for the maker's support address.
+    void MailSupport();
+    // The longest version text an update check's reply may name.
+    static constexpr int32_t MaxVersionLength = 64;
+    // The most bytes of an update check's reply that are read.
+    static constexpr int32_t MaxUpdateReplyBytes = 4096;
+    // [any thread] The version line of an update check's reply as it may be shown: blanks trimmed,
+    // 1 .. MaxVersionLength ASCII digits, letters and dots with at least one digit; anything else
+    // gives an empty text (no usable version).
+    static KString ReadableVersion(const std::string& line);
+    // [host set-up] How the update check and the note form reach the server from now on (the
+    // cancel flag is the network job's); the previous options are returned.
+    static KSubmissionOptions SetMainMenuNetworkOptions(const KSubmissionOptions& options);
+    // The last main menu (owned; a new one replaces it).
+    std::unique_ptr<KMenu> mainMenu;
     // [user-interface] The "Morph" command: the current slot keeps the live state, the morph
     // window runs modally; accepted on A..D the user may move the result to E, anything else
     // brings the settings from before back.
@@ -243,8 +316,8 @@ public:
 
     // The loaded effect (null before Initialize).
     KAudioEffectPlugin* GetEffect() const { return effect; }
-    // The default editor size handed to Initialize.
-    KEditorSize GetInitialEditorSize() const { return defaultEditorSize; }
+    // The default editor size handed to Initialize: the contents' size before a stored one applies.
+    KEditorSize GetInitialEditorSize() const override { return defaultEditorSize; }
 
     // ---- KSettingsSlotsOwner
     // [host set-up | user-interface] StoreSettings takes the locks.
@@ -275,12 +348,22 @@ private:
     // [user-interface] Takes the pending program's slot and selects it (in the slot selector when
     // the editor has one).
     void OnSlotSwitch(KOnNotifyParams*);
+    // [user-interface] The main menu closed: a chosen command is posted, so that it runs outside
+    // the menu's own handling (its dialogs and a rebuilt editor never run inside it).
+    void OnMainMenuClosed(KOnNotifyParams* params);
+    // [user-interface] The posted command runs.
+    void OnMainMenuCommand(KOnNotifyParams* params);
+    KEvent<KOnNotifyParams> mainMenuCommandEvent;
+    int32_t pendingMainMenuCommand = -1;
+    bool mainMenuCommandBound = false;
 };
 
 // ---------------------------------------------------------------- shared by both host roads
 
 // The product's names and the default editor size.
 inline constexpr const char* KProductName = "KOrvanta";
+// The version the update check compares the server's newest with.
+inline constexpr const char* KProductVersion = "7.10";
 inline constexpr const char* KMakerName = "Kelvane";
 inline constexpr int32_t KDefaultEditorWidth = 560;
 inline constexpr int32_t KDefaultEditorHeight = 560;

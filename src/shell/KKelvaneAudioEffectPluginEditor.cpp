@@ -34,6 +34,13 @@ using Product = KKelvaneAudioEffectPlugin;
 
 constexpr const char* ProductVersionText = "7.10";
 constexpr int32_t UpsamplingMinimalWidth = 60;
+// The strip is as compact as the analyser's toolbar above it, so that the whole row fits the
+// editor's default width: a word keeps a pixel beside it inside the button's frame, an icon none,
+// and the controls stand two pixels closer than the style spaces a row.
+constexpr int32_t StripWordMarginX = 1;
+constexpr int32_t StripIconMarginX = 0;
+constexpr int32_t StripMarginY = 2;
+constexpr int32_t StripTighterSpacing = -2;
 // The "ChannelMode" caption button's client width, which every mode's short name fits.
 constexpr int32_t ChannelModeButtonWidth = 36;
 constexpr int32_t SurroundMode = KAudioPlugin::ModeSurround;
@@ -88,6 +95,20 @@ KString Documentation(const char* name)
 }
 
 KString Tr(const char* text) { return KTranslate(KString(text)); }
+
+// A strip button's word, or its standard icon, with the strip's margins.
+KContentDataRef StripWord(const KString& text, int32_t font = -1)
+{
+    KContentDataRef content = TextContent(text, font);
+    content.Edit().SetSpacing(StripWordMarginX, StripMarginY);
+    return content;
+}
+KContentDataRef StripIcon(int32_t icon)
+{
+    KContentDataRef content = KContentDataRef::FromIcon(icon);
+    content.Edit().SetSpacing(StripIconMarginX, StripMarginY);
+    return content;
+}
 
 template <class Handler>
 KButton* StripButton(KControl* parent, KLayout* row, const char* id, const KContentDataRef& content, Product* host,
@@ -175,6 +196,7 @@ void KKelvaneAudioEffectPlugin::BuildEditorHeader()
         layouts.Move(layouts.Count() - 1, 0);
     }
     auto* row = new KLayoutTop(strip);
+    row->SetSpace(StripTighterSpacing);
 
     auto* switcher = new KSwitcher(strip, KString("upsampling"), &upsampling, false);
     strip->AddLabel(TextContent(Tr("Upsampling")), switcher);
@@ -185,16 +207,16 @@ void KKelvaneAudioEffectPlugin::BuildEditorHeader()
     upsamplingSwitcher = switcher;
 
     static_assert(sizeof(bool) == sizeof(uint8_t), "the switch byte binds the AGC flag");
-    KButton* agc = StripButton(strip, row, "AGC", TextContent(KString("AGC")), this,
+    KButton* agc = StripButton(strip, row, "AGC", StripWord(KString("AGC")), this,
                                &KKelvaneAudioEffectPlugin::OnAGCChange, Documentation("FAGC"));
     agc->SetSwitchableFlag(true);
     agc->BindSwitched(reinterpret_cast<uint8_t*>(&gainCompensationRequested), 1, false);
-    agc->SetSwitchedContent(TextContent(KString("AGC"), KStdFontBold));
+    agc->SetSwitchedContent(StripWord(KString("AGC"), KStdFontBold));
 
     // Only an effect with an output gain can take the measured correction; the factor 1 changes
     // nothing.
     if (ApplyOutputGain(1.0))
-        StripButton(strip, row, "SetAGC", TextContent(Tr("Set")), this, &KKelvaneAudioEffectPlugin::OnSetAGC,
+        StripButton(strip, row, "SetAGC", StripWord(Tr("Set")), this, &KKelvaneAudioEffectPlugin::OnSetAGC,
                     Tr(SetAGCHelp));
 
     auto* slots = new KValueNameList(KValueVariable<int>(*settingsSlots.RequestedVariable()), SlotNames,
@@ -208,13 +230,13 @@ void KKelvaneAudioEffectPlugin::BuildEditorHeader()
     row->AddControl(selector);
     slotSelector = selector;
 
-    StripButton(strip, row, "AH", TextContent(KString("A/B")), this, &KKelvaneAudioEffectPlugin::OnSwitchBack,
+    StripButton(strip, row, "AH", StripWord(KString("A/B")), this, &KKelvaneAudioEffectPlugin::OnSwitchBack,
                 Tr(SwitchBackHelp));
-    StripButton(strip, row, "Morph", KContentDataRef::FromIcon(KStdIconArrow), this,
-                &KKelvaneAudioEffectPlugin::OnPresetMorph, Documentation("FAHMorphing"));
-    StripButton(strip, row, "copy", KContentDataRef::FromIcon(KStdIconClipboardCopy), this,
-                &KKelvaneAudioEffectPlugin::OnCopySettings, Tr(CopyHelp));
-    StripButton(strip, row, "paste", KContentDataRef::FromIcon(KStdIconClipboardPaste), this,
+    StripButton(strip, row, "Morph", StripIcon(KStdIconArrow), this, &KKelvaneAudioEffectPlugin::OnPresetMorph,
+                Documentation("FAHMorphing"));
+    StripButton(strip, row, "copy", StripIcon(KStdIconClipboardCopy), this, &KKelvaneAudioEffectPlugin::OnCopySettings,
+                Tr(CopyHelp));
+    StripButton(strip, row, "paste", StripIcon(KStdIconClipboardPaste), this,
                 &KKelvaneAudioEffectPlugin::OnPasteSettings, Tr(PasteHelp));
 }
 
@@ -269,8 +291,6 @@ void KKelvaneAudioEffectPlugin::OnChannelModeChosen(KOnNotifyParams* params)
         RefreshEditorControl();
     });
 }
-
-void KKelvaneAudioEffectPlugin::BuildMainMenu(KOnItemParams<KCaptionButton*>*) {}
 
 // ---------------------------------------------------------------- the bottom strip
 

@@ -101,6 +101,29 @@ struct FlagScope
     bool& flag;
 };
 
+// The multiparameters whose text this thread is making from their first parameter: a first target
+// that leads back to one of them shows percents instead of asking it again. Kept per thread, since
+// host threads and the editor ask for texts at once.
+constexpr int MaxFormatting = 8;
+thread_local const KMultiParameter* formatting[MaxFormatting];
+thread_local int formattingCount = 0;
+
+bool IsFormatting(const KMultiParameter* m)
+{
+    for (int i = 0; i < formattingCount; ++i)
+        if (formatting[i] == m)
+            return true;
+    return formattingCount >= MaxFormatting;
+}
+
+struct FormattingScope
+{
+    explicit FormattingScope(const KMultiParameter* m) { formatting[formattingCount++] = m; }
+    ~FormattingScope() { --formattingCount; }
+    FormattingScope(const FormattingScope&) = delete;
+    FormattingScope& operator=(const FormattingScope&) = delete;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- host over a plug-in
@@ -405,7 +428,7 @@ void KMultiParameter::Reset()
     position = 0.0;
     mode = NormalMode;
     valueMode = Percents;
-    learning = switching = byFirstBusy = applying = false;
+    learning = switching = applying = false;
     bankCount = 4;
     Name = KString();
     Group = KString();
@@ -642,6 +665,13 @@ void KMultiParameter::Advance(int32_t sampleCount)
 
 // ---------------------------------------------------------------- texts
 
+int32_t KMultiParameter::FirstTargetIndex() const
+{
+    // Host threads ask for the texts while learning or an edit replaces the targets.
+    KScopedLock hold(KGetMultiParameterLock());
+    return targets[0]->parameterIndex;
+}
+
 KString KMultiParameter::FormatValue(double x)
 {
     const int32_t count = std::clamp(bankCount, MinBankCount, MaxBankCount);
@@ -650,10 +680,10 @@ KString KMultiParameter::FormatValue(double x)
         return mode == BanksMode ? bankText() : KFormatPercents(x);
     if (valueMode != ByFirstParameter)
         return KString();
-    const int32_t first = targets[0]->parameterIndex;
-    if (byFirstBusy || !ValidIndex(host, first))
+    const int32_t first = FirstTargetIndex();
+    if (IsFormatting(this) || !ValidIndex(host, first))
         return mode == BanksMode ? bankText() : KFormatPercents(x);
-    FlagScope guard(byFirstBusy);
+    FormattingScope guard(this);
     double value = 0.0;
     {
         KScopedLock hold(KGetMultiParameterLock());
@@ -666,7 +696,7 @@ KString KMultiParameter::GetValueText()
 {
     if (valueMode == ByFirstParameter)
     {
-        const int32_t first = targets[0]->parameterIndex;
+        const int32_t first = FirstTargetIndex();
         if (ValidIndex(host, first))
             return host->GetParameterValueName(first);
         return mode == BanksMode ? FormatValue(GetValue()) : KFormatPercents(GetValue());
@@ -699,7 +729,7 @@ double KMultiParameter::FindValueForFirstTarget(double target, double low, doubl
 KMultiParameter::TextResult KMultiParameter::ValueFromText(const KString& text, double& a)
 {
     const int32_t count = std::clamp(bankCount, MinBankCount, MaxBankCount);
-    const int32_t first = targets[0]->parameterIndex;
+    const int32_t first = FirstTargetIndex();
     a = GetValue();
     if (mode == BanksMode && valueMode == Percents)
         a = (KStringUtils::TextToDouble(text) - 1.0) / (count - 1);
@@ -797,21 +827,34 @@ void KMultiParameter::LearnParameter(int32_t parameterIndex, double value)
 {
     if (!learning)
         return;
-    KScopedLock hold(KGetMultiParameterLock());
-    KMultiParameterParameter* found = nullptr;
-    for (auto& target : targets)
-        if (target->parameterIndex == parameterIndex)
+    const auto find = [&]() -> KMultiParameterParameter* {
+        for (auto& target : targets)
+            if (target->parameterIndex == parameterIndex)
+                return target.get();
+        return nullptr;
+    };
+    {
+        KScopedLock hold(KGetMultiParameterLock());
+        if (KMultiParameterParameter* found = find())
         {
-            found = target.get();
-            break;
+            found->LearnValue(value);
+            return;
         }
+    }
+    // A new target reads its parameter's name and value from the plug-in, whose readers take the
+    // processing lock: that comes before the multiparameter lock, so it is done outside it.
+    auto fresh = std::make_unique<KMultiParameterParameter>();
+    if (host != nullptr)
+        fresh->Attach(parameterIndex, *host);
+    else
+        fresh->parameterIndex = parameterIndex;
+    KScopedLock hold(KGetMultiParameterLock());
+    if (!learning)
+        return;
+    KMultiParameterParameter* found = find();
     if (found == nullptr)
     {
-        auto target = std::make_unique<KMultiParameterParameter>();
-        if (host != nullptr)
-            target->Attach(parameterIndex, *host);
-        else
-            target->parameterIndex = parameterIndex;
+        auto target = std::move(fresh);
         SetCurrent(target->Value, 0.5);
         SetCurrent(target->MaxValue, 0.5);
         target->learnedMin = target->learnedMax = -1.0;
@@ -987,7 +1030,6 @@ void KMultiParameter::Assign(const KMultiParameter& other)
     direction = other.direction;
     sampleRate = other.sampleRate;
     switchTime = other.switchTime;
-    byFirstBusy = false;
     applying = false;
     mode = other.mode;
     bankCount = other.bankCount;

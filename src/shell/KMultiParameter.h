@@ -197,6 +197,8 @@ public:
 
     KString FormatValue(double x);
     KString GetValueText();
+    // [any thread] The first target's parameter index, read under the multiparameter lock.
+    int32_t FirstTargetIndex() const;
     void SetValueFromText(const KString& text);
     // What SetValueFromText reads from the text, without applying it: Parsed with the new value
     // in value, NotParsed when nothing would change, ApplyOnly when only Apply (true) would run.
@@ -256,7 +258,6 @@ public:
     double sampleRate = 0.0;
     KParameterInfo switchTime;
     int32_t index = 0;
-    bool byFirstBusy = false;
     bool applying = false;
     int32_t mode = NormalMode;
     int32_t bankCount = 4;

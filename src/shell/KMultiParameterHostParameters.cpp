@@ -1,6 +1,8 @@
 #include "shell/KMultiParameterHostParameters.h"
 
+#include "core/KLock.h"
 #include "core/KStringUtils.h"
+#include "io/KStartup.h"
 #include "plugin/KAutomationAdapter.h"
 #include "shell/KMultiParameter.h"
 
@@ -28,6 +30,68 @@ double KMultiParameterValueParameter::ParseValueName(int32_t, const KString& tex
         return value;
     return multiParameter.GetValue();
 }
+
+void KMultiParameterTargetParameter::SetValue(int32_t, double x, bool silent)
+{
+    {
+        KScopedLock hold(KGetMultiParameterLock());
+        KParameterOps::SetFloat(*info, x);
+    }
+    ValueStored(silent);
+}
+
+double KMultiParameterTargetParameter::GetValue(int32_t) const
+{
+    KScopedLock hold(KGetMultiParameterLock());
+    return KParameterOps::GetFloat(*info);
+}
+
+KString KMultiParameterTargetParameter::GetValueName(int32_t) const
+{
+    KScopedLock hold(KGetMultiParameterLock());
+    return KParameterOps::FloatText(*info);
+}
+
+KString KMultiParameterTargetParameter::GetValueNameFrom01(int32_t, double x) const
+{
+    KScopedLock hold(KGetMultiParameterLock());
+    return KParameterOps::FloatTextFrom01(*info, x);
+}
+
+double KMultiParameterTargetParameter::ParseValueName(int32_t, const KString& text) const
+{
+    KScopedLock hold(KGetMultiParameterLock());
+    return KParameterOps::ParseFloat(*info, text);
+}
+
+bool KMultiParameterTargetParameter::IsInterpolated(int32_t) const
+{
+    KScopedLock hold(KGetMultiParameterLock());
+    return info->HasFlag(KParameterInfo::FlagInterpolated);
+}
+
+void KMultiParameterTargetParameter::SetInterpolating(int32_t, bool on)
+{
+    KScopedLock hold(KGetMultiParameterLock());
+    KParameterOps::SetFloatInterpolating(*info, on);
+}
+
+namespace
+{
+// As KParameterFactory::CreateCustomParameter makes a float's, of the locking kind.
+void CreateTargetParameter(KAutomationRegistry& plugin, KParameterInfo& info, const KString& prefix, int32_t order)
+{
+    auto* p = new KMultiParameterTargetParameter();
+    p->info = &info;
+    p->plugin = &plugin;
+    p->name = info.name;
+    p->fullName = info.GetFullName();
+    p->prefix = prefix;
+    p->order = order;
+    plugin.RegisterAutomationAdapter(p);
+    info.customParameter = p;
+}
+}  // namespace
 
 KString KMultiParameterHostParameters::GroupText(int32_t index)
 {
@@ -61,10 +125,10 @@ void KMultiParameterHostParameters::Create(KAutomationRegistry& plugin, KMultiPa
         for (KParameterInfo* d : {&first.Value, &first.MaxValue, &first.Range, &m.switchTime})
         {
             d->flags &= ~KParameterInfo::FlagRandomizable;
-            KParameterFactory::CreateCustomParameter(plugin, *d, prefix, FirstTargetFlagWord);
+            CreateTargetParameter(plugin, *d, prefix, FirstTargetFlagWord);
         }
         for (int32_t j = 0; j < KMultiParameter::EditSlots; ++j)
             for (int32_t c = 0; c < 3; ++c)
-                KParameterFactory::CreateCustomParameter(plugin, m.EditValue(j, c), prefix, EditSlotFlagWord);
+                CreateTargetParameter(plugin, m.EditValue(j, c), prefix, EditSlotFlagWord);
     }
 }

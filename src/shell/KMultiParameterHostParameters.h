@@ -46,6 +46,24 @@ public:
     KMultiParameterAutomationSink* sink;
 };
 
+// The host parameter of a descriptor of a multiparameter's targets (the first target's Value,
+// MaxValue and Range, the switch time, the edit copies): learning and the target edits change
+// these descriptors under the multiparameter lock, so the host's reads and writes of them take it
+// too (after the processing lock the host roads hold, as the lock order has it).
+class KMultiParameterTargetParameter : public ParameterFloatT<ParameterBaseCustom>
+{
+public:
+    // [any thread] Each under the multiparameter lock; the change events run after it.
+    void SetValue(int32_t local, double x, bool silent) override;
+    double GetValue(int32_t local) const override;
+    KString GetValueName(int32_t local) const override;
+    KString GetValueNameFrom01(int32_t local, double x) const override;
+    double ParseValueName(int32_t local, const KString& text) const override;
+    bool IsInterpolated(int32_t local) const override;
+    // [audio & processing lock held]
+    void SetInterpolating(int32_t local, bool on) override;
+};
+
 namespace KMultiParameterHostParameters
 {
 constexpr int32_t PerMultiParameter = 14;

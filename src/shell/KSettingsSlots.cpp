@@ -225,4 +225,10 @@ int32_t KSettingsMorph::MoveTo(double x, double y)
     return set;
 }
 
-void KSettingsMorph::Cancel() { owner_.StoreSlotSettings(backup_, false); }
+void KSettingsMorph::Cancel()
+{
+    owner_.StoreSlotSettings(backup_, false);
+    // The host heard of every morphed value: it must hear of the restored ones too, or it keeps
+    // (and a VST3 host hands its processor) the values the cancel took back.
+    owner_.SlotLoaded();
+}

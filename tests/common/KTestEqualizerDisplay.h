@@ -26,9 +26,11 @@
 #include <memory>
 #include <vector>
 
+#include "common/KTestHome.h"
 #include "common/KTestWidgetWindow.h"
 #include "equalizer/KEqualizerAudioEffectPlugin.h"
 #include "equalizer/KEqualizerBandGraph.h"
+#include "io/KModule.h"
 #include "plugin/KAudioPlugin.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
 #include "ui/editors/KGraphEditor.h"
@@ -114,6 +116,9 @@ protected:
         return part;
     }
 
+    // The plug-in keeps its FFT wisdom and the windows their states in the user's folders: each
+    // test gets folders of its own, so nothing is written into the real home.
+    KTestHome::PrivateHome home{KTestHome::MadeAll};
     KGraphEditor* editor = nullptr;
 };
 
@@ -128,6 +133,11 @@ protected:
 
     void SetUp() override
     {
+        // The product host makes the module (and with it the built-in style pack), which the
+        // program keeps. Made before the window manager's style reads its definition, so that the
+        // first test paints with the pack as every later one does, as in the product, where the
+        // module is there before any editor.
+        KEnsureModule();
         KTestWidgets::Fixture::SetUp();
         plugin.reset(KCreateProductHost());
         effect = dynamic_cast<KEqualizerAudioEffectPlugin*>(

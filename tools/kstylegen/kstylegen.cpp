@@ -8,7 +8,7 @@
 // (uncompressed 32-bit TGA with alpha, which every image reader of the style takes) and the two
 // font files the definition falls back on, and the texture images "tx<name>.tga" of the textured
 // elements (KStyleTextures.h). Every value of the base part comes from the plain style's tables,
-// so the pack and the plain style agree, but for the default button width (WriteSizes). Files that the folder held before are removed first, and
+// so the pack and the plain style agree, but for the button widths (WriteSizes). Files that the folder held before are removed first, and
 // nothing depends on the time or the machine: two runs give the same bytes.
 // --preview also writes every image as PNG there, to look at.
 #include <cstdio>
@@ -88,6 +88,19 @@ void WriteRoot(KXMLItem& root)
         root.SetAttributeInt(KStyleMetricName(i), T::Metrics[i]);
 }
 
+// The pack's smallest button width: an icon's. A control's client never falls below its type's
+// default size, so with the plain style's width a small icon or a short word would get more room
+// than it needs beside its frame, and a compact row of them would not fit where it should.
+constexpr int32_t PackButtonMinimalWidth = 16;
+
+// The pack's minimal size of a type: the plain style's, except a button's width.
+T::Size PackMinimalSize(const T::TypeSizes& sizes)
+{
+    if (sizes.type == KControlTypeButton)
+        return T::Size{PackButtonMinimalWidth, sizes.minimal.height};
+    return sizes.minimal;
+}
+
 // The pack's default size of a type: the plain style's, except that a button is no wider by
 // default than at least: a control's minimal size never falls below its type's default size, so a
 // default width would make every button (an icon's as a word's) that wide. A button is as wide as
@@ -95,7 +108,7 @@ void WriteRoot(KXMLItem& root)
 T::Size PackDefaultSize(const T::TypeSizes& sizes)
 {
     if (sizes.type == KControlTypeButton)
-        return T::Size{sizes.minimal.width, sizes.preferred.height};
+        return T::Size{PackMinimalSize(sizes).width, sizes.preferred.height};
     return sizes.preferred;
 }
 
@@ -113,10 +126,11 @@ void WriteSizes(KXMLItem& root)
     {
         const std::string name = KEnumNames<KControlType>::Names[sizes.type];
         const T::Size size = PackDefaultSize(sizes);
+        const T::Size least = PackMinimalSize(sizes);
         preferred->SetAttributeInt(K(name + "x"), size.width);
         preferred->SetAttributeInt(K(name + "y"), size.height);
-        minimal->SetAttributeInt(K(name + "x"), sizes.minimal.width);
-        minimal->SetAttributeInt(K(name + "y"), sizes.minimal.height);
+        minimal->SetAttributeInt(K(name + "x"), least.width);
+        minimal->SetAttributeInt(K(name + "y"), least.height);
     }
 }
 

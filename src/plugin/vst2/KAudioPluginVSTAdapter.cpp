@@ -201,10 +201,14 @@ float KAudioPluginVSTAdapter::getParameter(VstInt32 index)
                     [&] { return static_cast<float>(plugin_->GetParameter(index)); });
 }
 
+// The names and labels walk the plug-in's parameter list, which a rebuild of its parameter set
+// replaces under the plug-in's locks: they are read under the processing lock, as the values are.
 void KAudioPluginVSTAdapter::getParameterName(VstInt32 index, char* text)
 {
-    KGuarded("KAudioPluginVSTAdapter::getParameterName",
-             [&] { CopyHostText(text, plugin_->GetParameterID(index), paramTextBound); });
+    KGuarded("KAudioPluginVSTAdapter::getParameterName", [&] {
+        KScopedLock processing(plugin_->processingLock);
+        CopyHostText(text, plugin_->GetParameterID(index), paramTextBound);
+    });
 }
 
 void KAudioPluginVSTAdapter::getParameterDisplay(VstInt32 index, char* text)
@@ -215,8 +219,10 @@ void KAudioPluginVSTAdapter::getParameterDisplay(VstInt32 index, char* text)
 
 void KAudioPluginVSTAdapter::getParameterLabel(VstInt32 index, char* text)
 {
-    KGuarded("KAudioPluginVSTAdapter::getParameterLabel",
-             [&] { CopyHostText(text, plugin_->GetParameterUnitsName(index), paramTextBound); });
+    KGuarded("KAudioPluginVSTAdapter::getParameterLabel", [&] {
+        KScopedLock processing(plugin_->processingLock);
+        CopyHostText(text, plugin_->GetParameterUnitsName(index), paramTextBound);
+    });
 }
 
 // ---------------------------------------------------------------- names
@@ -798,24 +804,39 @@ bool KAudioPluginVSTAdapter::KEditor::getRect(ERect** rect)
         if (rect == nullptr || !adapter_->UpdateEditorFlag())
             return false;
         KAudioPlugin& p = *adapter_->GetPlugin();
+        // Hosts ask at every scan and before every opening: the size the editor opens at is told
+        // without making it, and it is made when the host opens it.
+        KEditorSize size;
         if (p.editor == nullptr)
         {
-            if (!p.CreateEditor())
+            if (!p.StartWindowSystem())
             {
                 adapter_->UpdateEditorFlag();
                 return false;
             }
-            p.PrepareEditorWindow();
+            size = p.GetOpeningEditorSize();
+            if (size.width <= 0 || size.height <= 0)
+            {
+                if (!p.CreateEditor())
+                {
+                    adapter_->UpdateEditorFlag();
+                    return false;
+                }
+                p.PrepareEditorWindow();
+                if (p.editor == nullptr)
+                    return false;
+            }
         }
-        if (p.editor == nullptr)
-            return false;
+        if (p.editor != nullptr)
         {
-            KScopedLock hold(WindowLock(p));
-            if (p.editor->GetWidth() < 4)
-                p.editor->RelayoutWindow();
+            {
+                KScopedLock hold(WindowLock(p));
+                if (p.editor->GetWidth() < 4)
+                    p.editor->RelayoutWindow();
+            }
+            // Never a rectangle below the editor's minimal size: hosts resize their window to it.
+            size = p.GetHostEditorSize();
         }
-        // Never a rectangle below the editor's minimal size: hosts resize their window to it.
-        const KEditorSize size = p.GetHostEditorSize();
         if (size.width <= 4 || size.height <= 4)
             return false;
         rect_.top = 0;

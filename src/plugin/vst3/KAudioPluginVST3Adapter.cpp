@@ -632,6 +632,8 @@ tresult KAudioPluginVST3Adapter::getParamStringByValue(ParamID id, ParamValue va
     return KGuarded("KAudioPluginVST3Adapter::getParamStringByValue", tresult(kInternalError), [&]() -> tresult {
         if (string == nullptr)
             return kInvalidArgument;
+        // The count and the text under one hold of the lock that a rebuild of the parameter set takes.
+        KScopedLock processing(plugin != nullptr ? &plugin->processingLock : nullptr);
         if (plugin != nullptr && id < ControllerFirstID && static_cast<int32_t>(id) < plugin->GetParameterCount())
         {
             CopyText(string, 128, plugin->GetParameterValueNameFrom01(static_cast<int32_t>(id), valueNormalized));
@@ -646,6 +648,7 @@ tresult KAudioPluginVST3Adapter::getParamValueByString(ParamID id, TChar* string
     return KGuarded("KAudioPluginVST3Adapter::getParamValueByString", tresult(kInternalError), [&]() -> tresult {
         if (string == nullptr)
             return kInvalidArgument;
+        KScopedLock processing(plugin != nullptr ? &plugin->processingLock : nullptr);
         if (plugin != nullptr && id < ControllerFirstID && static_cast<int32_t>(id) < plugin->GetParameterCount())
         {
             const KString text = KString::FromUTF16(string, static_cast<int>(StringLength16(string, 4096)));
@@ -663,7 +666,11 @@ ParamValue KAudioPluginVST3Adapter::getParamNormalized(ParamID id)
         if (plugin == nullptr)
             return 0.0;
         if (id == BypassID)
+        {
+            // A state load sets it under the settings lock alone (the blocks wait for that lock).
+            KScopedLock settings(plugin->settingsLock);
             return plugin->bypass ? 1.0 : 0.0;
+        }
         if (id >= ControllerFirstID)
             return id < ControllerFirstID + ControllerCount ? controllerValues[id - ControllerFirstID].load() : 0.0;
         return plugin->GetParameter(static_cast<int32_t>(id));
@@ -1069,6 +1076,12 @@ tresult KAudioPluginVST3Adapter::KEditor::attached(void* parent, FIDString type)
             return kResultFalse;
         KAudioPlugin* plugin = adapter->plugin;
         KAudioPluginEditorHost* host = plugin->GetEditorHost();
+        // The size the host gave the view before the editor was made.
+        if (hostSized)
+        {
+            hostSized = false;
+            plugin->editor->SetSize(rect.getWidth(), rect.getHeight());
+        }
         {
             KScopedLock hold(adapter->GetWindowLock());
             bool attachedNow = false;
@@ -1174,14 +1187,30 @@ tresult KAudioPluginVST3Adapter::KEditor::getSize(ViewRect* size)
     return KGuarded("KAudioPluginVST3Adapter::KEditor::KEditor", tresult(kResultFalse), [&]() -> tresult {
         if (size == nullptr)
             return kInvalidArgument;
-        if (!EnsureEditor())
-            return kResultFalse;
         KAudioPlugin* plugin = adapter->plugin;
-        KScopedLock hold(adapter->GetWindowLock());
-        if (plugin->editor->GetWidth() < 4)
-            plugin->editor->RelayoutWindow();
-        // Never below the editor's minimal size: hosts size their window from this.
-        const KEditorSize editorSize = plugin->GetHostEditorSize();
+        if (plugin == nullptr)
+            return kResultFalse;
+        // Hosts ask before every attached (and at scans, through views they never attach): the size
+        // the editor opens at is told without making it; attached makes it.
+        KEditorSize editorSize;
+        if (plugin->editor == nullptr)
+        {
+            if (!plugin->StartWindowSystem())
+                return kResultFalse;
+            editorSize = plugin->GetOpeningEditorSize();
+            if (hostSized)
+                editorSize = KEditorSize{rect.getWidth(), rect.getHeight()};
+        }
+        if (editorSize.width <= 0 || editorSize.height <= 0)
+        {
+            if (!EnsureEditor())
+                return kResultFalse;
+            KScopedLock hold(adapter->GetWindowLock());
+            if (plugin->editor->GetWidth() < 4)
+                plugin->editor->RelayoutWindow();
+            // Never below the editor's minimal size: hosts size their window from this.
+            editorSize = plugin->GetHostEditorSize();
+        }
         if (editorSize.width <= 4 || editorSize.height <= 4)
             return kResultFalse;
         *size = ViewRect{0, 0, editorSize.width, editorSize.height};
@@ -1196,13 +1225,22 @@ tresult KAudioPluginVST3Adapter::KEditor::onSize(ViewRect* newSize)
         if (newSize == nullptr)
             return kInvalidArgument;
         KAudioPlugin* plugin = adapter->plugin;
-        if (plugin == nullptr || plugin->editor == nullptr || !plugin->editorReady)
+        if (plugin == nullptr)
             return kResultFalse;
         // A host offering less than the minimal size gets the minimal size (checkSizeConstraint
         // told it so).
         const KEditorSize minimal = plugin->GetMinimalEditorSize();
         const int32_t width = std::max(newSize->getWidth(), minimal.width);
         const int32_t height = std::max(newSize->getHeight(), minimal.height);
+        // Before attached the editor is not made yet: it opens at this size.
+        if (plugin->editor == nullptr && !open)
+        {
+            rect = ViewRect{newSize->left, newSize->top, newSize->left + width, newSize->top + height};
+            hostSized = true;
+            return kResultOk;
+        }
+        if (plugin->editor == nullptr || !plugin->editorReady)
+            return kResultFalse;
         rect = ViewRect{newSize->left, newSize->top, newSize->left + width, newSize->top + height};
         // The editor's own size notice must not ask the host again for what it is granting.
         const bool outer = !adapter->resizing.exchange(true);
@@ -1252,6 +1290,9 @@ tresult KAudioPluginVST3Adapter::KEditor::checkSizeConstraint(ViewRect* r)
         const KEditorSize minimal = plugin->GetMinimalEditorSize();
         r->right = std::max(r->right, r->left + minimal.width);
         r->bottom = std::max(r->bottom, r->top + minimal.height);
-        return plugin->editor != nullptr && plugin->editorReady ? kResultOk : kResultFalse;
+        // Before attached the editor is not made yet; the size holds for it when it is.
+        if (plugin->editor == nullptr)
+            return plugin->CanOpenEditor() ? kResultOk : kResultFalse;
+        return plugin->editorReady ? kResultOk : kResultFalse;
     });
 }

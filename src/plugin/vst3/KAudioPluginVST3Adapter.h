@@ -110,6 +110,8 @@ public:
 
         KAudioPluginVST3Adapter* adapter;
         bool open = false;
+        // The host sized the view (onSize) before attached made the editor: rect holds that size.
+        bool hostSized = false;
         KVst3::IPtr<KVst3::Linux::IRunLoop> runLoop;
         RunLoopClient* fdClients[MaxRunLoopClients] = {};  // one reference of ours each
         RunLoopClient* timerClient = nullptr;

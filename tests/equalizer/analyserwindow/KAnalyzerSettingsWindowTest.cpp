@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "common/KTestHome.h"
 #include "common/KTestModalFixture.h"
 #include "common/KTestPictures.h"
 #include "common/KTestTexturedStyle.h"
@@ -101,6 +102,9 @@ protected:
         seen[1] = analyzer.reconfigureCount[1];
         return now;
     }
+    // The window saves its state in the user's folders when it closes: each test gets folders of
+    // its own, so no state reaches the real home or the next test.
+    KTestHome::PrivateHome home{KTestHome::MadeAll};
     KSpectralAnalyzerAdvanced analyzer;
     std::unique_ptr<KAnalyzerSettingsWindow> window;
     int64_t seen[2] = {};

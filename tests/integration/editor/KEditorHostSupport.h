@@ -11,6 +11,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -326,6 +328,55 @@ protected:
         return host;
     }
     static std::vector<std::vector<float>> Tone() { return SineSignal(1000.0, kRate, 0.5, 0.5); }
+};
+
+// ---------------------------------------------------------------- real pointer input under X
+
+// Pointer gestures made by XTEST (xdotool) on the display of $DISPLAY, as a user makes them; the
+// places are in the coordinates of the window given (a host window, or one the editor opened).
+class XInput
+{
+public:
+    static bool Available() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+    // Runs "xdotool <arguments>"; true when it succeeded.
+    static bool Run(const std::string& arguments)
+    {
+        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    static bool Click(unsigned long window, int32_t x, int32_t y)
+    {
+        return Run("mousemove --sync --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+                   std::to_string(y) + " click 1");
+    }
+    // Pressed at one place, moved to the other (which may lie outside the window) and let go.
+    static bool Drag(unsigned long window, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+    {
+        const std::string w = std::to_string(window);
+        return Run("mousemove --sync --window " + w + " " + std::to_string(x1) + " " + std::to_string(y1) +
+                   " mousedown 1 mousemove --window " + w + " " + std::to_string((x1 + x2) / 2) + " " +
+                   std::to_string((y1 + y2) / 2) + " mousemove --window " + w + " " + std::to_string(x2) + " " +
+                   std::to_string(y2) + " mouseup 1");
+    }
+    // The first shown window whose name matches, waited for up to `seconds`; 0 when none showed.
+    static unsigned long WaitForWindow(const std::string& name, int seconds)
+    {
+        const std::string command = "timeout " + std::to_string(seconds) +
+                                    " xdotool search --sync --onlyvisible --name '" + name + "' 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return 0;
+        char line[64] = {};
+        const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+        pclose(pipe);
+        return read ? std::strtoul(line, nullptr, 10) : 0;
+    }
+    // Whether a window of that name is still shown.
+    static bool Shown(const std::string& name) { return Run("search --onlyvisible --name '" + name + "'"); }
+    // Gives the window the keyboard and types the key there.
+    static bool Key(unsigned long window, const std::string& key)
+    {
+        return Run("windowfocus --sync " + std::to_string(window) + " key " + key);
+    }
 };
 
 }  // namespace KEditorHost

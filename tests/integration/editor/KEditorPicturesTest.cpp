@@ -84,10 +84,11 @@ INSTANTIATE_TEST_SUITE_P(Product, EditorPictures, ::testing::Values(PluginKind::
 // "KOrvanta (7.10)", the preset bar, "Bypass", "!", "L+R" and "Settings".
 TEST_P(EditorPictures, TheCaptionLooksAsReviewed) { CheckCrop(places.caption, "caption"); }
 
-// Pause, Normalize, Reset, Copy and Paste.
+// The whole row: Areas, Auto-listen, Analyzer, Fill, Sonogram, Settings, Pre, Pause, Normalize,
+// Reset, Copy and Paste.
 TEST_P(EditorPictures, TheToolbarLooksAsReviewed) { CheckCrop(places.toolbar, "toolbar"); }
 
-// "Upsampling" with "1x", AGC, Set, the slots A to H, A/B, Morph and copy.
+// The whole row: "Upsampling" with "1x", AGC, Set, the slots A to H, A/B, Morph, copy and paste.
 TEST_P(EditorPictures, TheBottomStripLooksAsReviewed) { CheckCrop(places.strip, "strip"); }
 
 // The analyser switched on through a click on its toolbar switch: the tone's column rises above

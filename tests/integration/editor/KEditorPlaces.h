@@ -8,15 +8,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "common/KTestProductEditor.h"
 #include "equalizer/KEqualizerAudioEffectPlugin.h"
 #include "equalizer/KEqualizerBandGraph.h"
 #include "equalizer/KEqualizerEditor.h"
+#include "graphics/KBitmap.h"
 #include "integration/KProductSupport.h"
+#include "platform/os/KOSFiles.h"
+#include "shell/KEffectMetersPanel.h"
+#include "shell/KKelvaneAudioEffectPluginABCDEditor.h"
 #include "ui/controls/KButton.h"
 #include "ui/controls/KCaptionButton.h"
+#include "ui/controls/KSelector.h"
 #include "ui/editors/KGraphEditor.h"
+#include "ui/lists/KMenu.h"
 
 namespace KEditorPlaces
 {
@@ -47,17 +56,40 @@ struct Places
     Point panic;     // the middle of the caption's "!" button
     Point analyzer;  // the middle of the toolbar's "Analyzer" switch
     Rect caption;    // the caption bar: the whole width, down to two pixels below its buttons
-    // The analyser toolbar's icon buttons, from "Pause" to "Paste", two pixels around (the text
-    // buttons before them do not fit their texts at the default size yet).
+    // The analyser toolbar's whole row, from "Areas" to "Paste", two pixels around.
     Rect toolbar;
-    // The bottom strip up to its copy button (the paste button lies beyond the right edge at the
-    // default size).
+    // The bottom strip's whole row, from its first control to its last ("paste"), two pixels
+    // beside them and the strip's full height.
     Rect strip;
     Rect plot;  // the graph's plot, where the analyser draws
     // The plot's columns of 500 Hz, 1 kHz and 2 kHz.
     int32_t column500 = -1;
     int32_t column1k = -1;
     int32_t column2k = -1;
+    // The middles of the strip's "A/B", "Morph", copy and paste buttons, of the caption's channel
+    // mode button and of the "Bands" panel's "Reset" and "Invert" caption buttons (a middle
+    // beyond the default size means the control lies outside the editor there).
+    Point ab;
+    Point morph;
+    Point copy;
+    Point paste;
+    Point channelMode;
+    Point reset;
+    Point invert;
+    // The middles of the "presets" selector's items A to H.
+    Point slots[8];
+    // The morph window "Morph" opens, in its own coordinates: the field's inner area (where the
+    // handle's centre goes from the top left at A to the bottom right at D) and the middles of
+    // its OK and Cancel buttons.
+    Rect morphInner;
+    Point morphOk;
+    Point morphCancel;
+    // The caption's channel-mode button; where the rows of the menu it opens lie from the pointer
+    // that opened it (the menu opens at the pointer), by mode; and the button's picture once the
+    // menu chose "Mid + Side" (its colours as a screen shows them, row by row).
+    Rect channelModeButton;
+    Point channelModeRows[8];
+    std::vector<uint32_t> channelModeMidSide;
 };
 
 // Band 3 as the tests place it through a host before they measure or drag: a peak at 1 kHz,
@@ -110,20 +142,127 @@ public:
             places.bypass = Middle(root, origin, "Bypass");
             places.panic = Middle(root, origin, "Panic");
             places.caption = {0, 0, places.width - 1, Bounds(root, origin, CaptionButton(root, "Bypass")).bottom + 2};
-            const Rect first = Bounds(root, origin, Find(root, "Pause"));
+            const Rect first = Bounds(root, origin, Find(root, "Areas"));
             const Rect last = Bounds(root, origin, Find(root, "Paste"));
             places.toolbar = {first.left - 2, first.top - 2, last.right + 2, last.bottom + 2};
-            places.strip = Bounds(root, origin, Find(root, "container"));
-            places.strip.right = std::min(places.strip.right, Bounds(root, origin, Find(root, "copy")).right + 2);
+            places.strip = StripRow(root, origin, Find(root, "container"));
             const Rect analyzer = Bounds(root, origin, Find(root, "Analyzer"));
             places.analyzer = {(analyzer.left + analyzer.right + 1) / 2, (analyzer.top + analyzer.bottom + 1) / 2};
             places.measured = places.bypass.x >= 0 && places.panic.x >= 0 && analyzer.Valid();
+            const auto middle = [](const Rect& r) {
+                return r.Valid() ? Point{(r.left + r.right + 1) / 2, (r.top + r.bottom + 1) / 2} : Point{};
+            };
+            places.ab = middle(Bounds(root, origin, Find(root, "AH")));
+            places.morph = middle(Bounds(root, origin, Find(root, "Morph")));
+            places.copy = middle(Bounds(root, origin, Find(root, "copy")));
+            places.paste = middle(Bounds(root, origin, Find(root, "paste")));
+            places.channelMode = Middle(root, origin, "ChannelMode");
+            KControl* bands = Find(root, "editors");
+            const auto bandsButton = [&](const char* name) {
+                KCaptionButton* description = bands != nullptr ? KCaptionButton::Find(bands, KString(name)) : nullptr;
+                return description != nullptr ? middle(Bounds(root, origin, Linked(root, description))) : Point{};
+            };
+            places.reset = bandsButton("Reset");
+            places.invert = bandsButton("Invert");
+            if (auto* selector = dynamic_cast<KSelector*>(Find(root, "presets")))
+            {
+                const KPoint at = selector->GetScreenOrigin();
+                for (int32_t i = 0; i < 8; ++i)
+                {
+                    const KRect r = selector->GetItemRect(i);
+                    places.slots[i] = middle(Rect{at.x - origin.x + r.left, at.y - origin.y + r.top,
+                                                  at.x - origin.x + r.right, at.y - origin.y + r.bottom});
+                }
+            }
+            // Before the morph window: a click right after a window closed does not count.
+            MeasureChannelModes(host, places);
+            MeasureMorph(host, places);
         }
         TearDown();
         return places;
     }
 
-private:
+protected:
+    // The morph window over the editor, shown as "Morph" shows it, and closed without a change.
+    void MeasureMorph(KKelvaneAudioEffectPlugin& host, Places& places)
+    {
+        KKelvaneAudioEffectPlugin::ABCDEditor window(Root(host), &host);
+        window.Show(Root(host));
+        Pump();
+        // Places inside a top-level window: its controls' positions in it.
+        const auto inWindow = [](KControl* control) {
+            return Rect{control->GetWindowPositionX(), control->GetWindowPositionY(),
+                        control->GetWindowPositionX() + control->GetEffectiveWidth() - 1,
+                        control->GetWindowPositionY() + control->GetEffectiveHeight() - 1};
+        };
+        KControl* field = window.GetField();
+        const Rect at = inWindow(field);
+        const KKelvaneAudioEffectPlugin::ABCDEditor::Geometry g(field->GetClientRect());
+        places.morphInner = {at.left + g.left, at.top + g.top, at.left + g.right, at.top + g.bottom};
+        const auto middleOf = [&](KControl* control) {
+            const Rect r = control != nullptr ? inWindow(control) : Rect{};
+            return r.Valid() ? Point{(r.left + r.right + 1) / 2, (r.top + r.bottom + 1) / 2} : Point{};
+        };
+        places.morphOk = middleOf(window.GetOkButton());
+        places.morphCancel = middleOf(window.GetCancelButton());
+        window.Restore();
+        window.Close(2);
+        Pump();
+    }
+    // The channel-mode menu opened by a click on its button, and "Mid + Side" chosen in it.
+    void MeasureChannelModes(KKelvaneAudioEffectPlugin& host, Places& places)
+    {
+        KControl* root = Root(host);
+        const KPoint origin = root->GetScreenOrigin();
+        places.channelModeButton = Bounds(root, origin, CaptionButton(root, "ChannelMode"));
+        const Rect& button = places.channelModeButton;
+        if (!button.Valid())
+            return;
+        Click(root, (button.left + button.right + 1) / 2, (button.top + button.bottom + 1) / 2);
+        KMenu* menu = host.channelModeMenu.get();
+        if (menu == nullptr || !menu->GetShownFlag())
+            return;
+        KPoint pointer{0, 0};
+        System()->GetCursorPos(pointer);
+        KRect menuRect{0, 0, -1, -1};
+        System()->GetWindowRect(menuRect, menu);
+        for (int32_t mode = 0; mode < 8; ++mode)
+        {
+            const KRect r = menu->GetItemRect(mode);
+            if (r.right >= r.left)
+                places.channelModeRows[mode] = {menuRect.left - pointer.x + (r.left + r.right + 1) / 2,
+                                                menuRect.top - pointer.y + (r.top + r.bottom + 1) / 2};
+        }
+        const Point midSide = places.channelModeRows[5];
+        Headless()->MouseMove(KWin::Point{pointer.x + midSide.x, pointer.y + midSide.y});
+        Headless()->MouseButton(0, true);
+        Headless()->MouseButton(0, false);
+        Pump();
+        KBitmap picture;
+        if (System()->CopyWindowBitmap(root, picture))
+            for (int32_t y = button.top; y <= button.bottom; ++y)
+                for (int32_t x = button.left; x <= button.right; ++x)
+                    places.channelModeMidSide.push_back(picture.At(x, y) | 0xFF000000u);
+    }
+    // The strip's row: from its leftmost control to its rightmost, two pixels beside them, over
+    // the strip's height.
+    static Rect StripRow(KControl* root, KPoint origin, KControl* strip)
+    {
+        const Rect whole = Bounds(root, origin, strip);
+        if (!whole.Valid())
+            return {};
+        Rect row{whole.right, whole.top, whole.left, whole.bottom};
+        for (int32_t i = 0; i < strip->GetChildCount(); ++i)
+            if (strip->GetChild(i)->GetVisibleFlag())
+            {
+                const Rect r = Bounds(root, origin, strip->GetChild(i));
+                row.left = std::min(row.left, r.left);
+                row.right = std::max(row.right, r.right);
+            }
+        row.left = std::max(whole.left, row.left - 2);
+        row.right = std::min(whole.right, row.right + 2);
+        return row;
+    }
     // The caption's button for the description of that name, or null.
     static KControl* CaptionButton(KControl* root, const char* name)
     {
@@ -164,6 +303,72 @@ inline const Places& Measured()
         KProduct::DisplayVariable noDisplay{true};
         Probe probe;
         return probe.Measure();
+    }();
+    return places;
+}
+
+// ---------------------------------------------------------------- the active-presets page
+
+// Where the simple page of the active presets puts what the tests click and read, measured with an
+// active-presets file of the given text in the measuring home (the page is made only with one).
+struct PagePlaces
+{
+    bool measured = false;
+    Point edit;        // the middle of the page's "Edit" switch
+    Point editButton;  // the middle of the caption's "Edit" button
+    Rect editCaption;  // the caption's "Edit" button
+    Rect inReadout;    // the maximum readouts of "In" and "Out"
+    Rect outReadout;
+    Rect editors;  // the named-multiparameter page, left of the meters
+};
+
+class PageProbe : public Probe
+{
+public:
+    using Probe::Bounds;
+    using Probe::CaptionButton;
+
+    PagePlaces MeasurePage(const std::string& fileText)
+    {
+        PagePlaces places;
+        SetUp();
+        KOS::CreateDirectory(home_.Config() + "/Kelvane");
+        std::ofstream(home_.Config() + "/Kelvane/KOrvantapresets.active", std::ios::binary) << fileText;
+        KKelvaneAudioEffectPlugin& host = Make();
+        OpenEditor(host);
+        KControl* root = Root(host);
+        auto* meters = dynamic_cast<KEffectMetersPanel*>(Find(root, KEffectMetersPanel::PanelId));
+        if (root != nullptr && meters != nullptr && meters->GetGroup().GetItem(KAdapterMeterPanel::Input) != nullptr &&
+            meters->GetGroup().GetItem(KAdapterMeterPanel::Output) != nullptr)
+        {
+            const KPoint origin = root->GetScreenOrigin();
+            const auto middle = [](const Rect& r) {
+                return Point{(r.left + r.right + 1) / 2, (r.top + r.bottom + 1) / 2};
+            };
+            places.edit = middle(Bounds(root, origin, Find(root, "Edit")));
+            places.editCaption = Bounds(root, origin, CaptionButton(root, "EditButton"));
+            places.editButton = middle(places.editCaption);
+            places.inReadout =
+                Bounds(root, origin, meters->GetGroup().GetItem(KAdapterMeterPanel::Input)->GetMaximumButton());
+            places.outReadout =
+                Bounds(root, origin, meters->GetGroup().GetItem(KAdapterMeterPanel::Output)->GetMaximumButton());
+            places.editors = Bounds(root, origin, Find(root, "Editors"));
+            places.editors.right = std::min(places.editors.right, Bounds(root, origin, meters).left - 1);
+            places.measured = places.edit.x >= 0 && places.editCaption.Valid() && places.inReadout.Valid() &&
+                              places.outReadout.Valid() && places.editors.Valid();
+        }
+        TearDown();
+        return places;
+    }
+};
+
+// Measured once per program for the file text the tests write.
+inline const PagePlaces& MeasuredPage(const std::string& fileText)
+{
+    static const PagePlaces places = [&] {
+        KProduct::DisplayVariable noDisplay{true};
+        PageProbe probe;
+        return probe.MeasurePage(fileText);
     }();
     return places;
 }

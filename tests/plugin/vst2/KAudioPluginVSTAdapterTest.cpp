@@ -1011,12 +1011,13 @@ TEST_F(AdapterTest, EditorLifecycleInTheHostWindow)
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->right, 560);
     EXPECT_EQ(rect->bottom, 560);
-    ASSERT_NE(plugin.editor, nullptr);
-    KAudioPlugin::KEditor* made = plugin.editor;
+    EXPECT_EQ(plugin.editor, nullptr);  // the size is told without making the editor
 
     void* parent = reinterpret_cast<void*>(0x4400001);
     ASSERT_EQ(Dispatch(*adapter, effEditOpen, 0, 0, parent), 1);
-    EXPECT_EQ(plugin.editor, made);  // made once
+    ASSERT_NE(plugin.editor, nullptr);  // made when the host opens it
+    KAudioPlugin::KEditor* made = plugin.editor;
+    EXPECT_EQ(made->GetSize(), (KEditorSize{560, 560}));
     EXPECT_EQ(windows.attached, parent);
     EXPECT_TRUE(windows.shown);
     EXPECT_TRUE(plugin.editorOpen);
@@ -1096,6 +1097,7 @@ TEST_F(AdapterTest, HostKeysReachTheEditorControls)
     adapter.GetPlugin()->editorHost = &windows;
     ERect* rect = nullptr;
     ASSERT_EQ(e->dispatcher(e, effEditGetRect, 0, 0, &rect, 0.0f), 1);
+    ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(0x4400001), 0.0f), 1);
     EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 'a', 0, nullptr, static_cast<float>(MODIFIER_SHIFT)), 1);
     ASSERT_EQ(adapter.events.size(), 2u);
     EXPECT_EQ(adapter.events[0].type, 15);

@@ -1,7 +1,7 @@
 // The product's editor at the sizes a host gives it, with the built-in style: the analyser toolbar
-// lies inside the default 560 x 560 editor and the resized 800 x 700 one, the bottom strip inside the
-// resized one (every control inside the window, none over its neighbour), and the buttons take
-// their content's width rather than one width for all.
+// and the bottom strip lie inside the default 560 x 560 editor and the resized 800 x 700 one (every
+// control inside the window, none over its neighbour, every word of the toolbar whole), and the
+// buttons take their content's width rather than one width for all.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +9,9 @@
 
 #include "common/KTestProductEditor.h"
 #include "ui/controls/KButton.h"
+#include "ui/controls/KContentPainter.h"
 #include "ui/controls/KControl.h"
+#include "ui/controls/KScopedDrawer.h"
 
 namespace
 {
@@ -56,6 +58,18 @@ protected:
                 if (strip->GetChild(i)->GetVisibleFlag())
                     controls.push_back(strip->GetChild(i));
         return controls;
+    }
+
+    // The width of a button's text alone, without the content's margins; -1 for a button
+    // without text (an icon's).
+    static int32_t TextWidth(KButton* button)
+    {
+        KContentDataRef text = button->GetContent();
+        if (text.GetText().IsEmpty())
+            return -1;
+        text.Edit().SetSpacing(0, 0);
+        KScopedDrawer drawer(button);
+        return drawer.Get() != nullptr ? KContentPainter::GetMinimalWidth(text, drawer.Get()) : -1;
     }
 
     // Every control lies inside the window, and no two of the row overlap.
@@ -121,9 +135,7 @@ TEST_F(EditorSizes, TheStripLiesInsideTheResizedWindow)
     EXPECT_LE(container->GetMinimalWidth(), container->GetEffectiveWidth());
 }
 
-// Not yet: with the built-in fonts and content margins the strip's fixed-width controls need
-// 586 px, 30 more than the default editor gives it.
-TEST_F(EditorSizes, DISABLED_TheStripFitsTheDefaultWidth)
+TEST_F(EditorSizes, TheStripFitsTheDefaultWidth)
 {
     KKelvaneAudioEffectPlugin& host = OpenAt(Size{560, 560});
     KControl* root = Root(host);
@@ -132,6 +144,35 @@ TEST_F(EditorSizes, DISABLED_TheStripFitsTheDefaultWidth)
     KControl* container = Find(host, "container");
     ASSERT_NE(container, nullptr);
     EXPECT_LE(container->GetMinimalWidth(), container->GetEffectiveWidth());
+}
+
+// At the default size as when resized, every word of the toolbar stands whole in its button's
+// client area with a pixel to spare on either side, and the row is not cut short: it ends at the
+// display's right edge, over the vertical zoomer.
+TEST_P(EditorSizesAt, EveryToolbarWordFitsItsButton)
+{
+    KKelvaneAudioEffectPlugin& host = OpenAt(GetParam());
+    const std::vector<KControl*> toolbar = Toolbar(host);
+    ASSERT_FALSE(toolbar.empty());
+    int32_t words = 0;
+    for (KControl* c : toolbar)
+    {
+        auto* button = dynamic_cast<KButton*>(c);
+        ASSERT_NE(button, nullptr);
+        const int32_t text = TextWidth(button);
+        if (text < 0)
+            continue;
+        ++words;
+        const KRect& client = button->GetClientRect();
+        EXPECT_GE(client.right - client.left + 1, text + 2) << button->GetId().ToUTF8() << " " << text;
+    }
+    EXPECT_GE(words, 7);
+    KControl* zoomer = Find(host, "ZoomerY");
+    ASSERT_NE(zoomer, nullptr);
+    KControl* last = toolbar.back();
+    EXPECT_EQ(last->GetId().ToUTF8(), "Paste");
+    EXPECT_GE(last->GetWindowPositionX() + last->GetEffectiveWidth(), zoomer->GetWindowPositionX() + 1);
+    EXPECT_GE(zoomer->GetWindowPositionY(), last->GetWindowPositionY() + last->GetEffectiveHeight());
 }
 
 TEST_F(EditorSizes, IconButtonsAreNarrowerThanWordButtons)

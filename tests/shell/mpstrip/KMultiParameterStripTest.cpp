@@ -20,6 +20,7 @@
 #include "core/KLock.h"
 #include "plugin/KPlugin.h"
 #include "shell/KAdapterMultiParameter.h"
+#include "shell/KAudioEffectPluginToAudioPluginAdapterControllerEditor.h"
 #include "shell/KMultiParameterHostParameters.h"
 #include "ui/controls/KButton.h"
 #include "ui/controls/KFrameworkDialogs.h"
@@ -294,7 +295,10 @@ TEST_F(MultiParameterStrip, AttachMIDIControllerArmsARecordForTheMultiparameters
     Choose(1, KAdapterMultiParameter::CommandAttachMIDIController);
     KMIDIControllers& tables = product->midiControllers;
     EXPECT_TRUE(tables.controllersEnabled);
-    EXPECT_TRUE(tables.IsLearning());
+    // The MIDI settings window learns for the row (the tables themselves do not).
+    ASSERT_NE(product->controllerEditor, nullptr);
+    EXPECT_TRUE(product->controllerEditor->IsLearning(0));
+    EXPECT_FALSE(tables.IsLearning());
     EXPECT_EQ(tables.controllers[0].ParameterName.ToUTF8(), "MultiParameter 2");
     // It drives the multiparameter's value.
     EXPECT_EQ(tables.controllers[0].parameterIndex, IndexOf("MultiParameter 2"));

@@ -7,6 +7,10 @@
 #include "io/KResourcePack.h"
 #include "io/KXMLItem.h"
 
+// The pack's departure from the plain style's size tables: a button may be as narrow as an icon
+// with its frame (its minimal and default width), so that compact rows of small buttons fit.
+constexpr int32_t KPackButtonMinimalWidth = 16;
+
 class KBuiltInStylePackTest : public ::testing::Test
 {
 protected:

@@ -2,6 +2,7 @@
 // generated definition and the code tables cannot drift apart unnoticed.
 #include <gtest/gtest.h>
 
+#include "KBuiltInStylePack.h"
 #include "common/KTestHome.h"
 #include "io/KModule.h"
 #include "io/KResourcePack.h"
@@ -70,11 +71,13 @@ TEST_F(KStyleGenReadBackTest, TablesEqualThoseOfThePlainStyle)
     for (int32_t type = 0; type < KBaseStyle::ControlTypeCount; ++type)
     {
         SCOPED_TRACE(type);
-        EXPECT_EQ(read.GetMinimalSize(type).width, coded.GetMinimalSize(type).width);
+        // The pack's one departure from the plain tables: a button's minimal width is an icon's, and
+        // its default width is its minimal one.
+        const int32_t least = type == KControlTypeButton ? KPackButtonMinimalWidth : coded.GetMinimalSize(type).width;
+        EXPECT_EQ(read.GetMinimalSize(type).width, least);
         EXPECT_EQ(read.GetMinimalSize(type).height, coded.GetMinimalSize(type).height);
-        // The pack's one departure from the plain tables: a button's default width is its minimal one.
         EXPECT_EQ(read.GetDefaultSize(type).width,
-                  type == KControlTypeButton ? coded.GetMinimalSize(type).width : coded.GetDefaultSize(type).width);
+                  type == KControlTypeButton ? least : coded.GetDefaultSize(type).width);
         EXPECT_EQ(read.GetDefaultSize(type).height, coded.GetDefaultSize(type).height);
         EXPECT_EQ(read.GetContentRendering(type).invert, coded.GetContentRendering(type).invert);
         EXPECT_EQ(read.GetContentRendering(type).textShadowAlpha, coded.GetContentRendering(type).textShadowAlpha);

@@ -194,10 +194,11 @@ TEST_F(KBuiltInStyleTest, SizesReadBackAsTheTables)
         const int64_t my = minimal->GetAttributeInt64OrDefault(KString::FromUTF8(name + "y"), gdy);
         const int64_t dx = preferred->GetAttributeInt64OrDefault(KString::FromUTF8(name + "x"), std::max(gmx, mx));
         const int64_t dy = preferred->GetAttributeInt64OrDefault(KString::FromUTF8(name + "y"), std::max(gmy, my));
-        EXPECT_EQ(mx, sizes.minimal.width);
+        const int64_t least = sizes.type == KControlTypeButton ? KPackButtonMinimalWidth : sizes.minimal.width;
+        EXPECT_EQ(mx, least);
         EXPECT_EQ(my, sizes.minimal.height);
         // A button is no wider by default than at least: its content decides its width.
-        EXPECT_EQ(dx, sizes.type == KControlTypeButton ? sizes.minimal.width : sizes.preferred.width);
+        EXPECT_EQ(dx, sizes.type == KControlTypeButton ? least : sizes.preferred.width);
         EXPECT_EQ(dy, sizes.preferred.height);
         ++seen;
     }

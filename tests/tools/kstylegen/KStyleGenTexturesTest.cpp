@@ -325,15 +325,16 @@ TEST_F(KStyleGenTexturesTest, TexturedStyleReadsThePack)
     EXPECT_GT(check.At(1, 1) >> 24, 128u);
 
     // The textures never force a control above the sizes of the base tables (the knob aside, whose
-    // size its scale gives); a button's default width is its minimal one, so that its content
-    // decides how wide it is.
+    // size its scale gives, and a button's width, which is an icon's); a button's default width is
+    // its minimal one, so that its content decides how wide it is.
     for (const KPlainStyleTables::TypeSizes& sizes : KPlainStyleTables::Sizes)
     {
         if (sizes.type == KControlTypeKnob)
             continue;
         SCOPED_TRACE(sizes.type);
-        const int32_t defaultWidth = sizes.type == KControlTypeButton ? sizes.minimal.width : sizes.preferred.width;
-        EXPECT_EQ(style.GetMinimalSize(sizes.type).width, sizes.minimal.width);
+        const int32_t least = sizes.type == KControlTypeButton ? KPackButtonMinimalWidth : sizes.minimal.width;
+        const int32_t defaultWidth = sizes.type == KControlTypeButton ? least : sizes.preferred.width;
+        EXPECT_EQ(style.GetMinimalSize(sizes.type).width, least);
         EXPECT_EQ(style.GetMinimalSize(sizes.type).height, sizes.minimal.height);
         EXPECT_EQ(style.GetDefaultSize(sizes.type).width, defaultWidth);
         EXPECT_EQ(style.GetDefaultSize(sizes.type).height, sizes.preferred.height);

@@ -1,0 +1,736 @@
+// The "MIDI settings" window of the adapter.
+#include "shell/KAudioEffectPluginToAudioPluginAdapterControllerEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/KException.h"
+#include "io/KXMLItem.h"
+#include "plugin/KAutomationAdapter.h"
+#include "ui/controls/KButton.h"
+#include "ui/controls/KCaptionButton.h"
+#include "ui/controls/KCheckBox.h"
+#include "ui/controls/KFrameworkDialogs.h"
+#include "ui/controls/KPanel.h"
+#include "ui/controls/KSwitcher.h"
+#include "ui/controls/KTracker.h"
+#include "ui/window/layout/KLayoutGrid.h"
+#include "ui/window/layout/KLayoutSide.h"
+
+using Adapter = KAudioEffectPluginToAudioPluginAdapter;
+using Editor = KAudioEffectPluginToAudioPluginAdapter::ControllerEditor;
+
+namespace
+{
+
+constexpr int32_t WindowStyle = 1;
+constexpr int32_t SectionCaptionType = 2;
+constexpr int32_t PanelCaptionType = 1;
+constexpr int32_t ListMinimalWidth = 150;
+
+const char* const ChannelNames[Editor::ChannelCount] = {"All", "1",  "2",  "3",  "4",  "5",  "6",  "7", "8",
+                                                        "9",   "10", "11", "12", "13", "14", "15", "16"};
+
+struct StandardName
+{
+    int32_t number;
+    const char* name;
+};
+const StandardName StandardNames[] = {
+    {0, "Bank select"},
+    {1, "Modulation wheel"},
+    {2, "Breath controller"},
+    {4, "Foot controller"},
+    {5, "Portamento time"},
+    {6, "Data entry MSB"},
+    {7, "Main volume"},
+    {8, "Balance"},
+    {10, "Pan"},
+    {12, "Effect control 1"},
+    {13, "Effect control 2"},
+    {16, "General purpose 1"},
+    {17, "General purpose 2"},
+    {18, "General purpose 3"},
+    {19, "General purpose 4"},
+    {64, "Damper pedal"},
+    {65, "Portamento"},
+    {66, "Sostenuto"},
+    {67, "Soft pedal"},
+    {68, "Legato footswitch"},
+    {69, "Hold 2"},
+    {70, "Sound variation"},
+    {71, "Timbre/harmonic content"},
+    {72, "Release time"},
+    {73, "Attack time"},
+    {74, "Brightness"},
+    {80, "General purpose 5"},
+    {81, "General purpose 6"},
+    {82, "General purpose 7"},
+    {83, "General purpose 8"},
+    {84, "Portamento control"},
+    {91, "Effects 1 depth"},
+    {92, "Effects 2 depth"},
+    {93, "Effects 3 depth"},
+    {94, "Effects 4 depth"},
+    {95, "Effects 5 depth"},
+    {96, "Data increment"},
+    {97, "Data decrement"},
+    {121, "Reset controllers"},
+    {122, "Local control"},
+    {123, "All notes off"},
+    {124, "Omni off"},
+    {125, "Omni on"},
+    {126, "Mono on"},
+    {127, "Poly on"},
+};
+const char* const SourceNames[] = {"Aftertouch", "Pitch-bend", "Velocity (on & off)", "Velocity (on)"};
+
+const char* const ParameterHelp = "<name>Parameter button</name> lets you choose the parameter being controlled. The "
+                                  "set contains all automatable parameters.";
+const char* const LearnHelp = "<name>Learn</name> enables or disables MIDI learn.";
+const char* const ChannelHelp = "<name>Channel</name> defines controller MIDI channel.";
+const char* const ControllerHelp = "<name>Controller</name> defines source controller.";
+const char* const RangeModeHelp =
+    "<name>Range mode</name> defines how the parameter range is deduced. <p><value>Up and down</value> mode makes the "
+    "values go above and below selected <reference>Value</reference>, which is considered the center. The interval "
+    "is compressed if necessary. For example, when value is 10% and range 100%, possible outputs are going from 0% to "
+    "20%, thus maximal interval around 10%.<p><value>Full range mode</value> is similar, except the interval is "
+    "never compressed, so the selected value may not be the center anymore. For example, when value is 10% and range "
+    "50%, possible outputs are going from 0% to 50%. But if value is 50%, then the interval is from 25% to "
+    "75%.<p><value>Up/down only modes</value> goes from the selected value up/down only. For example, when value is "
+    "10% and range 50%, possible outputs are going from 10% to 60% in up only mode.<p><value>Interval mode</value> "
+    "is the most simple and goes between specified value and maximal value.";
+const char* const ModeHelp =
+    "<name>Mode</name> controls how the controller works. <value>Logarithmic</value> scale is useful for oscillator "
+    "frequencies, however may not be useful for general parameters. <value>On/off</value> modes react only to "
+    "single notes and can be used for triggers. <value>Switch</value> modes are similar, but only recognize when a "
+    "note is pressed. In all octaves mode it doesn't matter which octave is used. So this is useful, when you for "
+    "example want use any note C to switch something on and off.";
+
+KString Tr(const char* text) { return KTranslate(KString::FromLiteral(text)); }
+
+KContentDataRef Label(const char* text) { return KContentDataRef(Tr(text), KContentData::DefaultTextFormat); }
+
+KContentDataRef RowContent(const KString& text) { return KContentDataRef(text, KContentDataRef::ValueDisplayWord); }
+
+uint8_t* SwitchByte(bool& flag)
+{
+    static_assert(sizeof(bool) == sizeof(uint8_t), "the switch byte binds the flag");
+    return reinterpret_cast<uint8_t*>(&flag);
+}
+
+// The check bits of a row come from the record, the others are the row's own.
+uint8_t WithCheck(uint8_t own, bool enabled)
+{
+    return static_cast<uint8_t>((own & ~KListBoxItemBaseWithFeatures::ItemCheckMask) | (enabled ? 1 : 0));
+}
+bool CheckedIn(uint8_t flags) { return (flags & KListBoxItemBaseWithFeatures::ItemCheckMask) != 0; }
+
+template <class V, class T>
+void Bind(V* value, T& field)
+{
+    if (value == nullptr)
+        return;
+    value->variable.target = &field;
+    value->variable.assigned = true;
+}
+
+int32_t ClampRow(int32_t row) { return std::clamp(row, 0, Editor::Rows - 1); }
+
+KControl* FindChild(KControl* parent, const char* id)
+{
+    for (int32_t i = 0; i < parent->GetChildCount(); ++i)
+        if (parent->GetChild(i)->GetId() == KString::FromLiteral(id))
+            return parent->GetChild(i);
+    return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- rows
+
+uint8_t Editor::ControllerListBoxItem::GetFlags() const
+{
+    return WithCheck(flags, tables->controllers[index].IsEnabled());
+}
+
+void Editor::ControllerListBoxItem::SetFlags(uint8_t value)
+{
+    flags = WithCheck(value, false);
+    tables->controllers[index].SetEnabled(CheckedIn(value));
+}
+
+KString Editor::ControllerListBoxItem::GetText() const { return tables->controllers[index].ParameterName; }
+
+KContentDataRef Editor::ControllerListBoxItem::GetContent(KControl*, uint32_t) const { return RowContent(GetText()); }
+
+uint8_t Editor::NoteControllerListBoxItem::GetFlags() const
+{
+    return WithCheck(flags, tables->noteControllers[index].IsEnabled());
+}
+
+void Editor::NoteControllerListBoxItem::SetFlags(uint8_t value)
+{
+    flags = WithCheck(value, false);
+    tables->noteControllers[index].SetEnabled(CheckedIn(value));
+}
+
+KString Editor::NoteControllerListBoxItem::GetText() const { return tables->noteControllers[index].ParameterName; }
+
+KContentDataRef Editor::NoteControllerListBoxItem::GetContent(KControl*, uint32_t) const
+{
+    return RowContent(GetText());
+}
+
+Editor::ParameterTag::~ParameterTag() = default;
+
+KString Editor::ControllerName(int32_t number)
+{
+    if (number < 0 || number >= ControllerNameCount)
+        return KString();
+    if (number > 127)
+        return KString::FromLiteral(SourceNames[number - 128]);
+    KString text = KString::Printf("%d", static_cast<int>(number));
+    for (const StandardName& standard : StandardNames)
+        if (standard.number == number)
+            return text + KString(" - ") + KString::FromLiteral(standard.name);
+    return text;
+}
+
+// ---------------------------------------------------------------- building
+
+Editor::ControllerEditor(Adapter& owner, KMIDIControllers& midi, int32_t row, bool learn)
+    : KWindow(owner.editorContentRoot != nullptr ? owner.editorContentRoot->GetRoot() : nullptr,
+              KString("MIDISettings"), Tr("MIDI settings"), WindowStyle),
+      adapter(owner),
+      tables(midi)
+{
+    InitWindow();
+    SetHelp(Tr("<name>MIDI settings</name> window lets you configure, how the plugin reacts to various MIDI messages. "
+               "You can use MIDI controllers, MIDI notes and you can also configure a controller to switch between "
+               "presets, which is especially useful for realtime performances."));
+    SetSaveWindowPositionFlag(false);
+    SetMinimalClientSize(MinimalClientWidth, 0);
+
+    tables.onMIDIController.AddHandler(this, &Editor::OnMIDIController);
+    tables.onMIDINote.AddHandler(this, &Editor::OnMIDINote);
+
+    presetManager.name = adapter.presetManager.name + KString("Controllers");
+    presetManager.owner = this;
+    presetManager.CreatePresetBar(this, true, false);
+
+    for (int32_t n = 0; n < ControllerNameCount; ++n)
+        controllerNames.AppendCopy(ControllerName(n));
+
+    BuildControllers();
+    BuildNotes();
+    BuildTrigger();
+    dialogButtons.CreateOkCancel(this, false);
+
+    if (row >= 0 && row < Rows)
+    {
+        controllerList->SelectItem(row, false);
+        if (learn)
+            learnFlags[row] = 1;
+    }
+    UpdateSections();
+    Actualise();
+    FitToContent(MinimalClientWidth);
+}
+
+Editor::~ControllerEditor()
+{
+    // The arrival handlers go with the window as their target (also when the tables went first,
+    // as they do when the window outlives the product host's own members).
+    if (adapter.controllerEditor == this)
+        adapter.controllerEditor = nullptr;
+    // The controls borrow the names and the flags: they go first.
+    RemoveAllChildren();
+    ClearCaptionButtons();
+    valueControls.Clear();
+}
+
+KPanel* Editor::AddSection(const char* id, const char* caption, const char* help, bool& enabled)
+{
+    auto* panel = new KPanel(this, KString::FromLiteral(id), true);
+    panel->SetCaption(Tr(caption), SectionCaptionType);
+    panel->SetHelp(Tr(help));
+    (new KLayoutTop(this))->AddControl(panel);
+    auto* enable = new KCaptionButton(KString("Enable"), Label("Enable"), true, SwitchByte(enabled));
+    enable->OnClick().AddHandler(this, &Editor::OnEnable);
+    panel->AddCaptionButton(enable);
+    return panel;
+}
+
+KCaptionButton* Editor::AddLearnButton(KControl* owner, uint8_t* flag)
+{
+    auto* learn = new KCaptionButton(KString("Learn"), Label("Learn"), true, flag);
+    learn->SetHelp(Tr(LearnHelp));
+    learn->OnClick().AddHandler(this, &Editor::OnLearn);
+    owner->AddCaptionButton(learn);
+    return learn;
+}
+
+KPanel* Editor::AddMIDIPanel(KControl* parent, KCaptionButton*& learn)
+{
+    auto* midi = new KPanel(parent, KString("MIDI"), true);
+    midi->SetCaption(Tr("MIDI"), PanelCaptionType);
+    (new KLayoutTop(parent))->AddControl(midi);
+    // Bound to the selected row's flag by Actualise.
+    learn = AddLearnButton(midi, nullptr);
+    new KLayoutGrid(midi, 4, 0);
+    return midi;
+}
+
+KTracker* Editor::AddTracker(KControl* owner, const char* label, const char* id, KValuePercents* value,
+                             const char* help)
+{
+    auto* tracker = new KTracker(owner, KString::FromLiteral(id), value, true, nullptr, false);
+    tracker->SetHelp(Tr(help));
+    owner->AddLabel(Label(label), tracker);
+    valueControls.Add(tracker);
+    return tracker;
+}
+
+KSwitcher* Editor::AddSwitcher(KControl* owner, const char* label, const char* id, KValue* value, const char* help)
+{
+    auto* switcher = new KSwitcher(owner, KString::FromLiteral(id), value, true);
+    switcher->SetHelp(Tr(help));
+    owner->AddLabel(Label(label), switcher);
+    valueControls.Add(switcher);
+    return switcher;
+}
+
+void Editor::BuildControllers()
+{
+    controllersPanel =
+        AddSection("Controllers", "Controllers",
+                   "<name>Controllers panel</name> contains settings of MIDI controllers.", tables.controllersEnabled);
+    controllerList = new ControllerList(controllersPanel, KString("Controllers"));
+    controllerList->SetMinimalClientSize(ListMinimalWidth, 0);
+    controllerList->SetOwnsItemsFlag(true);
+    controllerList->SetItemChecksFlag(true);
+    (new KLayoutLeft(controllersPanel))->AddControl(controllerList);
+    for (int32_t i = 0; i < Rows; ++i)
+    {
+        KController& c = tables.controllers[i];
+        if (c.ParameterName.IsEmpty())
+            c.ParameterName = adapter.GetParameterID(c.parameterIndex);
+        controllerList->AddItem(new ControllerListBoxItem(tables, i));
+    }
+    controllerList->SelectItem(0, false);
+    controllerList->OnSelectionChange().AddHandler(this, &Editor::OnControllerSelected);
+
+    parameterButton = new KButton(controllersPanel, KString("Parameter"), KContentDataRef());
+    parameterButton->SetHelp(Tr(ParameterHelp));
+    parameterButton->OnButtonClick().AddHandler(this, &Editor::OnParameterClick);
+    (new KLayoutTop(controllersPanel))->AddControl(parameterButton);
+
+    KController& first = tables.controllers[0];
+    KPanel* midi = AddMIDIPanel(controllersPanel, learnButton);
+    channelValue = new KValueNameList(KValueVariable<int>(first.channel), ChannelNames, ChannelCount);
+    AddSwitcher(midi, "Channel", "Channel", channelValue, ChannelHelp);
+    controllerValue = new KValueStringList(KValueVariable<int>(first.controller), controllerNames, ControllerNameCount);
+    AddSwitcher(midi, "Controller", "Controller", controllerValue, ControllerHelp);
+
+    auto* values = new KPanel(controllersPanel, KString("Values"), true);
+    values->SetCaption(Tr("Values"), PanelCaptionType);
+    (new KLayoutTop(controllersPanel))->AddControl(values);
+    valueValue = new KValuePercents(KValueVariable<double>(first.Value.floatValue.current), 0.0, 1.0);
+    valueValue->defaultValue = 0.0;
+    valueValue->SetTextHook(&Editor::ConvertText);
+    valueValue->objectSlot.object = new ParameterTag(adapter, *this, false);
+    valueValue->objectSlot.mode = KOwnedObjectSlot::Owned;
+    AddTracker(values, "Value", "Value", valueValue,
+               "<name>Value</name> defines center value (or minimum in case <reference>interval mode</reference> is "
+               "used).");
+    maxValueValue = new KValuePercents(KValueVariable<double>(first.MaxValue.floatValue.current), 0.0, 1.0);
+    maxValueValue->defaultValue = 1.0;
+    maxValueValue->SetTextHook(&Editor::ConvertText);
+    maxValueValue->objectSlot.object = new ParameterTag(adapter, *this, false);
+    maxValueValue->objectSlot.mode = KOwnedObjectSlot::Owned;
+    AddTracker(values, "Max value", "MaxValue", maxValueValue,
+               "<name>Max value</name> defines maximum value in case <reference>interval mode</reference> is used.");
+    depthValue = new KValuePercents(KValueVariable<double>(first.Range.floatValue.current), 0.0, 1.0);
+    depthValue->defaultValue = 1.0;
+    AddTracker(values, "Depth", "Depth", depthValue,
+               "<name>Depth</name> defines the value range, size of the interval from which the values are used.");
+    rangeModeValue = new KValueEnum<KEnumTag::RangeMode>(KValueVariable<int>(first.rangeMode));
+    rangeModeValue->defaultIndex = KRangeInterval;
+    AddSwitcher(values, "Range mode", "Range mode", rangeModeValue, RangeModeHelp);
+    invertBox = new KCheckBox(values, KString("Invert"), Label("Invert"), 0, &first.Invert.boolValue.current, false);
+    invertBox->SetHelp(
+        Tr("<name>Invert</name> checkbox inverts the controller shape, so minimum becomes maximum etc."));
+    (new KLayoutTop(values))->AddControl(invertBox);
+    valueControls.Add(invertBox);
+}
+
+void Editor::BuildNotes()
+{
+    notesPanel = AddSection("Notes", "Notes",
+                            "<name>Notes panel</name> contains settings of MIDI note controllers, thus if you want to "
+                            "control parameters using MIDI keys.",
+                            tables.noteControllersEnabled);
+    noteList = new NoteControllerList(notesPanel, KString("NoteControllers"));
+    noteList->SetMinimalClientSize(ListMinimalWidth, 0);
+    noteList->SetOwnsItemsFlag(true);
+    noteList->SetItemChecksFlag(true);
+    (new KLayoutLeft(notesPanel))->AddControl(noteList);
+    for (int32_t i = 0; i < Rows; ++i)
+    {
+        KNoteController& n = tables.noteControllers[i];
+        if (n.ParameterName.IsEmpty())
+            n.ParameterName = adapter.GetParameterID(n.parameterIndex);
+        noteList->AddItem(new NoteControllerListBoxItem(tables, i));
+    }
+    noteList->SelectItem(0, false);
+    noteList->OnSelectionChange().AddHandler(this, &Editor::OnNoteSelected);
+
+    noteParameterButton = new KButton(notesPanel, KString("Parameter"), KContentDataRef());
+    noteParameterButton->SetHelp(Tr(ParameterHelp));
+    noteParameterButton->OnButtonClick().AddHandler(this, &Editor::OnNoteParameterClick);
+    (new KLayoutTop(notesPanel))->AddControl(noteParameterButton);
+
+    KNoteController& first = tables.noteControllers[0];
+    KPanel* midi = AddMIDIPanel(notesPanel, noteLearnButton);
+    noteChannelValue = new KValueNameList(KValueVariable<int>(first.channel), ChannelNames, ChannelCount);
+    AddSwitcher(midi, "Channel", "Channel", noteChannelValue, ChannelHelp);
+    noteValue = new KValueMIDINote(KValueVariable<int>(first.note), 0, 127);
+    noteValue->defaultValue = 48;
+    AddSwitcher(midi, "Note", "Note", noteValue,
+                "<name>Note</name> defines controller's target MIDI note. It is used only in On/off mode.");
+
+    auto* values = new KPanel(notesPanel, KString("Values"), true);
+    values->SetCaption(Tr("Values"), PanelCaptionType);
+    (new KLayoutTop(notesPanel))->AddControl(values);
+    noteModeValue = new KValueEnum<KEnumTag::NoteControllerMode>(KValueVariable<int>(first.mode));
+    noteModeValue->defaultIndex = KNoteLogarithmic;
+    AddSwitcher(values, "Mode", "Mode", noteModeValue, ModeHelp);
+    minValueValue = new KValuePercents(KValueVariable<double>(first.Value.floatValue.current), 0.0, 1.0);
+    minValueValue->defaultValue = 0.0;
+    minValueValue->SetTextHook(&Editor::ConvertText);
+    minValueValue->objectSlot.object = new ParameterTag(adapter, *this, true);
+    minValueValue->objectSlot.mode = KOwnedObjectSlot::Owned;
+    AddTracker(values, "Min value", "MinValue", minValueValue,
+               "<name>Min value</name> defines minimum value for the target parameter.");
+    noteMaxValueValue = new KValuePercents(KValueVariable<double>(first.MaxValue.floatValue.current), 0.0, 1.0);
+    noteMaxValueValue->defaultValue = 1.0;
+    noteMaxValueValue->SetTextHook(&Editor::ConvertText);
+    noteMaxValueValue->objectSlot.object = new ParameterTag(adapter, *this, true);
+    noteMaxValueValue->objectSlot.mode = KOwnedObjectSlot::Owned;
+    AddTracker(values, "Max value", "MaxValue", noteMaxValueValue,
+               "<name>Max value</name> defines maximum value for the target parameter.");
+}
+
+void Editor::BuildTrigger()
+{
+    Adapter::PresetTriggerController& trigger = adapter.presetTrigger;
+    triggerPanel = AddSection("PresetSwitchTrigger", "Preset switch trigger",
+                              "<name>Preset switch trigger panel</name> lets you select a MIDI controller, which will "
+                              "switch presets. It provides the same action as clicking the arrows next to the main "
+                              "preset button. When the controller value gets below 33%, previous preset is loaded. "
+                              "When the controller value gets above 66%, next preset is loaded.",
+                              trigger.enabled);
+    AddLearnButton(triggerPanel, &triggerLearn);
+    trigger.channel = std::clamp(trigger.channel, 0, ChannelCount - 1);
+    trigger.controller = std::clamp(trigger.controller, 0, ControllerNameCount - 1);
+    AddSwitcher(triggerPanel, "Channel", "Channel",
+                new KValueNameList(KValueVariable<int>(trigger.channel), ChannelNames, ChannelCount), ChannelHelp);
+    AddSwitcher(triggerPanel, "Controller", "Controller",
+                new KValueStringList(KValueVariable<int>(trigger.controller), controllerNames, ControllerNameCount),
+                ControllerHelp);
+}
+
+// ---------------------------------------------------------------- binding
+
+int32_t Editor::GetSelectedRow() const { return ClampRow(controllerList->GetCurrentIndex()); }
+
+int32_t Editor::GetSelectedNoteRow() const { return ClampRow(noteList->GetCurrentIndex()); }
+
+void Editor::SelectRow(int32_t row)
+{
+    controllerList->SelectItem(ClampRow(row), false);
+    OnControllerSelected(nullptr);
+}
+
+void Editor::SelectNoteRow(int32_t row)
+{
+    noteList->SelectItem(ClampRow(row), false);
+    OnNoteSelected(nullptr);
+}
+
+void Editor::Actualise()
+{
+    KWindow::Actualise();
+    if (controllerList == nullptr || noteList == nullptr)
+        return;
+    const int32_t r = GetSelectedRow();
+    KController& c = tables.controllers[r];
+    parameterButton->SetContent(RowContent(c.ParameterName));
+    Bind(channelValue, c.channel);
+    Bind(controllerValue, c.controller);
+    Bind(valueValue, c.Value.floatValue.current);
+    Bind(maxValueValue, c.MaxValue.floatValue.current);
+    Bind(depthValue, c.Range.floatValue.current);
+    Bind(rangeModeValue, c.rangeMode);
+    invertBox->BindState(0, &c.Invert.boolValue.current, false);
+    learnButton->BindSwitched(&learnFlags[r], 1, false);
+
+    const int32_t n = GetSelectedNoteRow();
+    KNoteController& note = tables.noteControllers[n];
+    noteParameterButton->SetContent(RowContent(note.ParameterName));
+    Bind(noteChannelValue, note.channel);
+    Bind(noteValue, note.note);
+    Bind(noteModeValue, note.mode);
+    Bind(minValueValue, note.Value.floatValue.current);
+    Bind(noteMaxValueValue, note.MaxValue.floatValue.current);
+    noteLearnButton->BindSwitched(&noteLearnFlags[n], 1, false);
+
+    for (KControl* control : valueControls)
+    {
+        control->Actualise();
+        control->Invalidate();
+    }
+}
+
+void Editor::Relayout()
+{
+    // The captions rebuild their buttons from the descriptions when their owners are laid out.
+    if (GetOpenFlag())
+        UpdateLayout();
+    KeepCaptionButtonsUsable();
+    Invalidate();
+}
+
+void Editor::KeepCaptionButtonsUsable()
+{
+    // Every caption button, and what holds it inside the caption's owner, passes the gates, so a
+    // switched-off section keeps its "Enable" and "Learn" working.
+    std::vector<KControl*> pending{this};
+    while (!pending.empty())
+    {
+        KControl* control = pending.back();
+        pending.pop_back();
+        for (int32_t i = 0; i < control->GetChildCount(); ++i)
+            pending.push_back(control->GetChild(i));
+        auto* linked = control->GetTags().FindAs<KCaptionButton>(KCaptionButton::LinkTag);
+        if (linked == nullptr)
+            continue;
+        for (KControl* c = control; c != nullptr && c != linked->GetOwnerControl(); c = c->GetParent())
+            c->SetEnableWithoutGateFlag(true);
+    }
+}
+
+void Editor::UpdateSections()
+{
+    const bool on[3] = {tables.controllersEnabled, tables.noteControllersEnabled, adapter.presetTrigger.enabled};
+    KPanel* const sections[3] = {controllersPanel, notesPanel, triggerPanel};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        sections[i]->SetChildGateFlag(on[i]);
+        // A "MIDI" panel carries a caption button of its own: it passes the section's gate and
+        // gates its own controls instead.
+        if (KControl* midi = FindChild(sections[i], "MIDI"))
+        {
+            midi->SetEnableWithoutGateFlag(true);
+            midi->SetChildGateFlag(on[i]);
+        }
+    }
+    Relayout();
+}
+
+// ---------------------------------------------------------------- texts through the target parameter
+
+KString& Editor::ConvertText(KString& result, KValue* value, const KString& text)
+{
+    auto* number = static_cast<KValuePercents*>(value);
+    auto* tag = dynamic_cast<ParameterTag*>(value->objectSlot.object);
+    int32_t index = -1;
+    if (tag != nullptr)
+    {
+        const int32_t row = tag->noteSide ? tag->window.GetSelectedNoteRow() : tag->window.GetSelectedRow();
+        index = tag->noteSide ? tag->window.tables.noteControllers[row].parameterIndex
+                              : tag->window.tables.controllers[row].parameterIndex;
+        // A record whose parameter is gone has no units to show: plain percentages then.
+        if (index >= 0 && tag->adapter.FindAutomationAdapter(index) == nullptr)
+            index = -1;
+    }
+    if (text.IsEmpty())
+    {
+        result = index >= 0 ? tag->adapter.GetParameterValueNameFrom01(index, number->GetValue()) : KString();
+        if (result.IsEmpty())
+            result = number->KValuePercents::FormatValue();
+        return result;
+    }
+    if (index < 0)
+    {
+        number->KValuePercents::ParseValue(text);
+        return result;
+    }
+    const double parsed = tag->adapter.ParseParameterValueName(index, text);
+    if (std::isfinite(parsed))
+        number->SetValue(std::clamp(parsed, 0.0, 1.0));
+    return result;
+}
+
+// ---------------------------------------------------------------- handlers
+
+void Editor::OnEnable(KOnItemParams<KCaptionButton*>*) { UpdateSections(); }
+
+void Editor::OnLearn(KOnItemParams<KCaptionButton*>*) { Invalidate(); }
+
+void Editor::OnControllerSelected(KOnNotifyParams*)
+{
+    Actualise();
+    Relayout();
+}
+
+void Editor::OnNoteSelected(KOnNotifyParams*)
+{
+    Actualise();
+    Relayout();
+}
+
+void Editor::ChooseParameter(bool noteSide)
+{
+    KGuarded(KHere(), [&] {
+        const int32_t row = noteSide ? GetSelectedNoteRow() : GetSelectedRow();
+        int32_t& index = noteSide ? tables.noteControllers[row].parameterIndex : tables.controllers[row].parameterIndex;
+        KString& name = noteSide ? tables.noteControllers[row].ParameterName : tables.controllers[row].ParameterName;
+        // A missing parameter offers the first one.
+        const int32_t current = index >= 0 && adapter.FindAutomationAdapter(index) != nullptr ? index : 0;
+        int32_t chosen = -1;
+        try
+        {
+            chosen = adapter.ShowParameterSelector(this, current);
+        }
+        catch (const KException& e)
+        {
+            KShowErrorDialog(e.GetMessage(), 0, this, KString());
+            return;
+        }
+        if (chosen < 0)
+            return;
+        index = chosen;
+        name = adapter.GetParameterID(chosen);
+        (noteSide ? noteParameterButton : parameterButton)->SetContent(RowContent(name));
+        (noteSide ? static_cast<KControl*>(noteList) : controllerList)->Invalidate();
+        Actualise();
+        Relayout();
+    });
+}
+
+void Editor::OnParameterClick(KOnClickParams*) { ChooseParameter(false); }
+
+void Editor::OnNoteParameterClick(KOnClickParams*) { ChooseParameter(true); }
+
+void Editor::OnMIDIController(KMIDIArrivalParams* params)
+{
+    if (params == nullptr || params->x < 1 || params->x > 16 || params->y < 0 || params->y >= ControllerNameCount)
+        return;
+    bool changed = false;
+    for (int32_t i = 0; i < Rows; ++i)
+        if (learnFlags[i] != 0)
+        {
+            tables.controllers[i].channel = params->x;
+            tables.controllers[i].controller = params->y;
+            changed = true;
+        }
+    if (triggerLearn != 0)
+    {
+        adapter.presetTrigger.channel = params->x;
+        adapter.presetTrigger.controller = params->y;
+        changed = true;
+    }
+    if (changed)
+    {
+        Actualise();
+        Relayout();
+    }
+}
+
+void Editor::OnMIDINote(KMIDIArrivalParams* params)
+{
+    if (params == nullptr || params->x < 1 || params->x > 16 || params->y < 0 || params->y > 127)
+        return;
+    bool changed = false;
+    for (int32_t i = 0; i < Rows; ++i)
+        if (noteLearnFlags[i] != 0)
+        {
+            tables.noteControllers[i].channel = params->x;
+            tables.noteControllers[i].note = params->y;
+            changed = true;
+        }
+    if (changed)
+    {
+        Actualise();
+        Relayout();
+    }
+}
+
+void Editor::OnClosed(KOnNotifyParams* params)
+{
+    if (params != nullptr && params->sender != nullptr && params->sender != static_cast<KObject*>(this))
+        return;
+    if (adapter.controllerEditor == this)
+        adapter.controllerEditor = nullptr;
+}
+
+// ---------------------------------------------------------------- presets
+
+bool Editor::StorePreset(KXMLItem& preset, int32_t count, KObject* control, bool keepName)
+{
+    if (!KPromptNewPresetName(preset, count, control, keepName))
+        return false;
+    KXMLStorage context(&preset, 1);
+    tables.StoreControllers(context);
+    return true;
+}
+
+bool Editor::LoadPreset(KXMLItem& preset, KObject*)
+{
+    KXMLStorage context(&preset, 0);
+    tables.StoreControllers(context);
+    UpdateLayout();
+    Actualise();
+    controllerList->Invalidate();
+    noteList->Invalidate();
+    return true;
+}
+
+// ---------------------------------------------------------------- the adapter's side
+
+void Adapter::OpenControllerEditor(int32_t row, bool learn)
+{
+    KMIDIControllers* midi = GetMIDIControllers();
+    if (midi == nullptr)
+        return;
+    // A failure while building reaches the caller.
+    auto made = std::make_unique<ControllerEditor>(*this, *midi, row, learn);
+    ControllerEditor* window = made.get();
+    ownedWindow.Reset();
+    ownedWindow.window = made.release();
+    controllerEditor = window;
+    KGuarded("KAudioEffectPluginToAudioPluginAdapter::OpenControllerEditor", [&] {
+        window->OnClose().AddHandler(window, &ControllerEditor::OnClosed);
+        window->OpenWindow();
+        window->KeepCaptionButtonsUsable();
+    });
+}
+
+void Adapter::CloseControllerEditor()
+{
+    controllerEditor = nullptr;
+    ownedWindow.Reset();
+}
+
+void Adapter::ControllerEditorSlot::Reset()
+{
+    ControllerEditor* going = window;
+    window = nullptr;
+    delete going;
+}
+
+Adapter::ControllerEditorSlot::~ControllerEditorSlot() { Reset(); }

@@ -1,0 +1,827 @@
+// The main menu behind the editor's "settings" caption button, over the real equalizer, driven by
+// posted clicks on the button and on the menu's rows: the rows with their icons and commands; the
+// update check against a server on 127.0.0.1 that plays the maker's page over https with a test
+// authority (the answers, a refused connection, an untrusted certificate, bounded and plain
+// versions, an editor that keeps painting while the server withholds its answer, and no request
+// at load); the note form's post; the product page handed to a recording opener; the reset of the
+// default size and style; the editor modes. Dialogs are answered by posted keys from steps that
+// run inside their modal loops.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/KTestFiles.h"
+#include "common/KTestGate.h"
+#include "common/KTestHTTPServer.h"
+#include "common/KTestMenuRows.h"
+#include "common/KTestModalScript.h"
+#include "common/KTestProductEditor.h"
+#include "common/KTestRecordingOpener.h"
+#include "common/KTestUIThreadCall.h"
+#include "io/KFile.h"
+#include "io/KFormSubmission.h"
+#include "io/KNetWorker.h"
+#include "io/KXMLItem.h"
+#include "platform/os/KOSFiles.h"
+#include "plugin/KMakerServer.h"
+#include "plugin/KPluginConfiguration.h"
+#include "shell/KKelvaneAudioEffectPlugin.h"
+#include "ui/controls/KButton.h"
+#include "ui/controls/KEdit.h"
+#include "ui/controls/KMultiLineEdit.h"
+#include "ui/controls/KNetworkJob.h"
+#include "ui/controls/KNoteWindow.h"
+#include "ui/controls/KProgressWindow.h"
+#include "ui/controls/KSelector.h"
+#include "ui/controls/KStatic.h"
+#include "ui/controls/KWindow.h"
+#include "ui/lists/KMenu.h"
+#include "ui/lists/KMenuItem.h"
+#include "ui/lists/KMessageDialogWindow.h"
+#include "ui/window/KWindows.h"
+#include "ui/window/style/KStyleNames.h"
+#include "ui/window/style/KStyleSettingsFile.h"
+
+namespace
+{
+
+using Product = KKelvaneAudioEffectPlugin;
+
+constexpr uint32_t VkEnter = 13;
+
+// What a step saw of the window it answered.
+struct Seen
+{
+    std::string kind;  // "note", "progress", "message"
+    std::string caption;
+    std::string text;
+    bool overEditor = false;
+};
+
+KMessageDialogWindow* Message() { return KTestModal::ShownRoot<KMessageDialogWindow>(); }
+KNoteWindow* Note() { return KTestModal::ShownRoot<KNoteWindow>(); }
+KProgressWindow* Progress() { return KTestModal::ShownRoot<KProgressWindow>(); }
+// Some progress window exists (while it is being built too).
+bool AnyProgressWindow()
+{
+    for (KControl* root : KGetWindows()->GetRootWindows())
+        if (dynamic_cast<KProgressWindow*>(root) != nullptr)
+            return true;
+    return false;
+}
+
+// One step of a script: it runs once its window is there.
+struct Step
+{
+    std::function<bool()> ready;
+    std::function<void()> run;
+};
+using Steps = std::vector<Step>;
+
+class MainMenu : public KTestProductEditor::Fixture
+{
+protected:
+    void SetUp() override
+    {
+        KTestProductEditor::Fixture::SetUp();
+        previousWorker_ = KNetworkJob::SetWorker(worker_.get());
+        KSubmissionOptions trusted;
+        trusted.connectTimeoutMs = 3000;
+        trusted.transferTimeoutMs = 3000;
+        trusted.trustedAuthorityFile = KString::FromUTF8(identity_.WriteAuthorityFile(folder_.Path()));
+        previousOptions_ = Product::SetMainMenuNetworkOptions(trusted);
+    }
+    void TearDown() override
+    {
+        // A server handler held at the gate lets go before the server is stopped.
+        gate_->Open();
+        server_.reset();
+        if (script_ != nullptr)
+            script_->Stop();
+        worker_->Stop();
+        KNetworkJob::SetWorker(previousWorker_);
+        Product::SetMainMenuNetworkOptions(previousOptions_);
+        anchor_.reset();
+        script_.reset();
+        KTestProductEditor::Fixture::TearDown();
+    }
+
+    // An editor whose dialogs the steps can answer: the step script and its anchor window come
+    // after the editor's window system, before any dialog.
+    Product& OpenScripted()
+    {
+        Product& host = Open();
+        // Without a display the editor's window manager tells the user nothing in windows; here the
+        // steps play the user who sees them.
+        KGetWindows()->SetUnattended(false);
+        script_ = std::make_unique<KTestModal::Script>(System(), Headless());
+        anchor_ = std::make_unique<KWindow>(nullptr, KString("anchor"), KString(), 0);
+        anchor_->SetCaptionType(KCaptionTypeNone);
+        anchor_->SetMoveToScreenCentreFlag(false);
+        anchor_->SetFixedRootSizeFlag(true);
+        anchor_->SetSizeFields(4, 4);
+        System()->SetBounds(anchor_.get(), KRect{900, 900, 903, 903});
+        anchor_->OpenWindow();
+        script_->SetAnchor(anchor_.get());
+        System()->Activate(Root(host));
+        Pump();
+        return host;
+    }
+
+    // The maker's server played by a https server of ours whose handler runs after the gate
+    // (when held); set as the configured server.
+    void Serve(KTestNet::Handler handler, bool held = false)
+    {
+        gate_->Open();
+        server_.reset();
+        gate_ = std::make_unique<KTestGate>();
+        KTestNet::HTTPServer::Options tls;
+        tls.tls = &identity_;
+        server_ = std::make_unique<KTestNet::HTTPServer>(
+            [this, handler, held](KTestNet::Connection& connection) {
+                if (held)
+                    gate_->Wait();
+                handler(connection);
+            },
+            tls);
+        ASSERT_TRUE(KMakerServer::SetAddress(KString::FromUTF8(server_->URL("/"))));
+    }
+    void ServeBody(const std::string& body, bool held = false) { Serve(KTestNet::Respond(200, body), held); }
+
+    // ---- the menu
+    KMenu* OpenMenu(Product& host)
+    {
+        // A window that closed a moment ago opened a quiet period in which presses are dropped.
+        std::this_thread::sleep_for(std::chrono::milliseconds(KWindows::QuietMilliseconds + 20));
+        Click(Find(host, "settings"));
+        KMenu* menu = host.mainMenu.get();
+        EXPECT_NE(menu, nullptr);
+        if (menu != nullptr)
+        {
+            EXPECT_TRUE(menu->GetShownFlag());
+        }
+        return menu;
+    }
+    static std::vector<int32_t> Commands(KMenu* menu)
+    {
+        std::vector<int32_t> commands;
+        for (int32_t i = 0; i < menu->GetItemCount(); ++i)
+            commands.push_back(menu->GetItem(i)->IsEnabled() ? menu->GetItem(i)->GetCommand() : -1);
+        return commands;
+    }
+    // Clicks the row of the command with the steps armed; they answer the windows it opens, and
+    // whatever is still open when they run dry is closed.
+    void Choose(Product& host, int32_t command, Steps steps = {})
+    {
+        KMenu* menu = OpenMenu(host);
+        ASSERT_NE(menu, nullptr);
+        int32_t row = -1;
+        for (int32_t i = 0; i < menu->GetItemCount(); ++i)
+            if (menu->GetItem(i)->IsEnabled() && menu->GetItem(i)->GetCommand() == command)
+                row = i;
+        ASSERT_GE(row, 0) << "no row " << command;
+        seen_.clear();
+        dried_ = false;
+        // A worker of its own for each command.
+        worker_->Stop();
+        worker_ = std::make_unique<KNetWorker>();
+        KNetworkJob::SetWorker(worker_.get());
+        std::vector<std::function<void()>> actions;
+        readiness_.clear();
+        for (Step& step : steps)
+        {
+            readiness_.push_back(step.ready);
+            actions.push_back(step.run);
+        }
+        // The click is queued before the steps are armed: a step that waits for its window reposts
+        // itself, so a queue pumped while nothing has been chosen yet would never run dry.
+        const KRect rect = menu->GetItemRect(row);
+        const KWin::Point at = ScreenPoint(menu, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        Headless()->MouseMove(at);
+        Headless()->MouseButton(0, true);
+        Headless()->MouseButton(0, false);
+        script_->Start(
+            std::move(actions),
+            [this] {
+                for (KControl* open : {static_cast<KControl*>(Note()), static_cast<KControl*>(Message())})
+                    if (open != nullptr)
+                    {
+                        dried_ = true;
+                        Headless()->PostMessage(System()->GetHandle(open), KWin::WM_CLOSE, 0, 0);
+                    }
+                gate_->Open();
+            },
+            [this] {
+                const size_t next = script_->StepsRun();
+                if (next >= readiness_.size() || readiness_[next]())
+                    return true;
+                // A progress window handles the messages that came while it opens (a bounded
+                // number) before the job goes to the worker: no waiting then. Otherwise the test
+                // looks again a moment later.
+                if (!AnyProgressWindow() || worker_->HasThread())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return false;
+            });
+        // The chosen command is posted; the window manager wakes this thread for it soon.
+        for (int i = 0; i < 3; ++i)
+        {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        script_->Stop();
+        Pump();
+        // A rebuilt editor took the menu with it.
+        EXPECT_TRUE(host.mainMenu == nullptr || !host.mainMenu->GetShownFlag());
+    }
+
+    // ---- steps
+    void Look(Product& host)
+    {
+        Seen s;
+        if (KNoteWindow* note = Note())
+        {
+            s.kind = "note";
+            s.caption = note->GetCaption().ToUTF8();
+            s.text = note->GetId().ToUTF8();
+            s.overEditor = note->GetOwnerWindow() == Root(host);
+        }
+        else if (KMessageDialogWindow* message = Message())
+        {
+            s.kind = "message";
+            s.caption = message->GetCaption().ToUTF8();
+            s.text = message->GetInfo()->GetContent().GetText().ToUTF8();
+            s.overEditor = message->GetOwnerWindow() == Root(host);
+        }
+        else if (KProgressWindow* progress = Progress())
+        {
+            s.kind = "progress";
+            s.text = progress->GetInfo(0)->GetContent().GetText().ToUTF8();
+            s.overEditor = progress->GetOwnerWindow() == Root(host);
+        }
+        seen_.push_back(s);
+    }
+    void PressEnter()
+    {
+        Headless()->Key(VkEnter, true);
+        Headless()->Key(VkEnter, false);
+    }
+    void FocusAndEnter(KControl* control)
+    {
+        ASSERT_NE(control, nullptr);
+        {
+            KControl::TreeLock guard(control, KControl::TreeLockExclusive);
+            control->SetFocus();
+        }
+        PressEnter();
+    }
+    // Looks at the message and closes it with its default button.
+    Step Acknowledge(Product& host)
+    {
+        return {[] { return Message() != nullptr; },
+                [this, &host] {
+                    Look(host);
+                    PressEnter();
+                }};
+    }
+    // Looks at the question and answers it.
+    Step Answer(Product& host, bool yes)
+    {
+        return {[] { return Message() != nullptr; },
+                [this, &host, yes] {
+                    Look(host);
+                    KMessageDialogWindow* question = Message();
+                    if (yes)
+                        FocusAndEnter(question->GetButton(0));
+                    else
+                        FocusAndEnter(question->GetButton(1));
+                }};
+    }
+    // Once the request waits at the server's gate: looks at the progress window, lets the server
+    // answer and waits until the job has ended (the worker runs one job after another).
+    Step AwaitRequest(Product& host)
+    {
+        return {[this] { return Progress() != nullptr && gate_->Arrived() > 0; },
+                [this, &host] {
+                    Look(host);
+                    gate_->Open();
+                    worker_->Run<void>([](const std::atomic<bool>&) {}).wait();
+                }};
+    }
+
+    static std::string Field(const KTestNet::FieldList& fields, const std::string& name)
+    {
+        for (const auto& [key, value] : fields)
+            if (key == name)
+                return value;
+        return "<absent>";
+    }
+    static KString StylePath() { return KStyleSettingsFile::GetDefaultPath(); }
+    static std::string ProductSetting(const char* key)
+    {
+        KXMLItem document(KPluginConfiguration::RootName);
+        if (KPluginConfiguration::Load(KPluginConfiguration::GetProductFile(), document) !=
+            KPluginConfiguration::Status::Loaded)
+            return "<no file>";
+        return document.GetAttributeOrDefault(KString(key), KString("<absent>")).ToUTF8();
+    }
+
+    KTestFiles::TestFolder folder_;
+    KTestNet::TLSIdentity identity_{{"localhost", "127.0.0.1"}};
+    std::unique_ptr<KTestGate> gate_ = std::make_unique<KTestGate>();
+    std::unique_ptr<KTestNet::HTTPServer> server_;
+    std::unique_ptr<KNetWorker> worker_ = std::make_unique<KNetWorker>();
+    KNetWorker* previousWorker_ = nullptr;
+    KSubmissionOptions previousOptions_;
+    std::unique_ptr<KTestModal::Script> script_;
+    std::unique_ptr<KWindow> anchor_;
+    std::vector<Seen> seen_;
+    std::vector<std::function<bool()>> readiness_;
+    bool dried_ = false;
+};
+
+// ---------------------------------------------------------------- the rows
+
+TEST_F(MainMenu, TheRowsComeInOrderWithTheirIconsAndCommands)
+{
+    Product& host = OpenScripted();
+    KControl* window = host.GetEditorWindowControl();
+    ASSERT_NE(window, nullptr);
+    window->SetResizableXFlag(true);
+    KMenu* menu = OpenMenu(host);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetId().ToUTF8(), "MixerModeMenu");
+    // The current editor mode's row is the one ticked.
+    const int32_t mode = host.GetEditorMode();
+    ASSERT_GE(mode, 0);
+    ASSERT_LE(mode, 2);
+    // Separators are disabled rows (-1 here).
+    EXPECT_EQ(Commands(menu), (std::vector<int32_t>{20, 0, 1, -1, 21, 23, 22, -1, 30, 31, 32, -1, 15, 10, 13, 11, 12}));
+
+    const struct
+    {
+        int32_t command;
+        const char* caption;
+        const char* help;
+        int32_t icon;
+    } rows[] = {
+        {20, "Settings", "Displays plugin processing settings defining mostly audio quality and performance.",
+         KStdIconProcess},
+        {0, "MIDI settings", "Displays a setup for external MIDI controllers.", KStdIconProcess},
+        {1, "Style", "Shows a style configuration, which defines appearance and size of the plugin.", KStdIconEye},
+        {21, "Set default editor size", "Sets current size of the GUI as default for all new instances of this plugin.",
+         KStdIconProcess},
+        {23, "Reset default editor size and style", "Reverts to original style and default size of the GUI.",
+         KStdIconProcess},
+        {22, "Set default settings",
+         "Sets current settings as defaults which will be used everytime the plugin is open.", KStdIconProcess},
+        {30, "Sliders",
+         "Changes the editor mode for all instances of the plugin, the change may need restart of your host.",
+         mode == 0 ? KStdIconCheckBoxOn : KStdIconCheckBoxOff},
+        {31, "Knobs",
+         "Changes the editor mode for all instances of the plugin, the change may need restart of your host.",
+         mode == 1 ? KStdIconCheckBoxOn : KStdIconCheckBoxOff},
+        {32, "Buttons",
+         "Changes the editor mode for all instances of the plugin, the change may need restart of your host.",
+         mode == 2 ? KStdIconCheckBoxOn : KStdIconCheckBoxOff},
+        {15, "Check for updates", "Checks Kelvane server for potential updates.", KStdIconProcess},
+        {10, "Home", "Opens https://kelvane.example", KStdIconWww},
+        {13, "Audio tutorials", "Opens Kelvane audio processing tutorials page.", KStdIconWww},
+        {11, "Contact support", "Lets you write a message to Kelvane.", KStdIconPencil},
+        {12, "Mail support", "Opens support@kelvane.example in your mail client.", KStdIconMail},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.caption);
+        KMenuItem* item = nullptr;
+        for (int32_t i = 0; i < menu->GetItemCount(); ++i)
+            if (menu->GetItem(i)->IsEnabled() && menu->GetItem(i)->GetCommand() == r.command)
+                item = menu->GetItem(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(KTestMenuRows::Icon(*item), r.icon);
+        EXPECT_EQ(KTestMenuRows::Texts(*item), (std::vector<std::string>{r.caption, r.help}));
+    }
+    menu->Cancel();
+    Pump();
+}
+
+TEST_F(MainMenu, AWindowFixedInBothDirectionsHasNoDefaultSizeRow)
+{
+    Product& host = OpenScripted();
+    KControl* window = host.GetEditorWindowControl();
+    ASSERT_NE(window, nullptr);
+    const struct
+    {
+        bool x, y, listed;
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << c.y);
+        window->SetResizableXFlag(c.x);
+        window->SetResizableYFlag(c.y);
+        KMenu* menu = OpenMenu(host);
+        ASSERT_NE(menu, nullptr);
+        const std::vector<int32_t> commands = Commands(menu);
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), 21), c.listed ? 1 : 0);
+        EXPECT_EQ(commands.size(), c.listed ? 17u : 16u);
+        menu->Cancel();
+        Pump();
+    }
+}
+
+TEST_F(MainMenu, ClosingTheMenuWithoutAChoiceRunsNothing)
+{
+    Product& host = OpenScripted();
+    const int32_t mode = host.GetEditorMode();
+    KSelector* selector = host.slotSelector;
+    KMenu* menu = OpenMenu(host);
+    ASSERT_NE(menu, nullptr);
+    menu->Cancel();
+    Pump();
+    EXPECT_EQ(Message(), nullptr);
+    EXPECT_EQ(host.GetEditorMode(), mode);
+    EXPECT_EQ(host.slotSelector, selector) << "the editor was rebuilt";
+}
+
+// ---------------------------------------------------------------- the update check
+
+TEST_F(MainMenu, TheUpdateCheckAsksTheServerOverHttpsAndReadsItsAnswer)
+{
+    const struct
+    {
+        const char* what;
+        std::string body;
+        std::string shown;
+        bool question;
+    } cases[] = {
+        {"the same version", "OK\n7.10\n", "No new updates have been found.", false},
+        {"the same version in another case", "ok\r\n7.10\r\n", "No new updates have been found.", false},
+        {"a newer version", "ok\r\n7.11\r\n",
+         "There is a newer version 7.11 available. Would you like to proceed to the download page?", true},
+        {"a newer version without a line end", "OK\n8.0beta2",
+         "There is a newer version 8.0beta2 available. Would you like to proceed to the download page?", true},
+        {"no OK", "NO\n7.11\n", "No new updates have been found.", false},
+        {"nothing", "", "No new updates have been found.", false},
+        {"a mark-up version", "OK\n7.11<img icon=eye><b>now</b>\n", "No new updates have been found.", false},
+        {"a 10 kB version", "OK\n" + std::string(10240, '7') + "\n", "No new updates have been found.", false},
+        {"a 10 kB first line", std::string(10240, 'O') + "\n7.11\n", "No new updates have been found.", false},
+    };
+    Product& host = OpenScripted();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ServeBody(c.body, true);
+        Choose(host, Product::MenuCheckForUpdates,
+               {AwaitRequest(host), c.question ? Answer(host, false) : Acknowledge(host)});
+        EXPECT_FALSE(dried_);
+        ASSERT_EQ(seen_.size(), 2u);
+        EXPECT_EQ(seen_[0].kind, "progress");
+        EXPECT_EQ(seen_[1].kind, "message");
+        EXPECT_EQ(seen_[1].caption, c.question ? "Question" : "Information");
+        EXPECT_EQ(seen_[1].text, c.shown);
+        for (const Seen& s : seen_)
+            EXPECT_TRUE(s.overEditor) << s.kind;
+
+        ASSERT_EQ(server_->Requests().size(), 1u);
+        const KTestNet::Request request = server_->Requests().at(0);
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.path, "/updatecheck.php");
+        EXPECT_EQ(request.query, "cmd=check&product=KOrvanta");
+    }
+}
+
+TEST_F(MainMenu, ShownVersionsAreBoundedPlainAndVersionLike)
+{
+    const struct
+    {
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"7.11", "7.11"},
+        {"  7.11  ", "7.11"},
+        {"8.0RC1", "8.0RC1"},
+        {std::string(64, '7'), std::string(64, '7')},
+        {std::string(65, '7'), ""},
+        {"7.11 beta", ""},
+        {"7.11<img icon=eye>", ""},
+        {"7&amp;11", ""},
+        {"beta", ""},
+        {"", ""},
+        {std::string("7.\x01") + "1", ""},
+        {"7.\xC3\xA9", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Product::ReadableVersion(c.line).ToUTF8(), c.shown) << c.line;
+}
+
+TEST_F(MainMenu, YesToANewerVersionOpensTheDownloadPageAsOneArgument)
+{
+    KTestOpener::RecordingOpener opener;
+    Product& host = OpenScripted();
+    ServeBody("OK\n7.11\n", true);
+    Choose(host, Product::MenuCheckForUpdates, {AwaitRequest(host), Answer(host, true)});
+    EXPECT_FALSE(dried_);
+    EXPECT_EQ(opener.Wait(), (std::vector<std::string>{
+                                 "1", "[" + server_->URL("/updatecheck.php?cmd=redirect&product=KOrvanta") + "]"}));
+}
+
+TEST_F(MainMenu, AServerThatCannotBeReachedOrTrustedGivesTheConnectionMessage)
+{
+    Product& host = OpenScripted();
+    const std::string connectionMessage = "Couldn't connect to Kelvane server. Please check your internet connection.";
+
+    // Nothing listens.
+    ASSERT_TRUE(KMakerServer::SetAddress(
+        KString::FromUTF8("https://127.0.0.1:" + std::to_string(KTestNet::UnusedPort()) + "/")));
+    Choose(host, Product::MenuCheckForUpdates, {Acknowledge(host)});
+    EXPECT_FALSE(dried_);
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].caption, "Error");
+    EXPECT_EQ(seen_[0].text, connectionMessage);
+    EXPECT_TRUE(seen_[0].overEditor);
+
+    // A server whose certificate no trusted authority signed: nothing is asked of it.
+    ServeBody("OK\n7.11\n");
+    KSubmissionOptions untrusted;
+    untrusted.connectTimeoutMs = 3000;
+    untrusted.transferTimeoutMs = 3000;
+    const KSubmissionOptions trusted = Product::SetMainMenuNetworkOptions(untrusted);
+    Choose(host, Product::MenuCheckForUpdates, {Acknowledge(host)});
+    Product::SetMainMenuNetworkOptions(trusted);
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].text, connectionMessage);
+    for (const KTestNet::Request& request : server_->Requests())
+        EXPECT_TRUE(request.method.empty()) << "the request reached an untrusted server";
+
+    // A server error is no answer either.
+    Serve(KTestNet::Respond(500, "OK\n7.11\n"));
+    Choose(host, Product::MenuCheckForUpdates, {Acknowledge(host)});
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].text, connectionMessage);
+}
+
+// The server holds its answer until it has seen the editor paint what a step invalidated while the
+// request was on its way; the user-interface thread is asked from the server's thread.
+TEST_F(MainMenu, TheEditorKeepsPaintingWhileTheServerWithholdsItsAnswer)
+{
+    Product& host = OpenScripted();
+    const auto editor = System()->GetHandle(Root(host));
+    std::atomic<bool> arrived{false}, invalidated{false}, painted{false};
+    KTestUI::ThreadCall look([&] {
+        if (invalidated.load() && Headless()->GetUpdateRect(editor).IsEmpty())
+            painted = true;
+    });
+    // The message that follows the answer is closed from here too, once it is there.
+    std::atomic<bool> closed{false};
+    KTestUI::ThreadCall close([&] {
+        if (KMessageDialogWindow* open = Message(); open != nullptr && !closed.load())
+        {
+            Look(host);
+            Headless()->PostMessage(System()->GetHandle(open), KWin::WM_CLOSE, 0, 0);
+            closed = true;
+        }
+    });
+    Serve([&](KTestNet::Connection& connection) {
+        arrived = true;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!painted.load() && std::chrono::steady_clock::now() < end)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            look.Post();
+        }
+        connection.Send(KTestNet::Reply(200, "OK\n7.10\n"));
+        end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!closed.load() && std::chrono::steady_clock::now() < end)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            close.Post();
+        }
+    });
+    const std::thread::id userInterface = std::this_thread::get_id();
+    std::thread::id stepThread;
+    bool updatePending = false;
+    // The step is the last one, so nothing is posted afterwards and the queue can run dry: the
+    // system paints only then.
+    Choose(host, Product::MenuCheckForUpdates,
+           {{[&] { return Progress() != nullptr && arrived.load(); },
+             [&] {
+                 stepThread = std::this_thread::get_id();
+                 Headless()->InvalidateRect(editor, nullptr);
+                 updatePending = !Headless()->GetUpdateRect(editor).IsEmpty();
+                 invalidated = true;
+             }}});
+    EXPECT_EQ(stepThread, userInterface);
+    EXPECT_TRUE(updatePending);
+    EXPECT_TRUE(painted.load()) << "the editor was not painted while the server held its answer";
+    EXPECT_FALSE(dried_);
+    // The handler uses this test's locals: the server goes before they do.
+    server_.reset();
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].text, "No new updates have been found.");
+}
+
+TEST_F(MainMenu, NothingIsAskedOfTheServerAtLoad)
+{
+    ServeBody("OK\n7.11\n");
+    Open();
+    OpenEditor(Make());
+    Pump();
+    EXPECT_EQ(server_->ConnectionCount(), 0);
+}
+
+// ---------------------------------------------------------------- the note form, pages, mail
+
+TEST_F(MainMenu, TheNoteArrivesAtTheServerWithTheProgramsSubject)
+{
+    Product& host = OpenScripted();
+    Serve(KTestNet::Respond(200, ""), true);
+    Choose(host, Product::MenuContactSupport,
+           {{[] { return Note() != nullptr; },
+             [this, &host] {
+                 Look(host);
+                 KNoteWindow* note = Note();
+                 KControl::TreeLock guard(note, KControl::TreeLockExclusive);
+                 note->GetEmailEdit()->SetText(KString::FromUTF8("ann@example.org"));
+                 note->GetNoteEdit()->SetText(KString::FromUTF8("Lovely EQ & <more> ✓"));
+             }},
+            {[] { return Note() != nullptr; }, [this] { FocusAndEnter(Note()->GetOkButton()); }},
+            AwaitRequest(host),
+            Acknowledge(host)});
+    EXPECT_FALSE(dried_);
+    ASSERT_EQ(seen_.size(), 3u);
+    EXPECT_EQ(seen_[0].kind, "note");
+    EXPECT_EQ(seen_[0].text, "note");
+    EXPECT_EQ(seen_[1].kind, "progress");
+    EXPECT_EQ(seen_[2].caption, "Information");
+    EXPECT_EQ(seen_[2].text, "Your note has successfully been posted.");
+    for (const Seen& s : seen_)
+        EXPECT_TRUE(s.overEditor) << s.kind;
+
+    ASSERT_EQ(server_->Requests().size(), 1u);
+    const KTestNet::Request request = server_->Requests().at(0);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/submitnoteprog.php");
+    const KTestNet::FieldList fields = KTestNet::DecodeForm(request.body);
+    EXPECT_EQ(Field(fields, "subject"), "KORVANTA (PROG)");
+    EXPECT_EQ(Field(fields, "email"), "ann@example.org");
+    EXPECT_EQ(Field(fields, "text"), "Lovely EQ & <more> ✓");
+    EXPECT_EQ(Field(fields, "hash"),
+              KSubmissionHash(KMakerServer::GetFormCheckToken(), KString("KORVANTA (PROG)"), KString("ann@example.org"))
+                  .ToUTF8());
+}
+
+TEST_F(MainMenu, ACancelledNoteFormSendsNothingAndAnEmptyNoteIsRefused)
+{
+    Product& host = OpenScripted();
+    Serve(KTestNet::Respond(200, ""));
+    Choose(host, Product::MenuContactSupport,
+           {{[] { return Note() != nullptr; }, [this] { FocusAndEnter(Note()->GetCancelButton()); }}});
+    EXPECT_FALSE(dried_);
+    EXPECT_EQ(Message(), nullptr);
+
+    Choose(host, Product::MenuContactSupport,
+           {{[] { return Note() != nullptr; }, [this] { FocusAndEnter(Note()->GetOkButton()); }}, Acknowledge(host)});
+    EXPECT_FALSE(dried_);
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].caption, "Error");
+    EXPECT_EQ(seen_[0].text, "You did not specify any note.");
+    EXPECT_EQ(server_->ConnectionCount(), 0);
+}
+
+TEST_F(MainMenu, ThePagesGoToTheOpenerAsOneArgument)
+{
+    Product& host = OpenScripted();
+    ASSERT_TRUE(KMakerServer::SetAddress(KString("https://kelvane.example/base")));
+    const struct
+    {
+        int32_t command;
+        const char* page;
+    } cases[] = {
+        {Product::MenuHome, "https://kelvane.example/base/plugins/product.php?id=KOrvanta"},
+        {Product::MenuTutorials, "https://kelvane.example/base/audiotutorials/"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.page);
+        KTestOpener::RecordingOpener opener;
+        Choose(host, c.command);
+        EXPECT_EQ(opener.Wait(), (std::vector<std::string>{"1", std::string("[") + c.page + "]"}));
+        EXPECT_EQ(Message(), nullptr);
+    }
+}
+
+TEST_F(MainMenu, MailSupportHandsTheMailAddressToTheOpener)
+{
+    Product& host = OpenScripted();
+    {
+        KTestOpener::RecordingOpener opener;
+        Choose(host, Product::MenuMailSupport);
+        EXPECT_EQ(opener.Wait(), (std::vector<std::string>{"1", "[mailto:support@kelvane.example?subject=KOrvanta]"}));
+    }
+    // Without an opener the user is told.
+    KOS::ScopedEnvironmentVariable missing("KORVANTA_OPEN_COMMAND", folder_ / "no-such-opener");
+    Choose(host, Product::MenuMailSupport, {Acknowledge(host)});
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].text, "Could not open your mail client. There is probably none configured in your system.");
+}
+
+// ---------------------------------------------------------------- defaults and editor modes
+
+TEST_F(MainMenu, TheResetRemovesAStyleFileAndReportsOneThatStays)
+{
+    const std::string reverted = "Default editor size and style has successfuly been reverted to original settings. "
+                                 "Please restart your host for the changes to take effect.";
+    Product& host = OpenScripted();
+    const std::string style = StylePath().ToUTF8();
+
+    // No file: nothing to delete, and that is no failure.
+    ASSERT_FALSE(KOS::FileExists(style));
+    Choose(host, Product::MenuResetDefaultSize, {Answer(host, true), Acknowledge(host)});
+    EXPECT_FALSE(dried_);
+    ASSERT_EQ(seen_.size(), 2u);
+    EXPECT_EQ(seen_[0].caption, "Question");
+    EXPECT_EQ(seen_[0].text, "Are you sure you want to reset the default editor size and style?");
+    EXPECT_EQ(seen_[1].caption, "Information");
+    EXPECT_EQ(seen_[1].text, reverted);
+
+    // A file: it goes.
+    KTestFiles::WriteText(style, "<Style/>");
+    Choose(host, Product::MenuResetDefaultSize, {Answer(host, true), Acknowledge(host)});
+    EXPECT_FALSE(KOS::FileExists(style));
+    ASSERT_EQ(seen_.size(), 2u);
+    EXPECT_EQ(seen_[1].text, reverted);
+
+    // No answered: it stays.
+    KTestFiles::WriteText(style, "<Style/>");
+    Choose(host, Product::MenuResetDefaultSize, {Answer(host, false)});
+    EXPECT_TRUE(KOS::FileExists(style));
+    EXPECT_EQ(seen_.size(), 1u);
+    ASSERT_TRUE(KOS::DeleteFile(style));
+
+    // Something that cannot be deleted as a file (even by root): the failure is shown, not success.
+    ASSERT_TRUE(KOS::CreateDirectory(style));
+    KTestFiles::WriteText(style + "/keep", "x");
+    Choose(host, Product::MenuResetDefaultSize, {Answer(host, true), Acknowledge(host)});
+    EXPECT_FALSE(dried_);
+    ASSERT_EQ(seen_.size(), 2u);
+    EXPECT_EQ(seen_[1].caption, "Error");
+    EXPECT_NE(seen_[1].text.find("Could not delete file"), std::string::npos) << seen_[1].text;
+    EXPECT_TRUE(KOS::FileExists(style));
+}
+
+TEST_F(MainMenu, TheEditorModesAreStoredAndTheEditorRebuilt)
+{
+    Product& host = OpenScripted();
+    for (int32_t mode : {1, 2, 0, 0})
+    {
+        SCOPED_TRACE(mode);
+        ASSERT_NE(host.slotSelector, nullptr);
+        host.slotSelector->SetHelp(KString("from before the rebuild"));
+        Choose(host, Product::MenuEditorModeFirst + mode);
+        EXPECT_EQ(host.GetEditorMode(), mode);
+        const char* const names[] = {"Sliders", "Knobs", "Buttons"};
+        EXPECT_EQ(ProductSetting("EditorMode"), names[mode]);
+        ASSERT_NE(host.slotSelector, nullptr);
+        EXPECT_NE(host.slotSelector->GetHelp().ToUTF8(), "from before the rebuild");
+        // The menu shows the mode now current.
+        KMenu* menu = OpenMenu(host);
+        ASSERT_NE(menu, nullptr);
+        for (int32_t i = 0; i < menu->GetItemCount(); ++i)
+        {
+            const int32_t command = menu->GetItem(i)->GetCommand();
+            if (!menu->GetItem(i)->IsEnabled() || command < 30 || command > 32)
+                continue;
+            EXPECT_EQ(KTestMenuRows::Icon(*menu->GetItem(i)),
+                      command - 30 == mode ? KStdIconCheckBoxOn : KStdIconCheckBoxOff)
+                << command;
+        }
+        menu->Cancel();
+        Pump();
+    }
+}
+
+TEST_F(MainMenu, DefaultSettingsAndSizeAreStoredWithTheirMessages)
+{
+    Product& host = OpenScripted();
+    KControl* window = host.GetEditorWindowControl();
+    ASSERT_NE(window, nullptr);
+    window->SetResizableXFlag(true);
+    Choose(host, Product::MenuSetDefaultSettings, {Acknowledge(host)});
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].text, "Default settings have successfuly been set.");
+    Choose(host, Product::MenuSetDefaultSize, {Acknowledge(host)});
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].text, "Default editor size has successfuly been set.");
+    const KEditorSize stored = host.GetDefaultSize();
+    EXPECT_EQ(stored.width, host.GetHostEditorSize().width);
+    EXPECT_EQ(stored.height, host.GetHostEditorSize().height);
+    EXPECT_GT(stored.width, 0);
+}
+
+}  // namespace
