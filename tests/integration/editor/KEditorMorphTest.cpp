@@ -177,8 +177,9 @@ protected:
     void DragToD(unsigned long morph, double fromX, double fromY)
     {
         const Point from = HandleAt(fromX, fromY);
-        const Point beyond = HandleAt(1.0, 1.0);
-        EXPECT_TRUE(XInput::Drag(morph, from.x, from.y, beyond.x + 40, beyond.y + 40));
+        // The drag ends on the corner itself, inside the window: the pointer never leaves it.
+        const Point corner = HandleAt(1.0, 1.0);
+        EXPECT_TRUE(XInput::Drag(morph, from.x, from.y, corner.x, corner.y));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     void ExpectValues(const std::map<uint32_t, double>& expected, double tolerance)
