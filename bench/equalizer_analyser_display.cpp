@@ -3,8 +3,11 @@
 // own update: the copy of the settings and curves under the analyser's lock that a paint makes,
 // then the post-processing outside it. Items are sample frames for the blocks and display updates
 // for the copy; the attached/detached ratio and the update's cost in blocks are the figures.
+// BM_AttachedAgainstDetached measures both kinds of block in turn within one run (FFT 4096, the
+// sonogram on, its rows taken as a paint takes them) and reports the ratio itself.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -17,6 +20,7 @@ namespace
 {
 constexpr int32_t Block = 512;
 constexpr double Rate = 48000.0;
+constexpr int32_t SonogramRows = 200;
 
 struct Rig
 {
@@ -34,11 +38,14 @@ struct Rig
                 band.logFrequency = frequencies[b];
                 band.gainDb = b % 2 ? 6.0 : -4.0;
             });
+        // The set-up that request 100 completes: the filters designed, so the blocks equalize.
+        effect->UpdateProcessing();
         KAnalyzerSettings& s = effect->analyzer;
         s.Enabled = 1;
         s.Kinds[0].Enabled = 1;
         s.Kinds[1].Enabled = 1;
         s.SonogramEnabled = sonogram ? 1 : 0;
+        s.FFTSizePow = 12;  // 4096 points
         effect->analyzer.Reconfigure(Rate, true);
         for (int c = 0; c < 2; ++c)
         {
@@ -56,11 +63,14 @@ struct Rig
         plugin.reset();
     }
     // The display made and known to the analyser, as an editor's would be (no window needed: the
-    // update runs without one).
+    // update runs without one); the sonogram listens to channel state A with a ring of SonogramRows
+    // pixel rows, as a display of that height has after its first paint.
     void Attach()
     {
         display = std::make_unique<KAnalyzerDisplay>(effect->analyzer);
         effect->analyzer.SetDisplay(display.get());
+        effect->analyzer.ChannelState(0).AddListener(&display->Sonogram());
+        display->Sonogram().Resize(SonogramRows);
         display->ComputeMaxLevel();
     }
     void Detach()
@@ -117,5 +127,53 @@ void BM_DisplayUpdate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DisplayUpdate);
+
+// The audio path's cost per sample with the display attached (FFT 4096, the sonogram on) against
+// the same effect with no display, in one run: rounds of blocks of each rig in turn, so that both
+// see the same machine. Between rounds the attached display takes its sonogram rows as its paint
+// does (on the editor's side: not counted), so its queue never stands full. The counters are
+// nanoseconds per sample of each and their ratio.
+void BM_AttachedAgainstDetached(benchmark::State& state)
+{
+    Rig detached(true);
+    Rig attached(true);
+    attached.Attach();
+    // Every level's first frames and the queue's first rows before counting.
+    for (int32_t i = 0; i < 64; ++i)
+    {
+        detached.Process();
+        attached.Process();
+    }
+    attached.display->Sonogram().TakePending();
+    constexpr int32_t BlocksPerRound = 5;  // about one editor tick (50 ms) of 512-sample blocks
+    using Clock = std::chrono::steady_clock;
+    double detachedSeconds = 0.0, attachedSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        for (int32_t i = 0; i < BlocksPerRound; ++i)
+            detached.Process();
+        const Clock::time_point middle = Clock::now();
+        for (int32_t i = 0; i < BlocksPerRound; ++i)
+            attached.Process();
+        const Clock::time_point end = Clock::now();
+        benchmark::DoNotOptimize(detached.out[0].data());
+        benchmark::DoNotOptimize(attached.out[0].data());
+        detachedSeconds += std::chrono::duration<double>(middle - start).count();
+        attachedSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        attached.display->Sonogram().TakePending();
+    }
+    const double samples = double(state.iterations()) * BlocksPerRound * Block;
+    if (samples > 0.0 && detachedSeconds > 0.0)
+    {
+        state.counters["detached_ns"] = detachedSeconds * 1e9 / samples;
+        state.counters["attached_ns"] = attachedSeconds * 1e9 / samples;
+        state.counters["ratio"] = attachedSeconds / detachedSeconds;
+    }
+    state.counters["dropped"] = double(attached.display->Sonogram().framesDropped.load());
+    state.SetItemsProcessed(int64_t(samples) * 2);
+}
+BENCHMARK(BM_AttachedAgainstDetached)->UseManualTime();
 
 }  // namespace

@@ -37,4 +37,4 @@ echo "=== thread sanitizer build (core runtime, OS layer, window layer and windo
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 configure_and_test no "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DKORVANTA_TSAN=ON -DKORVANTA_BENCH=OFF \
-  -DKORVANTA_ONLY="" -DKORVANTA_TESTS="core;platform/os;platform/window;ui/window;ui/envelope;ui/objecteditors;ui/pluginparameters;integration/stress;integration/objectparameters;ui/network;equalizer/bandwindow;equalizer/analyserdisplay;shell/meters;shell/mpstrip;shell/programchange;shell/midisettings;shell/bankcommands;integration/rebuild;shell/lockorder" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+  -DKORVANTA_ONLY="" -DKORVANTA_TESTS="core;platform/os;platform/window;ui/window;ui/envelope;ui/objecteditors;ui/pluginparameters;integration/stress;integration/objectparameters;ui/network;equalizer/bandwindow;equalizer/shapes;equalizer/analyserdisplay;shell/meters;shell/mpstrip;shell/programchange;shell/midisettings;shell/bankcommands;integration/rebuild;shell/lockorder;presets/exchange;shell/submission" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"

@@ -2,13 +2,13 @@
 // once in the calling thread or posted to an event processor that runs them later in the
 // user-interface thread. Targets and events know each other, so destroying either one unbinds
 // the other. Handler lists, queues and connections change under the global lock; handlers
-// always run without it.
+// always run without it. Each event's queue is reserved when its first handler is bound, so a post
+// from the audio thread never allocates: there a post that finds no room is dropped and counted.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -299,6 +299,10 @@ class KEvent : public KEventBase
 
 public:
     using HandlerList = KHandlerList<P, H>;
+    // The records an event holds from its first binding on; a thread that is not real-time lets
+    // the queue grow beyond, and the drops of real-time posts let it grow up to the limit.
+    static constexpr size_t InitialCapacity = 16;
+    static constexpr size_t RealtimeGrowthLimit = 1024;
 
     KEvent() = default;
     ~KEvent() override { Close(); }
@@ -332,6 +336,7 @@ public:
         asTarget->AddEvent(this);
         try
         {
+            queue_.Reserve(InitialCapacity);
             handlers_.Add(target, method, additionals);
         }
         catch (...)
@@ -352,7 +357,11 @@ public:
     bool Fire(P&& record) { return Fire(record); }
 
     // [any thread] Queues a copy of the record (its processor word set) for the processor. Without
-    // handlers (or without a processor) nothing is queued and the answer is false.
+    // handlers (or without a processor) nothing is queued and the answer is false. On a real-time
+    // thread (KEventProcessor::MarkRealtimeThread) it never allocates: when this event's queue or
+    // the processor's is full, the record is dropped, counted, and the answer is false. Records
+    // carry data of their own (an index, a controller number), so they are never merged; posters
+    // that need only one wake-up pending check GetQueuedCount themselves.
     bool Post(KEventProcessor* processor, const P& record)
     {
         if (!processor)
@@ -360,18 +369,31 @@ public:
         KGlobalLockGuard guard;
         if (handlers_.Count() == 0)
             return false;
-        processor_ = processor;
-        queue_.push_back(record);
-        queue_.back().processor = processor;
+        if (!KEventProcessor::MakeRoom(queue_, InitialCapacity, growWanted_))
+        {
+            ++dropped_;
+            return false;
+        }
+        P copy(record);
+        copy.processor = processor;
+        queue_.TryPush(copy);
+        bool queued = false;
         try
         {
-            processor->PostEvent(this);
+            queued = processor->PostEvent(this);
         }
         catch (...)
         {
-            queue_.pop_back();
+            queue_.PopBack();
             throw;
         }
+        if (!queued)
+        {
+            queue_.PopBack();
+            ++dropped_;
+            return false;
+        }
+        processor_ = processor;
         return true;
     }
     bool Post(const P& record) { return Post(KGetEventProcessor(), record); }  // [any thread]
@@ -394,10 +416,10 @@ public:
     void DeliverOne() override
     {
         KGlobalLockHold hold;
-        if (queue_.empty())
+        if (queue_.Empty())
             RaiseQueueEmpty();
         // Called directly, not by the processor: its queue entry for this record goes too.
-        RemoveOneOccurrence(queue_.front().processor, this);
+        RemoveOneOccurrence(queue_.Front().processor, this);
         DeliverOneHeld(hold);
     }
 
@@ -424,7 +446,19 @@ public:
     int32_t GetQueuedCount() const
     {
         KGlobalLockGuard guard;
-        return static_cast<int32_t>(queue_.size());
+        return static_cast<int32_t>(queue_.Size());
+    }
+    // [any thread] The records posts could not queue (real-time posts that found no room).
+    int64_t GetDroppedCount() const
+    {
+        KGlobalLockGuard guard;
+        return dropped_;
+    }
+    // [any thread] The records the queue holds without growing.
+    int32_t GetQueueCapacity() const
+    {
+        KGlobalLockGuard guard;
+        return static_cast<int32_t>(queue_.Capacity());
     }
     // [any thread] The processor of the last post; null until the first one.
     KEventProcessor* GetProcessor() const
@@ -437,16 +471,17 @@ public:
 protected:
     void DeliverOneHeld(KGlobalLockHold& hold) override
     {
-        if (queue_.empty())
+        if (queue_.Empty())
             RaiseQueueEmpty();
-        P record = queue_.front();
-        queue_.pop_front();
+        KEventProcessor::GrowIfWanted(queue_, RealtimeGrowthLimit, growWanted_);
+        P record = queue_.Front();
+        queue_.PopFront();
         HandlerList::Call(&handlers_, &record, hold);
     }
 
     void ForgetProcessor(KEventProcessor* processor) override
     {
-        std::erase_if(queue_, [&](const P& r) { return r.processor == processor; });
+        queue_.EraseIf([&](const P& r) { return r.processor == processor; });
         if (processor_ == processor)
             processor_ = nullptr;
     }
@@ -457,8 +492,9 @@ private:
     {
         KEventProcessor* done[4] = {};
         int doneCount = 0;
-        for (const P& r : queue_)
+        for (size_t i = 0; i < queue_.Size(); ++i)
         {
+            const P& r = queue_.At(i);
             bool seen = false;
             for (int i = 0; i < doneCount; ++i)
                 seen = seen || done[i] == r.processor;
@@ -468,12 +504,14 @@ private:
             if (doneCount < 4)
                 done[doneCount++] = r.processor;
         }
-        queue_.clear();
+        queue_.Clear();
     }
 
     KEventProcessor* processor_ = nullptr;
     HandlerList handlers_;
-    std::deque<P> queue_;
+    KEventRing<P> queue_;  // reserved at the first binding
+    int64_t dropped_ = 0;
+    bool growWanted_ = false;  // a real-time post found the queue half full or more
 };
 
 // ---------------------------------------------------------------- callbacks

@@ -702,7 +702,7 @@ void KSpectralAnalyzerAdvancedT<T, N>::OnEnable(KOnClickParams*)
 }
 
 template <class T, int N>
-void KSpectralAnalyzerAdvancedT<T, N>::OnEnableMicroSonogram(KOnClickParams*)
+void KSpectralAnalyzerAdvancedT<T, N>::OnEnableMicroSonogram(KOnClickParams* params)
 {
     KGuarded("OnEnableMicroSonogram", [&] {
         {
@@ -710,6 +710,8 @@ void KSpectralAnalyzerAdvancedT<T, N>::OnEnableMicroSonogram(KOnClickParams*)
             Enabled = 1;
         }
         Reconfigure(this->InputRate(), true);
+        // The "Analyzer" switch shows the flag just set.
+        RefreshToolbarSwitches(params != nullptr && params->sender != nullptr ? params->sender->GetParent() : nullptr);
     });
 }
 
@@ -733,15 +735,22 @@ void KSpectralAnalyzerAdvancedT<T, N>::ShowSettingsWindow(KControl* owner, bool 
 }
 
 template <class T, int N>
-void KSpectralAnalyzerAdvancedT<T, N>::OnShowSettings(KOnClickParams*)
+void KSpectralAnalyzerAdvancedT<T, N>::OnShowSettings(KOnClickParams* params)
 {
-    KGuarded("OnShowSettings", [&] { ShowSettingsWindow(nullptr, false); });
+    KGuarded("OnShowSettings", [&] {
+        ShowSettingsWindow(nullptr, false);
+        // The window changed the flags themselves.
+        RefreshToolbarSwitches(params != nullptr && params->sender != nullptr ? params->sender->GetParent() : nullptr);
+    });
 }
 
 template <class T, int N>
-void KSpectralAnalyzerAdvancedT<T, N>::OnShowSettingsFull(KOnClickParams*)
+void KSpectralAnalyzerAdvancedT<T, N>::OnShowSettingsFull(KOnClickParams* params)
 {
-    KGuarded("OnShowSettingsFull", [&] { ShowSettingsWindow(nullptr, true); });
+    KGuarded("OnShowSettingsFull", [&] {
+        ShowSettingsWindow(nullptr, true);
+        RefreshToolbarSwitches(params != nullptr && params->sender != nullptr ? params->sender->GetParent() : nullptr);
+    });
 }
 
 template class KSpectralAnalyzerT<float, 1024>;

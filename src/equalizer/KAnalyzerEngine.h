@@ -303,8 +303,15 @@ public:
     // [user-interface] The analyser's buttons into a side layout of parent, in this order:
     // "Analyzer", "Fill", "Sonogram", "Settings" (full: the settings window in full mode),
     // "Side-chain" (only with sideChain), "Pre" (only with pre), then the icon buttons "Pause",
-    // "Normalize", "Reset", "Copy", "Paste". The switches are bound to the analyser's flags.
+    // "Normalize", "Reset", "Copy", "Paste". The switches show copies of the analyser's flags (a
+    // state load rewrites the flags under the analyser's lock while painting reads the buttons): a
+    // click writes its flag from its button under the lock, RefreshToolbarSwitches shows the flags.
     void BuildToolbar(KControl* parent, KLayout* layout, bool full, bool sideChain, bool pre);
+    // [user-interface] The toolbar's switches under parent (null: none) show the flags, read under
+    // the analyser's lock.
+    void RefreshToolbarSwitches(KControl* parent);
+    // [any thread] Set when a load rewrote the flags; the editor's next turn refreshes the toolbar.
+    std::atomic<bool> toolbarSwitchesStale{false};
     // [user-interface] One toolbar button: id, content, placed left in its cell, standard font 1 and
     // the (translated) help text, appended to the layout. Every toolbar over the analyser uses it.
     static KButton* AddToolbarButton(KControl* parent, KLayout* layout, const char* id, const KContentDataRef& content,
@@ -312,6 +319,10 @@ public:
     // The content of a text button of the toolbar: the translated text on one line (a label with
     // a hyphen never wraps into a button's height).
     static KContentDataRef ToolbarText(const char* text);
+    // [user-interface] A toolbar switch's click: its flag follows the button.
+    void OnToolbarSwitch(KOnClickParams* params);
+    // The flag a toolbar switch of the id shows; null for another id.
+    uint8_t* ToolbarFlag(const KString& id);
     // ---- end of the toolbar
 
 private:

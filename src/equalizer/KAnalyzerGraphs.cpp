@@ -308,7 +308,7 @@ void KAnalyzerCurveGraph::PaintPeakLabels(KGraphEditor* editor, KDrawer* drawer,
         const int32_t x = Trunc(area.left + (area.right - area.left) *
                                                 ((std::log10(f) - LowestLog) / DecadesShown - viewXFrom) / spanX);
         const int32_t y = Trunc(area.bottom - (area.bottom - area.top) * (display[i] - viewYFrom) / spanY);
-        labels.push_back({i, f, KRect{x, y, x, y}});
+        labels.push_back({i, f, KRect{x, y, x, y}, KString()});
     }
     // The fourth first, the highest last, so the highest is on top.
     for (int32_t rank = int32_t(labels.size()) - 1; rank >= 0; --rank)
@@ -318,10 +318,11 @@ void KAnalyzerCurveGraph::PaintPeakLabels(KGraphEditor* editor, KDrawer* drawer,
         if (!area.Contains(px, py))
             continue;
         const KString frequencyText = KFormatFrequency(label.frequency);
-        const KString noteText = KFormatNoteFromFrequency(label.frequency);
+        const KString noteText = KFormatNoteName(label.frequency);
         KString text = frequencyText;
         text += "\n";
         text += noteText;
+        label.text = text;
         int32_t tw = 0, th = 0;
         if (font != nullptr)
         {

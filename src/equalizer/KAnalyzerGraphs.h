@@ -111,6 +111,7 @@ public:
         int32_t point;
         double frequency;
         KRect box;
+        KString text;  // the frequency, a line feed, the nearest note with its octave
     };
     std::vector<PeakLabel> lastLabels;
 

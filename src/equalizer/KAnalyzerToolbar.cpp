@@ -1,8 +1,11 @@
 // The analyser's toolbar: the row of buttons over its display that switch the analysis, the
 // fill strips and the sonogram, open the settings and drive the comparison clipboard.
+#include <iterator>
+
 #include "core/KException.h"
 #include "equalizer/KAnalyzerEngine.h"
 #include "ui/controls/KButton.h"
+#include "ui/controls/KParameterControlBinding.h"
 #include "ui/window/layout/KLayout.h"
 
 namespace
@@ -31,12 +34,8 @@ KContentDataRef Icon(int32_t icon)
     return content;
 }
 
-KButton* Switch(KButton* button, uint8_t& flag)
-{
-    button->SetSwitchableFlag(true);
-    button->BindSwitched(&flag, 0, false);
-    return button;
-}
+// The toolbar's switches, by id, in the order they are built.
+constexpr const char* SwitchIds[] = {"Analyzer", "Fill", "Sonogram", "Side-chain", "Pre", "Pause", "Normalize"};
 
 // Icon buttons keep their own width.
 KButton* Narrow(KButton* button)
@@ -71,11 +70,75 @@ KButton* KSpectralAnalyzerAdvancedT<T, N>::AddToolbarButton(KControl* parent, KL
 }
 
 template <class T, int N>
+uint8_t* KSpectralAnalyzerAdvancedT<T, N>::ToolbarFlag(const KString& id)
+{
+    uint8_t* const flags[] = {&this->Enabled,
+                              &this->Kinds[0].ShowColorValuesFill,
+                              &this->SonogramEnabled,
+                              &this->UseSideChain,
+                              &this->Pre,
+                              &this->Freeze,
+                              &this->Normalize};
+    static_assert(std::size(flags) == std::size(SwitchIds));
+    for (size_t i = 0; i < std::size(SwitchIds); ++i)
+        if (id == KString(SwitchIds[i]))
+            return flags[i];
+    return nullptr;
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::OnToolbarSwitch(KOnClickParams* params)
+{
+    auto* button = params != nullptr ? dynamic_cast<KButton*>(params->sender) : nullptr;
+    if (button == nullptr)
+        return;
+    const bool on = button->IsSwitched();
+    if (uint8_t* flag = ToolbarFlag(button->GetId()))
+    {
+        KScopedLock hold(this->analyzerLock);
+        *flag = on ? 1 : 0;
+    }
+}
+
+template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::RefreshToolbarSwitches(KControl* parent)
+{
+    if (parent == nullptr)
+        return;
+    for (const char* id : SwitchIds)
+    {
+        auto* button = dynamic_cast<KButton*>(KFindControlById(parent, KString(id)));
+        uint8_t* flag = ToolbarFlag(KString(id));
+        if (button == nullptr || flag == nullptr)
+            continue;
+        bool on = false;
+        {
+            KScopedLock hold(this->analyzerLock);
+            on = *flag != 0;
+        }
+        button->SetSwitched(on);
+    }
+}
+
+template <class T, int N>
 void KSpectralAnalyzerAdvancedT<T, N>::BuildToolbar(KControl* parent, KLayout* layout, bool full, bool sideChain,
                                                     bool pre)
 {
     using Self = KSpectralAnalyzerAdvancedT<T, N>;
     const auto Text = [](const char* text) { return ToolbarText(text); };
+    // The button keeps its own switch byte; its click writes the flag before any other handler runs.
+    const auto Switch = [&](KButton* button, uint8_t& flag) {
+        button->SetSwitchableFlag(true);
+        bool on = false;
+        {
+            KScopedLock hold(this->analyzerLock);
+            on = flag != 0;
+        }
+        // The button's tree lock is never taken under the analyser's.
+        button->SetSwitched(on);
+        button->OnButtonClick().AddHandler(this, &Self::OnToolbarSwitch);
+        return button;
+    };
     const auto add = [&](const char* id, const KContentDataRef& content, const char* help) {
         return AddToolbarButton(parent, layout, id, content, help);
     };
@@ -143,6 +206,9 @@ void KSpectralAnalyzerAdvancedT<T, N>::BuildToolbar(KControl* parent, KLayout* l
 }
 
 template void KSpectralAnalyzerAdvancedT<float, 1024>::BuildToolbar(KControl*, KLayout*, bool, bool, bool);
+template void KSpectralAnalyzerAdvancedT<float, 1024>::RefreshToolbarSwitches(KControl*);
+template void KSpectralAnalyzerAdvancedT<float, 1024>::OnToolbarSwitch(KOnClickParams*);
+template uint8_t* KSpectralAnalyzerAdvancedT<float, 1024>::ToolbarFlag(const KString&);
 template KContentDataRef KSpectralAnalyzerAdvancedT<float, 1024>::ToolbarText(const char*);
 template KButton* KSpectralAnalyzerAdvancedT<float, 1024>::AddToolbarButton(KControl*, KLayout*, const char*,
                                                                             const KContentDataRef&, const char*);

@@ -426,6 +426,7 @@ bool KEqualizerAudioEffectPlugin::LoadSettings(KXMLItem* element)
         StoreEditorState(storage);
 
         analyzer.StoreSettings(false, *element->ObtainSubItem(KString("Analyzer")));
+        analyzer.toolbarSwitchesStale.store(true);
         // Loaded analyser settings take effect at once, not only at the next set-up.
         if (GetSampleRate() > 0.0)
             analyzer.Reconfigure(GetSampleRate(), true);
@@ -522,8 +523,15 @@ void KEqualizerAudioEffectPlugin::ProcessUpdate()
     KGuarded("KEqualizerAudioEffectPlugin::ProcessUpdate", [&] {
         if (editorRepaintPending.exchange(false, std::memory_order_relaxed))
             RepaintEditor();
-        if ((editorGraph != nullptr || analyzer.displayControl != nullptr) &&
-            (analyzer.Enabled != 0 || analyzer.SonogramEnabled != 0))
+        // A load rewrote the analyser's flags: the toolbar shows them.
+        if (analyzer.toolbarSwitchesStale.exchange(false))
+            analyzer.RefreshToolbarSwitches(static_cast<KGraphEditor*>(editorGraph));
+        bool running = false;
+        {
+            KScopedLock hold(lockPointer);
+            running = analyzer.Enabled != 0 || analyzer.SonogramEnabled != 0;
+        }
+        if ((editorGraph != nullptr || analyzer.displayControl != nullptr) && running)
             InvalidateAnalyzerDisplay();
     });
 }

@@ -1,5 +1,6 @@
 #include "equalizer/KEqualizerBandEditor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -70,7 +71,11 @@ KEqualizerValueGain::KEqualizerValueGain(KEqualizerBand& band)
     format = KString::FromLiteral("{+0.2} dB");
 }
 
-KEqualizerBandEditor::KEqualizerBandEditor(KEqualizerBase& owner) : equalizer(&owner) {}
+KEqualizerBandEditor::KEqualizerBandEditor(KEqualizerBase& owner) : equalizer(&owner)
+{
+    for (int32_t i = 0; i < KEqualizerBandCount; ++i)
+        TakeShownBand(i);
+}
 
 KEqualizerBandEditor::~KEqualizerBandEditor()
 {
@@ -153,6 +158,7 @@ void KEqualizerBandEditor::ShowBandWindow(int32_t band, bool asChild)
     currentBandWindow = nullptr;
     delete ownedBandWindow;
     ownedBandWindow = nullptr;
+    TakeShownBand(band);
 
     auto* window = new KEqualizerBandWindow(*this, band);
     ownedBandWindow = window;
@@ -172,6 +178,13 @@ void KEqualizerBandEditor::OnBandWindowClosed(KOnNotifyParams* params)
 {
     if (params == nullptr || params->sender == currentBandWindow)
         currentBandWindow = nullptr;
+}
+
+void KEqualizerBandEditor::CloseBandWindow()
+{
+    if (ownedBandWindow != nullptr && ownedBandWindow->GetShownFlag())
+        ownedBandWindow->CloseTree();
+    currentBandWindow = nullptr;
 }
 
 // ---------------------------------------------------------------- band list
@@ -194,7 +207,8 @@ void KEqualizerBandEditor::BuildBandList(KControl* panel)
     }
     for (int32_t i = 0; i < KEqualizerBase::BandCount; ++i)
     {
-        KEqualizerBand& record = equalizer->BandRecord(i);
+        TakeShownBand(i);
+        KEqualizerBand& record = shownBands[i];
         auto* enable = new KButton(panel, Numbered("enable", i), KContentDataRef::MakeEmpty());
         enable->SetSwitchableFlag(true);
         enable->BindSwitched(reinterpret_cast<uint8_t*>(&record.enabled), 0, false);
@@ -259,8 +273,8 @@ void KEqualizerBandEditor::BandValueChanged(KControl* sender)
     const KEqualizerBandTags* tags = GetBandTags(sender);
     if (tags == nullptr)
         return;
-    // A bound control wrote the field itself; outside ranges never reach a design.
-    equalizer->EditBand(tags->band, [](KEqualizerBand&) {});
+    // A bound control wrote its field into the shown copy; outside ranges never reach a design.
+    CommitShownBand(tags->band, tags->field);
     equalizer->OnBandControlChanged(true, tags->band, tags->field >= 0, tags->field);
     equalizer->RefreshAllBands();
 }
@@ -272,13 +286,51 @@ void KEqualizerBandEditor::OnLinearChange(KOnItemParams<KCaptionButton*>*)
     equalizer->RefreshAllBands();
 }
 
+// ---------------------------------------------------------------- shown copies
+
+void KEqualizerBandEditor::TakeShownBand(int32_t band)
+{
+    if (band >= 0 && band < KEqualizerBandCount)
+        shownBands[band] = equalizer->GetBand(band);
+}
+
+void KEqualizerBandEditor::CommitShownBand(int32_t band, int32_t field)
+{
+    if (band < 0 || band >= KEqualizerBandCount)
+        return;
+    const KEqualizerBand& shown = shownBands[band];
+    equalizer->EditBand(band, [&](KEqualizerBand& record) {
+        switch (field)
+        {
+        case FieldEnable: record.enabled = shown.enabled; break;
+        case FieldFrequency: record.logFrequency = shown.logFrequency; break;
+        case FieldGain: record.gainDb = shown.gainDb; break;
+        case FieldQ: record.q = shown.q; break;
+        case FieldType: record.type = shown.type; break;
+        case FieldHarmonics: record.harmonicsDepth = shown.harmonicsDepth; break;
+        case FieldSemitones: record.harmonicsSemitones = shown.harmonicsSemitones; break;
+        default:
+            record.order = shown.order;
+            record.harmonicsMaxCount = shown.harmonicsMaxCount;
+            std::copy(std::begin(shown.harmonicEnabled), std::end(shown.harmonicEnabled),
+                      std::begin(record.harmonicEnabled));
+            record.harmonicsLinear = shown.harmonicsLinear;
+            record.left = shown.left;
+            record.right = shown.right;
+            break;
+        }
+    });
+    TakeShownBand(band);
+}
+
 // ---------------------------------------------------------------- refresh
 
 void KEqualizerBandEditor::UpdateBandControls(int32_t band)
 {
     if (band < 0 || band >= KEqualizerBase::BandCount)
         return;
-    const KEqualizerBand record = equalizer->GetBand(band);
+    TakeShownBand(band);
+    const KEqualizerBand& record = shownBands[band];
     if (KButton* type = bandTypeButton[band])
         type->SetContent(KContentDataRef::FromBitmap(GetBandTypeBitmap(record.type)));
     if (KButton* enable = bandEnableButton[band])

@@ -3,7 +3,9 @@
 // them after a change made elsewhere (graph, host automation, state loads, paste).
 //
 // Threads: everything here runs on the user-interface thread. Other threads reach the controls only
-// through a posted refresh (KEqualizerAudioEffectPlugin posts one after loading a state).
+// through a posted refresh (KEqualizerAudioEffectPlugin posts one after loading a state). The value
+// controls never read the band records, which host threads write under the band lock: they show
+// and edit a copy per band, taken from the record by every refresh and written back by every edit.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +77,9 @@ public:
     void ShowBandWindow(int32_t band, bool asChild);
     // [user-interface] The band window's close event: it is no longer current (it stays owned).
     void OnBandWindowClosed(KOnNotifyParams* params);
+    // [user-interface] The host closed the editor: a shown band window closes (hidden, it stays
+    // owned, so this is safe from inside one of its own handlers).
+    void CloseBandWindow();
 
     // [user-interface] The band list into the panel: a six-column grid with a header row and one
     // row per band, then every band refreshed.
@@ -90,6 +95,18 @@ public:
     void BandValueChanged(KControl* sender);
     // [user-interface] The harmonics' "Linear" button: filter update, repaint, refresh.
     void OnLinearChange(KOnItemParams<KCaptionButton*>* params);
+
+    // [user-interface] The copy of the band (index clamped to 0 .. 7) that the list's and the band
+    // window's controls are bound to.
+    KEqualizerBand& ShownBand(int32_t band) { return shownBands[ClampBand(band)]; }
+    // [user-interface] The shown copy taken from the band record again (under the band lock).
+    void TakeShownBand(int32_t band);
+    // [user-interface] What a control edited in the shown copy into the band record, under the band
+    // lock and clamped: the field of its host parameter (0 .. 6), or for any other field number
+    // the band settings no host parameter carries (order, harmonics count, switches and spacing).
+    // Fields the control does not edit keep what another thread wrote meanwhile; the copy is then
+    // taken again.
+    void CommitShownBand(int32_t band, int32_t field);
 
     // [user-interface] What a change made elsewhere needs for one band: the list's type bitmap and
     // switch, the Gain and Q controls enabled by type, every value control of the list row and of
@@ -122,7 +139,13 @@ public:
     KControl* bandQControl[8] = {};
 
 private:
+    static int32_t ClampBand(int32_t band)
+    {
+        return band < 0 ? 0 : band >= KEqualizerBandCount ? KEqualizerBandCount - 1 : band;
+    }
+
     KEqualizerBase* equalizer;
+    KEqualizerBand shownBands[KEqualizerBandCount];
     KBitmap bandTypeBitmaps[BandTypeCount];
     bool bandTypeBitmapsTried = false;
 };

@@ -51,7 +51,8 @@ KPanel* MakePanel(KControl* owner, const char* id, const char* caption, const ch
 KEqualizerBandWindow::KEqualizerBandWindow(KEqualizerBandEditor& owner, int32_t index)
     : KWindow(nullptr, KString::FromLiteral("EqBandSettings"), KString(), 0),
       editor(&owner),
-      record(&owner.GetEqualizer().BandRecord(index)),
+      // The editor's shown copy: host threads write the record itself under the band lock.
+      record(&owner.ShownBand(index)),
       band(index)
 {
     Build();
@@ -162,7 +163,7 @@ void KEqualizerBandWindow::Build()
                        "are spaced logarithmically (100 Hz, 200 Hz, 400 Hz, 800 Hz ...), while with linear spacing "
                        "they follow the series 200 Hz, 300 Hz, 400 Hz, 500 Hz ... Note that in linear mode the set of "
                        "harmonics is limited and Q is modified to approximate a reasonable behaviour."));
-    linear->OnClick().AddHandler(editor, &KEqualizerBandEditor::OnLinearChange);
+    linear->OnClick().AddHandler(this, &KEqualizerBandWindow::OnLinearClick);
     harmonics->AddCaptionButton(linear);
 
     auto* depth = new KValuePercents(KValueVariable<double>(record->harmonicsDepth), -1.0, 1.0);
@@ -266,9 +267,9 @@ void KEqualizerBandWindow::OnTypeClick(KOnClickParams* params)
     const KEqualizerBandTags* tags = KEqualizerBandEditor::GetBandTags(sender);
     if (tags == nullptr || tags->type < 0)
         return;
-    editor->GetEqualizer().EditBand(band, [&](KEqualizerBand& b) { b.type = tags->type; });
+    record->type = tags->type;
     RefreshTypeButtons();
-    editor->GetEqualizer().RefreshAllBands();
+    // Writes the type into the band, reports it and refreshes every band.
     editor->BandValueChanged(sender);
 }
 
@@ -288,8 +289,16 @@ void KEqualizerBandWindow::OnInvertGain(KOnItemParams<KCaptionButton*>*)
 
 void KEqualizerBandWindow::OnOrderChange(KOnNotifyParams*) { RefreshTypeButtons(); }
 
+void KEqualizerBandWindow::OnLinearClick(KOnItemParams<KCaptionButton*>* params)
+{
+    // The button switched the shown copy's spacing.
+    editor->CommitShownBand(band, -1);
+    editor->OnLinearChange(params);
+}
+
 void KEqualizerBandWindow::OnPaste(KOnNotifyParams*)
 {
+    editor->TakeShownBand(band);
     UpdateLayout();
     RefreshTypeButtons();
     AfterBandEdit();

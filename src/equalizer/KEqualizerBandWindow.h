@@ -1,7 +1,8 @@
 // KEqualizerBandWindow (KEqualizerBase::KBandWindow): the "Band {0} settings" window of one band:
 // the filter type as nine picture buttons, the "General" panel (frequency, Q, gain, order, "Invert
 // gain"), the "Harmonics" panel, copy and paste of the whole band and an OK button. The controls
-// edit the band record in place; every change goes through the band editor's change handler.
+// edit the band editor's shown copy of the band; every change reaches the band record through the
+// band editor's change handler.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,8 @@ public:
     void OnTypeDoubleClick(KOnClickParams* params);
     void OnInvertGain(KOnItemParams<KCaptionButton*>* params);
     void OnOrderChange(KOnNotifyParams* params);
+    // The "Linear" button: the spacing written into the band, then the band editor's handler.
+    void OnLinearClick(KOnItemParams<KCaptionButton*>* params);
     void OnPaste(KOnNotifyParams* params);
 
     int32_t GetBandIndex() const { return band; }

@@ -119,8 +119,8 @@ public:
     // The band lock: the band graph holds it while it paints, the design
     // while it copies the bands.
     KSynchronizer& GetBandLock() const { return bandLock; }
-    // [any thread & band lock held] The record itself, for the editor's graphs and bound
-    // value controls (index clamped to 0 .. 7); write it only under the lock
+    // [any thread & band lock held] The record itself, for the editor's graphs and the
+    // band editor's copies (index clamped to 0 .. 7); write it only under the lock
     // and clamp it (Band::Clamp) after outside input.
     Band& BandRecord(int32_t index) { return bands[std::clamp(index, 0, BandCount - 1)]; }
 

@@ -212,6 +212,8 @@ double KAudioPlugin::ParseParameterValueName(int32_t index, const KString& text)
 
 KString KAudioPlugin::GetParameterUnitsName(int32_t index) { return KAutomationRegistry::GetParameterUnitsName(index); }
 
+// Interpolation belongs to the automation adapters (KAutomationAdapter::IsInterpolated, run by
+// InterpolationPrepare); neither host road asks these by host index, so they keep their defaults.
 bool KAudioPlugin::IsParameterInterpolated(int32_t) { return false; }
 
 void KAudioPlugin::SetParameterInterpolating(int32_t, bool) {}

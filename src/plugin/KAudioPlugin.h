@@ -31,7 +31,9 @@
 
 class KAudioChannelProcessor;
 class KAudioPlugin;
-class KControl;  // the window system's control (not built yet); only ever null here
+// The window system's control (ui/controls, a higher layer): the plug-in only passes it on, and the
+// editor's own controls live behind KAudioPluginEditorHost.
+class KControl;
 class KStream;
 
 // ---------------------------------------------------------------- editor size

@@ -111,6 +111,9 @@ void KAudioPlugin::KEditor::OnTimer()
 
 void KAudioPlugin::KEditor::UpdateLayout() { Layout(); }
 
+// The root holds no controls of its own: the contents live in the window behind the editor host,
+// which takes them out when the next contents are built (KWindowsEditorHost::PrepareContentRoot),
+// and the window gives the focus to its first control when it is shown.
 void KAudioPlugin::KEditor::RemoveAllChildren() {}
 void KAudioPlugin::KEditor::FindInitialFocus() {}
 void KAudioPlugin::KEditor::ComputeMinimalSizeTree()

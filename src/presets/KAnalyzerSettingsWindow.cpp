@@ -71,8 +71,18 @@ KAnalyzerSettingsWindow::KAnalyzerSettingsWindow(const KString& id, KSpectralAna
 {
     for (int32_t i = 0; i < KAnalyzerSettings::SonogramColorCount; ++i)
         sonogramColors[i] = owner.SonogramColors[i];
-    presets = std::make_unique<KAnalyzerSettingsPresets>(owner, owner.analyzerLock,
-                                                         [this] { analyzer->Reconfigure(Rate(), true); });
+    presets = std::make_unique<KAnalyzerSettingsPresets>(owner, owner.analyzerLock, [this] {
+        analyzer->Reconfigure(Rate(), true);
+        // A settings preset brings its own sonogram colours: the map editor shows them and a
+        // later edit starts from them, not from the colours the window opened with.
+        {
+            KScopedLock hold(analyzer->analyzerLock);
+            for (int32_t i = 0; i < KAnalyzerSettings::SonogramColorCount; ++i)
+                sonogramColors[i] = analyzer->SonogramColors[i];
+        }
+        if (colorsEditor != nullptr)
+            colorsEditor->Invalidate();
+    });
     presets->prefilterReinitialise = [this] { analyzer->Reconfigure(Rate(), false); };
     presets->window = this;
     Build();
@@ -477,6 +487,7 @@ void KAnalyzerSettingsWindow::BuildSonogramPanel(KControl* page)
     sonogram->SetCaption(Tr("Sonogram settings"), DialogCaptionType);
     (new KLayoutTop(page))->AddControl(sonogram);
     auto* colors = new KValueToColor<5>::Editor(sonogram, KString("Colors"), &sonogramColors);
+    colorsEditor = colors;
     colors->OnNotify().AddHandler(this, &KAnalyzerSettingsWindow::OnColorsChange);
     (new KLayoutTop(sonogram))->AddControl(colors);
     colors->GetPresets().CreatePresetBar(sonogram, true, true);

@@ -92,6 +92,8 @@ public:
     KEnvelopeGraph& GetPrefilterGraph() { return prefilterGraph; }
     KGraphEditor* GetPrefilterEditor() const { return prefilterEditor; }
     KAnalyzerSettingsPresets& GetPresets() { return *presets; }
+    // The sonogram colours the map editor shows and edits.
+    const KValueToColor<5>& GetSonogramColors() const { return sonogramColors; }
     KTabSet* GetTabs() const { return tabs; }
     KControl* GetSettingsPage() const { return settingsPage; }
     KControl* GetPrefilterPage() const { return prefilterPage; }
@@ -127,6 +129,7 @@ private:
     KControl* prefilterPage = nullptr;
     KGraphEditor* prefilterEditor = nullptr;
     KValueToColor<5> sonogramColors;
+    KControl* colorsEditor = nullptr;
     KEnvelopeGraph prefilterGraph;
     KAxisRendererVolumedBValues prefilterAxis;
     KAxisRendererFrequencyLog frequencyAxis;

@@ -14,6 +14,7 @@
 #include "io/KXMLItem.h"
 #include "plugin/KStoreContext.h"
 #include "presets/KPresetExchange.h"
+#include "shell/KAudioEffectPluginToAudioPluginAdapterControllerEditor.h"
 
 KAdapterMeter::~KAdapterMeter() = default;
 
@@ -286,9 +287,13 @@ void KAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI(KOnNotifyParams*)
         if (effect == nullptr)
             return;
         InitProcessingActivePresets();
-        // A load from any thread: the edit mode it brought and its named multiparameters show.
+        // A load from any thread: the edit mode it brought, its named multiparameters and its
+        // entry in the selector show.
         if (activePresetsPagesStale.exchange(false))
+        {
             ApplyEditMode();
+            ShowActivePresetSelection();
+        }
     });
 }
 
@@ -491,6 +496,9 @@ void KAudioEffectPluginToAudioPluginAdapter::ProcessUpdate()
         // The meters' bars and readouts are refreshed here, on the editor side, never by a block.
         if (KAdapterMeterPanel* panel = GetMeterPanel())
             panel->RefreshFromEditor();
+        // Host edits of the MIDI records (states, host parameters) show in an open MIDI settings window.
+        if (controllerEditor != nullptr)
+            controllerEditor->RefreshFromRecords();
     });
 }
 

@@ -33,6 +33,7 @@ class KMultiParameterSet;
 class KMIDIControllers;
 class KBitmap;
 class KCaptionButton;
+class KScroller;
 struct KOnClickParams;
 
 // One level meter of the editor's meter group (input, sidechain, output, gain reduction). The
@@ -123,7 +124,8 @@ public:
     virtual void CreateParameters();
     // [any thread & editor and processing locks held] The part of InitProcessing under its locks.
     virtual void InitProcessing_LockedPart();
-    // [any thread] The part of InitProcessing after its locks are given back.
+    // [any thread] The part of InitProcessing after its locks are given back: nothing in the product,
+    // whose set-up all needs the locks; an effect shell with slow set-up of its own would put it here.
     virtual void InitProcessing_UnlockedPart() {}
     // [user-interface]
     virtual void InitProcessingGUI(KOnNotifyParams* params = nullptr);
@@ -151,6 +153,32 @@ public:
     // [any thread] A random preset from the randomiser presets, under the three locks; the number
     // of presets used.
     virtual int32_t GenerateRandomSettingsSmart();
+
+    // ------------------------------------------------------------ the AGC switch of the settings
+    // gainCompensationRequested is written under the settings and the processing locks (a state
+    // load holds the settings lock) and read under either; an editor shows a copy of its own.
+    // [any thread] The switch, read under the processing lock.
+    bool IsGainCompensationRequested()
+    {
+        KScopedLock processing(processingLock);
+        return gainCompensationRequested;
+    }
+    // [any thread] Switches the AGC under the settings, editor and processing locks and
+    // re-initialises the processing; then GainCompensationChanged.
+    void RequestGainCompensation(bool on)
+    {
+        {
+            KScopedLock settings(settingsLock);
+            KScopedLock editing(editorLock);
+            KScopedLock processing(processingLock);
+            gainCompensationRequested = on;
+            InitProcessing();
+        }
+        GainCompensationChanged();
+    }
+    // [any thread] The switch changed (a load, a command): an editor showing it refreshes its copy
+    // on the user-interface thread.
+    virtual void GainCompensationChanged() {}
 
     // ------------------------------------------------------------ KAudioPlugin overrides
     // [audio & processing lock held | user-interface] The effect recomputes from its parameters.
@@ -370,6 +398,9 @@ public:
     // [any thread & settings lock held] After a state load: an index outside a non-empty list
     // becomes 0.
     void ValidateActivePresetIndex();
+    // [user-interface] The selector shows the current entry (after a state load or a built page)
+    // and its list scrolls so that the entry is in view.
+    void ShowActivePresetSelection();
     // [user-interface] Prepares the MIDI controller rows of the named multiparameters after an
     // entry was applied (the product host's).
     virtual void AssignMultiParameterControllers() {}
@@ -391,6 +422,8 @@ public:
     KControl* activePresetsMeters = nullptr;      // "Meters"
     KCaptionButton* editCaptionButton = nullptr;  // "EditButton"
     KBitmap* frameBitmap = nullptr;               // the page's picture (none in the product)
+    // "SelectorScroller": the list of entries scrolls when they are taller than the page.
+    KScroller* activePresetsSelectorScroller = nullptr;
 
     // ------------------------------------------------------------ multiparameter editing
     // [user-interface] A click on multiparameter index's strip button: stops its learning, or

@@ -1,6 +1,7 @@
 // The active presets of the effect shell: the product's fixed list of complete settings read from
 // "<product>presets.active", the simple page that picks one of them with the level meters beside
 // it, and the page that holds the full editor.
+#include <algorithm>
 #include <memory>
 
 #include "core/KException.h"
@@ -18,13 +19,18 @@
 #include "ui/controls/KButton.h"
 #include "ui/controls/KCaptionButton.h"
 #include "ui/controls/KColorBox.h"
+#include "ui/controls/KControlNames.h"
 #include "ui/controls/KPanel.h"
+#include "ui/controls/KScrollBar.h"
+#include "ui/controls/KScroller.h"
 #include "ui/controls/KSelector.h"
 #include "ui/controls/KStatic.h"
 #include "ui/window/KWindows.h"
 #include "ui/window/layout/KLayoutOccupyBorder.h"
 #include "ui/window/layout/KLayoutSide.h"
 #include "ui/window/layout/KLayoutSwitch.h"
+#include "ui/window/markup/KMarkupEscape.h"
+#include "ui/window/style/KStyle.h"
 #include "ui/window/style/KStyleNames.h"
 
 using Adapter = KAudioEffectPluginToAudioPluginAdapter;
@@ -42,6 +48,16 @@ constexpr const char* MetersHelp =
 // The selector shows an entry's name on one line: a longer one is cut there (a name of a megabyte
 // would hold up every paint of the editor).
 constexpr int MaxShownNameLength = 64;
+// The list shows at most this many characters of a name, the last of them an ellipsis, so that
+// the simple page stays as narrow as the editor.
+constexpr int MaxListedNameLength = 20;
+
+KString ListedName(const KString& name)
+{
+    if (name.Length() <= MaxListedNameLength)
+        return name;
+    return name.Mid(0, MaxListedNameLength - 1) + KString::FromUTF8("\u2026");
+}
 
 KContentDataRef EditContent()
 {
@@ -81,6 +97,67 @@ std::unique_ptr<KXMLItem> DecodeSettings(const KString& digits)
         KRaise(KString("The XML does not contain any elements."), KException::StreamData);
     return settings;
 }
+
+// The list of entries: a vertical scroller that brings one entry into view at its next layout,
+// since the page has its height only once the editor window is laid out at its size.
+class SelectorScroller : public KScroller
+{
+public:
+    explicit SelectorScroller(KControl* parent)
+        : KScroller(parent, KString("SelectorScroller"), BarVertical, KControlTypeEmpty)
+    {
+    }
+
+    // [user-interface] The entry of the selector (in the container) to show; -1 for none.
+    void Reveal(KSelector* selector, int32_t index)
+    {
+        selector_ = selector;
+        revealed_ = index;
+        UpdateLayout();
+    }
+
+    // The widest entry beside the bar: the entries are never squeezed into two lines.
+    void GetMinimalSize(int32_t& width, int32_t& height) override
+    {
+        KScroller::GetMinimalSize(width, height);
+        KScrollBar* bar = GetVerticalScrollBar();
+        KStyle* style = GetStyle();
+        width += bar->GetMinimalWidth() + (style != nullptr ? style->GetMetric(MetricLayoutSpace) : 0);
+    }
+
+    void Layout() override
+    {
+        KScroller::Layout();
+        if (revealed_ < 0 || selector_ == nullptr)
+            return;
+        const KRect item = selector_->GetItemRect(revealed_);
+        const int64_t page = GetClientRect().Height();
+        // Not laid out yet (the entries not at their height, or no room for one): the next layout
+        // tries again.
+        const int32_t tallest = selector_->GetMinimalHeight();
+        if (item.IsEmpty() || tallest <= 0 || selector_->GetEffectiveHeight() < tallest || page < item.Height())
+            return;
+        revealed_ = -1;
+        KScrollBar* bar = GetVerticalScrollBar();
+        const int64_t top = int64_t(item.top) + selector_->GetPositionY();
+        const int64_t bottom = int64_t(item.bottom) + selector_->GetPositionY();
+        const int64_t position = bar->GetPosition();
+        int64_t wanted = position;
+        if (top < position)
+            wanted = top;
+        else if (bottom >= position + page)
+            wanted = bottom - page + 1;
+        if (wanted == position)
+            return;
+        bar->SetPosition(static_cast<int32_t>(std::clamp<int64_t>(wanted, 0, INT32_MAX)), false);
+        KScroller::Layout();
+        Invalidate();
+    }
+
+private:
+    KSelector* selector_ = nullptr;
+    int32_t revealed_ = -1;
+};
 
 }  // namespace
 
@@ -207,21 +284,30 @@ KControl* Adapter::CreateActivePresetsArea()
     auto* editButton = new KButton(page, KString("Edit"), EditContent(), this, &Adapter::OnEditButton);
     editButton->SetSwitchableFlag(true);
     editButton->BindSwitched(SwitchByte(activePresetsEdit), 0, false);
+    // The switch keeps its height; the list below takes the rest of the column.
+    editButton->SetLayoutRatio(editButton->GetLayoutRatioX(), 0);
     column->AttachControl(editButton);
-    auto* selector = new KSelector(page, KString("Selector"));
+    // The entries scroll under the edit switch: a long list neither makes the editor taller than
+    // the host's window nor wider than the widest name.
+    auto* scroller = new SelectorScroller(page);
+    scroller->SetLayoutRatio(0, 100);
+    auto* selector = new KSelector(scroller->GetContainer(), KString("Selector"));
     selector->SetVertical(true);
     for (const ActivePreset& preset : activePresets)
     {
         KContentDataRef content;
-        content.Edit().SetMarkupText(KString("<center>") + preset.name);
+        // The name comes from a file: it shows as written, never as mark-up of its own.
+        content.Edit().SetMarkupText(KString("<center>") + KMarkupEscaped(ListedName(preset.name)));
         selector->AddItem(content);
     }
     ValidateActivePresetIndex();
     activePresetSelection = currentActivePreset;
     selector->BindValue(&activePresetSelection);
     selector->OnNotify().AddHandler(this, &Adapter::OnActivePresetSelected);
-    column->AttachControl(selector);
+    scroller->GetContainer()->SetClientControl(selector);
+    column->AttachControl(scroller);
     activePresetsSelector = selector;
+    activePresetsSelectorScroller = scroller;
     new KLayoutOccupyBorder(page, 10, 10, 10, 10);
 
     // The meters on the right; the panel binds itself to the meter group.
@@ -243,5 +329,21 @@ KControl* Adapter::CreateActivePresetsArea()
     activePresetsEditors = editors;
 
     ApplyEditMode();
+    ShowActivePresetSelection();
     return editorPage;
+}
+
+void Adapter::ShowActivePresetSelection()
+{
+    auto* selector = dynamic_cast<KSelector*>(activePresetsSelector);
+    if (selector == nullptr)
+        return;
+    ValidateActivePresetIndex();
+    if (activePresetSelection != currentActivePreset)
+    {
+        activePresetSelection = currentActivePreset;
+        selector->Actualise();
+    }
+    if (auto* scroller = dynamic_cast<SelectorScroller*>(activePresetsSelectorScroller))
+        scroller->Reveal(selector, activePresetSelection);
 }

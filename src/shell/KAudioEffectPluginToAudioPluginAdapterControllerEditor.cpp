@@ -212,6 +212,9 @@ Editor::ControllerEditor(Adapter& owner, KMIDIControllers& midi, int32_t row, bo
                "You can use MIDI controllers, MIDI notes and you can also configure a controller to switch between "
                "presets, which is especially useful for realtime performances."));
     SetSaveWindowPositionFlag(false);
+    // The controls show the instance's own records: a state file of the window would put another
+    // instance's (or session's) assignments into them when it opens.
+    SetAutoSaveStateFlag(false);
     SetMinimalClientSize(MinimalClientWidth, 0);
 
     tables.onMIDIController.AddHandler(this, &Editor::OnMIDIController);
@@ -238,6 +241,7 @@ Editor::ControllerEditor(Adapter& owner, KMIDIControllers& midi, int32_t row, bo
     UpdateSections();
     Actualise();
     FitToContent(MinimalClientWidth);
+    shownDigest = RecordsDigest();
 }
 
 Editor::~ControllerEditor()
@@ -548,9 +552,10 @@ KString& Editor::ConvertText(KString& result, KValue* value, const KString& text
     auto* number = static_cast<KValuePercents*>(value);
     auto* tag = dynamic_cast<ParameterTag*>(value->objectSlot.object);
     int32_t index = -1;
+    int32_t row = -1;
     if (tag != nullptr)
     {
-        const int32_t row = tag->noteSide ? tag->window.GetSelectedNoteRow() : tag->window.GetSelectedRow();
+        row = tag->noteSide ? tag->window.GetSelectedNoteRow() : tag->window.GetSelectedRow();
         index = tag->noteSide ? tag->window.tables.noteControllers[row].parameterIndex
                               : tag->window.tables.controllers[row].parameterIndex;
         // A record whose parameter is gone has no units to show: plain percentages then.
@@ -559,11 +564,17 @@ KString& Editor::ConvertText(KString& result, KValue* value, const KString& text
     }
     if (text.IsEmpty())
     {
+        // What the user typed stays shown until the value moves or the row or its target changes.
+        if (index >= 0 && !tag->typedText.IsEmpty() && tag->typedIndex == index && tag->typedRow == row &&
+            tag->typedValue == number->GetValue())
+            return result = tag->typedText;
         result = index >= 0 ? tag->adapter.GetParameterValueNameFrom01(index, number->GetValue()) : KString();
         if (result.IsEmpty())
             result = number->KValuePercents::FormatValue();
         return result;
     }
+    if (tag != nullptr)
+        tag->typedText = KString();
     if (index < 0)
     {
         number->KValuePercents::ParseValue(text);
@@ -571,8 +582,110 @@ KString& Editor::ConvertText(KString& result, KValue* value, const KString& text
     }
     const double parsed = tag->adapter.ParseParameterValueName(index, text);
     if (std::isfinite(parsed))
+    {
         number->SetValue(std::clamp(parsed, 0.0, 1.0));
+        // As the parse ends (onto the value's grid), so that the value kept is the one shown.
+        number->Validate();
+        tag->typedText = text;
+        tag->typedValue = number->GetValue();
+        tag->typedRow = row;
+        tag->typedIndex = index;
+    }
     return result;
+}
+
+// ---------------------------------------------------------------- following the records
+
+namespace
+{
+// FNV-1a over the bytes of each field.
+struct Digest
+{
+    uint64_t value = 1469598103934665603ull;
+    void Bytes(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ bytes[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void Add(const T& field)
+    {
+        Bytes(&field, sizeof field);
+    }
+    void Add(const KString& text)
+    {
+        const int32_t length = text.Length();
+        Add(length);
+        for (int32_t i = 0; i < length; ++i)
+            Add(text[i]);
+    }
+};
+}  // namespace
+
+uint64_t Editor::RecordsDigest() const
+{
+    Digest digest;
+    for (const KController& c : tables.controllers)
+    {
+        digest.Add(c.IsEnabled());
+        digest.Add(c.ParameterName);
+        digest.Add(c.parameterIndex);
+        digest.Add(c.Value.floatValue.current);
+        digest.Add(c.MaxValue.floatValue.current);
+        digest.Add(c.Range.floatValue.current);
+        digest.Add(c.rangeMode);
+        digest.Add(c.IsInverted());
+        digest.Add(c.channel);
+        digest.Add(c.controller);
+    }
+    for (const KNoteController& n : tables.noteControllers)
+    {
+        digest.Add(n.IsEnabled());
+        digest.Add(n.ParameterName);
+        digest.Add(n.parameterIndex);
+        digest.Add(n.Value.floatValue.current);
+        digest.Add(n.MaxValue.floatValue.current);
+        digest.Add(n.mode);
+        digest.Add(n.channel);
+        digest.Add(n.note);
+    }
+    digest.Add(tables.controllersEnabled);
+    digest.Add(tables.noteControllersEnabled);
+    digest.Add(adapter.presetTrigger.enabled);
+    digest.Add(adapter.presetTrigger.channel);
+    digest.Add(adapter.presetTrigger.controller);
+    return digest.value;
+}
+
+void Editor::RefreshFromRecords()
+{
+    // A state load writes the records under the settings lock: they are read under it, and a
+    // load in progress is not waited for (the next turn looks again). The controls are refreshed
+    // with the lock given back.
+    if (!adapter.settingsLock.try_lock())
+        return;
+    uint64_t now = 0;
+    {
+        KScopedLock settings(adapter.settingsLock, KScopedLock::Adopt);
+        // A state may have brought sources the selectors cannot show.
+        Adapter::PresetTriggerController& trigger = adapter.presetTrigger;
+        if (trigger.channel != std::clamp(trigger.channel, 0, ChannelCount - 1) ||
+            trigger.controller != std::clamp(trigger.controller, 0, ControllerNameCount - 1))
+        {
+            KScopedLock processing(adapter.processingLock);  // the audio thread reads the trigger under it
+            trigger.channel = std::clamp(trigger.channel, 0, ChannelCount - 1);
+            trigger.controller = std::clamp(trigger.controller, 0, ControllerNameCount - 1);
+        }
+        now = RecordsDigest();
+    }
+    if (now == shownDigest)
+        return;
+    shownDigest = now;
+    controllerList->Invalidate();
+    noteList->Invalidate();
+    Actualise();
+    UpdateSections();
 }
 
 // ---------------------------------------------------------------- handlers

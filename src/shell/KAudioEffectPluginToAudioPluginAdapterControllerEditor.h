@@ -79,6 +79,12 @@ public:
         KAudioEffectPluginToAudioPluginAdapter& adapter;
         ControllerEditor& window;
         bool noteSide;
+        // The text the user typed last and what it gave: it stays the displayed text while the
+        // value, the row and its parameter are still the ones it was typed for.
+        KString typedText;
+        double typedValue = 0.0;
+        int32_t typedRow = -1;
+        int32_t typedIndex = -1;
     };
 
     // [user-interface] Builds the window over the adapter's editor (not shown yet). row >= 0
@@ -90,6 +96,11 @@ public:
 
     // [user-interface] Rebinds the controls to the selected rows and refreshes them.
     void Actualise() override;
+    // [user-interface] The editor's periodic refresh: when anything the lists or the controls
+    // show of the records changed since the last look (a host state load, a host parameter, a
+    // preset), both lists are repainted, the sections follow their switches and the controls
+    // show the new values.
+    void RefreshFromRecords();
 
     // ---- the owner operations of the window's preset manager
     // [user-interface] The name prompt, then the tables into the element; false when cancelled.
@@ -160,6 +171,9 @@ private:
     void ChooseParameter(bool noteSide);
     // The text hook of the four converted values.
     static KString& ConvertText(KString& result, KValue* value, const KString& text);
+    // A digest of everything the window shows of the records, the sections' switches and the
+    // trigger.
+    uint64_t RecordsDigest() const;
 
     KAudioEffectPluginToAudioPluginAdapter& adapter;
     KMIDIControllers& tables;
@@ -191,4 +205,5 @@ private:
     KPanel* controllersPanel = nullptr;
     KPanel* notesPanel = nullptr;
     uint8_t triggerLearn = 0;
+    uint64_t shownDigest = 0;
 };

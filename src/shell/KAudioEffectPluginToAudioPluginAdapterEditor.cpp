@@ -163,6 +163,7 @@ void Adapter::ForgetEditorFrameControls()
     activePresetsPage = nullptr;
     activePresetsEditorPage = nullptr;
     activePresetsSelector = nullptr;
+    activePresetsSelectorScroller = nullptr;
     activePresetsEditors = nullptr;
     activePresetsImageBg = nullptr;
     activePresetsImage = nullptr;
@@ -377,6 +378,8 @@ void Adapter::BuildActivePresetControls()
         KContentDataRef text = MarkupContent(KString(NoEditorText));
         text.Edit().SetSpacing(0, 0);
         auto* none = new KStatic(editors, KString("NoEditor"), text, false);
+        // The explanation wraps to the page's width: the simple page is no wider than the editor.
+        none->SetPlasticFlag(true);
         editors->SetClientControl(none);
         editors->SetPlacement(0);
     }
@@ -499,6 +502,8 @@ void Adapter::OnActivePresetSelected(KOnNotifyParams*)
             return;
         currentActivePreset = activePresetSelection;
         LoadActivePreset();
+        // Picked by a key or a row cut at the list's edge: the entry comes wholly into view.
+        ShowActivePresetSelection();
     });
 }
 

@@ -7,6 +7,7 @@
 #include "core/KLock.h"
 #include "dsp/KFFT.h"
 #include "equalizer/KEqualizerAudioEffectPlugin.h"
+#include "equalizer/KEqualizerBandEditor.h"
 #include "io/KFile.h"
 #include "io/KModule.h"
 #include "io/KStartup.h"
@@ -67,6 +68,7 @@ KKelvaneAudioEffectPlugin::KKelvaneAudioEffectPlugin()
     transportWanted = false;
     editorMode = 1;
     slotSwitchEvent.AddHandler(this, &KKelvaneAudioEffectPlugin::OnSlotSwitch);
+    agcRefreshEvent.AddHandler(this, &KKelvaneAudioEffectPlugin::OnAGCRefresh);
 }
 
 // The host parameters point into the controller records and the multiparameters, which go
@@ -123,9 +125,18 @@ void KKelvaneAudioEffectPlugin::Store(KXMLStorage& context)
             UpdateUpsamplingFactor();
         }
 
-        int32_t agc = gainCompensationRequested ? 1 : 0;
+        // The editor's AGC button shows a copy of the switch, which follows at its next turn.
+        int32_t agc = IsGainCompensationRequested() ? 1 : 0;
         KPluginStateDocument::StoreIntAlways(*item, storing, KString("AGC"), agc);
-        gainCompensationRequested = agc != 0;
+        if (!storing)
+        {
+            {
+                KScopedLock settings(settingsLock);
+                KScopedLock processing(processingLock);
+                gainCompensationRequested = agc != 0;
+            }
+            GainCompensationChanged();
+        }
 
         settingsSlots.Store(context);
     });
@@ -134,8 +145,13 @@ void KKelvaneAudioEffectPlugin::Store(KXMLStorage& context)
     shellSwitches.controllersEnabled = midiControllers.controllersEnabled;
     shellSwitches.noteControllersEnabled = midiControllers.noteControllersEnabled;
     KPluginStateDocument::StoreAdapterNodes(StateFields(), shellSwitches, context);
-    midiControllers.controllersEnabled = shellSwitches.controllersEnabled;
-    midiControllers.noteControllersEnabled = shellSwitches.noteControllersEnabled;
+    if (!context.IsStoring())
+    {
+        // The MIDI handlers read them under the processing lock; a save leaves them alone.
+        KScopedLock processing(processingLock);
+        midiControllers.controllersEnabled = shellSwitches.controllersEnabled;
+        midiControllers.noteControllersEnabled = shellSwitches.noteControllersEnabled;
+    }
     // The effect reads the version of the document from the processing context while it loads
     // its own nodes.
     processState.trailing0 = stateVersion;
@@ -294,11 +310,26 @@ void KKelvaneAudioEffectPlugin::DestroyEditorContents()
     slotSelector = nullptr;
     upsamplingSwitcher = nullptr;
     channelModeButton = nullptr;
+    agcButton = nullptr;
     channelModeMenu.reset();
     mainMenu.reset();
     // Before the controls go: open gestures end, and nothing refreshes a control that went.
     editorBindings.Clear();
     KProductHostShell::DestroyEditorContents();
+}
+
+void KKelvaneAudioEffectPlugin::CloseEditorWindows()
+{
+    KProductHostShell::CloseEditorWindows();
+    // A rebuild of the open editor (a channel mode or a preset applied from one of these windows)
+    // leaves them where they are: they may be running the handler that asked for it.
+    if (editorOpenFlag.load())
+        return;
+    CloseSettingsWindow();
+    if (auto* equalizer = dynamic_cast<KEqualizerAudioEffectPlugin*>(effect))
+        equalizer->processorPlugin.GetBandEditor().CloseBandWindow();
+    if (KPresetWindow* presets = presetManager.GetPresetWindow(); presets != nullptr && presets->GetShownFlag())
+        presets->CloseTree();
 }
 
 // ---------------------------------------------------------------- MIDI

@@ -35,6 +35,7 @@ class KProgressWindow;
 class KSelector;
 class KSwitcher;
 class KCaptionButton;
+class KButton;
 class KMenu;
 template <class T>
 struct KOnItemParams;
@@ -124,6 +125,10 @@ public:
     // [user-interface & editor lock held] Forgets the header's controls and the channel-mode menu,
     // unbinds the controls (ending their open gestures), then the shell's part.
     void DestroyEditorContents() override;
+    // [user-interface] The host closed the editor: besides the shell's windows, the settings
+    // window, the equalizer's band window and the plug-in's preset window close with it (a rebuild
+    // of an open editor keeps them).
+    void CloseEditorWindows() override;
 
     // ---- MIDI: the base processing first, then the controller tables.
     // [audio]
@@ -210,7 +215,8 @@ public:
     // The settings window (shell/KKelvaneAudioEffectPluginSettingsWindow.h).
     class SettingsWindow;
     // [user-interface] The main menu's "Settings": a new settings window replaces the previous
-    // one, RefreshEditorControl runs when it closes; shown over the editor window, no modal loop.
+    // one, RefreshEditorControl runs when it closes; owned by the editor window, which keeps
+    // taking input meanwhile (no modal loop).
     // Nothing without an editor window; a window still running its exchange or its surround
     // window stays.
     void OpenSettingsWindow();
@@ -254,6 +260,7 @@ public:
         MenuContactSupport = 11,
         MenuMailSupport = 12,
         MenuTutorials = 13,
+        MenuSubmitPreset = 14,
         MenuCheckForUpdates = 15,
         MenuSettings = 20,
         MenuSetDefaultSize = 21,
@@ -287,8 +294,8 @@ public:
     // 1 .. MaxVersionLength ASCII digits, letters and dots with at least one digit; anything else
     // gives an empty text (no usable version).
     static KString ReadableVersion(const std::string& line);
-    // [host set-up] How the update check and the note form reach the server from now on (the
-    // cancel flag is the network job's); the previous options are returned.
+    // [host set-up] How the update check, the note form and the preset submission reach the
+    // server from now on (the cancel flag is the network job's); the previous options are returned.
     static KSubmissionOptions SetMainMenuNetworkOptions(const KSubmissionOptions& options);
     // The last main menu (owned; a new one replaces it).
     std::unique_ptr<KMenu> mainMenu;
@@ -298,6 +305,8 @@ public:
     void OnPresetMorph(KOnClickParams* params);
     // [user-interface] The bottom strip's handlers.
     void OnUpsamplingChange(KOnNotifyParams* params);
+    // The AGC button switches the copy it shows (its own state) and the click writes the
+    // settings from it.
     void OnAGCChange(KOnClickParams* params);
     void OnSlotSelected(KOnNotifyParams* params);
     void OnSwitchBack(KOnClickParams* params);
@@ -311,6 +320,7 @@ public:
     KSelector* slotSelector = nullptr;
     KSwitcher* upsamplingSwitcher = nullptr;
     KCaptionButton* channelModeButton = nullptr;
+    KButton* agcButton = nullptr;
     // The last channel-mode menu (owned; a new one replaces it).
     std::unique_ptr<KMenu> channelModeMenu;
 
@@ -344,6 +354,10 @@ public:
     // The slot the last program asked for and the user-interface thread has not taken yet; -1 none.
     std::atomic<int32_t> pendingProgramSlot{-1};
 
+    // ---- the AGC switch the strip shows
+    // [any thread] Posts one refresh of the strip's AGC button (none while one is pending).
+    void GainCompensationChanged() override;
+
 private:
     // [user-interface] Takes the pending program's slot and selects it (in the slot selector when
     // the editor has one).
@@ -356,6 +370,10 @@ private:
     KEvent<KOnNotifyParams> mainMenuCommandEvent;
     int32_t pendingMainMenuCommand = -1;
     bool mainMenuCommandBound = false;
+    // [user-interface] The AGC button shows the switch of the settings.
+    void OnAGCRefresh(KOnNotifyParams*);
+    std::atomic<bool> agcRefreshPending{false};
+    KEvent<KOnNotifyParams> agcRefreshEvent;
 };
 
 // ---------------------------------------------------------------- shared by both host roads

@@ -206,12 +206,15 @@ void KKelvaneAudioEffectPlugin::BuildEditorHeader()
     switcher->OnNotify().AddHandler(this, &KKelvaneAudioEffectPlugin::OnUpsamplingChange);
     upsamplingSwitcher = switcher;
 
-    static_assert(sizeof(bool) == sizeof(uint8_t), "the switch byte binds the AGC flag");
+    // The button keeps its own switch byte: painting reads it while a host load rewrites the
+    // settings' switch on its thread. Loads and commands refresh it (OnAGCRefresh); a click
+    // writes the settings from it (OnAGCChange).
     KButton* agc = StripButton(strip, row, "AGC", StripWord(KString("AGC")), this,
                                &KKelvaneAudioEffectPlugin::OnAGCChange, Documentation("FAGC"));
     agc->SetSwitchableFlag(true);
-    agc->BindSwitched(reinterpret_cast<uint8_t*>(&gainCompensationRequested), 1, false);
+    agc->SetSwitched(IsGainCompensationRequested());
     agc->SetSwitchedContent(StripWord(KString("AGC"), KStdFontBold));
+    agcButton = agc;
 
     // Only an effect with an output gain can take the measured correction; the factor 1 changes
     // nothing.
@@ -305,7 +308,35 @@ void KKelvaneAudioEffectPlugin::OnUpsamplingChange(KOnNotifyParams*)
 
 void KKelvaneAudioEffectPlugin::OnAGCChange(KOnClickParams*)
 {
-    KGuarded("KSpecialEventTarget::OnAGCChange", [&] { InitProcessing(); });
+    KGuarded("KSpecialEventTarget::OnAGCChange", [&] {
+        if (agcButton != nullptr)
+            RequestGainCompensation(agcButton->IsSwitched());
+    });
+}
+
+void KKelvaneAudioEffectPlugin::GainCompensationChanged()
+{
+    // The refresh reads the switch when it runs: one pending is enough.
+    if (agcRefreshPending.exchange(true, std::memory_order_acq_rel))
+        return;
+    if (IsWindowSystemAvailable() && agcRefreshEvent.Post(KOnNotifyParams{}))
+    {
+        if (KAudioPluginEditorHost* host = GetEditorHost())
+            host->RequestUpdate();
+    }
+    else
+    {
+        agcRefreshPending.store(false, std::memory_order_release);
+    }
+}
+
+void KKelvaneAudioEffectPlugin::OnAGCRefresh(KOnNotifyParams*)
+{
+    agcRefreshPending.store(false, std::memory_order_release);
+    KGuarded("KKelvaneAudioEffectPlugin::OnAGCRefresh", [&] {
+        if (agcButton != nullptr)
+            agcButton->SetSwitched(IsGainCompensationRequested());
+    });
 }
 
 void KKelvaneAudioEffectPlugin::OnSlotSelected(KOnNotifyParams*) { OnChangePreset(); }

@@ -43,13 +43,9 @@ class GainJobHost : public KOutputGainJobHost
 public:
     GainJobHost(KKelvaneAudioEffectPlugin& plugin, KControl* owner) : plugin_(plugin), owner_(owner) {}
 
-    bool IsAGCRunning() const override { return running_ || plugin_.gainCompensationRequested; }
+    bool IsAGCRunning() const override { return running_ || plugin_.IsGainCompensationRequested(); }
     void SetAGCRunning(bool running) override { running_ = running; }
-    void ToggleAGC() override
-    {
-        plugin_.gainCompensationRequested = !plugin_.gainCompensationRequested;
-        plugin_.InitProcessing();
-    }
+    void ToggleAGC() override { plugin_.RequestGainCompensation(!plugin_.IsGainCompensationRequested()); }
     void StepAGC() override { plugin_.ApplyOutputGain(plugin_.GetMeasuredGain()); }
     KControl* GetEditorControl() override { return owner_; }
 
@@ -89,8 +85,7 @@ KPresetLevellingResult KKelvaneAudioEffectPlugin::LevelPresetGains(KControl* own
     // The AGC stays on with the longer window afterwards: the next plain "Set" applies what it
     // measured since.
     gainCompensation.window = LevellingMeasuringTime;
-    gainCompensationRequested = true;
-    InitProcessing();
+    RequestGainCompensation(true);
 
     result.count = presetManager.CountPresets();
     bool cancelled = false;

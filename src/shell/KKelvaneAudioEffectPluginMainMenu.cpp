@@ -1,8 +1,9 @@
 // The product's main menu behind the editor's "settings" caption button: the settings, MIDI
 // settings and style windows, the default size, style and settings, the parameter panel's editor
-// mode, the update check against the maker's server, the maker's pages, the note form and mail.
+// mode, the update check against the maker's server, the maker's pages, the note form, the preset
+// submission and mail.
 //
-// The update check and the note form talk to the maker's server on the network worker while the
+// The update check, the note form and the preset submission talk to the maker's server on the network worker while the
 // editor keeps handling its messages; whatever the server answers is outside input, so only a
 // version-like text of its reply is ever shown.
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "plugin/KPluginConfiguration.h"
 #include "shell/KEditorCommandTarget.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
+#include "shell/KPresetSubmission.h"
 #include "ui/controls/KCaptionButton.h"
 #include "ui/controls/KControl.h"
 #include "ui/controls/KNetworkJob.h"
@@ -32,6 +34,7 @@
 #include "ui/lists/KMenuItem.h"
 #include "ui/lists/KMessageDialogWindow.h"
 #include "ui/window/KWindows.h"
+#include "ui/window/markup/KMarkupEscape.h"
 #include "ui/window/style/KStyleNames.h"
 #include "ui/window/style/KStyleSettingsFile.h"
 
@@ -75,23 +78,6 @@ KSubmissionOptions NetworkOptions()
 KString Tr(const char* text) { return KTranslate(KString(text)); }
 
 KContentDataRef PlainText(const KString& text) { return KContentDataRef(text, KContentData::DefaultTextFormat); }
-
-// A text placed into a row's mark-up as it stands.
-KString MarkupEscaped(const KString& text)
-{
-    KString escaped;
-    for (int32_t i = 0; i < text.Length(); ++i)
-    {
-        const char16_t c = text[i];
-        if (c == '<')
-            escaped.Append("&lt;");
-        else if (c == '&')
-            escaped.Append("&amp;");
-        else
-            escaped.Append(text.Mid(i, 1));
-    }
-    return escaped;
-}
 
 bool IsCancel(const KException& failure)
 {
@@ -253,14 +239,16 @@ void KKelvaneAudioEffectPlugin::BuildMainMenu(KOnItemParams<KCaptionButton*>*)
             AddRow(*menu, Tr("Check for updates"), Tr("Checks Kelvane server for potential updates."), KStdIconProcess,
                    MenuCheckForUpdates);
             KString homeHelp = Tr("Opens ");
-            homeHelp.Append(MarkupEscaped(KMakerServer::GetAddress()));
+            homeHelp.Append(KMarkupEscaped(KMakerServer::GetAddress()));
             AddRow(*menu, Tr("Home"), homeHelp, KStdIconWww, MenuHome);
             AddRow(*menu, Tr("Audio tutorials"), Tr("Opens Kelvane audio processing tutorials page."), KStdIconWww,
                    MenuTutorials);
             AddRow(*menu, Tr("Contact support"), Tr("Lets you write a message to Kelvane."), KStdIconPencil,
                    MenuContactSupport);
+            AddRow(*menu, Tr("Submit preset"), Tr("Sends the current settings to Kelvane as a preset for other users."),
+                   KStdIconPencil, MenuSubmitPreset);
             KString mailHelp = Tr("Opens ");
-            mailHelp.Append(MarkupEscaped(SupportMailAddress()));
+            mailHelp.Append(KMarkupEscaped(SupportMailAddress()));
             mailHelp.Append(Tr(" in your mail client."));
             AddRow(*menu, Tr("Mail support"), mailHelp, KStdIconMail, MenuMailSupport);
 
@@ -331,6 +319,14 @@ void KKelvaneAudioEffectPlugin::ExecuteMainMenuCommand(int32_t command)
                 break;
             }
             case MenuContactSupport: ShowNoteForm(); break;
+            case MenuSubmitPreset:
+            {
+                // The submission shows its own windows and messages over the editor.
+                KOnClickParams click;
+                click.sender = window;
+                KSubmitPreset(*this, &click, NetworkOptions());
+                break;
+            }
             case MenuMailSupport: MailSupport(); break;
             case MenuCheckForUpdates: CheckForUpdates(); break;
             case MenuSettings: OpenSettingsWindow(); break;

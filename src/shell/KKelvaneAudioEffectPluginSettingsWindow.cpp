@@ -413,7 +413,11 @@ void Product::OpenSettingsWindow()
     settingsWindow.window = window;
     KGuarded("KKelvaneAudioEffectPlugin::OpenSettingsWindow", [&] {
         window->OnClose().AddHandler(window, &SettingsWindow::OnClosed);
-        window->Show(editorWindow);
+        // Owned by the editor's window but not shown over it: the editor keeps taking the host's
+        // input while the settings are open.
+        window->SetOwner(editorWindow);
+        window->OpenWindow();
+        window->ActivateWindow();
     });
 }
 

@@ -231,6 +231,8 @@ KMIDIControllers::KMIDIControllers(KAudioPlugin& plugin, KMIDIControllerHost* ho
         controllers[i].owner = &plugin;
         noteControllers[i].owner = &plugin;
     }
+    controllerArrivals_.wake.AddHandler(this, &KMIDIControllers::OnControllerWake);
+    noteArrivals_.wake.AddHandler(this, &KMIDIControllers::OnNoteWake);
 }
 
 int32_t KMIDIControllers::FindParameterIn(KAudioPlugin& plugin, const KString& name)
@@ -250,15 +252,32 @@ void KMIDIControllers::SetTarget(int32_t index, double value)
     plugin_.SetParameter(index, value, false);
 }
 
-void KMIDIControllers::Arrived(KEvent<KMIDIArrivalParams>& event, int32_t channel, int32_t number)
+void KMIDIControllers::Arrived(ArrivalSlot& slot, int32_t channel, int32_t number)
 {
-    if (host_ == nullptr || !host_->HasWindowSystem())
+    if (host_ == nullptr || !host_->HasWindowSystem() || slot.event.GetHandlerCount() == 0)
         return;
-    KMIDIArrivalParams record;
-    record.x = channel;
-    record.y = number;
-    event.Post(record);
+    slot.newest.store(uint32_t(channel) << 16 | uint32_t(number));
+    // A wake-up still pending delivers this arrival too.
+    if (slot.pending.exchange(true))
+        return;
+    if (!slot.wake.Post(KMIDIArrivalParams{}))
+        slot.pending.store(false);
 }
+
+void KMIDIControllers::Deliver(ArrivalSlot& slot)
+{
+    // Cleared first: an arrival from now on posts the next wake-up, so none is lost.
+    slot.pending.store(false);
+    const uint32_t newest = slot.newest.load();
+    KMIDIArrivalParams record;
+    record.x = int32_t(newest >> 16);
+    record.y = int32_t(newest & 0xffffu);
+    slot.event.Fire(record);
+}
+
+void KMIDIControllers::OnControllerWake(KMIDIArrivalParams*) { Deliver(controllerArrivals_); }
+
+void KMIDIControllers::OnNoteWake(KMIDIArrivalParams*) { Deliver(noteArrivals_); }
 
 void KMIDIControllers::StartLearning(int32_t row) { learnRow = row >= 0 && row < Count ? row : -1; }
 
@@ -293,7 +312,7 @@ void KMIDIControllers::OnController(int32_t channel, int32_t number, double valu
         ApplyControllers(channel + 1, number, value);
         if (host_ != nullptr)
             host_->PresetTriggerController(channel + 1, number, value);
-        Arrived(onMIDIController, channel + 1, number);
+        Arrived(controllerArrivals_, channel + 1, number);
     });
 }
 
@@ -318,7 +337,7 @@ void KMIDIControllers::OnPitchBend(int32_t channel, double bend)
                 if (n.IsEnabled() && (n.mode == KNoteLinear || n.mode == KNoteLogarithmic) &&
                     (n.channel == 0 || n.channel == channel + 1))
                     SetTarget(n.parameterIndex, n.ComputeValue(lastNote, bend));
-        Arrived(onMIDIController, channel + 1, KSourcePitchBend);
+        Arrived(controllerArrivals_, channel + 1, KSourcePitchBend);
     });
 }
 
@@ -339,10 +358,10 @@ void KMIDIControllers::OnNote(const KMIDINote& note)
                     SetTarget(k.parameterIndex, k.Map(2.0 * velocity - 1.0));
         if (host_ != nullptr)
             host_->PresetTriggerVelocity(c, on);
-        Arrived(onMIDIController, c, KSourceVelocityOn);
+        Arrived(controllerArrivals_, c, KSourceVelocityOn);
         if (noteControllersEnabled)
             ApplyNoteControllers(c, note);
-        Arrived(onMIDINote, c, note.note);
+        Arrived(noteArrivals_, c, note.note);
     });
 }
 

@@ -5,12 +5,15 @@
 // The product host owns one instance and forwards its four MIDI handlers to it after the base
 // MIDI processing ran (see OnController, OnAftertouch, OnPitchBend, OnNote).
 //
-// The On... handlers run on the audio thread and allocate nothing (posting an arrival event
-// queues one record, and only while a handler is bound). The tables have no lock of their own:
+// The On... handlers run on the audio thread and allocate nothing (an arrival is announced only
+// while a handler is bound to its event, and a flood of them costs one delivery per
+// user-interface turn: the newest arrival of each kind is kept in atomics and one wake-up at most
+// is pending; it fires the event with the newest). The tables have no lock of their own:
 // the user-interface thread writes whole fields, and a handler may see a record between two
 // field updates.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/KEvent.h"
@@ -139,7 +142,7 @@ public:
     virtual bool HasWindowSystem() { return false; }
 };
 
-class KMIDIControllers
+class KMIDIControllers : public KEventTarget
 {
 public:
     static constexpr int32_t Count = 32;
@@ -186,16 +189,35 @@ public:
     bool noteControllersEnabled = false;
     int32_t heldNoteCount = 0;
     uint8_t lastNote = 0;
+    // [user-interface] The newest arrival (x: channel 1..16, y: the number), fired from the
+    // wake-up the audio thread posted.
     KEvent<KMIDIArrivalParams> onMIDIController;
     KEvent<KMIDIArrivalParams> onMIDINote;
 
 private:
+    // The newest arrival of one kind and its one pending wake-up.
+    struct ArrivalSlot
+    {
+        explicit ArrivalSlot(KEvent<KMIDIArrivalParams>& announced) : event(announced) {}
+        KEvent<KMIDIArrivalParams>& event;
+        std::atomic<uint32_t> newest{0};  // channel << 16 | number
+        std::atomic<bool> pending{false};
+        KEvent<KMIDIArrivalParams> wake;
+    };
     void SetTarget(int32_t index, double value);
-    void Arrived(KEvent<KMIDIArrivalParams>& event, int32_t channel, int32_t number);
+    // [audio]
+    void Arrived(ArrivalSlot& slot, int32_t channel, int32_t number);
+    // [user-interface]
+    void OnControllerWake(KMIDIArrivalParams*);
+    void OnNoteWake(KMIDIArrivalParams*);
+    static void Deliver(ArrivalSlot& slot);
     void Learn(int32_t channel, int32_t number);
     void ApplyNoteControllers(int32_t channel, const KMIDINote& note);
 
     KAudioPlugin& plugin_;
     KMIDIControllerHost* host_;
     volatile int32_t learnRow = -1;
+    // Last: their wake-ups end before anything else goes.
+    ArrivalSlot controllerArrivals_{onMIDIController};
+    ArrivalSlot noteArrivals_{onMIDINote};
 };

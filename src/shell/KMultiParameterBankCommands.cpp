@@ -95,10 +95,9 @@ void KAdapterMultiParameter::AutoGain(KControl* owner)
         ~Running() { self.FinishAutoGain(); }
     } running{*this};
     KAudioEffectPluginToAudioPluginAdapter& plugin = adapter_;
-    const bool compensationBefore = plugin.gainCompensationRequested;
-    plugin.gainCompensationRequested = true;
+    const bool compensationBefore = plugin.IsGainCompensationRequested();
     std::exception_ptr failure;
-    RunKeepingFirstFailure(failure, [&] { plugin.InitProcessing(); });
+    RunKeepingFirstFailure(failure, [&] { plugin.RequestGainCompensation(true); });
     {
         std::unique_ptr<BusyScope> busy;
         std::unique_ptr<KProgressWindow> progress;
@@ -139,8 +138,7 @@ void KAdapterMultiParameter::AutoGain(KControl* owner)
                 }
             });
         // Also after a cancel: the AGC as it was, the strip, then the window and the cursor.
-        plugin.gainCompensationRequested = compensationBefore;
-        RunKeepingFirstFailure(failure, [&] { plugin.InitProcessing(); });
+        RunKeepingFirstFailure(failure, [&] { plugin.RequestGainCompensation(compensationBefore); });
         // The strip's controls take the window's lock, which painting holds while it reads values
         // under the processing and multiparameter locks: they are refreshed with neither held.
         RunKeepingFirstFailure(failure, [&] { plugin.UpdateMultiParameterControls(index); });

@@ -22,6 +22,7 @@
 #include "common/KAllocationCounter.h"
 #include "integration/KEditorX11Support.h"
 #include "integration/editor/KEditorPlaces.h"
+#include "integration/editor/KEditorSuites.h"
 #include "platform/vst2/KVST2Abi.h"
 #include "testhost/KHeadlessParent.h"
 #include "testhost/KTestHostCommand.h"
@@ -77,48 +78,16 @@ void ExpectOneGesturePerParameter(const std::vector<EditEvent>& events, const st
     }
 }
 
-class EditorInput : public KEditorX11::ServerSuite
+class EditorInput : public KEditorHost::ParentInMemorySuite
 {
 protected:
     void SetUp() override
     {
-        ServerSuite::SetUp();
+        ParentInMemorySuite::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        places = KEditorPlaces::Measured();
-        ASSERT_TRUE(places.measured) << "the editor's places could not be measured";
-        host = Open(kind());
         KEditorPlaces::Band3Peak(*host);
         gain3 = BandParameter(2, FieldGain);
-    }
-    void TearDown() override
-    {
-        host.reset();
-        ServerSuite::TearDown();
-    }
-
-    // Opens the editor on a parent in memory that takes input, and lets it draw.
-    void OpenEditor()
-    {
-        ASSERT_EQ(host->openEditor(), EditorOutcome::Captured);
-        host->pumpEditor(3);
-        ASSERT_NE(host->editorParent(), nullptr);
-        ASSERT_TRUE(host->editorParent()->hasInput()) << "the editor fills in the record's input entry";
-        ASSERT_TRUE(host->editorParent()->hasPicture());
-        ASSERT_EQ(host->editorParent()->width(), places.width);
-        ASSERT_EQ(host->editorParent()->height(), places.height);
-        start = host->edits().events().size();
-    }
-    // One event through the parent, then one idle round, as a host's loop runs them.
-    void Send(const KHeadlessInputEvent& event)
-    {
-        ASSERT_TRUE(host->sendInput(event));
-        host->pumpEditor(1);
-    }
-    void Click(KEditorPlaces::Point at)
-    {
-        Send(Pointer(KHeadlessMouseDown, at.x, at.y));
-        Send(Pointer(KHeadlessMouseUp, at.x, at.y));
     }
     // Band 3's point pressed and pulled up by `steps` moves of 8 pixels (a host's pointer cannot be
     // put back: the point follows what each move adds); released unless asked otherwise.
@@ -131,26 +100,6 @@ protected:
         if (release)
             Send(Pointer(KHeadlessMouseUp, at.x, at.y - 8 * steps));
     }
-    // What the plug-in told the host since the editor opened.
-    std::vector<EditEvent> Edits() const
-    {
-        const auto& all = host->edits().events();
-        return std::vector<EditEvent>(all.begin() + static_cast<std::ptrdiff_t>(start), all.end());
-    }
-    // Pumps the editor (the update thread posts at most every 100 ms) until the condition holds, for
-    // at most three seconds.
-    bool PumpUntil(const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            host->pumpEditor(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
     // The performs of band 3's gain among the events.
     std::vector<double> GainPerforms(const std::vector<EditEvent>& events) const
     {
@@ -161,10 +110,7 @@ protected:
         return values;
     }
 
-    KEditorPlaces::Places places;
-    std::unique_ptr<PluginHost> host;
     uint32_t gain3 = 0;
-    size_t start = 0;
 };
 
 }  // namespace
@@ -219,7 +165,7 @@ TEST_P(EditorInput, ClosingTheEditorMidDragEndsTheGestureOnce)
 TEST_P(EditorInput, BypassIsAHostGestureInVst3AndLocalInVst2)
 {
     OpenEditor();
-    Click(places.bypass);
+    Click(places.bypass, "Bypass");
     const std::vector<EditEvent> edits = Edits();
     if (kind() == PluginKind::Vst2)
     {
@@ -233,7 +179,7 @@ TEST_P(EditorInput, BypassIsAHostGestureInVst3AndLocalInVst2)
     EXPECT_EQ(edits[1].value, 1.0);
     EXPECT_EQ(edits[2], (EditEvent{EditEvent::End, kVst3Bypass, 0.0}));
     // Clicked again: back to 0 in a gesture of its own.
-    Click(places.bypass);
+    Click(places.bypass, "Bypass");
     const std::vector<EditEvent> again = Edits();
     ASSERT_EQ(again.size(), 6u) << host->edits().describe();
     EXPECT_EQ(again[4].id, kVst3Bypass);

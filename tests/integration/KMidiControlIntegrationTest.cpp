@@ -179,8 +179,9 @@ TEST_P(MidiControl, DamagedMidiChangesNothing)
     EXPECT_TRUE(KBadInput::AllFinite(output));
 }
 
-// The VST3 side of the mapping: 130 entries named "Controller 1" .. "Controller 130", not part of
-// the state; the host's controller numbers reach them at 10000 + n.
+// The VST3 side of the mapping: 130 entries named "Controller 1" .. "Controller 130" and the
+// program change's "Program change", not part of the state; the host's controller numbers reach
+// them at 10000 + n.
 class MidiControlVst3 : public KBadInput::PrivateHome
 {
 };
@@ -201,16 +202,21 @@ TEST_F(MidiControlVst3, MappingEntriesAreTheControllerTablesSources)
     EXPECT_EQ(id, 10128u);
     ASSERT_TRUE(vst3->midiControllerParameter(15, KVst3::kPitchBend, id));
     EXPECT_EQ(id, 10129u);
-    EXPECT_FALSE(vst3->midiControllerParameter(0, 130, id));
+    ASSERT_TRUE(vst3->midiControllerParameter(7, KVst3::kCtrlProgramChange, id));
+    EXPECT_EQ(id, 10130u);
+    // Poly pressure is not taken.
+    EXPECT_FALSE(vst3->midiControllerParameter(0, 131, id));
     int entries = 0;
     for (const auto& p : host->parameters())
-        if (p.id >= 10000 && p.id < 10130)
+        if (p.id >= 10000 && p.id <= 10130)
         {
             ++entries;
             EXPECT_FALSE(p.stateful);
-            EXPECT_EQ(p.name, "Controller " + std::to_string(p.id - 9999));
+            const std::string name =
+                p.id == 10130 ? std::string("Program change") : "Controller " + std::to_string(p.id - 9999);
+            EXPECT_EQ(p.name, name);
         }
-    EXPECT_EQ(entries, 130);
+    EXPECT_EQ(entries, 131);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothInterfaces, MidiControl, ::testing::Values(PluginKind::Vst2, PluginKind::Vst3),

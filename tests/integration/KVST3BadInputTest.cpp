@@ -244,7 +244,8 @@ TEST_F(Vst3BadInput, UnknownParameterIdsAndIndicesAreHarmless)
         EXPECT_NO_THROW(component->activateBus(kAudio, kOutput, index, 1));
         EXPECT_NO_THROW(component->getBusInfo(static_cast<MediaType>(index), kInput, 0, bus));
     }
-    const ParamID unknown[] = {5000, 9999, 10130, 20000, 32766, 0x7FFFFFFF, 0xFFFFFFFF};
+    // 10131 is the first identifier past the MIDI entries (10130 is the program change).
+    const ParamID unknown[] = {5000, 9999, 10131, 20000, 32766, 0x7FFFFFFF, 0xFFFFFFFF};
     for (ParamID id : unknown)
     {
         SCOPED_TRACE(id);

@@ -156,10 +156,12 @@ TEST_F(Vst3Integration, OneObjectWithTheProductBusesAndParameters)
             EXPECT_EQ(p.name, "Bypass");
             EXPECT_FALSE(p.stateful);
         }
-        else if (p.id >= 10000 && p.id <= 10129)
+        else if (p.id >= 10000 && p.id <= 10130)
         {
             controllers.push_back(p.id);
-            EXPECT_EQ(p.name, "Controller " + std::to_string(p.id - 9999));
+            const std::string name =
+                p.id == 10130 ? std::string("Program change") : "Controller " + std::to_string(p.id - 9999);
+            EXPECT_EQ(p.name, name);
             EXPECT_FALSE(p.stateful);
         }
         else
@@ -170,9 +172,10 @@ TEST_F(Vst3Integration, OneObjectWithTheProductBusesAndParameters)
     }
     EXPECT_GT(own, 0u);
     EXPECT_TRUE(bypass);
-    ASSERT_EQ(controllers.size(), 130u);
+    // Controllers 0..127, aftertouch, pitch bend and the program change.
+    ASSERT_EQ(controllers.size(), 131u);
     EXPECT_EQ(controllers.front(), 10000u);
-    EXPECT_EQ(controllers.back(), 10129u);
+    EXPECT_EQ(controllers.back(), 10130u);
 
     IPtr<IMidiMapping> mapping = QueryInterface<IMidiMapping>(host->getController());
     ASSERT_TRUE(mapping);
@@ -181,6 +184,8 @@ TEST_F(Vst3Integration, OneObjectWithTheProductBusesAndParameters)
     EXPECT_EQ(id, 10129u);
     ASSERT_EQ(mapping->getMidiControllerAssignment(0, 5, 7, id), kResultOk);
     EXPECT_EQ(id, 10007u);
+    ASSERT_EQ(mapping->getMidiControllerAssignment(0, 9, kCtrlProgramChange, id), kResultOk);
+    EXPECT_EQ(id, 10130u);
 }
 
 TEST_F(Vst3Integration, SettingsReachTheProcessorAndBypassPassesTheInput)

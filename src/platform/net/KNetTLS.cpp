@@ -64,19 +64,26 @@ int BioCreate(BIO* bio)
 
 const BIO_METHOD* SocketMethod()
 {
-    static BIO_METHOD* const method = [] {
+    // Freed when the library unloads: a plug-in is loaded and unloaded many times in one process,
+    // and OpenSSL (which stays) would keep every copy.
+    struct Method
+    {
         BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "KNet socket");
-        if (m != nullptr)
+        Method()
         {
-            BIO_meth_set_write(m, BioWrite);
-            BIO_meth_set_read(m, BioRead);
-            BIO_meth_set_puts(m, BioPuts);
-            BIO_meth_set_ctrl(m, BioControl);
-            BIO_meth_set_create(m, BioCreate);
+            if (m != nullptr)
+            {
+                BIO_meth_set_write(m, BioWrite);
+                BIO_meth_set_read(m, BioRead);
+                BIO_meth_set_puts(m, BioPuts);
+                BIO_meth_set_ctrl(m, BioControl);
+                BIO_meth_set_create(m, BioCreate);
+            }
         }
-        return m;
-    }();
-    return method;
+        ~Method() { BIO_meth_free(m); }
+    };
+    static const Method method;
+    return method.m;
 }
 
 // The reason of the first error on OpenSSL's queue of this thread, and empties the queue.

@@ -333,6 +333,13 @@ KVst2::VstInt32 KAudioPluginVSTAdapter::processEvents(VstEvents* events)
     return KGuarded("KAudioPluginVSTAdapter::processEvents", 1, [&] {
         if (events == nullptr || events->numEvents <= 0)
             return 1;
+        // The events read the MIDI tables and the processing state, which a state load rewrites
+        // under the settings lock: as with a block, a load in progress is never waited for and
+        // its events are dropped (the load re-initialises the processing anyway).
+        if (!plugin_->settingsLock.try_lock())
+            return 1;
+        KScopedLock settings(plugin_->settingsLock, KScopedLock::Adopt);
+        KScopedLock processing(plugin_->processingLock);
         if (const VstTimeInfo* info = getTimeInfo(EventTimeFilter))
             UpdateTransport(*info);
         for (VstInt32 i = 0; i < events->numEvents; ++i)
@@ -413,6 +420,7 @@ void KAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, 
     if (frames <= 0 || outputs == nullptr)
         return;
     MarkProcessingThread();
+    KEventProcessor::MarkRealtimeThread();  // its posts to the editor never allocate
     PrepareProcessing();
 
     KAudioPlugin& p = *plugin_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/KEventProcessor.h"
 #include "core/KException.h"
 #include "io/KMemoryStream.h"
 #include "io/KModule.h"
@@ -240,7 +241,7 @@ void KAudioPluginVST3Adapter::RegisterParameters()
         ParameterInfo info{};
         info.id = ControllerFirstID + static_cast<ParamID>(c);
         CopyText(info.title, 128, MIDIEntryTitle(c));
-        info.stepCount = 0;
+        info.stepCount = info.id == ProgramChangeID ? ProgramChangeSteps : 0;
         info.defaultNormalizedValue = 0.0;
         info.unitId = kRootUnitId;
         info.flags = kNoFlags;
@@ -442,6 +443,8 @@ tresult KAudioPluginVST3Adapter::process(ProcessData& data)
         ApplyParameterChanges(data.inputParameterChanges);
         if (data.numSamples <= 0)
             return kResultOk;
+        // Only a thread that processes samples is the audio thread: hosts flush from others too.
+        KEventProcessor::MarkRealtimeThread();  // its posts to the editor never allocate
 
         if (data.processContext != nullptr && plugin->transportWanted)
             ReadTransport(*data.processContext);
@@ -513,6 +516,13 @@ void KAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, double value)
     else if (id == PitchBendID)
     {
         plugin->ProcessPitchBend(0, plugin->songPosition, 0, 2.0 * value - 1.0);
+    }
+    else if (id == ProgramChangeID)
+    {
+        // What a VST 2.4 host's program change event becomes: the plug-in's MIDI processor hears it
+        // in the block.
+        const auto program = static_cast<int32_t>(std::lround(value * ProgramChangeSteps));
+        plugin->ProcessProgramChange(0, plugin->songPosition, 0, program);
     }
     else if (id >= ControllerFirstID && id < PitchBendID)
     {
@@ -707,6 +717,8 @@ tresult KAudioPluginVST3Adapter::setParamNormalized(ParamID id, ParamValue value
 
 KString KAudioPluginVST3Adapter::MIDIEntryTitle(int32_t k)
 {
+    if (ControllerFirstID + static_cast<ParamID>(k) == ProgramChangeID)
+        return KString("Program change");
     return KString::Printf("Controller %d", static_cast<int>(k + 1));
 }
 

@@ -3,7 +3,7 @@
 // and carries the plug-in's host-side callbacks back to the host.
 //
 // Host parameter identifiers: 0..count-1 are the plug-in's parameters, 32767 its bypass switch,
-// 10000..10129 proxies of MIDI controllers 0..129 (129 is pitch bend).
+// 10000..10130 proxies of MIDI controllers 0..130 (129 is pitch bend, 130 program change).
 //
 // Threads (core/KThreadMarks.h): the SDK's "main thread" is [host set-up] for the set-up calls
 // (construction, initialize, setupProcessing, setActive, bus arrangements) and [user-interface]
@@ -31,18 +31,22 @@ public:
     using ParamValue = KVst3::ParamValue;
 
     // Identifiers beyond the plug-in's own parameters: the bypass entry, and 10000 + k for MIDI
-    // controller number k (128 aftertouch, 129 pitch bend), which IMidiMapping hands out.
+    // controller number k (128 aftertouch, 129 pitch bend, 130 program change), which IMidiMapping
+    // hands out.
     static constexpr ParamID BypassID = 32767;
     static constexpr ParamID ControllerFirstID = 10000;
-    static constexpr int32_t ControllerCount = 130;
+    static constexpr int32_t ControllerCount = 131;
     // The bypass entry's flags: can automate, is bypass.
     static constexpr int32_t BypassFlags = 1 | (1 << 16);
-    // The title of MIDI entry k (0..129): "Controller " and k + 1.
+    // The title of MIDI entry k: "Controller " and k + 1 (0..129), "Program change" (130).
     static KString MIDIEntryTitle(int32_t k);
     // The group of a plug-in parameter identifier: the text before its first " - ", else empty.
     // Each group is a unit (ids from 1, in the order the parameters list them).
     static KString ParameterGroup(const KString& identifier);
     static constexpr ParamID PitchBendID = ControllerFirstID + 129;
+    // Programs 0..127 as the normalized value program / 127.
+    static constexpr ParamID ProgramChangeID = ControllerFirstID + 130;
+    static constexpr int32_t ProgramChangeSteps = 127;
     // Outgoing MIDI events kept between two blocks; more are dropped (the audio path never allocates).
     static constexpr int32_t EventQueueCapacity = 1024;
     // The largest state a host stream may hand to setState.
@@ -182,7 +186,8 @@ public:
     // [user-interface] No view while the plug-in cannot show an editor.
     KVst3::IPlugView* createView(KVst3::FIDString name) override;
 
-    // ---- IMidiMapping: controller c is parameter 10000 + c on every bus and channel.
+    // ---- IMidiMapping: controller c is parameter 10000 + c on every bus and channel; a change of
+    // the program-change entry reaches the plug-in as a MIDI program change on channel 1.
     // [any thread]
     tresult getMidiControllerAssignment(KVst3::int32 busIndex, int16_t channel, KVst3::CtrlNumber controller,
                                         ParamID& id) override;

@@ -73,7 +73,11 @@ KPresetWindow* KPresetManagerBase::OpenPresetWindow(KControl* control)
     }
     KPresetWindow* opened = window.release();
     presetWindow = opened;
-    opened->Show(control);
+    // Owned by the control's window but not shown over it: that window (an editor, a modal
+    // settings window) keeps taking input beside it.
+    opened->SetOwner(control);
+    opened->OpenWindow();
+    opened->ActivateWindow();
     return opened;
 }
 

@@ -17,6 +17,15 @@ KRect Moved(const KRect& r, int64_t dx, int64_t dy)
     auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     return {clamp(r.left + dx), clamp(r.top + dy), clamp(r.right + dx), clamp(r.bottom + dy)};
 }
+
+// Where a control stands in its parent's picture: its position moved by its scroll offset (the
+// content of a scroller), as its window position counts it.
+bool Scrolled(const KControl* c)
+{
+    return !c->GetOverlayFlag() && (!c->GetLayoutPlacedFlag() || !c->GetNoScrollOffsetFlag());
+}
+int64_t PlaceX(const KControl* c) { return int64_t(c->GetPositionX()) + (Scrolled(c) ? c->GetScrollOffsetX() : 0); }
+int64_t PlaceY(const KControl* c) { return int64_t(c->GetPositionY()) + (Scrolled(c) ? c->GetScrollOffsetY() : 0); }
 }  // namespace
 
 KRenderer::~KRenderer() = default;
@@ -47,7 +56,7 @@ bool KRenderer::AddRepaintArea(KControl* control, const KRect& rect)
         return true;
     // An "empty" control has no picture of its own: the area belongs to the nearest ancestor that
     // has one, moved by the positions in between.
-    int64_t dx = control->GetPositionX(), dy = control->GetPositionY();
+    int64_t dx = PlaceX(control), dy = PlaceY(control);
     for (KControl* a = control->GetParent(); a != nullptr; a = a->GetParent())
     {
         if (IsBuffered(a))
@@ -60,8 +69,8 @@ bool KRenderer::AddRepaintArea(KControl* control, const KRect& rect)
             AddPendingRect(a, r);
             break;
         }
-        dx += a->GetPositionX();
-        dy += a->GetPositionY();
+        dx += PlaceX(a);
+        dy += PlaceY(a);
     }
     return true;
 }
@@ -113,13 +122,13 @@ void KRenderer_KBitmap::RenderControl(KControl* control, const KRect& rect)
 
     if (KControl* parent = control->GetParent())
     {
-        int64_t x = int64_t(control->GetPositionX()) + rect.left;
-        int64_t y = int64_t(control->GetPositionY()) + rect.top;
+        int64_t x = PlaceX(control) + rect.left;
+        int64_t y = PlaceY(control) + rect.top;
         KControl* a = parent;
         while (a->GetParent() != nullptr && !IsBuffered(a))
         {
-            x += a->GetPositionX();
-            y += a->GetPositionY();
+            x += PlaceX(a);
+            y += PlaceY(a);
             a = a->GetParent();
         }
         if (const KBitmap* background = a->GetTags().FindAs<KBitmap>(BitmapTag))

@@ -163,6 +163,10 @@ public:
     std::vector<uint32_t> picture;
     // The host's buttons held (bit 0 left, 1 right, 2 middle), as its input told them.
     uint32_t hostButtons = 0;
+    // The host's last press that may start a double click (button -1: none), on the layer's clock.
+    int32_t lastPressButton = -1;
+    uint32_t lastPressTime = 0;
+    KPoint lastPressPoint{0, 0};
 
 private:
     static void Place(KControl& control, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -666,7 +670,7 @@ bool KWindowsEditorHost::DeliverKeyEvent(void* window, int32_t kind, int32_t cod
     }
     else
         event.key = static_cast<uint32_t>(code);
-    // Under the window system's lock, as every message of the window procedure.
+    // Under the window system's lock where one exists (none here: the dispatch takes the tree locks).
     KScopedLock hold(GetWindowLock());
     root->GetWindowMousePosition(event.x, event.y);
     event.modifiers = KControl::GetModifierKeys();
@@ -754,7 +758,24 @@ void KWindowsEditorHost::DeliverOneHostInput(KWindowSystemMSWindows& system, voi
     switch (event.kind)
     {
     case KHeadlessMouseMove: message.message = KWin::WM_MOUSEMOVE; break;
-    case KHeadlessMouseDown: message.message = KWin::WM_LBUTTONDOWN + 3 * static_cast<uint32_t>(event.button); break;
+    case KHeadlessMouseDown:
+    {
+        // A second press of the same button within the double-click time and distance arrives as
+        // a double click, as the window system's own input gives it; a third starts over.
+        static_assert(KWin::HeadlessSystem::DoubleClickTime == KWin::X11System::DoubleClickTime &&
+                      KWin::HeadlessSystem::DoubleClickDistance == KWin::X11System::DoubleClickDistance);
+        const uint32_t now = system.GetLayer().GetTickCount();
+        const bool isDouble = root->lastPressButton == event.button &&
+                              now - root->lastPressTime <= KWin::HeadlessSystem::DoubleClickTime &&
+                              std::abs(x - root->lastPressPoint.x) <= KWin::HeadlessSystem::DoubleClickDistance &&
+                              std::abs(y - root->lastPressPoint.y) <= KWin::HeadlessSystem::DoubleClickDistance;
+        root->lastPressButton = isDouble ? -1 : event.button;
+        root->lastPressTime = now;
+        root->lastPressPoint = KPoint{x, y};
+        message.message =
+            (isDouble ? KWin::WM_LBUTTONDBLCLK : KWin::WM_LBUTTONDOWN) + 3 * static_cast<uint32_t>(event.button);
+        break;
+    }
     case KHeadlessMouseUp: message.message = KWin::WM_LBUTTONUP + 3 * static_cast<uint32_t>(event.button); break;
     default:
         message.message = KWin::WM_MOUSEWHEEL;

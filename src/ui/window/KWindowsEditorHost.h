@@ -66,6 +66,8 @@ public:
     void DestroyWindow(void* window) noexcept override;
     void RequestUpdate() override;
     int32_t GetDesktopWidth() const override;
+    // GetWindowLock stays null: this window system has no global lock; every control tree guards
+    // itself with its tree lock and painting with the paint lock.
 
     int32_t GetEventDescriptors(int* fds, int32_t capacity) override;
     void PumpEvents() override;

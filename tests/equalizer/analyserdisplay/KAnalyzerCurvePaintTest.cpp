@@ -6,6 +6,7 @@
 #include "common/KTestEqualizerDisplay.h"
 #include "common/KTestPictures.h"
 #include "equalizer/KAnalyzerGraphs.h"
+#include "plugin/KUnitText.h"
 #include "ui/editors/KGraphEditor.h"
 
 namespace
@@ -103,6 +104,12 @@ TEST_F(CurvePaint, FivePeaksGetFourLabelsTheHighestDrawnLast)
     EXPECT_EQ(graph.lastLabels[2].point, 480);
     EXPECT_EQ(graph.lastLabels[3].point, 120);
     EXPECT_NEAR(graph.lastLabels[0].frequency, KAnalyzerPost::PointFrequency(300), 1e-6);
+    // Each label: the frequency, a line feed and the nearest note with its octave (no cents).
+    EXPECT_EQ(graph.lastLabels[0].text.ToUTF8(), "152 Hz\nD#3");
+    for (const KAnalyzerCurveGraph::PeakLabel& label : graph.lastLabels)
+        EXPECT_EQ(label.text.ToUTF8(),
+                  KFormatFrequency(label.frequency).ToUTF8() + "\n" + KFormatNoteName(label.frequency).ToUTF8())
+            << label.point;
 }
 
 TEST_F(CurvePaint, ColourStripsFollowTheRampAtTheirIndex)

@@ -5,10 +5,12 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "KAnalyzerDisplayHost.h"
 #include "common/KAllocationCounter.h"
 #include "common/KTestPictures.h"
+#include "graphics/KDrawerToKBitmap.h"
 #include "plugin/KProcessState.h"
 
 namespace
@@ -204,6 +206,133 @@ TEST_F(AnalyzerDisplay, TheAudioThreadNeverWaitsForAPaint)
     // The sonogram queue filled up and then dropped frames: never waited, never grew.
     EXPECT_EQ(display->Sonogram().PendingCount(), 0);
     EXPECT_GT(display->Sonogram().framesDropped.load(), 0);
+}
+
+// A drawer that holds the paint at its first line (a curve) or its first blit (a sonogram row)
+// until the audio side says it is done, or 60 s have passed.
+class GatedDrawer : public KDrawerToKBitmap
+{
+public:
+    enum Gate
+    {
+        AtLine,
+        AtBlit
+    };
+    GatedDrawer(KBitmap* target, Gate gate) : KDrawerToKBitmap(target), gate(gate) {}
+    void LineToF(const KPointF& point, KColor color, KColorOp op) override
+    {
+        if (gate == AtLine)
+            Hold();
+        KDrawerToKBitmap::LineToF(point, color, op);
+    }
+    void BitBlt(KRect dst, KBitmap* src, int srcX, int srcY, int alpha, KColorOp op) override
+    {
+        if (gate == AtBlit)
+            Hold();
+        KDrawerToKBitmap::BitBlt(dst, src, srcX, srcY, alpha, op);
+    }
+    // [audio side] Waits until the paint stands at the gate (false after 60 s).
+    bool WaitHeld()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; });
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        changed.notify_all();
+    }
+
+    bool held = false, released = false;
+
+private:
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (held)
+            return;
+        held = true;
+        changed.notify_all();
+        released = changed.wait_for(lock, std::chrono::seconds(60), [&] { return done; });
+    }
+    Gate gate;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+};
+
+// A paint stopped inside a curve (at its line) and inside the sonogram (at its rows' blits):
+// 1,000 audio blocks complete meanwhile, are analysed, and allocate nothing on the audio thread
+// while the sonogram's queue stands full at 256 rows and drops the rest.
+TEST_F(AnalyzerDisplay, PaintsHeldInACurveAndTheSonogramKeepNoBlockWaiting)
+{
+    SetUpEffect();
+    effect->analyzer.Kinds[0].Peaks = 1;
+    effect->analyzer.Kinds[0].ShowColorValues = 1;
+    effect->analyzer.FFTSizePow = 12;
+    effect->analyzer.SonogramEnabled = 1;
+    Apply();
+    MakeAnalyzerDisplay(300, 99);
+    FeedSine(1000.0, 16384);
+    Picture();
+    KAnalyzerSonogramGraph& sonogram = display->Sonogram();
+    ASSERT_EQ(sonogram.RingSize(), 100);
+    ASSERT_TRUE(display->Curve(0, 0).HasFlags(KGraph::FlagVisible));
+
+    struct Case
+    {
+        const char* where;
+        GatedDrawer::Gate gate;
+    } cases[] = {{"curve", GatedDrawer::AtLine}, {"sonogram", GatedDrawer::AtBlit}};
+    for (const Case& c : cases)
+    {
+        KBitmap target;
+        KDrawerToKBitmap::CreateBitmap(&target, editor->GetEffectiveWidth(), editor->GetEffectiveHeight());
+        GatedDrawer drawer(&target, c.gate);
+        // The copies under the analyser's lock, as the editor's paint makes them first.
+        display->ComputeMaxLevel();
+        const int64_t frames = FramesAnalysed();
+        const int64_t dropped = sonogram.framesDropped.load();
+        int64_t audioAllocations = -1;
+        bool reachedGate = false;
+        std::vector<float> left(512), right(512), outL(512), outR(512);
+        std::thread audio([&] {
+            reachedGate = drawer.WaitHeld();
+            const int64_t before = KTestAllocations::ThreadCount();
+            for (int32_t block = 0; block < 1000; ++block)
+            {
+                for (int32_t i = 0; i < 512; ++i)
+                    left[size_t(i)] = right[size_t(i)] =
+                        0.5f * float(std::sin(2.0 * 3.14159265358979 * 1000.0 * double(phase + i) /
+                                              KTestAnalyzerDisplay::Rate));
+                phase += 512;
+                float* in[2] = {left.data(), right.data()};
+                float* out[2] = {outL.data(), outR.data()};
+                effect->Process(in, out, 512, 2);
+            }
+            audioAllocations = KTestAllocations::ThreadCount() - before;
+            drawer.Open();
+        });
+        if (c.gate == GatedDrawer::AtLine)
+            display->Curve(0, 0).Paint(editor, &drawer);
+        else
+            sonogram.Paint(editor, &drawer);
+        drawer.Open();  // a paint that never reached its gate lets the audio side finish
+        audio.join();
+        ASSERT_TRUE(reachedGate) << c.where << ": the paint never reached its gate";
+        EXPECT_TRUE(drawer.released) << c.where << ": the audio blocks waited for the paint";
+        // 512000 samples at a hop of 1024 (4096 points, 4x overlap) make about 500 frames.
+        EXPECT_GE(FramesAnalysed() - frames, 450) << c.where;
+        EXPECT_EQ(sonogram.PendingCount(), KAnalyzerSonogramGraph::PendingCapacity) << c.where;
+        EXPECT_GT(sonogram.framesDropped.load(), dropped) << c.where;
+        if (KTestAllocations::Available())
+        {
+            EXPECT_EQ(audioAllocations, 0) << c.where;
+        }
+        Picture();
+        EXPECT_EQ(sonogram.PendingCount(), 0) << c.where;
+    }
 }
 
 // The editor's timer asks the effect for its periodic update; each asks the display for exactly

@@ -21,6 +21,7 @@
 #include "plugin/KValue.h"
 #include "presets/KAnalyzerSettingsWindow.h"
 #include "ui/controls/KButton.h"
+#include "ui/controls/KCaptionButton.h"
 #include "ui/controls/KCheckBox.h"
 #include "ui/controls/KControlValue.h"
 #include "ui/controls/KSelector.h"
@@ -285,6 +286,131 @@ TEST_F(SettingsWindow, ChangesReconfigureAsEachSettingNeeds)
     }
 }
 
+// The controls of the processor panels, the sonogram panel and the prefilter page, by posted
+// input: each processor's and the comparison's Enable button sets the analysis up anew, the
+// display options and the sonogram opacity only repaint, the prefilter depth reconfigures
+// without new channel states.
+TEST_F(SettingsWindow, PanelAndPrefilterControlsReconfigureAsTheirTableSays)
+{
+    Open(true);
+    Counted();
+    for (int32_t index = 0; index <= KAnalyzerSettings::KindCount; ++index)
+    {
+        uint8_t* flag =
+            index < KAnalyzerSettings::KindCount ? &analyzer.Kinds[index].Enabled : &analyzer.ComparisonEnable;
+        const uint8_t before = *flag;
+        ClickOn(window->GetEnableButton(index));
+        EXPECT_NE(*flag, before) << index;
+        EXPECT_EQ(Counted(), std::make_pair(int64_t(1), int64_t(0))) << index;
+        EXPECT_EQ(window->GetEnableButton(index)->GetId().ToUTF8(), "Enable") << index;
+    }
+    struct Click
+    {
+        const char* id;
+        uint8_t* flag;
+    } clicks[] = {
+        {"ShowColorValues", &analyzer.Kinds[0].ShowColorValues},
+        {"ShowColorValuesFill", &analyzer.Kinds[0].ShowColorValuesFill},
+        {"OverrideColor", &analyzer.Kinds[0].OverrideColor},
+    };
+    KControl* average = window->GetProcessorPanel(0);
+    ASSERT_TRUE(In(average, "ShowPeaks")->IsEffectivelyEnabled() == (analyzer.Kinds[0].Enabled != 0));
+    if (analyzer.Kinds[0].Enabled == 0)
+        ClickOn(window->GetEnableButton(0));
+    Counted();
+    for (const Click& c : clicks)
+    {
+        const uint8_t before = *c.flag;
+        ClickOn(In(average, c.id));
+        EXPECT_NE(*c.flag, before) << c.id;
+        EXPECT_EQ(Counted(), std::make_pair(int64_t(0), int64_t(0))) << c.id;
+    }
+    // The sonogram's opacity: a wheel notch down (its reset value 1 is the top).
+    auto* sonogramOpacity = dynamic_cast<KControlValue*>(In(In("Sonogram"), "Opacity"));
+    ASSERT_NE(sonogramOpacity, nullptr);
+    const double alpha = analyzer.SonogramAlpha;
+    WheelOn(sonogramOpacity, -1);
+    if (analyzer.SonogramAlpha == alpha)
+        WheelOn(sonogramOpacity, 1);
+    EXPECT_NE(analyzer.SonogramAlpha, alpha);
+    EXPECT_EQ(Counted(), std::make_pair(int64_t(0), int64_t(0)));
+
+    // The prefilter depth, on its own page.
+    KTabSet* tabs = window->GetTabs();
+    const KRect tab = tabs->GetTabRect(1);
+    WaitQuiet();
+    ClickAt(Screen(tabs, tabs->GetWindowPositionX() + (tab.left + tab.right) / 2,
+                   tabs->GetWindowPositionY() + (tab.top + tab.bottom) / 2));
+    Pump();
+    auto* depth = dynamic_cast<KControlValue*>(In("Depth"));
+    ASSERT_NE(depth, nullptr);
+    ASSERT_TRUE(depth->IsReallyVisible()) << "the Prefiltering tab did not open";
+    const double before = analyzer.Depth;
+    WheelOn(depth, -1);
+    if (analyzer.Depth == before)
+        WheelOn(depth, 1);
+    EXPECT_NE(analyzer.Depth, before);
+    EXPECT_EQ(Counted(), std::make_pair(int64_t(0), int64_t(1)));
+}
+
+// The window's two preset bars by their arrows. "KSpectralAnalyzer" steps through whole settings:
+// the analysis is set up anew, and the sonogram map editor shows (and goes on from) the preset's
+// colours. "KSpectralAnalyzerPrefilter" steps through prefilter curves, applied without new
+// channel states.
+TEST_F(SettingsWindow, ThePresetBarsStepThroughTheirPresets)
+{
+    Open(true);
+    KAnalyzerSettingsPresets& presets = window->GetPresets();
+    const int32_t sizes[] = {13, 15};
+    const uint32_t colours[] = {0xFF102030u, 0xFF405060u};
+    {
+        KXMLItem tree{KString("KSpectralAnalyzerpresets")};
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            KXMLItem* preset = tree.AddSubItem(KString("preset"));
+            preset->SetAttribute(KString("name"), KString::FromUTF8("Preset " + std::to_string(k + 1)));
+            KSpectralAnalyzerAdvanced source;
+            source.FFTSizePow = sizes[k];
+            for (uint32_t& c : source.SonogramColors)
+                c = colours[k];
+            source.StoreSettings(true, *preset);
+        }
+        presets.GetSettingsPresets().SavePresetsFile(tree, false);
+    }
+    const double depths[] = {-6.0, -18.0};
+    {
+        KXMLItem tree{KString("KSpectralAnalyzerPrefilterpresets")};
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            KXMLItem* preset = tree.AddSubItem(KString("preset"));
+            preset->SetAttribute(KString("name"), KString::FromUTF8("Curve " + std::to_string(k + 1)));
+            KSpectralAnalyzerAdvanced source;
+            source.Prefilter.points[0]->y = depths[k];
+            KStoreAnalyzerEnvelope(true, *preset, source.Prefilter);
+        }
+        presets.GetPrefilterPresets().SavePresetsFile(tree, false);
+    }
+    presets.GetSettingsPresets().currentPresetIndex = -1;
+    presets.GetPrefilterPresets().currentPresetIndex = -1;
+    Counted();
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        ASSERT_TRUE(KCaptionButton::Run(window.get(), KString("presetnext")));
+        Pump();
+        EXPECT_EQ(analyzer.FFTSizePow, sizes[k]) << k;
+        EXPECT_EQ(Counted(), std::make_pair(int64_t(1), int64_t(0))) << k;
+        for (int32_t i = 0; i < KAnalyzerSettings::SonogramColorCount; ++i)
+            EXPECT_EQ(uint32_t(window->GetSonogramColors()[i]), colours[k]) << k << " colour " << i;
+    }
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        ASSERT_TRUE(KCaptionButton::Run(window->GetPrefilterEditor(), KString("presetnext")));
+        Pump();
+        EXPECT_EQ(analyzer.Prefilter.points[0]->y, depths[k]) << k;
+        EXPECT_EQ(Counted(), std::make_pair(int64_t(0), int64_t(1))) << k;
+    }
+}
+
 TEST_F(SettingsWindow, SmoothnessAndTimeResolutionReachTheAnalyser)
 {
     Open(true);
@@ -324,6 +450,65 @@ TEST_F(SettingsWindow, HelpTextsAreTheAnalysersOwn)
         {"comparepaste", "<name><img icon=clipboardpaste> button</name> pastes a comparison from system clipboard."},
         {"Depth", "<name>Depth</name> controls the amount of prefiltering. 100% makes the analyzer follow the "
                   "prefiltering graph precisely, 0% essentially disables this feature."},
+        {"freeze", "<name>Freeze button</name> stops processing temporarily."},
+        {"Averaging", "<name>Averaging</name> makes the analyser show mean values over a specified period of time, "
+                      "which makes the values \"jump\" less and display more user-friendly value, which is however "
+                      "not so accurate in the time-domain."},
+        {"Smoothness", "<name>Smoothness</name> makes the analyser smooth out the curve, so it contains less buming. "
+                       "It approximates energy in each frequency and resulting graph should be easier to "
+                       "understand."},
+        {"ViewType", "<name>View type</name> controls the way the spectrum is displayed. By default a smooth curve "
+                     "is presented. This view provides the best resolution and detail, but other modes (1/3 "
+                     "octave, 1 octave) may be easier to read."},
+        {"Header", "<name>Settings tab</name> contains the main analyzers settings - measurement & display options. "
+                   "<name>Prefiltering tab</name> contains a weighting filter settings. This basically lets you "
+                   "adjust gain to each frequency and can be used to simulate human auditory system for example."},
+        {"SuperResolution",
+         "<name>Super-resolution mode</name> activates a special processing algorithm, which provides high "
+         "resolution even in low frequency spectrum. Using standard FFT algorithms you can increase FFT size to get "
+         "better bass resolution, but this also slows down the response. Super-resolution mode performs "
+         "complicated processing, which keeps quick response in high frequencies as they are naturally quicker, "
+         "but also highly enhances bass spectrum resolution. It requires additional CPU power."},
+        {"MaximizedSmoothing",
+         "<name>Analytical smoothing mode</name> activates a more complicated smoothing algorithm, which provides "
+         "more accurate results, however it may require much more CPU power. Unlike normal smoothing this method "
+         "doesn't change proportions of frequencies with higher magnitudes. It is useful mostly for technical "
+         "analysis and for most musical signals it is often better to use the default smoothing method."},
+        {"EnableWhenHidden",
+         "<name>Enable when hidden</name> causes the engine to process even when GUI is hidden. Otherwise the "
+         "sonogram is stopped, therefore will not be immediately available when the GUI is shown again."},
+        {"Slope", "<name>Slope</name> makes the analyser increase magnitude of higher frequencies, since they are "
+                  "typically lower in energy. 3dB per octave is a typical value, which makes pink noise horizontal "
+                  "as pink noise contains equal energy in each octave. Therefore if you set slope to 3dB, the "
+                  "response would be the same for the FFT and 1/3 octave graphs."},
+        {"Deharmonize", "<name>Deharmonize</name> tries to remove harmonics in the content and leave only "
+                        "fundamentals. This may help you find the dominant frequencies in the signal."},
+        {"Decay", "<name>Decay</name> controls the speed the magnitudes return to the minimum value, the silence. "
+                  "It is an alternative to averaging, which affects both the speed the frequencies gain and lose "
+                  "their magnitudes. With 0% the magnitude goes to minimum immediately. With 100% it stays the same "
+                  "forever, so it makes it basically computes the maximum."},
+        {"Resolution", "<name>Resolution</name> defines vertical range on the display. Human auditory system has a "
+                       "resolution of about 90dB and the relevant range is usually less than 60dB. However you may "
+                       "want to use a higher resolution to check for technical problems - aliasing, distortion "
+                       "etc."},
+        {"TimeResolution", "<name>Time resolution</name> improves time resolution, but lowers spectral resolution. "
+                           "This is typically useful for more scientific analyses, where the signal is moving "
+                           "quickly and you need to follow its movements quickly. This is often advantageous for "
+                           "sonograms with very high FFT sizes."},
+        {"PeakDetection", "<name>Peak detection</name> tries to remove skirts of separate sinusoids letting you view "
+                          "the frequencies contained in your audio material. This may be handy when performing "
+                          "more scientific analyses."},
+        {"ChannelMode", "<name>Channel mode</name> defines which channels should be analyzed. By default all "
+                        "channels are merged into a mono sum, which is then analyzed. However you may want to "
+                        "analyze separate channels or display left and right channel at once."},
+        {"FFTSize", "<name>FFT size</name> defines FFT processing block size. It basically controls the resolution. "
+                    "However for higher resolution in bass content it is recommended to use super-resolution mode "
+                    "instead as it keeps the quick response in higher frequencies."},
+        {"WindowType", "<name>Window type</name> defines type of the window used to preprocess source samples. "
+                       "This has several consequences in the frequency response, but it is a little scientific "
+                       "parameter. If you do not have specific requirements you can just leave this default."},
+        {"comparecopy", "<name><img icon=clipboardcopy> button</name> copies current state into a clipboard so you "
+                        "can paste into another analyzer for comparison."},
     };
     for (const Case& c : cases)
     {
@@ -331,6 +516,28 @@ TEST_F(SettingsWindow, HelpTextsAreTheAnalysersOwn)
         ASSERT_NE(control, nullptr) << c.id;
         EXPECT_EQ(control->GetHelp().ToUTF8(), c.help) << c.id;
     }
+    // The texts inside the "Average" panel (the first) and the sonogram panel.
+    const Case within[] = {
+        {"ShowColorValues", "<name>Show sonogram</name> displays a small single-state sonogram in the bottom of "
+                            "the graph. This may help you compare relevant frequencies, because it is usually "
+                            "easier to compare colors than graph values."},
+        {"ShowColorValuesFill", "<name>Full sonogram</name> makes the sonogram enabled by <reference>Show "
+                                "sonogram</reference> fill the whole area."},
+        {"FillInterior", "<name>Fill interior</name> makes the resulting graph filled. Note that this takes "
+                         "additional CPU power."},
+        {"OverrideColor", "<name>Override color</name> changes color of the graph to the one editable below."},
+    };
+    for (const Case& c : within)
+    {
+        KControl* control = In(window->GetProcessorPanel(0), c.id);
+        ASSERT_NE(control, nullptr) << c.id;
+        EXPECT_EQ(control->GetHelp().ToUTF8(), c.help) << c.id;
+        // The other processors' panels carry none.
+        EXPECT_TRUE(In(window->GetProcessorPanel(2), c.id)->GetHelp().IsEmpty()) << c.id;
+    }
+    KControl* sonogramOpacity = In(In("Sonogram"), "Opacity");
+    ASSERT_NE(sonogramOpacity, nullptr);
+    EXPECT_EQ(sonogramOpacity->GetHelp().ToUTF8(), "<name>Opacity</name> controls opacity of the sonogram.");
     EXPECT_EQ(In(window->GetProcessorPanel(0), "ShowPeaks")->GetHelp().ToUTF8(),
               "<name>Show peaks</name> enables detection of frequencies with highest magnitudes. Displayed are those "
               "frequencies, which are at most 20dB lower than the maximum, and there may be at most 8 of them. Note "

@@ -231,6 +231,9 @@ TEST_F(BandWindow, TypedValuesFromOutsideClamp)
     }
     // Q 1000 is the narrowest band there is: Q 10.
     ValueControl(Current(), "Q")->GetValue()->ParseValueName(KString("1000"));
+    // The control's change notice writes it into the band.
+    ValueControl(Current(), "Q")->PostNotify();
+    Pump();
     EXPECT_NEAR(Band(3).GetQ(), 10.0, 1e-9);
 }
 

@@ -12,8 +12,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -24,8 +22,8 @@
 #include "integration/KEditorX11Support.h"
 #include "integration/editor/KEditorHostSupport.h"
 #include "integration/editor/KEditorPlaces.h"
+#include "integration/editor/KEditorSuites.h"
 #include "integration/editor/KInProcessProduct.h"
-#include "io/KFile.h"
 #include "shell/KEffectMetersPanel.h"
 #include "ui/controls/KButton.h"
 #include "ui/controls/KCaptionButton.h"
@@ -34,26 +32,14 @@
 
 using namespace KProduct;
 using KEditorHost::AudioThread;
+using KEditorHost::kActivePresetsText;
+using KEditorHost::RemoveActivePresets;
+using KEditorHost::WriteActivePresets;
 using KEditorPlaces::Rect;
 using KTestHost::EditorOutcome;
 
 namespace
 {
-
-// One entry of prefix "P" and name "N". Its settings text is empty: applying it changes nothing,
-// so the instance keeps its defaults.
-const std::string kFileText = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ActivePresets NamePrefix=\"P\">"
-                              "<preset Name=\"N\"></preset></ActivePresets>";
-
-std::string ActivePresetsPath() { return KFile::GetSystemPath(KFile::UserData).ToUTF8() + "/KOrvantapresets.active"; }
-
-void WriteActivePresets(const std::string& bytes)
-{
-    std::filesystem::create_directories(KFile::GetSystemPath(KFile::UserData).ToUTF8());
-    std::ofstream(ActivePresetsPath(), std::ios::binary) << bytes;
-}
-
-void RemoveActivePresets() { std::filesystem::remove(ActivePresetsPath()); }
 
 // The "ActivePreset" element of a saved state, or null.
 std::string EditAttribute(const std::vector<uint8_t>& state)
@@ -68,7 +54,7 @@ std::string EditAttribute(const std::vector<uint8_t>& state)
 class ActivePresetsInProcess : public KInProcess::Product
 {
 protected:
-    void BeforeProduct() override { WriteActivePresets(kFileText); }
+    void BeforeProduct() override { WriteActivePresets(kActivePresetsText); }
     void TearDown() override
     {
         KInProcess::Product::TearDown();
@@ -223,26 +209,9 @@ TEST_F(NoActivePresetsInProcess, WithoutAFileThereIsNoEditAndNoSimplePage)
 
 // ---------------------------------------------------------------- through the built library
 
-class ActivePresetsInTheHost : public KEditorX11::ServerSuite
+class ActivePresetsInTheHost : public KEditorHost::SimplePageSuite
 {
 protected:
-    static constexpr double kRate = 44100.0;
-    static constexpr int kFrames = 256;
-
-    void SetUp() override
-    {
-        KEditorX11::ServerSuite::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        page = KEditorPlaces::MeasuredPage(kFileText);
-        ASSERT_TRUE(page.measured) << "the simple page's places could not be measured";
-        WriteActivePresets(kFileText);
-    }
-    void TearDown() override
-    {
-        RemoveActivePresets();
-        KEditorX11::ServerSuite::TearDown();
-    }
     std::unique_ptr<PluginHost> Opened()
     {
         auto host = Open(kind());
@@ -250,15 +219,6 @@ protected:
         EXPECT_EQ(host->openEditor(), EditorOutcome::Captured);
         host->pumpEditor(3);
         return host;
-    }
-    static std::vector<uint32_t> Crop(const PluginHost& host, const Rect& r)
-    {
-        const KTestHost::HeadlessParent* parent = host.editorParent();
-        std::vector<uint32_t> pixels;
-        for (int32_t y = r.top; y <= r.bottom; ++y)
-            for (int32_t x = r.left; x <= r.right; ++x)
-                pixels.push_back(parent->pixels()[size_t(y) * size_t(parent->width()) + size_t(x)] | 0xFF000000u);
-        return pixels;
     }
     static void Click(PluginHost& host, KEditorPlaces::Point at)
     {
@@ -276,8 +236,6 @@ protected:
             values.push_back(host.getParameter(p.id));
         return values;
     }
-
-    KEditorPlaces::PagePlaces page;
 };
 
 INSTANTIATE_TEST_SUITE_P(Product, ActivePresetsInTheHost, ::testing::Values(PluginKind::Vst2, PluginKind::Vst3),
@@ -388,7 +346,7 @@ TEST_P(ActivePresetsInTheHost, HostileFilesLeaveAnInstanceThatOpensPaintsAndKeep
         "<ActivePresets><preset Name=\"Deep\">" + std::string(size_t(20000), '0') + "</preset></ActivePresets>",
     };
     std::mt19937 random(105);
-    const std::vector<uint8_t> good(kFileText.begin(), kFileText.end());
+    const std::vector<uint8_t> good(kActivePresetsText.begin(), kActivePresetsText.end());
     for (int i = 0; i < 4; ++i)
     {
         const std::vector<uint8_t> damaged = KBadInput::MutateBytes(good, random);

@@ -17,6 +17,7 @@
 #include "integration/KEditorX11Support.h"
 #include "integration/editor/KEditorHostSupport.h"
 #include "integration/editor/KEditorPlaces.h"
+#include "integration/editor/KEditorSuites.h"
 #include "ui/controls/KCaptionButton.h"
 
 using namespace KProduct;
@@ -60,41 +61,13 @@ Told TellingsSince(PluginHost& host, size_t from)
     return told;
 }
 
-class EditorBandsCommands : public KEditorX11::ServerSuite
+class EditorBandsCommands : public KEditorHost::ParentInMemorySuite
 {
 protected:
-    void SetUp() override
-    {
-        ServerSuite::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        places = KEditorPlaces::Measured();
-        ASSERT_TRUE(places.measured) << "the editor's places could not be measured";
-        host = Open(kind());
-    }
-    void TearDown() override
-    {
-        host.reset();
-        ServerSuite::TearDown();
-    }
-
     void OpenEditor()
     {
         host->prepare(kRate, kFrames);
-        ASSERT_EQ(host->openEditor(), EditorOutcome::Captured);
-        host->pumpEditor(3);
-        ASSERT_NE(host->editorParent(), nullptr);
-        ASSERT_TRUE(host->editorParent()->hasInput());
-    }
-    void Click(Point at, const char* what)
-    {
-        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < places.width && at.y < places.height)
-            << what << " lies outside the editor at its default size";
-        for (const int32_t kind : {KHeadlessMouseDown, KHeadlessMouseUp})
-        {
-            ASSERT_TRUE(host->sendInput(KHeadlessInputEvent{kind, at.x, at.y, 0, 0, 0}));
-            host->pumpEditor(1);
-        }
+        ParentInMemorySuite::OpenEditor(*host);
     }
     // A few blocks, in which a VST3 host hands what it was told back to the processor.
     void RunBlocks()
@@ -141,9 +114,6 @@ protected:
             EXPECT_NEAR(settled.at(id), value, 1e-6) << what << " then blocks: parameter " << id;
         return after;
     }
-
-    KEditorPlaces::Places places;
-    std::unique_ptr<PluginHost> host;
 };
 
 INSTANTIATE_TEST_SUITE_P(Product, EditorBandsCommands, ::testing::Values(PluginKind::Vst2, PluginKind::Vst3),

@@ -3,7 +3,7 @@
 // audio thread of the test's own while the host's thread drives the editor, and an editor opened on
 // a parent record of the test's own (whose picture callback the test controls) through either
 // interface, pumped as the host of that interface pumps it; the editor's size as hosts ask for it and
-// set it.
+// set it; what the host reads back of the state and the parameters; real pointer input under X.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -13,11 +13,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "integration/KEditorX11Support.h"
@@ -330,6 +333,51 @@ protected:
     static std::vector<std::vector<float>> Tone() { return SineSignal(1000.0, kRate, 0.5, 0.5); }
 };
 
+// ---------------------------------------------------------------- what the host reads back
+
+// The first value of an attribute anywhere in the state document (depth first), or "(missing)".
+inline std::string StateValue(const KProduct::XmlNode& node, const std::string& key)
+{
+    if (const std::string* v = node.attribute(key))
+        return *v;
+    for (const KProduct::XmlNode& child : node.children)
+        if (std::string v = StateValue(child, key); v != "(missing)")
+            return v;
+    return "(missing)";
+}
+
+// The current settings slot as the host's state carries it.
+inline std::string SlotOf(PluginHost& host)
+{
+    return StateValue(KProduct::StateDocument(host.saveState()), "PresetIndex");
+}
+
+// Every value of the plug-in's own parameters, by id.
+inline std::map<uint32_t, double> Values(PluginHost& host)
+{
+    std::map<uint32_t, double> values;
+    for (const auto& p : KProduct::OwnParameters(host))
+        values[p.id] = p.value;
+    return values;
+}
+
+// A host window's pump (KTestHost::X11HostWindow), run as the host runs it.
+using Pump = std::function<void()>;
+
+// Pumps as the host does (about 10 ms apart) until the condition holds, for at most 5 s.
+inline bool PumpUntil(const Pump& pump, const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- real pointer input under X
 
 // Pointer gestures made by XTEST (xdotool) on the display of $DISPLAY, as a user makes them; the
@@ -356,6 +404,55 @@ public:
                    " mousedown 1 mousemove --window " + w + " " + std::to_string((x1 + x2) / 2) + " " +
                    std::to_string((y1 + y2) / 2) + " mousemove --window " + w + " " + std::to_string(x2) + " " +
                    std::to_string(y2) + " mouseup 1");
+    }
+    // Pressed at the first place, moved through the others with a pause before each step (so that
+    // each reaches the window on its own, as a slow hand makes it; places may lie outside the
+    // window) and let go at the last.
+    static bool SlowDrag(unsigned long window, const std::vector<std::pair<int32_t, int32_t>>& path,
+                         int pauseMilliseconds = 250)
+    {
+        if (path.empty())
+            return false;
+        const std::string w = std::to_string(window);
+        const std::string pause = " sleep " + std::to_string(pauseMilliseconds / 1000.0);
+        const auto to = [&](const std::pair<int32_t, int32_t>& p) {
+            return " mousemove --window " + w + " -- " + std::to_string(p.first) + " " + std::to_string(p.second);
+        };
+        std::string steps = "mousemove --sync --window " + w + " " + std::to_string(path[0].first) + " " +
+                            std::to_string(path[0].second) + " mousedown 1";
+        for (size_t i = 1; i < path.size(); ++i)
+            steps += pause + to(path[i]);
+        return Run(steps + pause + " mouseup 1");
+    }
+    // A window's place on the screen and its size.
+    struct Geometry
+    {
+        int32_t x = 0, y = 0, width = 0, height = 0;
+    };
+    // False when the window's geometry could not be read.
+    static bool WindowGeometry(unsigned long window, Geometry& geometry)
+    {
+        FILE* pipe =
+            popen(("xdotool getwindowgeometry --shell " + std::to_string(window) + " 2>/dev/null").c_str(), "r");
+        if (pipe == nullptr)
+            return false;
+        int found = 0;
+        char line[128] = {};
+        while (std::fgets(line, sizeof line, pipe) != nullptr)
+        {
+            const std::string text(line);
+            const auto read = [&](const char* key, int32_t& value) {
+                if (text.rfind(key, 0) != 0)
+                    return;
+                value = int32_t(std::strtol(text.c_str() + std::strlen(key), nullptr, 10));
+                ++found;
+            };
+            read("X=", geometry.x);
+            read("Y=", geometry.y);
+            read("WIDTH=", geometry.width);
+            read("HEIGHT=", geometry.height);
+        }
+        return pclose(pipe) == 0 && found == 4;
     }
     // The first shown window whose name matches, waited for up to `seconds`; 0 when none showed.
     static unsigned long WaitForWindow(const std::string& name, int seconds)

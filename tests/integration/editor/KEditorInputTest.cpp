@@ -18,8 +18,11 @@
 #include "integration/KEditorX11Support.h"
 #include "integration/editor/KEditorHostSupport.h"
 #include "integration/editor/KEditorPlaces.h"
+#include "integration/editor/KEditorSuites.h"
 
 using namespace KProduct;
+using KEditorHost::SlotOf;
+using KEditorHost::Values;
 using KEditorPlaces::Point;
 using KTestHost::EditEvent;
 using KTestHost::EditorOutcome;
@@ -33,29 +36,6 @@ constexpr int kFrames = 2048;
 
 bool IsBand3(uint32_t id) { return id >= BandParameter(2, FieldEnable) && id <= BandParameter(2, FieldSemitones); }
 
-// The first value of an attribute anywhere in the state document (depth first), or "(missing)".
-std::string StateValue(const XmlNode& node, const std::string& key)
-{
-    if (const std::string* v = node.attribute(key))
-        return *v;
-    for (const XmlNode& child : node.children)
-        if (std::string v = StateValue(child, key); v != "(missing)")
-            return v;
-    return "(missing)";
-}
-
-// The current settings slot as the host's state carries it.
-std::string SlotOf(PluginHost& host) { return StateValue(StateDocument(host.saveState()), "PresetIndex"); }
-
-// Every value of the plug-in's own parameters, by id.
-std::map<uint32_t, double> Values(PluginHost& host)
-{
-    std::map<uint32_t, double> values;
-    for (const auto& p : OwnParameters(host))
-        values[p.id] = p.value;
-    return values;
-}
-
 // The same values; a state on its way between instances keeps single precision.
 void ExpectSameValues(const std::map<uint32_t, double>& a, const std::map<uint32_t, double>& b, double tolerance = 1e-9)
 {
@@ -64,69 +44,16 @@ void ExpectSameValues(const std::map<uint32_t, double>& a, const std::map<uint32
         EXPECT_NEAR(b.at(id), value, tolerance) << "parameter " << id;
 }
 
-class EditorHostInput : public KEditorX11::ServerSuite
+class EditorHostInput : public KEditorHost::ParentInMemorySuite
 {
 protected:
     void SetUp() override
     {
-        ServerSuite::SetUp();
+        ParentInMemorySuite::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        places = KEditorPlaces::Measured();
-        ASSERT_TRUE(places.measured) << "the editor's places could not be measured";
-        host = Open(kind());
         KEditorPlaces::Band3Peak(*host);
         host->prepare(kRate, kFrames);
-    }
-    void TearDown() override
-    {
-        host.reset();
-        ServerSuite::TearDown();
-    }
-
-    // Opens the editor of `on` on a parent in memory that takes input, and lets it draw.
-    void OpenEditor(PluginHost& on)
-    {
-        ASSERT_EQ(on.openEditor(), EditorOutcome::Captured);
-        on.pumpEditor(3);
-        ASSERT_NE(on.editorParent(), nullptr);
-        ASSERT_TRUE(on.editorParent()->hasInput());
-        ASSERT_EQ(on.editorParent()->width(), places.width);
-        ASSERT_EQ(on.editorParent()->height(), places.height);
-        start = on.edits().events().size();
-    }
-    void OpenEditor() { OpenEditor(*host); }
-    static void Send(PluginHost& to, int32_t kind, Point at)
-    {
-        ASSERT_TRUE(to.sendInput(KHeadlessInputEvent{kind, at.x, at.y, 0, 0, 0}));
-        to.pumpEditor(1);
-    }
-    // A click inside the editor (the place must lie in it at the default size).
-    void Click(PluginHost& on, Point at, const char* what)
-    {
-        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < places.width && at.y < places.height)
-            << what << " lies outside the editor at its default size";
-        Send(on, KHeadlessMouseDown, at);
-        Send(on, KHeadlessMouseUp, at);
-    }
-    void Click(Point at, const char* what) { Click(*host, at, what); }
-    std::vector<EditEvent> Edits() const
-    {
-        const auto& all = host->edits().events();
-        return std::vector<EditEvent>(all.begin() + static_cast<std::ptrdiff_t>(start), all.end());
-    }
-    // Pumps the editor until the condition holds, for at most three seconds.
-    bool PumpUntil(const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            host->pumpEditor(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
     }
     // The root mean square of the left output over two blocks of a 1 kHz tone at -6 dB full
     // scale (whose own is 0.5 / sqrt 2), once the plug-in's latency has passed (`settle` false:
@@ -151,9 +78,6 @@ protected:
         return std::sqrt(sum / double(measured * kFrames));
     }
 
-    KEditorPlaces::Places places;
-    std::unique_ptr<PluginHost> host;
-    size_t start = 0;
     int64_t phase = 0;
 };
 
@@ -264,8 +188,6 @@ TEST_P(EditorHostInput, ABRightAfterTheStartSelectsBAndAgainGoesBackToA)
 // block handed over; 10 is C. Slot C starts with the settings the instance started with.
 TEST_P(EditorHostInput, AProgramChange10FromTheHostSelectsSlotC)
 {
-    if (kind() == PluginKind::Vst3)
-        GTEST_SKIP() << "the VST3 interface maps no parameter to MIDI program changes";
     OpenEditor();
     ASSERT_EQ(SlotOf(*host), "0");
     KTestHost::MidiMessage change;
@@ -299,8 +221,12 @@ TEST_P(EditorHostInput, InvertTwiceRestoresAndResetEnablesBand5Alone)
     EXPECT_NEAR(host->getParameter(BandParameter(2, FieldGain)), BandGainValue(-6.0), 1e-6);
     EXPECT_NEAR(host->getParameter(BandParameter(6, FieldGain)), BandGainValue(9.0), 1e-6);
     for (int band = 0; band < kBands; ++band)
+    {
         if (band != 2 && band != 6)
+        {
             EXPECT_NEAR(host->getParameter(BandParameter(band, FieldGain)), BandGainValue(0.0), 1e-9) << band;
+        }
+    }
     Click(places.invert, "Invert");
     ExpectSameValues(before, Values(*host));
 

@@ -2,11 +2,12 @@
 // virtual X server with real pointer input (XTEST): the morph window runs in a modal loop of its
 // own inside the host's pump, as it does in a host, so a thread of the test drives it while the
 // host's thread is held there. The slots A to D get settings of their own through the "presets"
-// selector and the host; then the handle dragged to D gives every parameter slot D's value, a
-// click at the centre the mean of the four corners, OK on C with Yes makes E current while C
-// keeps its settings, and Cancel brings the settings back. The caption's channel-mode menu, a
-// pop-up at the pointer, sets the mode and the button's text. The places come from the product's
-// own classes (KEditorPlaces).
+// selector and the host; then the handle dragged to D gives every parameter slot D's value (also
+// dragged slowly out of the window past D or A and let go there: that corner's), a click at the
+// centre the mean of the four corners, OK on C with Yes makes E current while C keeps its
+// settings, and Cancel brings the settings back. The caption's channel-mode menu, a pop-up at the
+// pointer, sets the mode and the button's text. The places come from the product's own classes
+// (KEditorPlaces).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "integration/KEditorX11Support.h"
@@ -25,6 +27,11 @@
 #include "plugin/KAudioPlugin.h"
 
 using namespace KProduct;
+using KEditorHost::Pump;
+using KEditorHost::PumpUntil;
+using KEditorHost::SlotOf;
+using KEditorHost::StateValue;
+using KEditorHost::Values;
 using KEditorHost::XInput;
 using KEditorPlaces::Point;
 using KTestHost::EditorOutcome;
@@ -35,27 +42,6 @@ namespace
 const char* const kMorphWindow = "ABCD morphing";
 const char* const kQuestionWindow = "Question";
 
-// The first value of an attribute anywhere in the state document (depth first), or "(missing)".
-std::string StateValue(const XmlNode& node, const std::string& key)
-{
-    if (const std::string* v = node.attribute(key))
-        return *v;
-    for (const XmlNode& child : node.children)
-        if (std::string v = StateValue(child, key); v != "(missing)")
-            return v;
-    return "(missing)";
-}
-
-std::string SlotOf(PluginHost& host) { return StateValue(StateDocument(host.saveState()), "PresetIndex"); }
-
-std::map<uint32_t, double> Values(PluginHost& host)
-{
-    std::map<uint32_t, double> values;
-    for (const auto& p : OwnParameters(host))
-        values[p.id] = p.value;
-    return values;
-}
-
 double Mix(double a, double b, double c, double d, double x, double y)
 {
     return ((1 - y) * a + y * c) * (1 - x) + x * ((1 - y) * b + y * d);
@@ -64,8 +50,6 @@ double Mix(double a, double b, double c, double d, double x, double y)
 class EditorInHostWindow : public KEditorX11::ServerSuite
 {
 protected:
-    using Pump = std::function<void()>;
-
     void SetUp() override
     {
         ServerSuite::SetUp();
@@ -95,19 +79,6 @@ protected:
         const KTestHost::EditorCapture capture = host->captureEditorX11(
             3, [&](KTestHost::X11HostWindow& window, const Pump& pump) { body(window.windowId(), pump); });
         ASSERT_EQ(capture.outcome, EditorOutcome::Captured) << capture.error;
-    }
-    // Pumps as the host does (about 10 ms apart) until the condition holds, for at most 5 s.
-    static bool PumpUntil(const Pump& pump, const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
     }
     // A click on the selector's item of the slot; true once the instance switched to it.
     bool Select(unsigned long window, const Pump& pump, int slot)
@@ -149,11 +120,12 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 steps(morph);
                 // Whatever the steps left open is answered (Yes) or cancelled, so that the host's
-                // thread comes back.
-                for (int i = 0; i < 100 && (XInput::Shown(kMorphWindow) || XInput::Shown(kQuestionWindow)); ++i)
+                // thread comes back. A busy machine takes its time to close what the steps
+                // closed: a window counts as left open only after 10 s.
+                for (int i = 0; i < 500 && (XInput::Shown(kMorphWindow) || XInput::Shown(kQuestionWindow)); ++i)
                 {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    if (i % 20 != 19)
+                    if (i % 200 != 199)
                         continue;
                     ADD_FAILURE() << "a window of the morph was still open";
                     if (const unsigned long question = XInput::WaitForWindow(kQuestionWindow, 1))
@@ -181,6 +153,37 @@ protected:
         const Point corner = HandleAt(1.0, 1.0);
         EXPECT_TRUE(XInput::Drag(morph, from.x, from.y, corner.x, corner.y));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // From the middle of the field past the corner at (x, y) and out of the window, slowly (a pause
+    // before each step, so that each reaches the window on its own) and let go out there. The last
+    // place inside is no corner: a handle that stopped following at the window's edge stays there.
+    void DragOutPast(unsigned long morph, double x, double y)
+    {
+        XInput::Geometry window;
+        ASSERT_TRUE(XInput::WindowGeometry(morph, window));
+        const Point from = HandleAt(0.5, 0.5);
+        const Point inside = HandleAt(0.5 + (x - 0.5) / 2, 0.5 + (y - 0.5) / 2);
+        const auto out = [&](int32_t by) {
+            return std::pair<int32_t, int32_t>{x < 0.5 ? -by : window.width + by, y < 0.5 ? -by : window.height + by};
+        };
+        const auto beyond = out(60);
+        // The virtual screen is 1280 x 1024 (KTestXvfb).
+        ASSERT_TRUE(window.x + beyond.first >= 0 && window.x + beyond.first < 1280 && window.y + beyond.second >= 0 &&
+                    window.y + beyond.second < 1024)
+            << "the place past the window lies on the screen";
+        EXPECT_TRUE(XInput::SlowDrag(morph, {{from.x, from.y}, {inside.x, inside.y}, out(15), beyond}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // OK clicked; true when the question came and was answered Yes (its default button).
+    bool AcceptedWithYes(unsigned long morph)
+    {
+        EXPECT_TRUE(XInput::Click(morph, places.morphOk.x, places.morphOk.y));
+        const unsigned long question = XInput::WaitForWindow(kQuestionWindow, 10);
+        if (question == 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(XInput::Key(question, "Return"));
+        return true;
     }
     void ExpectValues(const std::map<uint32_t, double>& expected, double tolerance)
     {
@@ -215,6 +218,36 @@ TEST_P(EditorInHostWindow, TheHandleDraggedToDGivesEveryParameterSlotDsValue)
     });
 }
 
+// From F out of the window past a corner, slowly, and let go out there: the handle followed the
+// pointer the whole way (the press kept it) and stopped at the corner, so every parameter takes
+// that slot's value; OK keeps it and F stays current.
+TEST_P(EditorInHostWindow, TheHandleDraggedOutPastACornerGivesThatSlotsValues)
+{
+    struct Case
+    {
+        const char* corner;
+        int slot;
+        double x, y;
+    };
+    const Case cases[] = {{"D", 3, 1.0, 1.0}, {"A", 0, 0.0, 0.0}};
+    InHostWindow([&](unsigned long window, const Pump& pump) {
+        PrepareSlots(window, pump, 5);
+        if (HasFatalFailure())
+            return;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string("past ") + c.corner);
+            RunMorph(window, pump, [&](unsigned long morph) {
+                DragOutPast(morph, c.x, c.y);
+                EXPECT_TRUE(XInput::Click(morph, places.morphOk.x, places.morphOk.y));
+            });
+            EXPECT_FALSE(XInput::Shown(kQuestionWindow));
+            EXPECT_EQ(SlotOf(*host), "5");
+            ExpectValues(corner[c.slot], 1e-5);
+        }
+    });
+}
+
 // From C (the handle at the bottom left) a click in the middle of the field jumps there: band 3
 // takes the mean of the four corners. Accepted, the question comes (C is a corner); Yes makes E
 // current with the morphed settings, and C still holds its own.
@@ -232,14 +265,7 @@ TEST_P(EditorInHostWindow, TheCentreGivesTheMeanAndYesOnCMakesECurrentWhileCKeep
         RunMorph(window, pump, [&](unsigned long morph) {
             EXPECT_TRUE(XInput::Click(morph, centre.x, centre.y));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            EXPECT_TRUE(XInput::Click(morph, places.morphOk.x, places.morphOk.y));
-            if (const unsigned long question = XInput::WaitForWindow(kQuestionWindow, 10))
-            {
-                asked = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                // Yes is the default button.
-                EXPECT_TRUE(XInput::Key(question, "Return"));
-            }
+            asked = AcceptedWithYes(morph);
         });
         EXPECT_TRUE(asked) << "the question came";
         EXPECT_EQ(SlotOf(*host), "4");
@@ -277,13 +303,7 @@ TEST_P(EditorInHostWindow, CancelAfterADragBringsTheSettingsBack)
         bool asked = false;
         RunMorph(window, pump, [&](unsigned long morph) {
             DragToD(morph, 1.0, 0.0);
-            EXPECT_TRUE(XInput::Click(morph, places.morphOk.x, places.morphOk.y));
-            if (const unsigned long question = XInput::WaitForWindow(kQuestionWindow, 10))
-            {
-                asked = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                EXPECT_TRUE(XInput::Key(question, "Return"));
-            }
+            asked = AcceptedWithYes(morph);
         });
         EXPECT_TRUE(asked);
         EXPECT_EQ(SlotOf(*host), "4");

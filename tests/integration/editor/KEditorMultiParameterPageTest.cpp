@@ -13,9 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,8 +22,8 @@
 #include "integration/KEditorX11Support.h"
 #include "integration/editor/KEditorHostSupport.h"
 #include "integration/editor/KEditorPlaces.h"
+#include "integration/editor/KEditorSuites.h"
 #include "integration/editor/KInProcessProduct.h"
-#include "io/KFile.h"
 #include "platform/window/headless/KHeadlessSystem.h"
 #include "shell/KAdapterMultiParameter.h"
 #include "ui/controls/KButton.h"
@@ -37,16 +34,13 @@
 
 using namespace KProduct;
 using KEditorHost::AudioThread;
-using KEditorPlaces::Rect;
+using KEditorHost::kActivePresetsText;
+using KEditorHost::RemoveActivePresets;
+using KEditorHost::WriteActivePresets;
 using KTestHost::EditorOutcome;
 
 namespace
 {
-
-const std::string kFileText = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ActivePresets NamePrefix=\"P\">"
-                              "<preset Name=\"N\"></preset></ActivePresets>";
-
-std::string ActivePresetsPath() { return KFile::GetSystemPath(KFile::UserData).ToUTF8() + "/KOrvantapresets.active"; }
 
 // The saved state with the four multiparameters named and grouped as given (the rest as it was).
 // Each one named gets a target (the output gain), so that the state it is saved to keeps it.
@@ -230,15 +224,11 @@ Sections PageLayout(KControl* editors)
 class NamedPageInProcess : public MultiParametersInProcess
 {
 protected:
-    void BeforeProduct() override
-    {
-        std::filesystem::create_directories(KFile::GetSystemPath(KFile::UserData).ToUTF8());
-        std::ofstream(ActivePresetsPath(), std::ios::binary) << kFileText;
-    }
+    void BeforeProduct() override { WriteActivePresets(kActivePresetsText); }
     void TearDown() override
     {
         MultiParametersInProcess::TearDown();
-        std::remove(ActivePresetsPath().c_str());
+        RemoveActivePresets();
     }
 };
 
@@ -319,37 +309,11 @@ TEST_F(StripInProcess, ReorderingThreeToZeroGivesThreeZeroOneTwo)
 
 // ---------------------------------------------------------------- through the built library
 
-class NamedPageInTheHost : public KEditorX11::ServerSuite
+class NamedPageInTheHost : public KEditorHost::SimplePageSuite
 {
 protected:
-    static constexpr double kRate = 44100.0;
-    static constexpr int kFrames = 256;
-
-    void SetUp() override
-    {
-        KEditorX11::ServerSuite::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        page = KEditorPlaces::MeasuredPage(kFileText);
-        ASSERT_TRUE(page.measured);
-        std::filesystem::create_directories(KFile::GetSystemPath(KFile::UserData).ToUTF8());
-        std::ofstream(ActivePresetsPath(), std::ios::binary) << kFileText;
-    }
-    void TearDown() override
-    {
-        std::remove(ActivePresetsPath().c_str());
-        KEditorX11::ServerSuite::TearDown();
-    }
-    std::vector<uint32_t> Crop(const PluginHost& host) const
-    {
-        const KTestHost::HeadlessParent* parent = host.editorParent();
-        const Rect& r = page.editors;
-        std::vector<uint32_t> pixels;
-        for (int32_t y = r.top; y <= r.bottom; ++y)
-            for (int32_t x = r.left; x <= r.right; ++x)
-                pixels.push_back(parent->pixels()[size_t(y) * size_t(parent->width()) + size_t(x)] | 0xFF000000u);
-        return pixels;
-    }
+    using SimplePageSuite::Crop;
+    std::vector<uint32_t> Crop(const PluginHost& host) const { return Crop(host, page.editors); }
     // Pumped as a host pumps until the page has shown the same for a while: a load reaches the
     // page through the editor's queue (bounded at three seconds).
     // With `before`, the page must first leave that picture.
@@ -373,8 +337,6 @@ protected:
         }
         return last;
     }
-
-    KEditorPlaces::PagePlaces page;
 };
 
 INSTANTIATE_TEST_SUITE_P(Product, NamedPageInTheHost, ::testing::Values(PluginKind::Vst2, PluginKind::Vst3),

@@ -74,6 +74,26 @@ protected:
                Dispatch(KVst2::effEditGetRect, 0, 0, &rect) != 0 &&
                Dispatch(KVst2::effEditOpen, 0, 0, parent.record()) != 0;
     }
+    // The host's idle rounds: messages, posted events, the editor's pictures.
+    void Idle(int rounds = 1)
+    {
+        for (int i = 0; i < rounds; ++i)
+            Dispatch(KVst2::effEditIdle);
+    }
+    // The state as the host stores it (the chunk's bytes), and a state handed back to the product.
+    std::vector<uint8_t> SaveState()
+    {
+        void* data = nullptr;
+        const auto size = Dispatch(KVst2::effGetChunk, 0, 0, &data);
+        if (size <= 0 || data == nullptr)
+            return {};
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        return std::vector<uint8_t>(bytes, bytes + size);
+    }
+    bool LoadState(std::vector<uint8_t> bytes)
+    {
+        return Dispatch(KVst2::effSetChunk, 0, static_cast<KVst2::VstIntPtr>(bytes.size()), bytes.data()) != 0;
+    }
     // The product host behind the adapter.
     KKelvaneAudioEffectPlugin* Host() const { return dynamic_cast<KKelvaneAudioEffectPlugin*>(plugin); }
 

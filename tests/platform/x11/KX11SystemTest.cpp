@@ -1221,6 +1221,107 @@ TEST_F(X11, CaptureIsLostWhenTheServerEndsTheGrab)
     system->DestroyWindow(popup);
 }
 
+// A press takes the capture and a release gives it back, as the window system above does; the
+// pointer then leaves slowly (pauses between the steps, each seen on its own) past the child and
+// past the host's window, and comes back or not before the release. The child gets every move
+// and the release, and no leave while the button is held: a leave ends a drag up there. Only once
+// the capture is given back does a pointer left outside make the one leave. A busy user-interface
+// thread reads the whole gesture at once, before the press has taken the capture: the same.
+TEST_F(X11, APressedButtonKeepsThePointerOutsideUntilTheRelease)
+{
+    if (!HaveXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    const Handle child = MakeChild(10, 20, 100, 50);
+    ASSERT_NE(child, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
+    const KWin::Rect r = system->GetWindowRect(child);
+    const auto at = [&](KWin::Point p) { return std::to_string(r.left + p.x) + " " + std::to_string(r.top + p.y); };
+    struct Case
+    {
+        const char* title;
+        std::vector<KWin::Point> path;  // from the press, in the child's coordinates; the last is the release's
+        int leavesAfter;
+        bool busy;  // nothing is read until the gesture is over
+    };
+    // The host's window spans (-10, -20) to (390, 280) in the child's coordinates.
+    const Case cases[] = {
+        {"released outside the host's window", {{80, 25}, {150, 30}, {300, 200}, {450, 350}}, 1, false},
+        {"back inside before the release", {{150, 30}, {450, 350}, {60, 40}}, 0, false},
+        {"read all at once, released outside", {{80, 25}, {150, 30}, {450, 350}}, 1, true},
+        {"read all at once, back inside", {{150, 30}, {60, 40}}, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        Run("xdotool mousemove --sync " + at({50, 25}));
+        ASSERT_EQ(WaitFor(KWin::WM_MOUSEMOVE).message, KWin::WM_MOUSEMOVE);
+        system->TrackMouseLeave(child);
+        seen.clear();
+        std::string steps = "xdotool mousedown 1";
+        for (const KWin::Point& p : c.path)
+            steps += " sleep 0.25 mousemove " + at(p);
+        steps += " sleep 0.25 mouseup 1";
+        std::atomic<bool> sent{false};
+        std::thread user([&] {
+            EXPECT_EQ(std::system(steps.c_str()), 0) << steps;
+            sent = true;
+        });
+        if (c.busy)
+            user.join();
+        size_t reacted = 0;
+        bool released = false;
+        const auto react = [&] {
+            for (; reacted < seen.size(); ++reacted)
+            {
+                const uint32_t m = seen[reacted].message;
+                if (m == KWin::WM_LBUTTONDOWN)
+                    system->SetCapture(child);
+                else if (m == KWin::WM_LBUTTONUP || m == KWin::WM_MOUSELEAVE)
+                {
+                    released = released || m == KWin::WM_LBUTTONUP;
+                    system->ReleaseCapture();
+                }
+            }
+            return released;
+        };
+        PumpUntil([&] { return react() && sent; }, 15000);
+        if (user.joinable())
+            user.join();
+        PumpUntil(react, 1000);
+        EXPECT_TRUE(released) << "the release reached the child";
+        PumpUntil([] { return false; }, 200);
+        std::vector<KWin::Point> moves;
+        size_t up = seen.size();
+        int leavesBefore = 0, leavesAfter = 0;
+        for (size_t i = 0; i < seen.size(); ++i)
+        {
+            const Seen& s = seen[i];
+            EXPECT_EQ(s.window, child) << s.message;
+            if (s.message == KWin::WM_MOUSEMOVE && up == seen.size())
+            {
+                EXPECT_EQ(s.wParam & KWin::MK_LBUTTON, KWin::MK_LBUTTON);
+                moves.push_back({LoWord(s.lParam), HiWord(s.lParam)});
+            }
+            else if (s.message == KWin::WM_LBUTTONUP && up == seen.size())
+            {
+                up = i;
+                EXPECT_EQ(LoWord(s.lParam), c.path.back().x);
+                EXPECT_EQ(HiWord(s.lParam), c.path.back().y);
+            }
+            else if (s.message == KWin::WM_MOUSELEAVE)
+                ++(up == seen.size() ? leavesBefore : leavesAfter);
+            else if (s.message == KWin::WM_CAPTURECHANGED)
+            {
+                EXPECT_GT(i, up) << "the capture stayed until the release";
+            }
+        }
+        EXPECT_EQ(moves, c.path) << "every step reached the child";
+        EXPECT_EQ(leavesBefore, 0);
+        EXPECT_EQ(leavesAfter, c.leavesAfter);
+        EXPECT_EQ(system->GetCapture(), 0u);
+    }
+}
+
 TEST(X11UriList, PathsDecodedAndOthersSkipped)
 {
     struct Case

@@ -188,6 +188,9 @@ TEST(KAudioPluginVST3AdapterIds, TheMIDIEntriesAreNumberedFromOne)
     EXPECT_EQ(KAudioPluginVST3Adapter::MIDIEntryTitle(0).ToUTF8(), "Controller 1");
     EXPECT_EQ(KAudioPluginVST3Adapter::MIDIEntryTitle(129).ToUTF8(), "Controller 130");
     EXPECT_EQ(KAudioPluginVST3Adapter::ControllerFirstID + 129, 10129u);
+    // MIDI controller number 130 is the program change: the entry after pitch bend.
+    EXPECT_EQ(KAudioPluginVST3Adapter::MIDIEntryTitle(130).ToUTF8(), "Program change");
+    EXPECT_EQ(KAudioPluginVST3Adapter::ProgramChangeID, 10130u);
     EXPECT_EQ(KAudioPluginVST3Adapter::BypassID, 32767u);
     EXPECT_EQ(KAudioPluginVST3Adapter::BypassFlags, 65537);
 }
@@ -246,7 +249,8 @@ TEST_F(AdapterTest, SecondInitializeFromTheControllerSideIsAccepted)
 {
     Init();
     EXPECT_EQ(adapter->initialize(&application), kResultOk);
-    EXPECT_EQ(adapter->getParameterCount(), shell->GetParameterCount() + 1 + 130);
+    // Bypass, then the 131 MIDI entries (controllers 0..127, aftertouch, pitch bend, program change).
+    EXPECT_EQ(adapter->getParameterCount(), shell->GetParameterCount() + 1 + 131);
     EXPECT_EQ(adapter->GetHostName().ToUTF8(), "Unit Host");
     EXPECT_EQ(shell->hostInterfaceName.ToUTF8(), "VST3");
     EXPECT_EQ(shell->hostAdapter, static_cast<KAudioPluginAdapter*>(adapter));
@@ -325,7 +329,8 @@ TEST_F(AdapterTest, ParameterTableListsPluginBypassAndControllers)
     Init();
     const int32 n = shell->GetParameterCount();
     ASSERT_EQ(n, 4);
-    ASSERT_EQ(adapter->getParameterCount(), n + 131);
+    // The plug-in's, Bypass, the 128 controllers, aftertouch, pitch bend and the program change.
+    ASSERT_EQ(adapter->getParameterCount(), n + 132);
     for (int32 i = 0; i < adapter->getParameterCount(); ++i)
     {
         ParameterInfo info{};
@@ -353,8 +358,9 @@ TEST_F(AdapterTest, ParameterTableListsPluginBypassAndControllers)
         {
             const int32 c = i - n - 1;
             EXPECT_EQ(info.id, ParamID(10000 + c));
-            EXPECT_EQ(U8(info.title), "Controller " + std::to_string(c + 1));
-            EXPECT_EQ(info.stepCount, 0);
+            // The program change steps through the 128 programs; the controllers are continuous.
+            EXPECT_EQ(U8(info.title), c == 130 ? std::string("Program change") : "Controller " + std::to_string(c + 1));
+            EXPECT_EQ(info.stepCount, c == 130 ? 127 : 0);
             EXPECT_EQ(info.flags, 0);
         }
     }
@@ -369,14 +375,15 @@ TEST_F(AdapterTest, MidiMappingPointsEveryControllerAtItsProxy)
     Init();
     for (int32 bus : {0, 3})
         for (int16_t channel : {int16_t(0), int16_t(15)})
-            for (CtrlNumber c : {CtrlNumber(0), CtrlNumber(7), CtrlNumber(127), CtrlNumber(129)})
+            for (CtrlNumber c : {CtrlNumber(0), CtrlNumber(7), CtrlNumber(127), CtrlNumber(129), CtrlNumber(130)})
             {
                 ParamID id = 0;
                 EXPECT_EQ(adapter->getMidiControllerAssignment(bus, channel, c, id), kResultOk);
                 EXPECT_EQ(id, ParamID(10000 + c));
             }
     ParamID id = 77;
-    EXPECT_EQ(adapter->getMidiControllerAssignment(0, 0, 130, id), kResultFalse);
+    // 131 is poly pressure, which nothing here takes.
+    EXPECT_EQ(adapter->getMidiControllerAssignment(0, 0, 131, id), kResultFalse);
     EXPECT_EQ(adapter->getMidiControllerAssignment(0, 0, -1, id), kResultFalse);
     EXPECT_EQ(id, 77u);
 }
@@ -443,7 +450,8 @@ TEST_F(AdapterTest, ControllerValuesReachThePluginAndReadBackSilently)
         double value;
     };
     // One of each kind: float, int (7 of 0..10), enum (the last choice), switch, bypass, MIDI entry.
-    for (const Case& c : {Case{0, 0.3}, Case{1, 0.7}, Case{2, 1.0}, Case{3, 0.0}, Case{32767, 1.0}, Case{10007, 0.4}})
+    for (const Case& c : {Case{0, 0.3}, Case{1, 0.7}, Case{2, 1.0}, Case{3, 0.0}, Case{32767, 1.0}, Case{10007, 0.4},
+                          Case{10130, 10.0 / 127.0}})
     {
         ASSERT_EQ(adapter->setParamNormalized(c.id, c.value), kResultOk) << c.id;
         EXPECT_NEAR(adapter->getParamNormalized(c.id), c.value, 1e-6) << c.id;
@@ -457,6 +465,8 @@ TEST_F(AdapterTest, ControllerValuesReachThePluginAndReadBackSilently)
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_EQ(std::count(shell->effect.changed.begin(), shell->effect.changed.end(), i), 1) << i;
     EXPECT_TRUE(shell->controllers.empty());
+    // A host syncing its controller never switches programs.
+    EXPECT_TRUE(shell->programChanges.empty());
     // The host set it: nothing goes back.
     EXPECT_TRUE(handler.log.empty());
     EXPECT_EQ(adapter->setParamNormalized(20000, 0.5), kInvalidArgument);
@@ -556,6 +566,52 @@ TEST_F(AdapterTest, ProxyIdentifiersReachTheMidiOperations)
     off.addParameterData(32767, index)->addPoint(0, 0.5, index);
     ASSERT_EQ(Run(8, &off), kResultOk);
     EXPECT_FALSE(shell->bypass);
+    EXPECT_TRUE(shell->programChanges.empty());
+}
+
+// The program-change entry's value is program / 127: each block's last point becomes one MIDI
+// program change on the first channel, inside the block, as a VST 2.4 host's event would.
+TEST_F(AdapterTest, TheProgramChangeEntryBecomesAProgramChange)
+{
+    Init();
+    const struct
+    {
+        std::vector<double> points;
+        int32_t program;
+    } cases[] = {
+        {{10.0 / 127.0}, 10},
+        {{3.0 / 127.0}, 3},
+        {{0.0}, 0},
+        {{1.0}, 127},
+        // A host's value between two steps: the nearest program.
+        {{3.4 / 127.0}, 3},
+        {{3.6 / 127.0}, 4},
+        // Out of range and repeated: clamped, and the last point of the block counts.
+        {{0.5, 2.0}, 127},
+        {{0.9, 5.0 / 127.0}, 5},
+        {{5.0 / 127.0}, 5},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.program);
+        shell->programChanges.clear();
+        ParameterChanges changes(4, 8);
+        int32 index = 0;
+        IParamValueQueue* queue = changes.addParameterData(10130, index);
+        int32 offset = 0;
+        for (double value : c.points)
+            queue->addPoint(offset++, value, index);
+        ASSERT_EQ(Run(8, &changes), kResultOk);
+        ASSERT_EQ(shell->programChanges.size(), 1u);
+        EXPECT_EQ(shell->programChanges[0].first, 0);
+        EXPECT_EQ(shell->programChanges[0].second, c.program);
+        EXPECT_TRUE(shell->controllers.empty());
+        EXPECT_TRUE(shell->pitchBends.empty());
+    }
+    // A block without the entry brings none.
+    shell->programChanges.clear();
+    ASSERT_EQ(Run(8, nullptr), kResultOk);
+    EXPECT_TRUE(shell->programChanges.empty());
 }
 
 TEST_F(AdapterTest, AFlushWithoutSamplesStillDeliversChanges)

@@ -74,6 +74,11 @@ public:
         controllers.push_back({controller, value});
         return TestShell::ProcessMIDIController(offset, time, channel, controller, value);
     }
+    bool ProcessProgramChange(int32_t offset, double time, int32_t channel, int32_t program) override
+    {
+        programChanges.push_back({channel, program});
+        return TestShell::ProcessProgramChange(offset, time, channel, program);
+    }
     bool ProcessNote(const KMIDINote& note) override
     {
         notes.push_back(note);
@@ -91,6 +96,7 @@ public:
     bool reportLatencyOnInit = false;
     std::vector<double> pitchBends;
     std::vector<Controller> controllers;
+    std::vector<std::pair<int32_t, int32_t>> programChanges;  // channel, program
     std::vector<KMIDINote> notes;
     std::vector<std::vector<uint8_t>> midiEvents;
 };

@@ -291,6 +291,9 @@ TEST_F(ReceiveFailure, AServerErrorOrAnEmptyOrMalformedReplySavesOnlyTheTime)
         {"odd digit count", Answer{200, "3C7"}},
         {"damaged compressed reply", Answer{200, "789C" + std::string(64, 'A')}},
         {"hexadecimal of no XML", Answer{200, Hex("hello")}},
+        // A sound document, were it not longer than a reply may be.
+        {"a body past the bound", Answer{200, Hex("<presets><preset name=\"Big\" ExchangeIndex=\"5\" pad=\"" +
+                                                  std::string(size_t(9) << 19, 'a') + "\"/></presets>")}},
     };
     for (const auto& c : cases)
     {
@@ -323,6 +326,52 @@ TEST_F(ReceiveFailure, ARefusedConnectionAnUntrustedServerOrAServerThatNeverAnsw
         ExpectOnlyTheTimeSaved();
     }
     EXPECT_EQ(untrusted.Requests().size(), 0u) << "nothing goes to a server whose certificate is not trusted";
+}
+
+// Over https the exchange talks only to a server whose certificate a trusted authority signed
+// for the host the address names; any other hears nothing of the user's.
+TEST_F(ReceiveFailure, OverHTTPSOnlyATrustedCertificateForTheHostIsTalkedTo)
+{
+    KTestNet::TLSIdentity elsewhere({"wrong.example"});
+    KTestNet::TLSIdentity onlyName({"localhost"});
+    const std::string elsewhereAuthority = elsewhere.WriteAuthorityFile(home.Path());
+    const std::string onlyNameAuthority = onlyName.WriteAuthorityFile(home.Path());
+    KXMLItem reply(KString("presets"));
+    AddIndexed(reply, "Lead", 5);
+    fake.SetReceiveTree(reply);
+    const struct
+    {
+        const char* label;
+        const KTestNet::TLSIdentity* identity;
+        std::string authority;  // "" for the system's authorities only
+        std::string host;
+        bool talks;
+    } cases[] = {
+        // (Asking by host name is KHTTPStream's own test: its lookup thread is beyond ThreadSanitizer.)
+        {"trusted", &identity, authorityFile, "127.0.0.1", true},
+        {"no authority configured", &identity, "", "127.0.0.1", false},
+        {"issued for another host", &elsewhere, elsewhereAuthority, "127.0.0.1", false},
+        {"issued for the name, asked by address", &onlyName, onlyNameAuthority, "127.0.0.1", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        KXMLItem local(KString("KOrvantapresets"));
+        local.SetAttribute(KString("ExchangeIndex"), KString("4"));
+        AddIndexed(local, "Bass", 0);
+        WriteFile(local);
+        KPresetExchange::Options options = KPresetExchange::GetOptions();
+        options.trustedAuthorityFile = KString::FromUTF8(c.authority);
+        KPresetExchange::SetOptions(options);
+        KTestNet::HTTPServer server(fake.Handler(), {c.identity});
+        EXPECT_EQ(Exchange(KString::FromUTF8(server.URL(Page, c.host))), c.talks ? "" : ServerFailure);
+        if (c.talks)
+            EXPECT_EQ(PresetNames(*ReadFile()), (Names{"Bass", "Lead"}));
+        else
+            ExpectOnlyTheTimeSaved();
+        EXPECT_EQ(server.Requests().size(), c.talks ? 1u : 0u);
+        server.Stop();
+    }
 }
 
 TEST_F(ReceiveFailure, ACancelDuringTheReceiveIsAFailedReceive)

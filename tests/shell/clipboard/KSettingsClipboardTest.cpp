@@ -21,6 +21,7 @@
 #include "shell/KAudioEffectPluginToAudioPluginAdapter.h"
 #include "shell/KShellTestSupport.h"
 #include "shell/clipboard/KSettingsClipboardTestSupport.h"
+#include "ui/controls/KFrameworkDialogs.h"
 
 namespace
 {
@@ -206,6 +207,45 @@ TEST_F(SettingsClipboard, CompleteSettingsUpToTheLimitArePasted)
         EXPECT_TRUE(target.PasteSettingsFromClipboard());
         EXPECT_TRUE(SameTree(*Settings(source), *Settings(target)));
     }
+}
+
+// The editor's copy and paste buttons: a paste that changes nothing tells the user why in the
+// error dialog; one that pastes, and every copy, show nothing.
+std::vector<std::string>& ErrorsShown()
+{
+    static std::vector<std::string> shown;
+    return shown;
+}
+
+void RecordError(const KString& message, int32_t, KControl*, const KString&)
+{
+    ErrorsShown().push_back(message.ToUTF8());
+}
+
+TEST_F(SettingsClipboard, ThePasteButtonTellsWhyNothingWasPasted)
+{
+    KKelvaneAudioEffectPlugin& source = Make();
+    KKelvaneAudioEffectPlugin& target = Make();
+    Change(source);
+    ErrorsShown().clear();
+    const KErrorDialogHandler previous = KSetErrorDialogHandler(&RecordError);
+
+    PutBytes(SettingsFormat(), "<settings version=\"1\"/>");
+    const std::unique_ptr<KXMLItem> before = Settings(target);
+    target.OnPasteSettings(nullptr);
+    EXPECT_EQ(ErrorsShown(), (std::vector<std::string>{"The clipboard does not hold plug-in settings."}));
+    EXPECT_TRUE(SameTree(*before, *Settings(target)));
+
+    KClipboardPutText(KString("a text from another program"));
+    target.OnPasteSettings(nullptr);
+    ASSERT_EQ(ErrorsShown().size(), 2u);
+    EXPECT_EQ(ErrorsShown()[1], "No data present in clipboard. ");
+
+    source.OnCopySettings(nullptr);
+    target.OnPasteSettings(nullptr);
+    KSetErrorDialogHandler(previous);
+    EXPECT_EQ(ErrorsShown().size(), 2u) << "a copy and a paste that worked show nothing";
+    EXPECT_TRUE(SameTree(*Settings(source), *Settings(target)));
 }
 
 // ---------------------------------------------------------------- failures of the instance

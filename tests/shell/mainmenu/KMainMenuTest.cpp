@@ -3,7 +3,7 @@
 // update check against a server on 127.0.0.1 that plays the maker's page over https with a test
 // authority (the answers, a refused connection, an untrusted certificate, bounded and plain
 // versions, an editor that keeps painting while the server withholds its answer, and no request
-// at load); the note form's post; the product page handed to a recording opener; the reset of the
+// at load); the note form's post; the preset submission; the product page handed to a recording opener; the reset of the
 // default size and style; the editor modes. Dialogs are answered by posted keys from steps that
 // run inside their modal loops.
 #include <gtest/gtest.h>
@@ -25,8 +25,10 @@
 #include "common/KTestProductEditor.h"
 #include "common/KTestRecordingOpener.h"
 #include "common/KTestUIThreadCall.h"
+#include "common/KTestXML.h"
 #include "io/KFile.h"
 #include "io/KFormSubmission.h"
+#include "io/KMemoryStream.h"
 #include "io/KNetWorker.h"
 #include "io/KXMLItem.h"
 #include "platform/os/KOSFiles.h"
@@ -59,7 +61,7 @@ constexpr uint32_t VkEnter = 13;
 // What a step saw of the window it answered.
 struct Seen
 {
-    std::string kind;  // "note", "progress", "message"
+    std::string kind;  // "note", "preset note", "progress", "message"
     std::string caption;
     std::string text;
     bool overEditor = false;
@@ -67,6 +69,7 @@ struct Seen
 
 KMessageDialogWindow* Message() { return KTestModal::ShownRoot<KMessageDialogWindow>(); }
 KNoteWindow* Note() { return KTestModal::ShownRoot<KNoteWindow>(); }
+KNoteWindowWithAttachement* PresetNote() { return KTestModal::ShownRoot<KNoteWindowWithAttachement>(); }
 KProgressWindow* Progress() { return KTestModal::ShownRoot<KProgressWindow>(); }
 // Some progress window exists (while it is being built too).
 bool AnyProgressWindow()
@@ -210,7 +213,8 @@ protected:
         script_->Start(
             std::move(actions),
             [this] {
-                for (KControl* open : {static_cast<KControl*>(Note()), static_cast<KControl*>(Message())})
+                for (KControl* open : {static_cast<KControl*>(Note()), static_cast<KControl*>(PresetNote()),
+                                       static_cast<KControl*>(Message())})
                     if (open != nullptr)
                     {
                         dried_ = true;
@@ -251,6 +255,13 @@ protected:
             s.caption = note->GetCaption().ToUTF8();
             s.text = note->GetId().ToUTF8();
             s.overEditor = note->GetOwnerWindow() == Root(host);
+        }
+        else if (KNoteWindowWithAttachement* presetNote = PresetNote())
+        {
+            s.kind = "preset note";
+            s.caption = presetNote->GetCaption().ToUTF8();
+            s.text = presetNote->GetId().ToUTF8();
+            s.overEditor = presetNote->GetOwnerWindow() == Root(host);
         }
         else if (KMessageDialogWindow* message = Message())
         {
@@ -362,7 +373,8 @@ TEST_F(MainMenu, TheRowsComeInOrderWithTheirIconsAndCommands)
     ASSERT_GE(mode, 0);
     ASSERT_LE(mode, 2);
     // Separators are disabled rows (-1 here).
-    EXPECT_EQ(Commands(menu), (std::vector<int32_t>{20, 0, 1, -1, 21, 23, 22, -1, 30, 31, 32, -1, 15, 10, 13, 11, 12}));
+    EXPECT_EQ(Commands(menu),
+              (std::vector<int32_t>{20, 0, 1, -1, 21, 23, 22, -1, 30, 31, 32, -1, 15, 10, 13, 11, 14, 12}));
 
     const struct
     {
@@ -394,6 +406,7 @@ TEST_F(MainMenu, TheRowsComeInOrderWithTheirIconsAndCommands)
         {10, "Home", "Opens https://kelvane.example", KStdIconWww},
         {13, "Audio tutorials", "Opens Kelvane audio processing tutorials page.", KStdIconWww},
         {11, "Contact support", "Lets you write a message to Kelvane.", KStdIconPencil},
+        {14, "Submit preset", "Sends the current settings to Kelvane as a preset for other users.", KStdIconPencil},
         {12, "Mail support", "Opens support@kelvane.example in your mail client.", KStdIconMail},
     };
     for (const auto& r : rows)
@@ -429,7 +442,7 @@ TEST_F(MainMenu, AWindowFixedInBothDirectionsHasNoDefaultSizeRow)
         ASSERT_NE(menu, nullptr);
         const std::vector<int32_t> commands = Commands(menu);
         EXPECT_EQ(std::count(commands.begin(), commands.end(), 21), c.listed ? 1 : 0);
-        EXPECT_EQ(commands.size(), c.listed ? 17u : 16u);
+        EXPECT_EQ(commands.size(), c.listed ? 18u : 17u);
         menu->Cancel();
         Pump();
     }
@@ -674,6 +687,62 @@ TEST_F(MainMenu, TheNoteArrivesAtTheServerWithTheProgramsSubject)
     EXPECT_EQ(Field(fields, "hash"),
               KSubmissionHash(KMakerServer::GetFormCheckToken(), KString("KORVANTA (PROG)"), KString("ann@example.org"))
                   .ToUTF8());
+}
+
+// The row runs the preset submission over the editor with the main menu's network options (only
+// they trust the test authority): the server receives the current settings as the preset.
+TEST_F(MainMenu, SubmitPresetSendsTheCurrentSettingsToTheServer)
+{
+    Product& host = OpenScripted();
+    host.SetParameter(1, 0.7, false);
+    auto expected = std::make_unique<KXMLItem>(KString("TESTINGPRESET"));
+    {
+        KXMLItem* preset = expected->AddSubItem(KString("preset"));
+        KXMLStorage context(preset, 1);
+        host.StoreSettings(context);
+        preset->SetAttribute(KString("name"), KString::FromUTF8("TEST Warm <b>pad</b>"));
+        KXMLItem* author = expected->AddSubItem(KString("AUTHOR"));
+        author->SetAttribute(KString("Name"), KString::FromUTF8("Warm <b>pad</b>"));
+        author->SetAttribute(KString("Email"), KString::FromUTF8("ann@example.org"));
+    }
+    Serve(KTestNet::Respond(200, ""), true);
+    Choose(host, Product::MenuSubmitPreset,
+           {{[] { return PresetNote() != nullptr; },
+             [this, &host] {
+                 Look(host);
+                 KNoteWindowWithAttachement* note = PresetNote();
+                 KControl::TreeLock guard(note, KControl::TreeLockExclusive);
+                 note->GetNameEdit()->SetText(KString::FromUTF8("Warm <b>pad</b>"));
+                 note->GetEmailEdit()->SetText(KString::FromUTF8("ann@example.org"));
+             }},
+            {[] { return PresetNote() != nullptr; }, [this] { FocusAndEnter(PresetNote()->GetOkButton()); }},
+            AwaitRequest(host),
+            Acknowledge(host)});
+    EXPECT_FALSE(dried_);
+    ASSERT_EQ(seen_.size(), 3u);
+    EXPECT_EQ(seen_[0].kind, "preset note");
+    EXPECT_EQ(seen_[0].text, "SendPreset");
+    EXPECT_EQ(seen_[1].kind, "progress");
+    EXPECT_EQ(seen_[1].text, "Submitting preset...");
+    EXPECT_EQ(seen_[2].caption, "Information");
+    EXPECT_EQ(seen_[2].text, "Your preset has successfully been submitted.");
+    for (const Seen& s : seen_)
+        EXPECT_TRUE(s.overEditor) << s.kind;
+
+    ASSERT_EQ(server_->Requests().size(), 1u);
+    const KTestNet::Request request = server_->Requests().at(0);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/submitnoteprog.php");
+    const KTestNet::FieldList fields = KTestNet::DecodeForm(request.body);
+    EXPECT_EQ(Field(fields, "subject"), "KORVANTA (PRESET)");
+    EXPECT_EQ(Field(fields, "email"), "ann@example.org");
+    EXPECT_EQ(Field(fields, "attachementname").rfind("KOrvantapresets", 0), 0u) << Field(fields, "attachementname");
+    KMemoryStream stream;
+    stream.WriteHex(KString::FromUTF8(Field(fields, "attachementhex")));
+    stream.Seek(0, KStream::FromStart);
+    KXMLItem document;
+    ASSERT_TRUE(document.Parse(stream, true));
+    EXPECT_TRUE(KTestXML::SameTree(*expected, document));
 }
 
 TEST_F(MainMenu, ACancelledNoteFormSendsNothingAndAnEmptyNoteIsRefused)

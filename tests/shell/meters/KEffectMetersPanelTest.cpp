@@ -144,6 +144,45 @@ TEST_F(MetersPanel, ASinesLevelAppearsInAndOutOfTheEqualizer)
     EXPECT_NEAR(ItemOf(0)->GetMaximum(), 0.5, 1e-6);
 }
 
+// A full-scale sine through the product: "In" reaches the top and reads 0 dB; in the silence after
+// it the bar falls as the 0.3 s law computed here says, and the hold marker stays at the top for
+// 2 s of samples (96000 at 48 kHz, counted in whole blocks) before it drops to the current peak.
+TEST_F(MetersPanel, AFullScaleSineTopsTheBarThenFallsAndHoldsByTheRules)
+{
+    Build();
+    Block(1.0, 1.0);  // 1 kHz at 48 kHz: every 48th sample is exactly 1
+    adapter->ProcessUpdate();
+    Group::Item* input = ItemOf(KAdapterMeterPanel::Input);
+    EXPECT_NEAR(input->GetBarValue(0), 1.0, 1e-9);
+    EXPECT_NEAR(input->GetHoldValue(0), 1.0, 1e-9);
+    EXPECT_EQ(Readout(KAdapterMeterPanel::Input), "0.00");
+
+    const double c = std::exp(-1.0 / (0.3 * Rate));
+    const double bias = double(1e-15f);
+    double level = 1.0 + bias;
+    const int32_t holdBlocks = (96000 + Frames - 1) / Frames;  // the first block that reaches 2 s
+    for (int32_t b = 1; b <= holdBlocks; ++b)
+    {
+        Block(0.0, 0.0);
+        level = level * std::pow(c, Frames) + bias;
+        if (b % 40 != 0 && b < holdBlocks - 1)
+            continue;
+        adapter->ProcessUpdate();
+        EXPECT_NEAR(input->GetBarValue(0), std::sqrt(std::sqrt(level)), 1e-9) << b;
+        if (b < holdBlocks)
+        {
+            EXPECT_NEAR(input->GetHoldValue(0), 1.0, 1e-9) << b;
+        }
+        else
+        {
+            EXPECT_LT(input->GetHoldValue(0), 1e-6) << b;
+        }
+    }
+    // Two seconds on, the amplitude is about 29 dB down; the readout keeps the maximum.
+    EXPECT_EQ(Readout(KAdapterMeterPanel::Input), "0.00");
+    EXPECT_LT(input->GetBarValue(0), 0.5);
+}
+
 TEST_F(MetersPanel, BlocksWriteTheMetersWithoutAllocating)
 {
     if (!KTestAllocations::Available())

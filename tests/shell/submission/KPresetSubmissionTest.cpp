@@ -481,4 +481,31 @@ TEST_F(PresetSubmission, FailuresShowTheErrorDialogWithTheReason)
     }
 }
 
+// Over https the submission goes only to a server whose certificate a trusted authority signed for
+// the host of the configured address: one issued for another host hears nothing of the user's
+// details, and the error dialog says why.
+TEST_F(PresetSubmission, AServerWhoseCertificateNamesAnotherHostHearsNothing)
+{
+    KTestNet::TLSIdentity elsewhere({"wrong.example"});
+    KTestNet::HTTPServer::Options tls;
+    tls.tls = &elsewhere;
+    server = std::make_unique<KTestNet::HTTPServer>(KTestNet::Respond(200, ""), tls);
+    ASSERT_TRUE(KMakerServer::SetAddress(KString::FromUTF8(server->URL("/"))));
+    KSubmissionOptions options = trusted;
+    options.trustedAuthorityFile = KString::FromUTF8(elsewhere.WriteAuthorityFile(folder.Path()));
+    KPresetSubmissionAuthor author;
+    author.name = KString("Ann");
+    author.email = KString("ann@example.org");
+
+    EXPECT_EQ(Submit(Join({Confirm(author), {Acknowledge()}}), options), KPresetSubmissionResult::Failed);
+    EXPECT_FALSE(dried);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().kind, "message");
+    EXPECT_EQ(seen.back().caption, "Error");
+    EXPECT_EQ(seen.back().text, "The server's certificate does not name the host \"127.0.0.1\".");
+    server->Stop();
+    EXPECT_TRUE(server->Requests().empty());
+    server.reset();
+}
+
 }  // namespace

@@ -406,7 +406,8 @@ void X11System::DestroyTree(Handle window)
     SendMessage(window, WM_DESTROY, 0, 0);
     queue.SetAlive(window, false);
     timers.KillWindow(window);
-    if (capture == window)
+    const bool endsCapture = capture == window;
+    if (endsCapture)
     {
         capture = 0;
         Ungrab();
@@ -417,6 +418,8 @@ void X11System::DestroyTree(Handle window)
         foreground = 0;
     if (tracked == window)
         tracked = 0;
+    if (endsCapture)
+        LeaveAfterCapture();
     if (lastClickWindow == window)
         lastClickWindow = 0;
     if (drag.target == window)

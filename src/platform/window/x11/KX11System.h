@@ -200,6 +200,9 @@ private:
     bool Grab(Handle window);
     void Ungrab();
     void CaptureLost();
+    // A tracked window the pointer is no longer over once the capture (and a button held since a
+    // press on our window) ended gets its leave then.
+    void LeaveAfterCapture();
     void TranslateCrossing(void* event);
     std::u16string ReadName(unsigned long xid) const;
     std::u16string ForeignTitle(unsigned long xid) const;

@@ -20,6 +20,8 @@ namespace KWin
 namespace
 {
 
+bool HeldButtons(unsigned state) { return (state & (Button1Mask | Button2Mask | Button3Mask)) != 0; }
+
 // The buttons and modifiers once the event happened (X gives those from just before it).
 unsigned StateAfter(XEvent& e)
 {
@@ -80,8 +82,12 @@ void X11System::Translate(void* raw)
     case EnterNotify: TranslateCrossing(raw); break;
     case LeaveNotify:
         TranslateCrossing(raw);
-        if (tracked != 0 && e.xcrossing.window == tracked && e.xcrossing.mode == NotifyNormal &&
-            e.xcrossing.detail != NotifyInferior)
+        // While the capture is held, or a button pressed on our window (X's implicit grab) is
+        // still down, the pointer belongs to that window wherever it goes (a drag goes on
+        // outside): the leave waits until both are over (LeaveAfterCapture). The button counts
+        // too because a busy thread reads a whole gesture before the press has taken the capture.
+        if (tracked != 0 && capture == 0 && !(buttonsHeld > 0 && HeldButtons(e.xcrossing.state)) &&
+            e.xcrossing.window == tracked && e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior)
         {
             Queue(tracked, WM_MOUSELEAVE, 0, 0);
             tracked = 0;
@@ -260,6 +266,8 @@ void X11System::TranslateButton(void* raw, bool press)
     {
         buttonsHeld = std::max(buttonsHeld - 1, 0);
         QueueMouse(b.window, ups[button], keys & ~bits[button], b.x_root, b.y_root, b.x, b.y);
+        if (buttonsHeld == 0 || !HeldButtons(eventState))
+            LeaveAfterCapture();
         return;
     }
     ++buttonsHeld;
@@ -402,6 +410,21 @@ void X11System::CaptureLost()
     capture = 0;
     grabbed = false;
     Queue(old, WM_CAPTURECHANGED, 0, 0);
+    LeaveAfterCapture();
+}
+
+void X11System::LeaveAfterCapture()
+{
+    if (tracked == 0 || capture != 0 || !Usable())
+        return;
+    // A button still down after its press on our window keeps the pointer there (see LeaveNotify).
+    if (buttonsHeld > 0 && HeldButtons(translatingInput ? eventState : dispatchingInput ? dispatchState : 0))
+        return;
+    if (WindowFromPoint(GetCursorPos()) != tracked)
+    {
+        Queue(tracked, WM_MOUSELEAVE, 0, 0);
+        tracked = 0;
+    }
 }
 
 void X11System::Ungrab()
@@ -437,6 +460,7 @@ void X11System::ReleaseCapture()
     capture = 0;
     Ungrab();
     SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+    LeaveAfterCapture();
 }
 
 Handle X11System::GetCapture() const { return OnUIThread() ? capture : 0; }

@@ -1,0 +1,408 @@
+// The product's windows through the test host on the built library, through both interfaces, in
+// a host window under a virtual X server with real pointer input (XTEST): the main menu behind
+// the caption's "settings" opens the MIDI settings window, which shows on the screen, learns
+// nothing until its "Learn" is lit, then takes the number and channel of every controller, note
+// and pitch wheel the host sends until "Learn" is off again, and closes with OK; the strip's first
+// button opens the multiparameter editor, which a host state load closes; the menu's update check
+// asks a server on 127.0.0.1 over https (with a test authority) and answers with the information,
+// the question or the error window, which a key closes while the host keeps pumping; "Home" hands
+// the product page to the desktop's opener as one argument. The places come from the product's own
+// classes (KWindowsPlaces).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/KTestCertificates.h"
+#include "common/KTestFiles.h"
+#include "common/KTestHTTPServer.h"
+#include "common/KTestRecordingOpener.h"
+#include "integration/KEditorX11Support.h"
+#include "integration/editor/KEditorHostSupport.h"
+#include "integration/windows/KWindowsPicture.h"
+#include "integration/windows/KWindowsPlaces.h"
+#include "platform/os/KOSEnvironment.h"
+#include "platform/os/KOSFiles.h"
+
+using namespace KProduct;
+using KEditorHost::XInput;
+using KEditorPlaces::Point;
+using KTestHost::EditorOutcome;
+
+namespace
+{
+
+const char* const kMIDISettings = "MIDI settings";
+const char* const kMultiParameter1 = "Multiparameter 1";
+
+// The window is there on the screen: of some size, and painted with more than a few colours (a
+// window that was never painted shows one).
+void ExpectPainted(unsigned long window, const char* what)
+{
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> pixels = KWindowsPicture::Read(window, width, height);
+    ASSERT_FALSE(pixels.empty()) << what << ": its picture could not be read";
+    EXPECT_GE(width, 100) << what;
+    EXPECT_GE(height, 50) << what;
+    const std::set<uint32_t> colours(pixels.begin(), pixels.end());
+    EXPECT_GE(colours.size(), 8u) << what << " shows no painted controls";
+}
+
+// The first element of the name anywhere in the state document (depth first), or null.
+const XmlNode* Element(const XmlNode& node, const std::string& name)
+{
+    if (node.name == name)
+        return &node;
+    for (const XmlNode& child : node.children)
+        if (const XmlNode* found = Element(child, name))
+            return found;
+    return nullptr;
+}
+
+// The source of controller record 0 as the host's state carries it: {channel, number}, with the
+// record's defaults for attributes left out.
+std::pair<std::string, std::string> Source0(PluginHost& host)
+{
+    const XmlNode document = StateDocument(host.saveState());
+    const XmlNode* record = Element(document, "Controller0");
+    if (record == nullptr)
+        return {"0", "1"};
+    const std::string channel = record->value("Channel"), number = record->value("Controller");
+    return {channel == "(missing)" ? "0" : channel, number == "(missing)" ? "1" : number};
+}
+
+class WindowsInHostWindow : public KEditorX11::ServerSuite
+{
+protected:
+    using Pump = std::function<void()>;
+
+    void SetUp() override
+    {
+        ServerSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!XInput::Available())
+            GTEST_SKIP() << "xdotool is not installed";
+        places = KWindowsPlaces::Measured();
+        ASSERT_TRUE(places.measured) << "the windows' places could not be measured";
+        host = Open(kind());
+        host->prepare(44100.0, kFrames);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        ServerSuite::TearDown();
+    }
+
+    // Runs `body` with the editor open in a host window, then closes it.
+    void InHostWindow(const std::function<void(unsigned long window, const Pump& pump)>& body)
+    {
+        const KTestHost::EditorCapture capture =
+            host->captureEditorX11(3, [&](KTestHost::X11HostWindow& window, const Pump& pump) {
+                // A window just opened takes no pointer input at first.
+                PumpFor(pump, 60);
+                body(window.windowId(), pump);
+            });
+        ASSERT_EQ(capture.outcome, EditorOutcome::Captured) << capture.error;
+    }
+    // Pumps as the host does (about 10 ms apart) until the condition holds, for at most 5 s.
+    static bool PumpUntil(const Pump& pump, const std::function<bool()>& condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    static void PumpFor(const Pump& pump, int rounds)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // A click on "settings", then on the menu's row that lies `row` from the pointer.
+    static bool ChooseFromMenu(unsigned long window, const Pump* pump, const KWindowsPlaces::Places& at, Point row)
+    {
+        if (!XInput::Click(window, at.settings.x, at.settings.y))
+            return false;
+        // The menu takes no pointer input at first.
+        if (pump != nullptr)
+            PumpFor(*pump, 70);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        return XInput::Run("mousemove_relative --sync -- " + std::to_string(row.x) + " " + std::to_string(row.y) +
+                           " click 1");
+    }
+    // The shown window of that name, once it shows (pumping meanwhile); 0 when it never did.
+    static unsigned long ShownWindow(const Pump& pump, const std::string& name)
+    {
+        if (!PumpUntil(pump, [&] { return XInput::Shown(name); }))
+            return 0;
+        PumpFor(pump, 60);  // laid out, painted and taking input
+        return XInput::WaitForWindow(name, 2);
+    }
+    // One block with the message in it, then the posted arrival handled.
+    void SendMidi(const Pump& pump, uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        KTestHost::MidiMessage message;
+        message.bytes[0] = status;
+        message.bytes[1] = data1;
+        message.bytes[2] = data2;
+        host->queueMidi(message);
+        std::vector<float> in(kFrames, 0.0f), outL(kFrames), outR(kFrames);
+        const float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {outL.data(), outR.data()};
+        host->process(inputs, outputs, kFrames);
+        PumpFor(pump, 3);
+    }
+    // A modal window runs its own loop inside the host's pump: `steps` run on a thread of the
+    // test while this thread pumps; whatever they leave open is closed with Escape and Return so
+    // that the host's thread comes back.
+    void RunDriven(const Pump& pump, const std::function<void()>& steps, const std::vector<std::string>& windows)
+    {
+        std::atomic<bool> done{false};
+        std::thread driver([&] {
+            steps();
+            for (int i = 0; i < 40; ++i)
+            {
+                bool open = false;
+                for (const std::string& name : windows)
+                    if (XInput::Shown(name))
+                    {
+                        open = true;
+                        if (i % 10 == 9)
+                        {
+                            ADD_FAILURE() << "\"" << name << "\" was still open";
+                            if (const unsigned long w = XInput::WaitForWindow(name, 1))
+                                XInput::Key(w, "Return");
+                        }
+                    }
+                if (!open)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            done = true;
+        });
+        while (!done)
+        {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        driver.join();
+        PumpFor(pump, 3);
+    }
+
+    static constexpr int kFrames = 256;
+    KWindowsPlaces::Places places;
+    std::unique_ptr<PluginHost> host;
+};
+
+INSTANTIATE_TEST_SUITE_P(Product, WindowsInHostWindow, ::testing::Values(PluginKind::Vst2, PluginKind::Vst3),
+                         KindTestName);
+
+// From the menu the window opens with nothing learning: a controller the host sends changes no
+// record. With "Learn" lit on the selected first row, a controller writes its number and channel
+// there, a note 131 ("Velocity (on)") and the pitch wheel 129, each replacing the last; with
+// "Learn" off again nothing changes. VST3 hosts deliver controllers and the pitch wheel through
+// the MIDI-mapping parameters, which carry no channel: those arrive on channel 1.
+TEST_P(WindowsInHostWindow, MidiSettingsFromTheMenuLearnWhatTheHostSendsUntilLearnIsOff)
+{
+    const bool vst3 = kind() == PluginKind::Vst3;
+    const auto before = Source0(*host);
+    InHostWindow([&](unsigned long window, const Pump& pump) {
+        ASSERT_TRUE(ChooseFromMenu(window, &pump, places, places.midiSettingsRow));
+        const unsigned long settings = ShownWindow(pump, kMIDISettings);
+        ASSERT_NE(settings, 0u) << "the MIDI settings window showed";
+        ExpectPainted(settings, kMIDISettings);
+        // The first row enabled by its check box (with its section's "Enable"), so that the
+        // host's state carries it.
+        ASSERT_TRUE(XInput::Click(settings, places.midiEnable.x, places.midiEnable.y));
+        PumpFor(pump, 5);
+        ASSERT_TRUE(XInput::Click(settings, places.midiCheck0.x, places.midiCheck0.y));
+        PumpFor(pump, 5);
+        ASSERT_NE(Element(StateDocument(host->saveState()), "Controller0"), nullptr) << "the first row is enabled";
+        ASSERT_EQ(Source0(*host), before);
+
+        SendMidi(pump, 0xB2, 7, 100);  // controller 7 on channel 3
+        EXPECT_EQ(Source0(*host), before) << "nothing learns when the window opens from the menu";
+
+        ASSERT_TRUE(XInput::Click(settings, places.midiLearn.x, places.midiLearn.y));
+        PumpFor(pump, 5);
+        const struct
+        {
+            uint8_t status, data1, data2;
+            std::pair<std::string, std::string> expected;
+        } steps[] = {
+            {0xB2, 7, 100, {vst3 ? "1" : "3", "7"}},        // a controller: its number and channel
+            {0x94, 60, 100, {"5", "131"}},                  // a note on channel 5: "Velocity (on)"
+            {0xE1, 0x00, 0x50, {vst3 ? "1" : "2", "129"}},  // the pitch wheel on channel 2
+            {0xB0, 10, 64, {"1", "10"}},                    // and again a controller
+        };
+        for (const auto& step : steps)
+        {
+            SendMidi(pump, step.status, step.data1, step.data2);
+            EXPECT_TRUE(PumpUntil(pump, [&] { return Source0(*host) == step.expected; }))
+                << "status " << int(step.status) << ": " << Source0(*host).first << "/" << Source0(*host).second;
+        }
+        ASSERT_TRUE(XInput::Click(settings, places.midiLearn.x, places.midiLearn.y));
+        PumpFor(pump, 5);
+        const auto learned = Source0(*host);
+        SendMidi(pump, 0xB5, 11, 64);
+        PumpFor(pump, 10);
+        EXPECT_EQ(Source0(*host), learned) << "with Learn off nothing is learned";
+
+        ASSERT_TRUE(XInput::Click(settings, places.midiOk.x, places.midiOk.y));
+        EXPECT_TRUE(PumpUntil(pump, [&] { return !XInput::Shown(kMIDISettings); })) << "OK closes the window";
+    });
+    // The learned source stays the instance's, in its state.
+    EXPECT_EQ(Source0(*host), (std::pair<std::string, std::string>{"1", "10"}));
+}
+
+// The strip's first button opens "Multiparameter 1" on the screen; a state the host loads while it
+// is open closes it at the next pump, and the instance goes on working.
+TEST_P(WindowsInHostWindow, TheMultiparameterEditorFromTheStripClosesOnAHostStateLoad)
+{
+    const std::vector<uint8_t> state = host->saveState();
+    InHostWindow([&](unsigned long window, const Pump& pump) {
+        ASSERT_TRUE(XInput::Click(window, places.strip0.x, places.strip0.y));
+        const unsigned long editor = ShownWindow(pump, kMultiParameter1);
+        ASSERT_NE(editor, 0u) << "the multiparameter editor showed";
+        ExpectPainted(editor, kMultiParameter1);
+        ASSERT_TRUE(host->loadState(state));
+        EXPECT_TRUE(PumpUntil(pump, [&] { return !XInput::Shown(kMultiParameter1); }))
+            << "the state load closed the editor";
+        // Opened again after the load, it shows again (a click right after a window went is not
+        // taken at once).
+        PumpFor(pump, 60);
+        ASSERT_TRUE(XInput::Click(window, places.strip0.x, places.strip0.y));
+        EXPECT_NE(ShownWindow(pump, kMultiParameter1), 0u);
+        ASSERT_TRUE(host->loadState(state));
+        EXPECT_TRUE(PumpUntil(pump, [&] { return !XInput::Shown(kMultiParameter1); }));
+    });
+    EXPECT_EQ(StateText(host->saveState()), StateText(state));
+}
+
+// "Home" hands the product page on the configured server to the desktop's opener, as one argument.
+TEST_P(WindowsInHostWindow, HomeOpensTheProductPageAsOneArgument)
+{
+    KTestOpener::RecordingOpener opener;
+    InHostWindow([&](unsigned long window, const Pump& pump) {
+        ASSERT_TRUE(ChooseFromMenu(window, &pump, places, places.homeRow));
+        PumpFor(pump, 20);
+    });
+    EXPECT_EQ(opener.Wait(),
+              (std::vector<std::string>{"1", "[https://kelvane.example/plugins/product.php?id=KOrvanta]"}));
+}
+
+// The update check against the maker's server, played by a https server on 127.0.0.1 whose
+// certificate a test authority signed (trusted through SSL_CERT_FILE, as OpenSSL reads it): the
+// request carries "cmd" = "check" and "product" = "KOrvanta"; the answer decides the window that
+// shows, and a key closes it while the host's thread is held in its loop.
+class UpdateCheckInHostWindow : public WindowsInHostWindow
+{
+protected:
+    void SetUp() override
+    {
+        WindowsInHostWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        authority = std::make_unique<KOS::ScopedEnvironmentVariable>("SSL_CERT_FILE",
+                                                                     identity.WriteAuthorityFile(folder.Path()));
+    }
+    void TearDown() override
+    {
+        authority.reset();
+        WindowsInHostWindow::TearDown();
+        KOS::DeleteFile(ConfigurationFile());
+    }
+    static std::string ConfigurationFile()
+    {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        return std::string(config != nullptr ? config : "") + "/Kelvane/KPluginConfiguration.xml";
+    }
+    // The maker's server at the address (written where the product reads it).
+    static void UseServer(const std::string& address)
+    {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        ASSERT_NE(config, nullptr);
+        KOS::CreateDirectory(std::string(config) + "/Kelvane");
+        std::ofstream(ConfigurationFile(), std::ios::binary)
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configuration Server=\"" << address << "\"/>\n";
+    }
+    // "Check for updates" chosen; true when the window of that name showed (its picture checked)
+    // and was closed with Return.
+    bool CheckShows(const std::string& name)
+    {
+        bool shown = false;
+        InHostWindow([&](unsigned long window, const Pump& pump) {
+            RunDriven(pump,
+                      [&] {
+                          if (!ChooseFromMenu(window, nullptr, places, places.updateRow))
+                              return;
+                          if (const unsigned long answer = XInput::WaitForWindow(name, 10))
+                          {
+                              shown = true;
+                              std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                              ExpectPainted(answer, name.c_str());
+                              XInput::Key(answer, "Return");
+                          }
+                      },
+                      {name, "Information", "Question", "Error"});
+        });
+        return shown;
+    }
+
+    KTestNet::TLSIdentity identity{{"localhost", "127.0.0.1"}};
+    KTestFiles::TestFolder folder;
+    std::unique_ptr<KOS::ScopedEnvironmentVariable> authority;
+};
+
+INSTANTIATE_TEST_SUITE_P(Product, UpdateCheckInHostWindow, ::testing::Values(PluginKind::Vst2, PluginKind::Vst3),
+                         KindTestName);
+
+TEST_P(UpdateCheckInHostWindow, TheServersAnswerDecidesTheWindowThatShows)
+{
+    KTestOpener::RecordingOpener opener;  // a Yes to the question opens nothing real
+    const struct
+    {
+        const char* reply;
+        const char* window;
+    } cases[] = {
+        {"OK\n7.10\n", "Information"},  // "No new updates have been found."
+        {"ok\n7.11\n", "Question"},     // the newer version, offered
+        {"nothing\n", "Information"},   // a first line other than "OK"
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.reply);
+        KTestNet::HTTPServer::Options tls;
+        tls.tls = &identity;
+        KTestNet::HTTPServer server(KTestNet::Respond(200, c.reply), tls);
+        UseServer(server.URL("/"));
+        EXPECT_TRUE(CheckShows(c.window));
+        const std::vector<KTestNet::Request> requests = server.Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].method, "GET");
+        EXPECT_EQ(requests[0].path, "/updatecheck.php");
+        EXPECT_EQ(KTestNet::DecodeForm(requests[0].query),
+                  (KTestNet::FieldList{{"cmd", "check"}, {"product", "KOrvanta"}}));
+    }
+    // A server that refuses the connection: the error window.
+    UseServer("https://127.0.0.1:" + std::to_string(KTestNet::UnusedPort()) + "/");
+    EXPECT_TRUE(CheckShows("Error"));
+}
+
+}  // namespace
