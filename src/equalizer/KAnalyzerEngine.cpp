@@ -722,6 +722,17 @@ void KSpectralAnalyzerAdvancedT<T, N>::OnSonogramEnable(KOnClickParams*)
 }
 
 template <class T, int N>
+void KSpectralAnalyzerAdvancedT<T, N>::PostSettingsRefresh()
+{
+    if (settingsRefreshPending.exchange(true))
+        return;
+    KOnNotifyParams record;
+    // Nobody to run it (no event processor): no window shows the settings either.
+    if (!settingsRefreshEvent.Post(record))
+        settingsRefreshPending.store(false);
+}
+
+template <class T, int N>
 void KSpectralAnalyzerAdvancedT<T, N>::SetSettingsWindowOpener(SettingsWindowOpener opener)
 {
     settingsWindowOpener = opener;

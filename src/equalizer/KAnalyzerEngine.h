@@ -299,6 +299,15 @@ public:
     // Reconfigure calls since construction, without (0) and with (1) rebuild.
     int64_t reconfigureCount[2] = {};
 
+    // ---- the settings window's refresh
+    // [any thread, analyser lock not held] A load rewrote the settings: an open settings window
+    // takes its shown copy again on the user-interface thread. Posts coalesce until the window's
+    // handler (bound to settingsRefreshEvent) runs and clears settingsRefreshPending.
+    void PostSettingsRefresh();
+    KEvent<KOnNotifyParams> settingsRefreshEvent;
+    std::atomic<bool> settingsRefreshPending{false};
+    // ---- end of the settings window's refresh
+
     // ---- toolbar
     // [user-interface] The analyser's buttons into a side layout of parent, in this order:
     // "Analyzer", "Fill", "Sonogram", "Settings" (full: the settings window in full mode),

@@ -461,6 +461,7 @@ bool KEqualizerAudioEffectPlugin::LoadSettings(KXMLItem* element)
     // Outside the plug-in lock, and never here: the controls belong to the user-interface thread,
     // whose handlers hold the editor's lock while they take the plug-in lock.
     PostBandRefresh();
+    analyzer.PostSettingsRefresh();
     return false;
 }
 

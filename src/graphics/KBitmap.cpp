@@ -8,6 +8,7 @@
 
 #include "core/KException.h"
 #include "platform/window/KSysBitmap.h"
+#include "platform/window/KSysIcon.h"
 
 KBaseBitmap::~KBaseBitmap() = default;
 
@@ -368,6 +369,25 @@ bool KBitmap::ReadFromSystemBitmap(const KSysBitmap& system)
     }
     if (!anyAlpha)
         SetAlpha(255);
+    return true;
+}
+
+bool KBitmap::LoadFromIcon(const KSysIcon* icon)
+{
+    ReleaseStorage();
+    if (icon == nullptr || icon->color == nullptr || !ReadFromSystemBitmap(*icon->color))
+        return false;
+    const KSysBitmap* mask = icon->mask;
+    if (mask == nullptr || mask->GetBitsPerPixel() != 8 || mask->GetBits() == nullptr || mask->GetWidth() != width ||
+        mask->GetHeight() != height || mask->GetStride() < width)
+        return true;
+    for (int32_t y = 0; y < height; ++y)
+    {
+        const auto* row = static_cast<const uint8_t*>(mask->GetBits()) + int64_t(y) * mask->GetStride();
+        for (int32_t x = 0; x < width; ++x)
+            if (row[x] != 0)
+                At(x, y) &= 0x00FFFFFFu;
+    }
     return true;
 }
 

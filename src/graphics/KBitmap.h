@@ -22,6 +22,7 @@ class KResource;
 class KStream;
 class KString;
 class KSysBitmap;
+struct KSysIcon;
 struct KTextLineLayout;
 
 class KBaseBitmap : public KObject
@@ -117,6 +118,10 @@ public:
     // alpha byte is 0 they become 255. False (and empty) when it is not a readable 32-bit surface.
     bool ReadFromSystemBitmap(const KSysBitmap& system);
     bool LoadFromSystemBitmap(const KSysBitmap& system) { return ReadFromSystemBitmap(system); }
+    // The colour surface of an icon, with the pixels its mask marks made fully transparent. False
+    // (and empty) without an icon or a readable colour surface; a mask that is missing or of
+    // another size leaves the colours' own alpha.
+    bool LoadFromIcon(const KSysIcon* icon);
 
     // ---- access
     bool IsIndexed() const { return indexed; }

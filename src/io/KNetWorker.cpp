@@ -1,5 +1,7 @@
 #include "io/KNetWorker.h"
 
+#include "platform/net/KNetTLS.h"
+
 KNetWorker::~KNetWorker() { Stop(); }
 
 KException KNetWorker::CancelledError()
@@ -63,5 +65,8 @@ void KNetWorker::Loop()
         {
             // A job reports through its own channel; nothing may leave the thread.
         }
+        // The thread may outlive the TLS library's clean-up at process end: it keeps nothing of
+        // the library between jobs.
+        KNet::ReleaseThreadTLSState();
     }
 }

@@ -1,8 +1,12 @@
 // KAnalyzerSettingsWindow: the modal "Analyzer settings" window over the equalizer's spectrum
-// analyser. Every control is bound to the analyser's own setting field, so each change is live;
-// after a change the window asks the analyser for what that setting needs (a reconfigure with or
-// without new channel states, the display options, the smoothing or the time resolution). "OK"
-// and "Cancel" only close it. Basic mode leaves out Enable, Averaging and Smoothness.
+// analyser. The controls show and edit a copy of the analyser's settings that the window takes
+// under the analyser's lock (a host's state load rewrites the settings on its own thread while the
+// controls paint); each edit goes into the analyser at once, under the lock, so every change is
+// live, and then the window asks the analyser for what that setting needs (a reconfigure with or
+// without new channel states, the display options, the smoothing or the time resolution). A load
+// posts a refresh that takes the copy again. "OK" and "Cancel" only close it. Basic mode leaves
+// out Enable, Averaging and Smoothness. The prefilter curve stays the analyser's, guarded by its
+// lock in the envelope graph.
 //
 // It lives beside the preset managers (the analyser's layer may not reach them) and reaches the
 // analyser's toolbar through KSpectralAnalyzerAdvanced::SetSettingsWindowOpener (Install).
@@ -10,6 +14,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "core/KEvent.h"
 #include "equalizer/KAnalyzerEngine.h"
@@ -48,7 +54,8 @@ public:
     };
 
     // [user-interface] Builds the window with the id over the analyser (which must outlive it);
-    // full: every control. Not shown yet.
+    // full: every control. The analyser's settings are brought into the controls' ranges first.
+    // Not shown yet.
     KAnalyzerSettingsWindow(const KString& id, KSpectralAnalyzerAdvanced& analyzer, bool full);
     // [user-interface] The controls go before the preset managers, the graph and the axis.
     ~KAnalyzerSettingsWindow() override;
@@ -74,6 +81,14 @@ public:
     void OnColorsChange(KOnNotifyParams* params);
     // [user-interface] A prefilter point moved: the compensation follows, the averages go on.
     void OnPrefilterChange(KOnNotifyParams* params);
+    // [user-interface] Posted after a load rewrote the analyser's settings: RefreshShownSettings.
+    void OnSettingsRefresh(KOnNotifyParams* params);
+
+    // [user-interface] The copy of the analyser's settings the controls show and edit.
+    const KAnalyzerSettings& GetShownSettings() const { return shown; }
+    // [user-interface] The shown copy (and the sonogram colours) taken from the analyser again
+    // under its lock; every control and panel shows it.
+    void RefreshShownSettings();
 
     bool IsFull() const { return full; }
     KSpectralAnalyzerAdvanced& GetAnalyzer() { return *analyzer; }
@@ -99,22 +114,47 @@ public:
     KControl* GetPrefilterPage() const { return prefilterPage; }
 
 private:
+    // Where a control's field lies in the shown copy; the analyser's settings hold it at the same
+    // place. offset -1: the control edits no field of its own.
+    struct ShownField
+    {
+        int32_t offset = -1;
+        int32_t size = 0;
+    };
+    template <class F>
+    ShownField Field(F& member) const
+    {
+        static_assert(std::is_trivially_copyable_v<F>, "a shown field is copied byte for byte");
+        return {static_cast<int32_t>(reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&shown)),
+                static_cast<int32_t>(sizeof(F))};
+    }
+    // [user-interface] Every shown field from the analyser (its lock held by the caller).
+    void CopyShownFromAnalyzer();
+    // [user-interface] The field the control edited from the shown copy into the analyser, under
+    // its lock; the analyser's other fields keep what another thread wrote meanwhile.
+    void CommitShownField(ShownField field);
+
     void Build();
     void BuildTopRow();
     void BuildBasicPanel(KControl* page, int32_t kind);
     void BuildAppearancePanel(KControl* page);
     void BuildSonogramPanel(KControl* page);
     void BuildPrefilterPage(KControl* page);
-    KControl* AddProcessorPanel(const KString& name, bool first, KAnalyzerCurveSettings& curve, uint8_t* enabled);
-    // A value control of the kind, labelled, with its help and action.
+    KControl* AddProcessorPanel(const KString& name, bool first, KAnalyzerCurveSettings& curve, uint8_t& enabled);
+    // A value control of the kind, labelled, over the shown field, with its help and action.
     KControl* AddValue(KControl* owner, int32_t kind, const char* label, const char* id, KValue* value, Action action,
-                       const char* help);
-    void Tag(KControl* control, Action action);
+                       ShownField field, const char* help);
+    // The control's action and the shown field it edits; a control with a field is refreshed.
+    void Tag(KControl* control, Action action, ShownField field = ShownField{-1, 0});
     void Run(Action action);
     double Rate() const { return analyzer->InputRate(); }
 
     KSpectralAnalyzerAdvanced* analyzer;
     bool full;
+    // What the controls show; only the fields of CopyShownFromAnalyzer are meaningful.
+    KAnalyzerSettings shown;
+    // The controls bound to shown fields, shown again after a refresh.
+    std::vector<KControl*> shownControls;
     KDialogButtons dialogButtons;
     KLayoutGrid* topGrid = nullptr;
     KControl* panels[KAnalyzerSettings::KindCount + 1] = {};

@@ -25,7 +25,16 @@ bool OnUserInterfaceThread()
     auto* system = dynamic_cast<KWindowSystemMSWindows*>(KGetControlServices().GetWindowSystem());
     return system != nullptr && system->IsUserInterfaceThread();
 }
+
+// The number of RebuildDeferral scopes alive on this thread.
+thread_local int32_t rebuildDeferrals = 0;
 }  // namespace
+
+KAdapterMultiParameter::RebuildDeferral::RebuildDeferral() { ++rebuildDeferrals; }
+
+KAdapterMultiParameter::RebuildDeferral::~RebuildDeferral() { --rebuildDeferrals; }
+
+bool KAdapterMultiParameter::RebuildDeferral::IsActive() { return rebuildDeferrals > 0; }
 
 KAdapterMultiParameter::KAdapterMultiParameter(KAudioEffectPluginToAudioPluginAdapter& adapter,
                                                KMultiParameterHost* host, int32_t index)
@@ -50,9 +59,10 @@ void KAdapterMultiParameter::CloseEditor() { adapter_.CloseMultiParameterEditor(
 
 void KAdapterMultiParameter::OnTargetsRebuilt()
 {
-    if (OnUserInterfaceThread() && adapter_.DeferMultiParameterPanel())
+    const bool here = OnUserInterfaceThread();
+    if (here && adapter_.DeferMultiParameterPanel())
         return;
-    if (OnUserInterfaceThread())
+    if (here && !RebuildDeferral::IsActive())
         adapter_.BuildMultiParameterPanel();
     else
         rebuildEvent_.Post(KOnNotifyParams{});

@@ -39,9 +39,24 @@ public:
     // [user-interface] The adapter's CloseMultiParameterEditor for this multiparameter.
     void CloseEditor() override;
     // [any thread] The adapter's BuildMultiParameterPanel: at once on the user-interface thread;
-    // from any other thread (a state load of the host) it is posted there, so no control is
-    // touched off that thread.
+    // from any other thread (a state load of the host), and while a RebuildDeferral lives on this
+    // thread, it is posted there, so no control is touched off that thread nor under the
+    // plug-in's locks.
     void OnTargetsRebuilt() override;
+
+    // [user-interface] For its scope the strip is not rebuilt at once but posted. Declared before
+    // the plug-in's locks are taken around a load of multiparameters: the strip's controls take the
+    // window's locks, which every paint takes before the plug-in's.
+    class RebuildDeferral
+    {
+    public:
+        RebuildDeferral();
+        ~RebuildDeferral();
+        RebuildDeferral(const RebuildDeferral&) = delete;
+        RebuildDeferral& operator=(const RebuildDeferral&) = delete;
+        // Whether one lives on this thread.
+        static bool IsActive();
+    };
 
     // [user-interface] The items from "Attach MIDI controller" on: the separator and the four
     // "Reorder" items, the one of this multiparameter's own position disabled.

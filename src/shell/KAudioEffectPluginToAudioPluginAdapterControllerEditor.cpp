@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "core/KException.h"
@@ -115,18 +116,22 @@ KContentDataRef Label(const char* text) { return KContentDataRef(Tr(text), KCont
 
 KContentDataRef RowContent(const KString& text) { return KContentDataRef(text, KContentDataRef::ValueDisplayWord); }
 
-uint8_t* SwitchByte(bool& flag)
-{
-    static_assert(sizeof(bool) == sizeof(uint8_t), "the switch byte binds the flag");
-    return reinterpret_cast<uint8_t*>(&flag);
-}
-
-// The check bits of a row come from the record, the others are the row's own.
+// The check bits of a row come from the shown copy of its record, the others are the row's own.
 uint8_t WithCheck(uint8_t own, bool enabled)
 {
     return static_cast<uint8_t>((own & ~KListBoxItemBaseWithFeatures::ItemCheckMask) | (enabled ? 1 : 0));
 }
 bool CheckedIn(uint8_t flags) { return (flags & KListBoxItemBaseWithFeatures::ItemCheckMask) != 0; }
+
+// A row's check box toggled: the shown switch, committed at once.
+void CheckRow(Editor& window, uint8_t& shownEnabled, uint8_t flags)
+{
+    const uint8_t enabled = CheckedIn(flags) ? 1 : 0;
+    if (shownEnabled == enabled)
+        return;
+    shownEnabled = enabled;
+    window.CommitShown();
+}
 
 template <class V, class T>
 void Bind(V* value, T& field)
@@ -153,31 +158,31 @@ KControl* FindChild(KControl* parent, const char* id)
 
 uint8_t Editor::ControllerListBoxItem::GetFlags() const
 {
-    return WithCheck(flags, tables->controllers[index].IsEnabled());
+    return WithCheck(flags, window->shown.controllers[index].enabled != 0);
 }
 
 void Editor::ControllerListBoxItem::SetFlags(uint8_t value)
 {
     flags = WithCheck(value, false);
-    tables->controllers[index].SetEnabled(CheckedIn(value));
+    CheckRow(*window, window->shown.controllers[index].enabled, value);
 }
 
-KString Editor::ControllerListBoxItem::GetText() const { return tables->controllers[index].ParameterName; }
+KString Editor::ControllerListBoxItem::GetText() const { return window->shown.controllers[index].ParameterName; }
 
 KContentDataRef Editor::ControllerListBoxItem::GetContent(KControl*, uint32_t) const { return RowContent(GetText()); }
 
 uint8_t Editor::NoteControllerListBoxItem::GetFlags() const
 {
-    return WithCheck(flags, tables->noteControllers[index].IsEnabled());
+    return WithCheck(flags, window->shown.notes[index].enabled != 0);
 }
 
 void Editor::NoteControllerListBoxItem::SetFlags(uint8_t value)
 {
     flags = WithCheck(value, false);
-    tables->noteControllers[index].SetEnabled(CheckedIn(value));
+    CheckRow(*window, window->shown.notes[index].enabled, value);
 }
 
-KString Editor::NoteControllerListBoxItem::GetText() const { return tables->noteControllers[index].ParameterName; }
+KString Editor::NoteControllerListBoxItem::GetText() const { return window->shown.notes[index].ParameterName; }
 
 KContentDataRef Editor::NoteControllerListBoxItem::GetContent(KControl*, uint32_t) const
 {
@@ -227,6 +232,18 @@ Editor::ControllerEditor(Adapter& owner, KMIDIControllers& midi, int32_t row, bo
     for (int32_t n = 0; n < ControllerNameCount; ++n)
         controllerNames.AppendCopy(ControllerName(n));
 
+    {
+        KScopedLock lock(tables.GetLock());
+        // Rows without a name show their parameter's.
+        for (KController& c : tables.controllers)
+            if (c.ParameterName.IsEmpty())
+                c.ParameterName = adapter.GetParameterID(c.parameterIndex);
+        for (KNoteController& n : tables.noteControllers)
+            if (n.ParameterName.IsEmpty())
+                n.ParameterName = adapter.GetParameterID(n.parameterIndex);
+    }
+    TakeShown();
+
     BuildControllers();
     BuildNotes();
     BuildTrigger();
@@ -241,7 +258,6 @@ Editor::ControllerEditor(Adapter& owner, KMIDIControllers& midi, int32_t row, bo
     UpdateSections();
     Actualise();
     FitToContent(MinimalClientWidth);
-    shownDigest = RecordsDigest();
 }
 
 Editor::~ControllerEditor()
@@ -256,13 +272,13 @@ Editor::~ControllerEditor()
     valueControls.Clear();
 }
 
-KPanel* Editor::AddSection(const char* id, const char* caption, const char* help, bool& enabled)
+KPanel* Editor::AddSection(const char* id, const char* caption, const char* help, uint8_t* enabled)
 {
     auto* panel = new KPanel(this, KString::FromLiteral(id), true);
     panel->SetCaption(Tr(caption), SectionCaptionType);
     panel->SetHelp(Tr(help));
     (new KLayoutTop(this))->AddControl(panel);
-    auto* enable = new KCaptionButton(KString("Enable"), Label("Enable"), true, SwitchByte(enabled));
+    auto* enable = new KCaptionButton(KString("Enable"), Label("Enable"), true, enabled);
     enable->OnClick().AddHandler(this, &Editor::OnEnable);
     panel->AddCaptionButton(enable);
     return panel;
@@ -293,6 +309,7 @@ KTracker* Editor::AddTracker(KControl* owner, const char* label, const char* id,
 {
     auto* tracker = new KTracker(owner, KString::FromLiteral(id), value, true, nullptr, false);
     tracker->SetHelp(Tr(help));
+    tracker->OnNotify().AddHandler(this, &Editor::OnValueChanged);
     owner->AddLabel(Label(label), tracker);
     valueControls.Add(tracker);
     return tracker;
@@ -302,6 +319,7 @@ KSwitcher* Editor::AddSwitcher(KControl* owner, const char* label, const char* i
 {
     auto* switcher = new KSwitcher(owner, KString::FromLiteral(id), value, true);
     switcher->SetHelp(Tr(help));
+    switcher->OnNotify().AddHandler(this, &Editor::OnValueChanged);
     owner->AddLabel(Label(label), switcher);
     valueControls.Add(switcher);
     return switcher;
@@ -311,19 +329,14 @@ void Editor::BuildControllers()
 {
     controllersPanel =
         AddSection("Controllers", "Controllers",
-                   "<name>Controllers panel</name> contains settings of MIDI controllers.", tables.controllersEnabled);
+                   "<name>Controllers panel</name> contains settings of MIDI controllers.", &shown.controllersEnabled);
     controllerList = new ControllerList(controllersPanel, KString("Controllers"));
     controllerList->SetMinimalClientSize(ListMinimalWidth, 0);
     controllerList->SetOwnsItemsFlag(true);
     controllerList->SetItemChecksFlag(true);
     (new KLayoutLeft(controllersPanel))->AddControl(controllerList);
     for (int32_t i = 0; i < Rows; ++i)
-    {
-        KController& c = tables.controllers[i];
-        if (c.ParameterName.IsEmpty())
-            c.ParameterName = adapter.GetParameterID(c.parameterIndex);
-        controllerList->AddItem(new ControllerListBoxItem(tables, i));
-    }
+        controllerList->AddItem(new ControllerListBoxItem(*this, i));
     controllerList->SelectItem(0, false);
     controllerList->OnSelectionChange().AddHandler(this, &Editor::OnControllerSelected);
 
@@ -332,7 +345,7 @@ void Editor::BuildControllers()
     parameterButton->OnButtonClick().AddHandler(this, &Editor::OnParameterClick);
     (new KLayoutTop(controllersPanel))->AddControl(parameterButton);
 
-    KController& first = tables.controllers[0];
+    ShownController& first = shown.controllers[0];
     KPanel* midi = AddMIDIPanel(controllersPanel, learnButton);
     channelValue = new KValueNameList(KValueVariable<int>(first.channel), ChannelNames, ChannelCount);
     AddSwitcher(midi, "Channel", "Channel", channelValue, ChannelHelp);
@@ -342,7 +355,7 @@ void Editor::BuildControllers()
     auto* values = new KPanel(controllersPanel, KString("Values"), true);
     values->SetCaption(Tr("Values"), PanelCaptionType);
     (new KLayoutTop(controllersPanel))->AddControl(values);
-    valueValue = new KValuePercents(KValueVariable<double>(first.Value.floatValue.current), 0.0, 1.0);
+    valueValue = new KValuePercents(KValueVariable<double>(first.value), 0.0, 1.0);
     valueValue->defaultValue = 0.0;
     valueValue->SetTextHook(&Editor::ConvertText);
     valueValue->objectSlot.object = new ParameterTag(adapter, *this, false);
@@ -350,21 +363,22 @@ void Editor::BuildControllers()
     AddTracker(values, "Value", "Value", valueValue,
                "<name>Value</name> defines center value (or minimum in case <reference>interval mode</reference> is "
                "used).");
-    maxValueValue = new KValuePercents(KValueVariable<double>(first.MaxValue.floatValue.current), 0.0, 1.0);
+    maxValueValue = new KValuePercents(KValueVariable<double>(first.maxValue), 0.0, 1.0);
     maxValueValue->defaultValue = 1.0;
     maxValueValue->SetTextHook(&Editor::ConvertText);
     maxValueValue->objectSlot.object = new ParameterTag(adapter, *this, false);
     maxValueValue->objectSlot.mode = KOwnedObjectSlot::Owned;
     AddTracker(values, "Max value", "MaxValue", maxValueValue,
                "<name>Max value</name> defines maximum value in case <reference>interval mode</reference> is used.");
-    depthValue = new KValuePercents(KValueVariable<double>(first.Range.floatValue.current), 0.0, 1.0);
+    depthValue = new KValuePercents(KValueVariable<double>(first.range), 0.0, 1.0);
     depthValue->defaultValue = 1.0;
     AddTracker(values, "Depth", "Depth", depthValue,
                "<name>Depth</name> defines the value range, size of the interval from which the values are used.");
     rangeModeValue = new KValueEnum<KEnumTag::RangeMode>(KValueVariable<int>(first.rangeMode));
     rangeModeValue->defaultIndex = KRangeInterval;
     AddSwitcher(values, "Range mode", "Range mode", rangeModeValue, RangeModeHelp);
-    invertBox = new KCheckBox(values, KString("Invert"), Label("Invert"), 0, &first.Invert.boolValue.current, false);
+    invertBox = new KCheckBox(values, KString("Invert"), Label("Invert"), 0, &first.invert, false);
+    invertBox->OnNotify().AddHandler(this, &Editor::OnValueChanged);
     invertBox->SetHelp(
         Tr("<name>Invert</name> checkbox inverts the controller shape, so minimum becomes maximum etc."));
     (new KLayoutTop(values))->AddControl(invertBox);
@@ -376,19 +390,14 @@ void Editor::BuildNotes()
     notesPanel = AddSection("Notes", "Notes",
                             "<name>Notes panel</name> contains settings of MIDI note controllers, thus if you want to "
                             "control parameters using MIDI keys.",
-                            tables.noteControllersEnabled);
+                            &shown.noteControllersEnabled);
     noteList = new NoteControllerList(notesPanel, KString("NoteControllers"));
     noteList->SetMinimalClientSize(ListMinimalWidth, 0);
     noteList->SetOwnsItemsFlag(true);
     noteList->SetItemChecksFlag(true);
     (new KLayoutLeft(notesPanel))->AddControl(noteList);
     for (int32_t i = 0; i < Rows; ++i)
-    {
-        KNoteController& n = tables.noteControllers[i];
-        if (n.ParameterName.IsEmpty())
-            n.ParameterName = adapter.GetParameterID(n.parameterIndex);
-        noteList->AddItem(new NoteControllerListBoxItem(tables, i));
-    }
+        noteList->AddItem(new NoteControllerListBoxItem(*this, i));
     noteList->SelectItem(0, false);
     noteList->OnSelectionChange().AddHandler(this, &Editor::OnNoteSelected);
 
@@ -397,7 +406,7 @@ void Editor::BuildNotes()
     noteParameterButton->OnButtonClick().AddHandler(this, &Editor::OnNoteParameterClick);
     (new KLayoutTop(notesPanel))->AddControl(noteParameterButton);
 
-    KNoteController& first = tables.noteControllers[0];
+    ShownNoteController& first = shown.notes[0];
     KPanel* midi = AddMIDIPanel(notesPanel, noteLearnButton);
     noteChannelValue = new KValueNameList(KValueVariable<int>(first.channel), ChannelNames, ChannelCount);
     AddSwitcher(midi, "Channel", "Channel", noteChannelValue, ChannelHelp);
@@ -412,14 +421,14 @@ void Editor::BuildNotes()
     noteModeValue = new KValueEnum<KEnumTag::NoteControllerMode>(KValueVariable<int>(first.mode));
     noteModeValue->defaultIndex = KNoteLogarithmic;
     AddSwitcher(values, "Mode", "Mode", noteModeValue, ModeHelp);
-    minValueValue = new KValuePercents(KValueVariable<double>(first.Value.floatValue.current), 0.0, 1.0);
+    minValueValue = new KValuePercents(KValueVariable<double>(first.value), 0.0, 1.0);
     minValueValue->defaultValue = 0.0;
     minValueValue->SetTextHook(&Editor::ConvertText);
     minValueValue->objectSlot.object = new ParameterTag(adapter, *this, true);
     minValueValue->objectSlot.mode = KOwnedObjectSlot::Owned;
     AddTracker(values, "Min value", "MinValue", minValueValue,
                "<name>Min value</name> defines minimum value for the target parameter.");
-    noteMaxValueValue = new KValuePercents(KValueVariable<double>(first.MaxValue.floatValue.current), 0.0, 1.0);
+    noteMaxValueValue = new KValuePercents(KValueVariable<double>(first.maxValue), 0.0, 1.0);
     noteMaxValueValue->defaultValue = 1.0;
     noteMaxValueValue->SetTextHook(&Editor::ConvertText);
     noteMaxValueValue->objectSlot.object = new ParameterTag(adapter, *this, true);
@@ -430,21 +439,19 @@ void Editor::BuildNotes()
 
 void Editor::BuildTrigger()
 {
-    Adapter::PresetTriggerController& trigger = adapter.presetTrigger;
     triggerPanel = AddSection("PresetSwitchTrigger", "Preset switch trigger",
                               "<name>Preset switch trigger panel</name> lets you select a MIDI controller, which will "
                               "switch presets. It provides the same action as clicking the arrows next to the main "
                               "preset button. When the controller value gets below 33%, previous preset is loaded. "
                               "When the controller value gets above 66%, next preset is loaded.",
-                              trigger.enabled);
+                              &shown.triggerEnabled);
     AddLearnButton(triggerPanel, &triggerLearn);
-    trigger.channel = std::clamp(trigger.channel, 0, ChannelCount - 1);
-    trigger.controller = std::clamp(trigger.controller, 0, ControllerNameCount - 1);
     AddSwitcher(triggerPanel, "Channel", "Channel",
-                new KValueNameList(KValueVariable<int>(trigger.channel), ChannelNames, ChannelCount), ChannelHelp);
-    AddSwitcher(triggerPanel, "Controller", "Controller",
-                new KValueStringList(KValueVariable<int>(trigger.controller), controllerNames, ControllerNameCount),
-                ControllerHelp);
+                new KValueNameList(KValueVariable<int>(shown.triggerChannel), ChannelNames, ChannelCount), ChannelHelp);
+    AddSwitcher(
+        triggerPanel, "Controller", "Controller",
+        new KValueStringList(KValueVariable<int>(shown.triggerController), controllerNames, ControllerNameCount),
+        ControllerHelp);
 }
 
 // ---------------------------------------------------------------- binding
@@ -471,25 +478,25 @@ void Editor::Actualise()
     if (controllerList == nullptr || noteList == nullptr)
         return;
     const int32_t r = GetSelectedRow();
-    KController& c = tables.controllers[r];
+    ShownController& c = shown.controllers[r];
     parameterButton->SetContent(RowContent(c.ParameterName));
     Bind(channelValue, c.channel);
     Bind(controllerValue, c.controller);
-    Bind(valueValue, c.Value.floatValue.current);
-    Bind(maxValueValue, c.MaxValue.floatValue.current);
-    Bind(depthValue, c.Range.floatValue.current);
+    Bind(valueValue, c.value);
+    Bind(maxValueValue, c.maxValue);
+    Bind(depthValue, c.range);
     Bind(rangeModeValue, c.rangeMode);
-    invertBox->BindState(0, &c.Invert.boolValue.current, false);
+    invertBox->BindState(0, &c.invert, false);
     learnButton->BindSwitched(&learnFlags[r], 1, false);
 
     const int32_t n = GetSelectedNoteRow();
-    KNoteController& note = tables.noteControllers[n];
+    ShownNoteController& note = shown.notes[n];
     noteParameterButton->SetContent(RowContent(note.ParameterName));
     Bind(noteChannelValue, note.channel);
     Bind(noteValue, note.note);
     Bind(noteModeValue, note.mode);
-    Bind(minValueValue, note.Value.floatValue.current);
-    Bind(noteMaxValueValue, note.MaxValue.floatValue.current);
+    Bind(minValueValue, note.value);
+    Bind(noteMaxValueValue, note.maxValue);
     noteLearnButton->BindSwitched(&noteLearnFlags[n], 1, false);
 
     for (KControl* control : valueControls)
@@ -529,7 +536,7 @@ void Editor::KeepCaptionButtonsUsable()
 
 void Editor::UpdateSections()
 {
-    const bool on[3] = {tables.controllersEnabled, tables.noteControllersEnabled, adapter.presetTrigger.enabled};
+    const bool on[3] = {shown.controllersEnabled != 0, shown.noteControllersEnabled != 0, shown.triggerEnabled != 0};
     KPanel* const sections[3] = {controllersPanel, notesPanel, triggerPanel};
     for (int32_t i = 0; i < 3; ++i)
     {
@@ -556,11 +563,7 @@ KString& Editor::ConvertText(KString& result, KValue* value, const KString& text
     if (tag != nullptr)
     {
         row = tag->noteSide ? tag->window.GetSelectedNoteRow() : tag->window.GetSelectedRow();
-        index = tag->noteSide ? tag->window.tables.noteControllers[row].parameterIndex
-                              : tag->window.tables.controllers[row].parameterIndex;
-        // A record whose parameter is gone has no units to show: plain percentages then.
-        if (index >= 0 && tag->adapter.FindAutomationAdapter(index) == nullptr)
-            index = -1;
+        index = tag->window.TargetOf(row, tag->noteSide);
     }
     if (text.IsEmpty())
     {
@@ -578,6 +581,8 @@ KString& Editor::ConvertText(KString& result, KValue* value, const KString& text
     if (index < 0)
     {
         number->KValuePercents::ParseValue(text);
+        if (tag != nullptr)
+            tag->window.CommitShown();
         return result;
     }
     const double parsed = tag->adapter.ParseParameterValueName(index, text);
@@ -586,6 +591,7 @@ KString& Editor::ConvertText(KString& result, KValue* value, const KString& text
         number->SetValue(std::clamp(parsed, 0.0, 1.0));
         // As the parse ends (onto the value's grid), so that the value kept is the one shown.
         number->Validate();
+        tag->window.CommitShown();
         tag->typedText = text;
         tag->typedValue = number->GetValue();
         tag->typedRow = row;
@@ -594,94 +600,153 @@ KString& Editor::ConvertText(KString& result, KValue* value, const KString& text
     return result;
 }
 
-// ---------------------------------------------------------------- following the records
+int32_t Editor::TargetOf(int32_t row, bool noteSide)
+{
+    row = ClampRow(row);
+    int32_t index = noteSide ? shown.notes[row].parameterIndex : shown.controllers[row].parameterIndex;
+    // A painting window never waits for a host's load: the copy's target serves meanwhile.
+    if (tables.GetLock().try_lock())
+    {
+        KScopedLock lock(tables.GetLock(), KScopedLock::Adopt);
+        index = noteSide ? tables.noteControllers[row].parameterIndex : tables.controllers[row].parameterIndex;
+    }
+    // A record whose parameter is gone has no units to show: plain percentages then.
+    if (index >= 0 && adapter.FindAutomationAdapter(index) == nullptr)
+        index = -1;
+    return index;
+}
 
-namespace
-{
-// FNV-1a over the bytes of each field.
-struct Digest
-{
-    uint64_t value = 1469598103934665603ull;
-    void Bytes(const void* data, size_t size)
-    {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i)
-            value = (value ^ bytes[i]) * 1099511628211ull;
-    }
-    template <class T>
-    void Add(const T& field)
-    {
-        Bytes(&field, sizeof field);
-    }
-    void Add(const KString& text)
-    {
-        const int32_t length = text.Length();
-        Add(length);
-        for (int32_t i = 0; i < length; ++i)
-            Add(text[i]);
-    }
-};
-}  // namespace
+// ---------------------------------------------------------------- the shown copy
 
-uint64_t Editor::RecordsDigest() const
+void Editor::ReadRecords(Shown& into) const
 {
-    Digest digest;
-    for (const KController& c : tables.controllers)
+    for (int32_t i = 0; i < Rows; ++i)
     {
-        digest.Add(c.IsEnabled());
-        digest.Add(c.ParameterName);
-        digest.Add(c.parameterIndex);
-        digest.Add(c.Value.floatValue.current);
-        digest.Add(c.MaxValue.floatValue.current);
-        digest.Add(c.Range.floatValue.current);
-        digest.Add(c.rangeMode);
-        digest.Add(c.IsInverted());
-        digest.Add(c.channel);
-        digest.Add(c.controller);
+        const KController& c = tables.controllers[i];
+        ShownController& to = into.controllers[i];
+        to.enabled = c.IsEnabled() ? 1 : 0;
+        to.parameterIndex = c.parameterIndex;
+        to.ParameterName = c.ParameterName;
+        to.value = c.Value.floatValue.current;
+        to.maxValue = c.MaxValue.floatValue.current;
+        to.range = c.Range.floatValue.current;
+        to.rangeMode = c.rangeMode;
+        to.invert = c.IsInverted() ? 1 : 0;
+        to.channel = c.channel;
+        to.controller = c.controller;
+
+        const KNoteController& n = tables.noteControllers[i];
+        ShownNoteController& note = into.notes[i];
+        note.enabled = n.IsEnabled() ? 1 : 0;
+        note.value = n.Value.floatValue.current;
+        note.maxValue = n.MaxValue.floatValue.current;
+        note.parameterIndex = n.parameterIndex;
+        note.ParameterName = n.ParameterName;
+        note.mode = n.mode;
+        note.channel = n.channel;
+        note.note = n.note;
     }
-    for (const KNoteController& n : tables.noteControllers)
+    into.controllersEnabled = tables.controllersEnabled ? 1 : 0;
+    into.noteControllersEnabled = tables.noteControllersEnabled ? 1 : 0;
+    const Adapter::PresetTriggerController& trigger = adapter.presetTrigger;
+    into.triggerEnabled = trigger.enabled ? 1 : 0;
+    // A state may have brought sources the selectors cannot show: they show the nearest.
+    into.triggerChannel = std::clamp(trigger.channel, 0, ChannelCount - 1);
+    into.triggerController = std::clamp(trigger.controller, 0, ControllerNameCount - 1);
+}
+
+void Editor::TakeShown()
+{
+    KScopedLock lock(tables.GetLock());
+    ReadRecords(taken);
+    shown = taken;
+}
+
+void Editor::CommitShown()
+{
     {
-        digest.Add(n.IsEnabled());
-        digest.Add(n.ParameterName);
-        digest.Add(n.parameterIndex);
-        digest.Add(n.Value.floatValue.current);
-        digest.Add(n.MaxValue.floatValue.current);
-        digest.Add(n.mode);
-        digest.Add(n.channel);
-        digest.Add(n.note);
+        // The order of the plug-in's locks: the tables' (settings) lock, then processing.
+        KScopedLock lock(tables.GetLock());
+        KScopedLock processing(adapter.processingLock);
+        // A field the window changed, into its record within its range.
+        const auto put = [](const auto& now, const auto& was, auto& field, auto low, auto high) {
+            if constexpr (std::is_floating_point_v<std::decay_t<decltype(now)>>)
+                if (!std::isfinite(now))
+                    return;
+            if (now != was)
+                field = std::clamp(now, low, high);
+        };
+        const auto putSwitch = [](uint8_t now, uint8_t was, auto& field) {
+            if (now != was)
+                field = now != 0 ? 1 : 0;
+        };
+        const auto putTarget = [](const auto& now, const auto& was, auto& record) {
+            if (now.parameterIndex != was.parameterIndex || !(now.ParameterName == was.ParameterName))
+            {
+                record.parameterIndex = now.parameterIndex;
+                record.ParameterName = now.ParameterName;
+            }
+        };
+        for (int32_t i = 0; i < Rows; ++i)
+        {
+            const ShownController& c = shown.controllers[i];
+            const ShownController& was = taken.controllers[i];
+            KController& record = tables.controllers[i];
+            putSwitch(c.enabled, was.enabled, record.Enabled.boolValue.current);
+            putTarget(c, was, record);
+            put(c.value, was.value, record.Value.floatValue.current, 0.0, 1.0);
+            put(c.maxValue, was.maxValue, record.MaxValue.floatValue.current, 0.0, 1.0);
+            put(c.range, was.range, record.Range.floatValue.current, 0.0, 1.0);
+            put(c.rangeMode, was.rangeMode, record.rangeMode, 0, int32_t(KRangeInterval));
+            putSwitch(c.invert, was.invert, record.Invert.boolValue.current);
+            put(c.channel, was.channel, record.channel, 0, ChannelCount - 1);
+            put(c.controller, was.controller, record.controller, 0, ControllerNameCount - 1);
+
+            const ShownNoteController& n = shown.notes[i];
+            const ShownNoteController& wasNote = taken.notes[i];
+            KNoteController& note = tables.noteControllers[i];
+            putSwitch(n.enabled, wasNote.enabled, note.Enabled.boolValue.current);
+            putTarget(n, wasNote, note);
+            put(n.value, wasNote.value, note.Value.floatValue.current, 0.0, 1.0);
+            put(n.maxValue, wasNote.maxValue, note.MaxValue.floatValue.current, 0.0, 1.0);
+            put(n.mode, wasNote.mode, note.mode, 0, int32_t(KNoteSwitchAllOctaves));
+            put(n.channel, wasNote.channel, note.channel, 0, ChannelCount - 1);
+            put(n.note, wasNote.note, note.note, 0, 127);
+        }
+        putSwitch(shown.controllersEnabled, taken.controllersEnabled, tables.controllersEnabled);
+        putSwitch(shown.noteControllersEnabled, taken.noteControllersEnabled, tables.noteControllersEnabled);
+        Adapter::PresetTriggerController& trigger = adapter.presetTrigger;
+        putSwitch(shown.triggerEnabled, taken.triggerEnabled, trigger.enabled);
+        put(shown.triggerChannel, taken.triggerChannel, trigger.channel, 0, ChannelCount - 1);
+        put(shown.triggerController, taken.triggerController, trigger.controller, 0, ControllerNameCount - 1);
+        ReadRecords(taken);
+        shown = taken;
     }
-    digest.Add(tables.controllersEnabled);
-    digest.Add(tables.noteControllersEnabled);
-    digest.Add(adapter.presetTrigger.enabled);
-    digest.Add(adapter.presetTrigger.channel);
-    digest.Add(adapter.presetTrigger.controller);
-    return digest.value;
+    // What another thread wrote meanwhile shows too.
+    if (controllerList == nullptr || noteList == nullptr)
+        return;
+    controllerList->Invalidate();
+    noteList->Invalidate();
+    for (KControl* control : valueControls)
+        control->Invalidate();
 }
 
 void Editor::RefreshFromRecords()
 {
-    // A state load writes the records under the settings lock: they are read under it, and a
-    // load in progress is not waited for (the next turn looks again). The controls are refreshed
-    // with the lock given back.
-    if (!adapter.settingsLock.try_lock())
+    // A state load writes the records under the tables' lock: they are read under it, and a load
+    // in progress is not waited for (the next turn looks again). The controls are refreshed with
+    // the lock given back.
+    if (!tables.GetLock().try_lock())
         return;
-    uint64_t now = 0;
+    Shown now;
     {
-        KScopedLock settings(adapter.settingsLock, KScopedLock::Adopt);
-        // A state may have brought sources the selectors cannot show.
-        Adapter::PresetTriggerController& trigger = adapter.presetTrigger;
-        if (trigger.channel != std::clamp(trigger.channel, 0, ChannelCount - 1) ||
-            trigger.controller != std::clamp(trigger.controller, 0, ControllerNameCount - 1))
-        {
-            KScopedLock processing(adapter.processingLock);  // the audio thread reads the trigger under it
-            trigger.channel = std::clamp(trigger.channel, 0, ChannelCount - 1);
-            trigger.controller = std::clamp(trigger.controller, 0, ControllerNameCount - 1);
-        }
-        now = RecordsDigest();
+        KScopedLock lock(tables.GetLock(), KScopedLock::Adopt);
+        ReadRecords(now);
     }
-    if (now == shownDigest)
+    if (now == taken)
         return;
-    shownDigest = now;
+    taken = now;
+    shown = now;
     controllerList->Invalidate();
     noteList->Invalidate();
     Actualise();
@@ -690,18 +755,27 @@ void Editor::RefreshFromRecords()
 
 // ---------------------------------------------------------------- handlers
 
-void Editor::OnEnable(KOnItemParams<KCaptionButton*>*) { UpdateSections(); }
+void Editor::OnEnable(KOnItemParams<KCaptionButton*>*)
+{
+    CommitShown();
+    UpdateSections();
+}
+
+void Editor::OnValueChanged(KOnNotifyParams*) { CommitShown(); }
 
 void Editor::OnLearn(KOnItemParams<KCaptionButton*>*) { Invalidate(); }
 
 void Editor::OnControllerSelected(KOnNotifyParams*)
 {
+    // The row shows its record as it is now.
+    CommitShown();
     Actualise();
     Relayout();
 }
 
 void Editor::OnNoteSelected(KOnNotifyParams*)
 {
+    CommitShown();
     Actualise();
     Relayout();
 }
@@ -710,8 +784,8 @@ void Editor::ChooseParameter(bool noteSide)
 {
     KGuarded(KHere(), [&] {
         const int32_t row = noteSide ? GetSelectedNoteRow() : GetSelectedRow();
-        int32_t& index = noteSide ? tables.noteControllers[row].parameterIndex : tables.controllers[row].parameterIndex;
-        KString& name = noteSide ? tables.noteControllers[row].ParameterName : tables.controllers[row].ParameterName;
+        int32_t& index = noteSide ? shown.notes[row].parameterIndex : shown.controllers[row].parameterIndex;
+        KString& name = noteSide ? shown.notes[row].ParameterName : shown.controllers[row].ParameterName;
         // A missing parameter offers the first one.
         const int32_t current = index >= 0 && adapter.FindAutomationAdapter(index) != nullptr ? index : 0;
         int32_t chosen = -1;
@@ -728,7 +802,9 @@ void Editor::ChooseParameter(bool noteSide)
             return;
         index = chosen;
         name = adapter.GetParameterID(chosen);
-        (noteSide ? noteParameterButton : parameterButton)->SetContent(RowContent(name));
+        const KString shownName = name;
+        CommitShown();
+        (noteSide ? noteParameterButton : parameterButton)->SetContent(RowContent(shownName));
         (noteSide ? static_cast<KControl*>(noteList) : controllerList)->Invalidate();
         Actualise();
         Relayout();
@@ -747,18 +823,19 @@ void Editor::OnMIDIController(KMIDIArrivalParams* params)
     for (int32_t i = 0; i < Rows; ++i)
         if (learnFlags[i] != 0)
         {
-            tables.controllers[i].channel = params->x;
-            tables.controllers[i].controller = params->y;
+            shown.controllers[i].channel = params->x;
+            shown.controllers[i].controller = params->y;
             changed = true;
         }
     if (triggerLearn != 0)
     {
-        adapter.presetTrigger.channel = params->x;
-        adapter.presetTrigger.controller = params->y;
+        shown.triggerChannel = params->x;
+        shown.triggerController = params->y;
         changed = true;
     }
     if (changed)
     {
+        CommitShown();
         Actualise();
         Relayout();
     }
@@ -772,12 +849,13 @@ void Editor::OnMIDINote(KMIDIArrivalParams* params)
     for (int32_t i = 0; i < Rows; ++i)
         if (noteLearnFlags[i] != 0)
         {
-            tables.noteControllers[i].channel = params->x;
-            tables.noteControllers[i].note = params->y;
+            shown.notes[i].channel = params->x;
+            shown.notes[i].note = params->y;
             changed = true;
         }
     if (changed)
     {
+        CommitShown();
         Actualise();
         Relayout();
     }
@@ -798,6 +876,7 @@ bool Editor::StorePreset(KXMLItem& preset, int32_t count, KObject* control, bool
     if (!KPromptNewPresetName(preset, count, control, keepName))
         return false;
     KXMLStorage context(&preset, 1);
+    KScopedLock lock(tables.GetLock());
     tables.StoreControllers(context);
     return true;
 }
@@ -805,7 +884,12 @@ bool Editor::StorePreset(KXMLItem& preset, int32_t count, KObject* control, bool
 bool Editor::LoadPreset(KXMLItem& preset, KObject*)
 {
     KXMLStorage context(&preset, 0);
-    tables.StoreControllers(context);
+    {
+        // A host thread may be loading a state into the same records.
+        KScopedLock lock(tables.GetLock());
+        tables.StoreControllers(context);
+    }
+    TakeShown();
     UpdateLayout();
     Actualise();
     controllerList->Invalidate();

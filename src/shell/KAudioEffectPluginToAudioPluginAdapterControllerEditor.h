@@ -1,11 +1,17 @@
 // KAudioEffectPluginToAudioPluginAdapter::ControllerEditor: the "MIDI settings" window. It edits
-// the adapter's MIDI assignments in place (no copy, no undo): the 32 controller rows, the 32
-// note-controller rows and the preset-switch trigger, learns sources from incoming MIDI and keeps
-// presets of its own that hold exactly the "Controllers" and "NoteControllers" elements.
+// the adapter's MIDI assignments (no undo, every edit acts at once): the 32 controller rows, the
+// 32 note-controller rows and the preset-switch trigger, learns sources from incoming MIDI and
+// keeps presets of its own that hold exactly the "Controllers" and "NoteControllers" elements.
 //
 // Everything here runs on the user-interface thread. MIDI arrivals reach it only as the events the
 // audio thread posts (KMIDIControllers::onMIDIController and onMIDINote), delivered here by the
 // event processor; the audio thread never touches the window.
+//
+// A host thread rewrites the records while the window is open (a state load), so the controls
+// never read or write them: they are bound to a shown copy taken under the tables' lock
+// (KMIDIControllers::GetLock). Every edit reaches the records through CommitShown, which writes
+// under that lock the fields the window changed since its last copy and takes the copy again; a
+// host load shows at the editor's next refresh (RefreshFromRecords).
 #pragma once
 
 #include <cstdint>
@@ -37,28 +43,68 @@ public:
     static constexpr int32_t ChannelCount = 17;                            // "All", "1" .. "16"
     static constexpr int32_t MinimalClientWidth = 600;
 
-    // A row of either list: the record's ParameterName as its text, the record's Enabled as its
-    // check box (read when painted, written when toggled).
+    // What the window shows of one controller record, one note-controller record, and of the
+    // whole tables with the sections' switches and the preset-switch trigger.
+    struct ShownController
+    {
+        uint8_t enabled = 0;
+        int32_t parameterIndex = 0;
+        KString ParameterName;
+        double value = 0.0;
+        double maxValue = 1.0;
+        double range = 1.0;
+        int32_t rangeMode = KRangeInterval;
+        uint8_t invert = 0;
+        int32_t channel = 0;
+        int32_t controller = 1;
+        bool operator==(const ShownController&) const = default;
+    };
+    struct ShownNoteController
+    {
+        uint8_t enabled = 0;
+        double value = 0.0;
+        double maxValue = 1.0;
+        int32_t parameterIndex = 0;
+        KString ParameterName;
+        int32_t mode = KNoteLogarithmic;
+        int32_t channel = 0;
+        int32_t note = 48;
+        bool operator==(const ShownNoteController&) const = default;
+    };
+    struct Shown
+    {
+        ShownController controllers[KMIDIControllers::Count];
+        ShownNoteController notes[KMIDIControllers::Count];
+        uint8_t controllersEnabled = 0;
+        uint8_t noteControllersEnabled = 0;
+        uint8_t triggerEnabled = 0;
+        int32_t triggerChannel = 0;
+        int32_t triggerController = 0;
+        bool operator==(const Shown&) const = default;
+    };
+
+    // A row of either list: the shown record's ParameterName as its text, its Enabled as its
+    // check box (read when painted; a toggle commits it).
     struct ControllerListBoxItem : KListBoxItemBaseWithFeatures
     {
-        ControllerListBoxItem(KMIDIControllers& tables, int32_t index) : tables(&tables), index(index) {}
+        ControllerListBoxItem(ControllerEditor& window, int32_t index) : window(&window), index(index) {}
         uint8_t GetFlags() const;
         void SetFlags(uint8_t value);
         KString GetText() const;
         KContentDataRef GetContent(KControl* list, uint32_t flags) const;
 
-        KMIDIControllers* tables;
+        ControllerEditor* window;
         int32_t index;
     };
     struct NoteControllerListBoxItem : KListBoxItemBaseWithFeatures
     {
-        NoteControllerListBoxItem(KMIDIControllers& tables, int32_t index) : tables(&tables), index(index) {}
+        NoteControllerListBoxItem(ControllerEditor& window, int32_t index) : window(&window), index(index) {}
         uint8_t GetFlags() const;
         void SetFlags(uint8_t value);
         KString GetText() const;
         KContentDataRef GetContent(KControl* list, uint32_t flags) const;
 
-        KMIDIControllers* tables;
+        ControllerEditor* window;
         int32_t index;
     };
     using ControllerList = KListBoxT<KList<ControllerListBoxItem*, 2>>;
@@ -94,13 +140,23 @@ public:
     // [user-interface] The controls go before the names and values they show.
     ~ControllerEditor() override;
 
-    // [user-interface] Rebinds the controls to the selected rows and refreshes them.
+    // [user-interface] Rebinds the controls to the selected rows of the shown copy and refreshes
+    // them.
     void Actualise() override;
-    // [user-interface] The editor's periodic refresh: when anything the lists or the controls
-    // show of the records changed since the last look (a host state load, a host parameter, a
-    // preset), both lists are repainted, the sections follow their switches and the controls
-    // show the new values.
+    // [user-interface] The editor's periodic refresh: when anything the window shows of the records
+    // changed since its copy was taken (a host state load, a host parameter, a preset), the copy is
+    // taken again, both lists are repainted, the sections follow their switches and the controls
+    // show the new values. A load in progress is not waited for: the next turn looks again.
     void RefreshFromRecords();
+    // [user-interface] The copy taken from the records again, under the tables' lock.
+    void TakeShown();
+    // [user-interface] The one entry through which edits reach the records: under the tables' lock
+    // (and the processing lock, under which blocks read the switches and the trigger), every field
+    // of the shown copy that differs from the copy last taken is written into its record; fields
+    // the window did not change keep what another thread wrote meanwhile. Then the copy is taken
+    // again.
+    void CommitShown();
+    const Shown& GetShown() const { return shown; }
 
     // ---- the owner operations of the window's preset manager
     // [user-interface] The name prompt, then the tables into the element; false when cancelled.
@@ -124,6 +180,8 @@ public:
     bool IsTriggerLearning() const { return triggerLearn != 0; }
 
     KMIDIControllers& GetTables() const { return tables; }
+    // The controls' copy (what they show and edit).
+    Shown& EditShown() { return shown; }
     KPresetManagerT<ControllerEditor>& GetPresetManager() { return presetManager; }
     ControllerList* GetControllerList() const { return controllerList; }
     NoteControllerList* GetNoteList() const { return noteList; }
@@ -152,13 +210,15 @@ public:
     void OnMIDIController(KMIDIArrivalParams* params);
     void OnMIDINote(KMIDIArrivalParams* params);
     void OnClosed(KOnNotifyParams* params);
+    // A value control of the window changed its field of the shown copy.
+    void OnValueChanged(KOnNotifyParams* params);
 
 private:
     void BuildControllers();
     void BuildNotes();
     void BuildTrigger();
     // A framed section docked at the top with a check-type "Enable" caption button over the flag.
-    KPanel* AddSection(const char* id, const char* caption, const char* help, bool& enabled);
+    KPanel* AddSection(const char* id, const char* caption, const char* help, uint8_t* enabled);
     // A framed "MIDI" panel with its "Learn" caption button, docked at the top of parent.
     KPanel* AddMIDIPanel(KControl* parent, KCaptionButton*& learn);
     KCaptionButton* AddLearnButton(KControl* owner, uint8_t* flag);
@@ -171,9 +231,11 @@ private:
     void ChooseParameter(bool noteSide);
     // The text hook of the four converted values.
     static KString& ConvertText(KString& result, KValue* value, const KString& text);
-    // A digest of everything the window shows of the records, the sections' switches and the
-    // trigger.
-    uint64_t RecordsDigest() const;
+    // [user-interface & tables' lock held] What the window shows, read from the records.
+    void ReadRecords(Shown& into) const;
+    // The selected row's target parameter as the value texts use it: the record's own when the
+    // tables' lock is free at once, else the shown copy's; -1 for a missing parameter.
+    int32_t TargetOf(int32_t row, bool noteSide);
 
     KAudioEffectPluginToAudioPluginAdapter& adapter;
     KMIDIControllers& tables;
@@ -205,5 +267,7 @@ private:
     KPanel* controllersPanel = nullptr;
     KPanel* notesPanel = nullptr;
     uint8_t triggerLearn = 0;
-    uint64_t shownDigest = 0;
+    // The controls' copy, and the copy as it was last taken (what CommitShown compares with).
+    Shown shown;
+    Shown taken;
 };

@@ -57,29 +57,113 @@ struct MultiParameterIndexTag : KObject
     int32_t index = -1;
 };
 
-// The value the strip's tracker and the page's knob show: the multiparameter's 0..1 value in the
-// multiparameter's own texts.
+// The value the strip's tracker and the page's knob show: a copy of the multiparameter's 0..1 value
+// in the multiparameter's own texts. Host threads load and set the multiparameter under the
+// processing lock while a paint reads the control's value, so the control edits the copy: Take
+// refreshes it, Commit hands an edit over, both under the processing lock. The texts are made under
+// that lock too (a paint holds the window's locks first, the order every paint keeps).
 class MultiParameterValue : public KValuePercents
 {
 public:
-    explicit MultiParameterValue(KMultiParameter& multi)
-        : KValuePercents(KValueVariable<double>(multi.Value.floatValue.current), 0.0, 1.0), multi_(multi)
+    MultiParameterValue(KMultiParameter& multi, KSynchronizer& processing)
+        : KValuePercents(KValueVariable<double>(), 0.0, 1.0), multi_(multi), processing_(processing)
     {
-        defaultValue = multi.Value.floatValue.defaultValue;
+        Take();
     }
-    KString FormatValue() const override { return multi_.GetValueText(); }
+    // [user-interface] The copy and its default from the multiparameter.
+    void Take()
+    {
+        double value = 0.0;
+        double preset = 0.0;
+        {
+            KScopedLock processing(processing_);
+            value = multi_.GetValue();
+            preset = multi_.Value.floatValue.defaultValue;
+        }
+        variable.Write(value);
+        defaultValue = preset;
+    }
+    // [user-interface] The copy into the multiparameter and its targets; the host is told after the
+    // lock is released.
+    void Commit()
+    {
+        {
+            KScopedLock processing(processing_);
+            multi_.SetValue(GetValue());
+            multi_.Apply(false);
+        }
+        SendToHost();
+    }
+    // The copy's text; by the first parameter, that parameter's own text.
+    KString FormatValue() const override
+    {
+        KScopedLock processing(processing_);
+        if (multi_.valueMode == KMultiParameter::ByFirstParameter)
+            return multi_.GetValueText();
+        return multi_.FormatValue(GetValue());
+    }
     bool ParseValue(const KString& text) override
     {
         if (text.IsEmpty())
             return false;
         const double before = GetValue();
-        multi_.SetValueFromText(text);
-        return GetValue() != before;
+        double parsed = 0.0;
+        KMultiParameter::TextResult result = KMultiParameter::NotParsed;
+        {
+            KScopedLock processing(processing_);
+            result = multi_.ValueFromText(text, parsed);
+            if (result == KMultiParameter::Parsed)
+                multi_.SetValue(parsed);
+            if (result != KMultiParameter::NotParsed)
+                multi_.Apply(false);
+            parsed = multi_.GetValue();
+        }
+        if (result != KMultiParameter::NotParsed)
+            SendToHost();
+        variable.Write(parsed);
+        return parsed != before;
     }
 
 private:
+    void SendToHost()
+    {
+        if (multi_.host != nullptr)
+            multi_.host->SendAllAutomation(multi_.index);
+    }
+
     KMultiParameter& multi_;
+    KSynchronizer& processing_;
 };
+
+// What the strip shows of one multiparameter, taken under the processing lock: the blocks move the
+// switches and host threads load the rest while the user-interface thread builds the controls.
+struct ShownMultiParameter
+{
+    int32_t index = 0;
+    KString name;
+    KString group;
+    KString info;
+    bool learning = false;
+    bool switchMode = false;
+    bool switches = false;  // Switch and Trigger modes show a switch, the others a value
+    bool on = false;        // Switch mode and, while it moves, heading up, else at least half way
+};
+
+ShownMultiParameter TakeShown(KMultiParameter& multi, KSynchronizer& processing)
+{
+    KScopedLock hold(processing);
+    ShownMultiParameter shown;
+    shown.index = multi.index;
+    shown.name = multi.Name;
+    shown.group = multi.Group;
+    shown.info = multi.Info;
+    shown.learning = multi.learning.load();
+    shown.switches = multi.mode == KMultiParameter::SwitchMode || multi.mode == KMultiParameter::TriggerMode;
+    shown.switchMode = multi.mode == KMultiParameter::SwitchMode;
+    if (shown.switchMode)
+        shown.on = multi.switching.load() ? multi.direction > 0.0 : multi.position >= 0.5;
+    return shown;
+}
 
 KContentDataRef TextContent(const KString& text, int32_t font = -1, uint8_t opacity = 255)
 {
@@ -108,25 +192,11 @@ KContentDataRef MarkupContent(const KString& markup)
 }
 
 // Named: a name that is not empty and does not begin with "*".
-bool IsNamed(const KMultiParameter& multi) { return !multi.Name.IsEmpty() && multi.Name[0] != '*'; }
+bool IsNamed(const ShownMultiParameter& multi) { return !multi.name.IsEmpty() && multi.name[0] != '*'; }
 
 bool SameGroup(const KString& a, const KString& b) { return KStringUtils::CompareNoCase(a, b) == 0; }
 
 KString Number(int32_t n) { return KString::FromUTF8(std::to_string(n)); }
-
-// Switch and Trigger modes show a switch, the others a value.
-bool ShowsSwitch(const KMultiParameter& multi)
-{
-    return multi.mode == KMultiParameter::SwitchMode || multi.mode == KMultiParameter::TriggerMode;
-}
-
-// On: Switch mode and, while it moves, heading up, else at least half way.
-bool SwitchedOn(const KMultiParameter& multi)
-{
-    if (multi.mode != KMultiParameter::SwitchMode)
-        return false;
-    return multi.switching.load() ? multi.direction > 0.0 : multi.position >= 0.5;
-}
 
 }  // namespace
 
@@ -311,7 +381,8 @@ void Adapter::CreateMultiParameterStrip(KControl* parent)
         auto* editors = new KContainer(button, KString("Editors"));
         (new KLayoutBottom(button))->AttachControl(editors);
 
-        auto* tracker = new KTracker(editors, KString("value"), new MultiParameterValue(multi), true, nullptr, false);
+        auto* tracker = new KTracker(editors, KString("value"), new MultiParameterValue(multi, processingLock), true,
+                                     nullptr, false);
         tracker->SetLayoutRatio(tracker->GetLayoutRatioX(), 100);
         SetMultiParameterIndex(tracker, i);
         tracker->OnNotify().AddHandler(this, &Adapter::OnMultiParameterControlChanged);
@@ -362,13 +433,13 @@ void Adapter::BuildActivePresetControls()
 
     // The named ones in index order, then stably by group, without regard to case.
     KMultiParameterSet* set = GetMultiParameterSet();
-    std::vector<KMultiParameter*> named;
+    std::vector<ShownMultiParameter> named;
     if (set != nullptr)
         for (int32_t i = 0; i < KMultiParameterSet::Count; ++i)
-            if (IsNamed((*set)[i]))
-                named.push_back(&(*set)[i]);
-    std::stable_sort(named.begin(), named.end(), [](const KMultiParameter* a, const KMultiParameter* b) {
-        return KStringUtils::CompareNoCase(a->Group, b->Group) < 0;
+            if (ShownMultiParameter shown = TakeShown((*set)[i], processingLock); IsNamed(shown))
+                named.push_back(std::move(shown));
+    std::stable_sort(named.begin(), named.end(), [](const ShownMultiParameter& a, const ShownMultiParameter& b) {
+        return KStringUtils::CompareNoCase(a.group, b.group) < 0;
     });
 
     editors->RemoveAllChildren();
@@ -393,7 +464,7 @@ void Adapter::BuildActivePresetControls()
         KLayoutVertical* column = page;
         KControl* rowOwner = nullptr;
         KLayoutHorizontal* rowLayout = nullptr;
-        if (named.front()->Group.IsEmpty())
+        if (named.front().group.IsEmpty())
         {
             rowOwner = new KContainer(editors, KString());
             rowLayout = new KLayoutHorizontal(rowOwner);
@@ -402,18 +473,18 @@ void Adapter::BuildActivePresetControls()
         KString group;
         int32_t rowCount = 0;
         bool first = true;
-        for (KMultiParameter* multi : named)
+        for (const ShownMultiParameter& multi : named)
         {
-            if (!SameGroup(multi->Group, group))
+            if (!SameGroup(multi.group, group))
             {
                 if (!first)
                     page->AttachControl(new KSpacer(editors, KString("spacer"), 8, 8));
-                auto* panel = new KPanel(editors, multi->Group, true);
-                panel->SetCaption(multi->Group, 1);
+                auto* panel = new KPanel(editors, multi.group, true);
+                panel->SetCaption(multi.group, 1);
                 page->AttachControl(panel);
                 columnOwner = panel;
                 column = new KLayoutVertical(panel);
-                group = multi->Group;
+                group = multi.group;
                 rowCount = perRow;
             }
             first = false;
@@ -424,42 +495,43 @@ void Adapter::BuildActivePresetControls()
                 column->AttachControl(rowOwner);
                 rowCount = 0;
             }
-            const int32_t index = multi->index;
-            auto* cell = new KContainer(rowOwner, multi->Name);
+            const int32_t index = multi.index;
+            auto* cell = new KContainer(rowOwner, multi.name);
             rowLayout->AttachControl(cell);
-            if (ShowsSwitch(*multi))
+            if (multi.switches)
             {
                 auto* button =
-                    new KButton(cell, multi->Name, TextContent(multi->Name), this, &Adapter::OnMultiParameterSwitch);
+                    new KButton(cell, multi.name, TextContent(multi.name), this, &Adapter::OnMultiParameterSwitch);
                 button->SetSwitchableFlag(true);
-                button->SetSwitchedContent(TextContent(multi->Name, -1, 127));
+                button->SetSwitchedContent(TextContent(multi.name, -1, 127));
                 button->SetMinimalClientSize(120, 80);
                 button->SetLayoutRatio(0, 0);
                 button->SetPlacement(0);
-                if (multi->mode == KMultiParameter::SwitchMode)
-                    button->SetSwitched(SwitchedOn(*multi));
+                if (multi.switchMode)
+                    button->SetSwitched(multi.on);
                 SetMultiParameterIndex(button, index);
-                button->SetHelp(multi->Info);
+                button->SetHelp(multi.info);
                 cell->SetClientControl(button);
                 multiParameterControls[index].pageSwitch = button;
             }
             else
             {
-                auto* inner = new KContainer(cell, multi->Name);
+                auto* inner = new KContainer(cell, multi.name);
                 new KLayoutVertical(inner);
                 inner->SetLayoutRatio(0, 0);
                 inner->SetPlacement(0);
                 cell->SetClientControl(inner);
-                KContentDataRef label = TextContent(multi->Name);
+                KContentDataRef label = TextContent(multi.name);
                 label.Edit().SetSpacing(8, 8);
                 auto* caption = new KStatic(inner, KString("Label"), label, false);
                 caption->SetLayoutRatio(caption->GetLayoutRatioX(), 0);
                 inner->GetLayouts()[0]->AttachControl(caption);
-                auto* knob = new KRotator(inner, multi->Name, new MultiParameterValue(*multi), true);
+                auto* knob =
+                    new KRotator(inner, multi.name, new MultiParameterValue((*set)[multi.index], processingLock), true);
                 knob->SetPlacement(KControl::PlaceTop);
                 SetMultiParameterIndex(knob, index);
                 knob->OnNotify().AddHandler(this, &Adapter::OnMultiParameterControlChanged);
-                knob->SetHelp(multi->Info);
+                knob->SetHelp(multi.info);
                 inner->GetLayouts()[0]->AttachControl(knob);
                 multiParameterControls[index].pageKnob = knob;
             }
@@ -573,10 +645,10 @@ void Adapter::OnMultiParameterControlChanged(KOnNotifyParams* params)
         const int32_t index = MultiParameterIndexOf(params != nullptr ? params->sender : nullptr);
         if (set == nullptr || index < 0 || index >= KMultiParameterSet::Count)
             return;
-        {
-            KScopedLock processing(processingLock);
-            (*set)[index].Apply(true);
-        }
+        // The control edited its copy: the copy goes to the multiparameter and its targets.
+        auto* control = dynamic_cast<KControlValue*>(params->sender);
+        if (auto* value = control != nullptr ? dynamic_cast<MultiParameterValue*>(control->GetValue()) : nullptr)
+            value->Commit();
         UpdateMultiParameterControls(index);
     });
 }
@@ -601,14 +673,14 @@ void Adapter::BuildMultiParameterPanel()
         auto* button = dynamic_cast<KButton*>(controls.button);
         if (button == nullptr)
             continue;
-        KMultiParameter& multi = (*set)[i];
-        if (multi.learning.load())
+        const ShownMultiParameter shown = TakeShown((*set)[i], processingLock);
+        if (shown.learning)
             button->SetContent(TextContent(KString("REC"), KStdFontBold));
-        else if (!multi.Name.IsEmpty())
-            button->SetContent(TextContent(multi.Name));
+        else if (!shown.name.IsEmpty())
+            button->SetContent(TextContent(shown.name));
         else
             button->SetContent(TextContent(KString("Multiparameter ") + Number(i + 1)));
-        const bool switches = ShowsSwitch(multi);
+        const bool switches = shown.switches;
         if (controls.tracker != nullptr)
             controls.tracker->SetVisible(!switches);
         if (controls.switchButton != nullptr)
@@ -627,11 +699,11 @@ void Adapter::UpdateMultiParameterControls(int32_t index)
         open->HighlightBanks();
     if (!multiParameterStripBuilt)
         return;
-    KMultiParameter& multi = (*set)[index];
+    const ShownMultiParameter shown = TakeShown((*set)[index], processingLock);
     MultiParameterControls& controls = multiParameterControls[index];
-    if (ShowsSwitch(multi))
+    if (shown.switches)
     {
-        const bool on = SwitchedOn(multi);
+        const bool on = shown.on;
         for (KControl* control : {controls.switchButton, controls.pageSwitch})
             if (auto* button = dynamic_cast<KButton*>(control))
             {
@@ -640,16 +712,12 @@ void Adapter::UpdateMultiParameterControls(int32_t index)
             }
         return;
     }
-    if (auto* tracker = dynamic_cast<KControlValue*>(controls.tracker))
-    {
-        if (auto* value = dynamic_cast<MultiParameterValue*>(tracker->GetValue()))
-            value->defaultValue = multi.Value.floatValue.defaultValue;
-        tracker->Actualise();
-        tracker->Invalidate();
-    }
-    if (auto* knob = dynamic_cast<KControlValue*>(controls.pageKnob))
-    {
-        knob->Actualise();
-        knob->Invalidate();
-    }
+    for (KControl* control : {controls.tracker, controls.pageKnob})
+        if (auto* shownValue = dynamic_cast<KControlValue*>(control))
+        {
+            if (auto* value = dynamic_cast<MultiParameterValue*>(shownValue->GetValue()))
+                value->Take();
+            shownValue->Actualise();
+            shownValue->Invalidate();
+        }
 }

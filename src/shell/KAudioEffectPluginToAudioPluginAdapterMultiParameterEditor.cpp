@@ -288,39 +288,40 @@ void Editor::Build()
 
 void Editor::BuildGlobal()
 {
-    KMultiParameter& multi = *multiParameter_;
+    TakeShownSettings();
     auto* global = new KContainer(this, KString("global"));
     (new KLayoutTop(this))->AddControl(global);
     auto* grid = new KLayoutGrid(global, 4, 0);
 
-    nameEdit_ = new KEdit(global, KString("Name"), multi.Name, false);
+    nameEdit_ = new KEdit(global, KString("Name"), shownName_, false);
     nameEdit_->SetHelp(Tr("<name>Name</name> specifies name of the parameter, which is shown on the multiparameter "
                           "button."));
     nameEdit_->OnNotify().AddHandler(this, &Editor::OnTextsChanged);
     global->AddLabel(Label("Name"), nameEdit_);
-    groupEdit_ = new KEdit(global, KString("Group"), multi.Group, false);
+    groupEdit_ = new KEdit(global, KString("Group"), shownGroup_, false);
     groupEdit_->SetHelp(Tr("<name>Group</name> can be used to put some multiparameters into the same group,"));
     groupEdit_->OnNotify().AddHandler(this, &Editor::OnTextsChanged);
     global->AddLabel(Label("Group"), groupEdit_);
 
     modeSwitcher_ = new KSwitcher(global, KString("Mode"),
-                                  new KValueEnum<KEnumTag::MultiParameterMode>(KValueVariable<int>(multi.mode)), true);
+                                  new KValueEnum<KEnumTag::MultiParameterMode>(KValueVariable<int>(shownMode_)), true);
     modeSwitcher_->SetHelp(Tr("<name>Mode</name> controls the behaviour of the multiparameter."));
     modeSwitcher_->OnNotify().AddHandler(this, &Editor::OnModeChanged);
     global->AddLabel(Label("Mode"), modeSwitcher_);
     valueModeSwitcher_ =
         new KSwitcher(global, KString("ValueMode"),
-                      new KValueEnum<KEnumTag::MultiParameterValueMode>(KValueVariable<int>(multi.valueMode)), true);
+                      new KValueEnum<KEnumTag::MultiParameterValueMode>(KValueVariable<int>(shownValueMode_)), true);
     valueModeSwitcher_->SetHelp(Tr("<name>Value mode</name> controls units displayed on the multiparameter."));
     valueModeSwitcher_->OnNotify().AddHandler(this, &Editor::OnTextsChanged);
     global->AddLabel(Label("Value mode"), valueModeSwitcher_);
 
-    auto* seconds = new KValueTimeMS(KValueVariable<double>(multi.switchTime.floatValue.current), 0.0, 60.0);
+    auto* seconds = new KValueTimeMS(KValueVariable<double>(shownSwitchTime_), 0.0, 60.0);
     seconds->defaultValue = 1.0;
     switchTimeTracker_ =
         new KTracker(global, KString("SwitchTime"), new KValueScaleSqr(seconds, 1), true, nullptr, false);
     switchTimeTracker_->SetHelp(Tr("<name>Switch time</name> defines time needed to switch from the minimum value to "
                                    "the maximum one, or conversely."));
+    switchTimeTracker_->OnNotify().AddHandler(this, &Editor::OnSwitchTimeChanged);
     global->AddLabel(Label("Switch time"), switchTimeTracker_);
     grid->SetHorizontalSpan(switchTimeTracker_, 3, true);
 
@@ -447,7 +448,6 @@ void Editor::BuildNormalPage(KContainer* page)
 
 void Editor::BuildBankPage(KContainer* page)
 {
-    KMultiParameter& multi = *multiParameter_;
     interpolateCheck_ = new KCheckBox(page, KString("Interpolate"), Label("Interpolate values"));
     interpolateCheck_->SetHelp(Tr("<name>Interpolate values</name> controls if the parameter value will be "
                                   "interpolated between banks or if it will take the value from the nearest bank."));
@@ -464,7 +464,7 @@ void Editor::BuildBankPage(KContainer* page)
     auto* countRow = new KContainer(banks, KString("BankCount"));
     (new KLayoutTop(banks))->AddControl(countRow);
     new KLayoutGrid(countRow, 2, 0);
-    auto* count = new KValueInt(KValueVariable<int>(multi.bankCount), KMultiParameter::MinBankCount,
+    auto* count = new KValueInt(KValueVariable<int>(shownBankCount_), KMultiParameter::MinBankCount,
                                 KMultiParameter::MaxBankCount);
     count->defaultValue = 4;
     auto* countTracker = new KTracker(countRow, KString("Banks"), count, true, nullptr, false);
@@ -571,6 +571,11 @@ KParameterInfo* Editor::EditDescriptor(int32_t component)
 
 void Editor::Actualise()
 {
+    {
+        // The host may have set the switch time.
+        KScopedLock processing(adapter_->processingLock);
+        shownSwitchTime_ = multiParameter_->GetSwitchTime();
+    }
     multiParameter_->UpdateTargets();
     {
         // The host may have set the selected target's values: the trackers' copies follow.
@@ -691,13 +696,13 @@ void Editor::RefreshTargets()
 
 void Editor::ApplyMode()
 {
-    KMultiParameter& multi = *multiParameter_;
-    switchTimeTracker_->Enable(multi.mode == KMultiParameter::SwitchMode || multi.mode == KMultiParameter::TriggerMode);
-    if (multi.mode == KMultiParameter::BanksMode)
+    const LiveSettings live = Live();
+    switchTimeTracker_->Enable(live.mode == KMultiParameter::SwitchMode || live.mode == KMultiParameter::TriggerMode);
+    if (live.mode == KMultiParameter::BanksMode)
     {
         pageSwitch_->ShowOnly(bankPage_, false);
         for (int32_t b = 0; b < BankCount; ++b)
-            bankColumns_[b]->SetVisible(b < multi.bankCount);
+            bankColumns_[b]->SetVisible(b < live.bankCount);
         bankScroller_->Actualise();
     }
     else
@@ -723,10 +728,11 @@ void Editor::HighlightBanks()
         RefreshTargets();
         return;
     }
-    if (multi.mode != KMultiParameter::BanksMode)
+    const LiveSettings live = Live();
+    if (live.mode != KMultiParameter::BanksMode)
         return;
-    const int32_t count = std::clamp(multi.bankCount, KMultiParameter::MinBankCount, KMultiParameter::MaxBankCount);
-    const double x = (count - 1) * std::clamp(multi.GetValue(), 0.0, 1.0);
+    const int32_t count = live.bankCount;
+    const double x = (count - 1) * std::clamp(live.value, 0.0, 1.0);
     const int32_t c = static_cast<int32_t>(std::trunc(x));
     const int32_t d = static_cast<int32_t>(std::floor((x - c) * 255.0 + 0.5));
     for (int32_t b = 0; b < BankCount; ++b)
@@ -878,9 +884,13 @@ bool Editor::PasteFromClipboard(KString* failure)
     }
 
     KMultiParameter& multi = *multiParameter_;
+    bool refused = false;
+    KString reason;
     {
         // A load like a state's: blocks and host setters never see the multiparameter half read,
-        // and one that fails part-way is put back as it was.
+        // and one that fails part-way is put back as it was. The strip is refreshed below, once
+        // the locks are released.
+        KAdapterMultiParameter::RebuildDeferral deferral;
         KScopedLock settings(adapter_->settingsLock);
         KScopedLock editing(adapter_->editorLock);
         KScopedLock processing(adapter_->processingLock);
@@ -910,13 +920,17 @@ bool Editor::PasteFromClipboard(KString* failure)
             {
             }
             multi.bankCount = previousBankCount;
-            RefreshTargets();
-            return failed(e.GetMessage());
+            refused = true;
+            reason = e.GetMessage();
         }
     }
+    // The controls only now, with the plug-in's locks released.
+    TakeShownSettings();
     RefreshTargets();
-    nameEdit_->SetText(multi.Name);
-    groupEdit_->SetText(multi.Group);
+    if (refused)
+        return failed(reason);
+    nameEdit_->SetText(shownName_);
+    groupEdit_->SetText(shownGroup_);
     modeSwitcher_->Actualise();
     valueModeSwitcher_->Actualise();
     switchTimeTracker_->Actualise();
@@ -994,11 +1008,14 @@ bool Editor::DeleteSelectedTarget()
 void Editor::LoadBank(int32_t bank)
 {
     KMultiParameter& multi = *multiParameter_;
-    const int32_t count = std::clamp(multi.bankCount, KMultiParameter::MinBankCount, KMultiParameter::MaxBankCount);
+    const int32_t count = Live().bankCount;
     if (bank < 0 || bank >= count)
         return;
-    multi.SetValue(double(bank) / double(count - 1));
-    ApplyValue();
+    {
+        KScopedLock processing(adapter_->processingLock);
+        multi.SetValue(double(bank) / double(count - 1));
+        multi.Apply(false);
+    }
     HighlightBanks();
     RefreshStrip();
 }
@@ -1017,7 +1034,7 @@ void Editor::SaveBank(int32_t bank)
 void Editor::RandomBank(int32_t bank)
 {
     KMultiParameter& multi = *multiParameter_;
-    const int32_t count = std::clamp(multi.bankCount, KMultiParameter::MinBankCount, KMultiParameter::MaxBankCount);
+    const int32_t count = Live().bankCount;
     if (bank < 0 || bank >= count)
         return;
     // The settings and the multiparameter as they were: only the bank keeps what randomising gives.
@@ -1064,12 +1081,12 @@ void Editor::RandomBank(int32_t bank)
 void Editor::SortBanks(bool descending)
 {
     KMultiParameter& multi = *multiParameter_;
+    const int32_t count = Live().bankCount;
     {
         KScopedLock hold(KGetMultiParameterLock());
         KMultiParameterParameter* key = SelectedTargetRecord();
         if (key == nullptr)
             return;
-        const int32_t count = std::clamp(multi.bankCount, KMultiParameter::MinBankCount, KMultiParameter::MaxBankCount);
         struct Row
         {
             double key;
@@ -1095,9 +1112,9 @@ void Editor::SortBanks(bool descending)
 void Editor::ReverseBanks()
 {
     KMultiParameter& multi = *multiParameter_;
+    const int32_t count = Live().bankCount;
     {
         KScopedLock hold(KGetMultiParameterLock());
-        const int32_t count = std::clamp(multi.bankCount, KMultiParameter::MinBankCount, KMultiParameter::MaxBankCount);
         for (auto& target : multi.targets)
             std::reverse(target->banks.begin(), target->banks.begin() + count);
     }
@@ -1109,15 +1126,52 @@ void Editor::ReverseBanks()
 
 void Editor::OnTextsChanged(KOnNotifyParams*)
 {
-    multiParameter_->Name = nameEdit_->GetText();
-    multiParameter_->Group = groupEdit_->GetText();
+    shownName_ = nameEdit_->GetText();
+    shownGroup_ = groupEdit_->GetText();
+    {
+        KScopedLock processing(adapter_->processingLock);
+        multiParameter_->Name = shownName_;
+        multiParameter_->Group = shownGroup_;
+        multiParameter_->valueMode = shownValueMode_;
+    }
     RefreshStrip();
 }
 
 void Editor::OnModeChanged(KOnNotifyParams*)
 {
+    {
+        KScopedLock processing(adapter_->processingLock);
+        multiParameter_->mode = shownMode_;
+    }
     ApplyMode();
     RefreshStrip();
+}
+
+void Editor::OnSwitchTimeChanged(KOnNotifyParams*)
+{
+    KScopedLock processing(adapter_->processingLock);
+    multiParameter_->SetSwitchTime(shownSwitchTime_);
+}
+
+void Editor::TakeShownSettings()
+{
+    const KMultiParameter& multi = *multiParameter_;
+    KScopedLock processing(adapter_->processingLock);
+    shownName_ = multi.Name;
+    shownGroup_ = multi.Group;
+    shownMode_ = multi.mode;
+    shownValueMode_ = multi.valueMode;
+    shownSwitchTime_ = multi.GetSwitchTime();
+    shownBankCount_ = multi.bankCount;
+}
+
+Editor::LiveSettings Editor::Live() const
+{
+    const KMultiParameter& multi = *multiParameter_;
+    KScopedLock processing(adapter_->processingLock);
+    return LiveSettings{multi.mode,
+                        std::clamp(multi.bankCount, KMultiParameter::MinBankCount, KMultiParameter::MaxBankCount),
+                        multi.GetValue()};
 }
 
 void Editor::OnSetDefault(KOnClickParams*)
@@ -1311,7 +1365,14 @@ KMultiParameterParameter* Editor::ShownSelectedTarget()
     return multi.targets[selectedTarget_].get();
 }
 
-void Editor::OnBanksChanged(KOnNotifyParams*) { ApplyMode(); }
+void Editor::OnBanksChanged(KOnNotifyParams*)
+{
+    {
+        KScopedLock processing(adapter_->processingLock);
+        multiParameter_->bankCount = shownBankCount_;
+    }
+    ApplyMode();
+}
 
 void Editor::OnSort(KOnClickParams* params)
 {
@@ -1379,8 +1440,7 @@ void Editor::OnProcess(KOnClickParams* params)
         processBank_ = bank;
         processMenu_.reset();
         auto menu = std::make_unique<KMenu>(nullptr, KString("PresetProcessMenu"));
-        const int32_t count =
-            std::clamp(multiParameter_->bankCount, KMultiParameter::MinBankCount, KMultiParameter::MaxBankCount);
+        const int32_t count = Live().bankCount;
         for (int32_t k = 0; k < count; ++k)
         {
             auto* item = new KMenuItem(Tr("Move to bank ") + Number(k + 1), KMenuItem::NoIcon, k);

@@ -171,6 +171,19 @@ private:
     // ---- handlers
     void OnTextsChanged(KOnNotifyParams* params);
     void OnModeChanged(KOnNotifyParams* params);
+    void OnSwitchTimeChanged(KOnNotifyParams* params);
+    // The shown copies of the global settings from the multiparameter, under the processing lock.
+    void TakeShownSettings();
+    // What the window reads of the multiparameter without showing a copy of it in a control, taken
+    // under the processing lock (never while the multiparameter lock is held): the mode, the number
+    // of banks (clamped to the counts a multiparameter can have) and the value.
+    struct LiveSettings
+    {
+        int32_t mode;
+        int32_t bankCount;
+        double value;
+    };
+    LiveSettings Live() const;
     void OnSetDefault(KOnClickParams* params);
     void OnInfo(KOnClickParams* params);
     void OnInfoText(KOnStringParams* params);
@@ -209,6 +222,15 @@ private:
     KSwitcher* valueModeSwitcher_ = nullptr;
     KSwitcher* rangeModeSwitcher_ = nullptr;
     KTracker* switchTimeTracker_ = nullptr;
+    // The global settings as the controls show and edit them. The blocks and host threads read and
+    // load the multiparameter's own under the processing lock; a control's edit goes there under
+    // that lock in its handler.
+    KString shownName_;
+    KString shownGroup_;
+    int shownMode_ = 0;
+    int shownValueMode_ = 0;
+    double shownSwitchTime_ = 1.0;
+    int shownBankCount_ = 4;
     KListBoxT<KStringListBoxItemList>* targetList_ = nullptr;
     KButton* parameterButton_ = nullptr;
     KPanel* parametersPanel_ = nullptr;

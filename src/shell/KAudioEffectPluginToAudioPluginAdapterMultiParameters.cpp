@@ -265,7 +265,8 @@ void KAudioEffectPluginToAudioPluginAdapter::ReorderMultiParameter(int32_t index
         return;
     {
         // A load of the multiparameters, like that of a state: the blocks and the host's setters
-        // never see one half loaded.
+        // never see one half loaded. The strip is rebuilt below, once the locks are released.
+        KAdapterMultiParameter::RebuildDeferral deferral;
         KScopedLock settings(settingsLock);
         KScopedLock editing(editorLock);
         KScopedLock processing(processingLock);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/KException.h"
+#include "core/KLock.h"
 #include "core/KStringUtils.h"
 #include "io/KXMLItem.h"
 #include "plugin/KAudioPlugin.h"
@@ -461,8 +462,12 @@ void KMIDIControllers::StoreControllers(KXMLStorage& context)
 
 // ---------------------------------------------------------------- commands
 
+KLock& KMIDIControllers::GetLock() const { return plugin_.settingsLock; }
+
 int32_t KMIDIControllers::AttachMIDIController(const KString& parameterName)
 {
+    // A host thread may be loading a state into the records meanwhile.
+    KScopedLock tables(GetLock());
     if (!controllersEnabled)
     {
         controllersEnabled = true;

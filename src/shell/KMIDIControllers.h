@@ -8,9 +8,9 @@
 // The On... handlers run on the audio thread and allocate nothing (an arrival is announced only
 // while a handler is bound to its event, and a flood of them costs one delivery per
 // user-interface turn: the newest arrival of each kind is kept in atomics and one wake-up at most
-// is pending; it fires the event with the newest). The tables have no lock of their own:
-// the user-interface thread writes whole fields, and a handler may see a record between two
-// field updates.
+// is pending; it fires the event with the newest). The handlers take no lock: every other
+// writer writes whole fields under the tables' lock (GetLock), and a handler may see a record
+// between two field updates.
 #pragma once
 
 #include <atomic>
@@ -21,6 +21,7 @@
 #include "plugin/KParameterInfo.h"
 
 class KAudioPlugin;
+class KLock;
 class KXMLItem;
 class KXMLStorage;
 struct KMIDINote;
@@ -162,6 +163,10 @@ public:
     void ApplyControllers(int32_t channel, int32_t number, double value);
 
     // ------------------------------------------------------------ state
+    // [any thread] The tables' lock: the plug-in's settings lock, which a state load holds while it
+    // rewrites the records. The user-interface thread takes it around every edit and around every
+    // copy it shows; the audio thread never takes it.
+    KLock& GetLock() const;
     // [any thread & settings lock held] "Controllers" and "NoteControllers" below the context's
     // item. Swallows KException. A record the document does not hold loads as a new (disabled)
     // record, so that a loaded state never depends on what the tables held before.
@@ -169,7 +174,8 @@ public:
 
     // ------------------------------------------------------------ editing
     // [user-interface] Binds a free record to the parameter (or finds the one bound already) and
-    // answers its row; raises KException "Sorry, all controllers are already in use.".
+    // answers its row, under the tables' lock; raises KException "Sorry, all controllers are
+    // already in use.".
     int32_t AttachMIDIController(const KString& parameterName);
     // [user-interface] Prepares rows for the named multiparameters (names[i] empty: unnamed);
     // enables nothing.

@@ -5,8 +5,13 @@
 // recorded by watching the user move parameters ("smart learn").
 //
 // Every target list, target field, bank, the learning and the switching state is guarded by the
-// global multiparameter lock (KGetMultiParameterLock). Lock order: settings, editor, processing,
-// multiparameter lock, then the effect's own lock; nothing here takes the processing lock.
+// global multiparameter lock (KGetMultiParameterLock). Lock order: a window's tree and paint locks,
+// then settings, editor, processing, multiparameter lock, then the effect's own lock; nothing here
+// takes the processing lock. A paint reads values under the processing lock, so no control is
+// touched while a plug-in lock is held: the editor layer shows copies taken under the processing
+// lock and rebuilds its controls once the locks are released (OnTargetsRebuilt posts otherwise).
+// Mode, value, switch time and bank count are written under the processing lock, which the blocks
+// hold while they read them.
 // Nothing in Apply, Advance or SyncSwitchState allocates.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "graphics/KColorRGB.h"
 #include "graphics/KRasterReference.h"
 #include "platform/window/KSysBitmap.h"
+#include "platform/window/KSysIcon.h"
 
 namespace
 {
@@ -409,6 +410,35 @@ TEST(KBitmap, ReadFromSystemBitmapMakesAllTransparentPixelsOpaque)
     uint8_t eight[4] = {};
     KSysBitmap indexed(eight, 2, 2, 2, 8);
     EXPECT_FALSE(b.ReadFromSystemBitmap(indexed));
+    EXPECT_TRUE(b.IsEmpty());
+}
+
+TEST(KBitmap, LoadFromIconClearsTheAlphaOfMaskedPixels)
+{
+    uint32_t colors[2][2] = {{Word(1, 2, 3, 0), Word(4, 5, 6, 0)}, {Word(7, 8, 9, 0), Word(10, 11, 12, 0)}};
+    KSysBitmap color(colors, 2, 2, 8, 32);
+    uint8_t maskRows[2][4] = {{0, 1, 0xEE, 0xEE}, {0xFF, 0, 0xEE, 0xEE}};  // rows padded to 4 bytes
+    KSysBitmap mask(maskRows, 2, 2, 4, 8);
+    KSysIcon icon{&color, &mask};
+    KBitmap b(5, 5);
+    ASSERT_TRUE(b.LoadFromIcon(&icon));
+    ASSERT_EQ(b.GetWidth(), 2);
+    EXPECT_EQ(b.At(0, 0), Word(1, 2, 3, 255));
+    EXPECT_EQ(b.At(1, 0), Word(4, 5, 6, 0));
+    EXPECT_EQ(b.At(0, 1), Word(7, 8, 9, 0));
+    EXPECT_EQ(b.At(1, 1), Word(10, 11, 12, 255));
+
+    KSysBitmap small(maskRows, 1, 1, 4, 8);  // a mask of another size is not applied
+    KSysIcon mismatched{&color, &small};
+    ASSERT_TRUE(b.LoadFromIcon(&mismatched));
+    EXPECT_EQ(b.At(1, 0), Word(4, 5, 6, 255));
+
+    KSysIcon noColor{nullptr, &mask};
+    EXPECT_FALSE(b.LoadFromIcon(&noColor));
+    EXPECT_TRUE(b.IsEmpty());
+    EXPECT_FALSE(b.LoadFromIcon(nullptr));
+    KSysIcon unreadable{&mask, &mask};  // an 8-bit surface is no colour surface
+    EXPECT_FALSE(b.LoadFromIcon(&unreadable));
     EXPECT_TRUE(b.IsEmpty());
 }
 

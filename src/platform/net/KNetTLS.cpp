@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -311,5 +312,7 @@ void TLSSession::Shutdown()
     }
     s.broken = true;
 }
+
+void ReleaseThreadTLSState() { OPENSSL_thread_stop(); }
 
 }  // namespace KNet

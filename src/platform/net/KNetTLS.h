@@ -53,4 +53,10 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// [worker] Frees what the TLS library keeps for the calling thread (its error queue and the
+// like); the library makes it again when the thread next needs it. A long-lived thread calls it
+// after each piece of work: at process end the library's own clean-up may run before such a
+// thread is joined, and what the thread still held would then never be freed.
+void ReleaseThreadTLSState();
+
 }  // namespace KNet

@@ -88,8 +88,16 @@ void KKnob::GetMinimalSize(int32_t& width, int32_t& height)
         KContentPainter::GetMinimalSize(label_, drawer.Get(), labelWidth, labelHeight);
     }
     SetFontField(font);
+    int32_t valueWidth = 0, valueHeight = 0;
+    {
+        std::lock_guard<KLock> content(GetContentLock());
+        if (const KContentDataRef* value = GetContentRef(); value != nullptr && !value->IsNull())
+            KContentPainter::GetMinimalSize(*value, drawer.Get(), valueWidth, valueHeight);
+    }
     width = std::max(width, labelWidth);
-    height = std::max(height, labelHeight);
+    // The label takes the upper half and the value the lower (see Paint): each half holds the
+    // taller of the two lines whole.
+    height = std::max(height, 2 * std::max(labelHeight, valueHeight));
 }
 
 int32_t KKnob::GetStretchFlags() { return 1; }

@@ -1,9 +1,10 @@
 // The "Analyzer settings" window over a live analyser, driven by posted input: what basic and full
 // mode show, the top grid's columns per editor mode, values clamped when the window opens, a
 // processor's panel greyed while it is off, which changes reconfigure the analyser (counted), the
-// help texts, the prefilter (dragged or from a preset) applied without new channel states, and the
-// window opened and closed many times. Reviewed pictures of both modes, in the plain style and in
-// the product's textured style.
+// help texts, the prefilter (dragged or from a preset) applied without new channel states, the
+// window's copy of the settings (an edit writes only its own setting, a posted refresh shows what
+// was written meanwhile), and the window opened and closed many times. Reviewed pictures of both
+// modes, in the plain style and in the product's textured style.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "common/KTestModalFixture.h"
 #include "common/KTestPictures.h"
 #include "common/KTestTexturedStyle.h"
+#include "core/KFormatter.h"
 #include "equalizer/KAnalyzerEngine.h"
 #include "io/KModule.h"
 #include "io/KResourcePack.h"
@@ -416,16 +418,49 @@ TEST_F(SettingsWindow, SmoothnessAndTimeResolutionReachTheAnalyser)
     Open(true);
     auto* smoothness = dynamic_cast<KControlValue*>(In("Smoothness"));
     ASSERT_NE(smoothness, nullptr);
-    analyzer.Smoothness = 0.1;
+    // The controls edit the window's copy; their change carries it into the analyser.
+    ASSERT_TRUE(smoothness->GetValue()->SetNormalized(0.5));  // 0.1 of 0 .. 0.2
     smoothness->PostNotify();
     Pump();
+    EXPECT_DOUBLE_EQ(analyzer.Smoothness, 0.1);
     EXPECT_EQ(analyzer.SmoothingRadius, KAnalyzerSettings::SmoothingRadiusFor(0.1));
     auto* time = dynamic_cast<KControlValue*>(In("TimeResolution"));
     ASSERT_NE(time, nullptr);
-    analyzer.TimeResolution = 1.0;
+    ASSERT_TRUE(time->GetValue()->SetNormalized(1.0));
     time->PostNotify();
     Pump();
     EXPECT_EQ(analyzer.KAnalyzerRateSetup::TimeResolution(), 1.0);
+}
+
+// The controls show the window's copy: what another thread writes into the analyser meanwhile is
+// neither shown nor overwritten by an edit of another setting, and shows after the posted refresh.
+TEST_F(SettingsWindow, AnEditKeepsWhatALoadWroteMeanwhileAndTheRefreshShowsIt)
+{
+    Open(true);
+    ASSERT_EQ(analyzer.Slope, 3.0);
+    analyzer.Slope = -6.0;
+    analyzer.FFTSizePow = 15;
+    analyzer.Kinds[2].Fill = 1;
+    EXPECT_EQ(window->GetShownSettings().Slope, 3.0);
+    auto* gain = dynamic_cast<KControlValue*>(In("Gain"));
+    ASSERT_NE(gain, nullptr);
+    WheelOn(gain, 1);
+    EXPECT_GT(analyzer.Gain, 0.0);
+    EXPECT_EQ(analyzer.Slope, -6.0);
+    EXPECT_EQ(analyzer.FFTSizePow, 15);
+    EXPECT_EQ(analyzer.Kinds[2].Fill, 1);
+
+    analyzer.PostSettingsRefresh();
+    Pump();
+    EXPECT_EQ(window->GetShownSettings().Slope, -6.0);
+    EXPECT_EQ(window->GetShownSettings().Kinds[2].Fill, 1);
+    auto* fft = dynamic_cast<KSwitcher*>(In("FFTSize"));
+    ASSERT_NE(fft, nullptr);
+    EXPECT_EQ(fft->GetValue()->FormatValue().ToUTF8(), "32768");
+    EXPECT_EQ(dynamic_cast<KControlValue*>(In("Slope"))->GetValue()->FormatValue().ToUTF8(),
+              KFormatterRef(KString("{+0.2} dB")).ArgDouble(-6.0).GetText().ToUTF8());
+    // The refresh stays posted once until it ran.
+    EXPECT_FALSE(analyzer.settingsRefreshPending.load());
 }
 
 TEST_F(SettingsWindow, HelpTextsAreTheAnalysersOwn)

@@ -7,25 +7,33 @@
 // (effGetChunk).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/KTestCertificates.h"
+#include "common/KTestFiles.h"
+#include "common/KTestHTTPServer.h"
 #include "common/KTestModalScript.h"
 #include "integration/KProductSupport.h"
 #include "integration/editor/KEditorHostSupport.h"
 #include "integration/editor/KInProcessProduct.h"
+#include "io/KFormSubmission.h"
 #include "io/KXMLItem.h"
 #include "platform/window/headless/KHeadlessSystem.h"
+#include "plugin/KMakerServer.h"
 #include "presets/KPresetManager.h"
 #include "shell/KAudioEffectPluginToAudioPluginAdapterMultiParameterEditor.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
 #include "testhost/KHeadlessParent.h"
 #include "ui/controls/KControl.h"
+#include "ui/controls/KProgressWindow.h"
 #include "ui/controls/KWindow.h"
 #include "ui/lists/KMenu.h"
 #include "ui/lists/KMenuItem.h"
@@ -36,6 +44,9 @@ namespace KAcceptance
 {
 
 constexpr uint32_t VkEscape = 0x1B;
+// The key that carries typed text.
+constexpr uint32_t VkPacket = 0xE7;
+constexpr uint32_t VkEnter = 13;
 // The preset bar's menu row that opens the preset window.
 constexpr int32_t MenuEditPresets = 100000;
 
@@ -54,6 +65,46 @@ inline std::string ReadFile(const std::string& path)
     text << file.rdbuf();
     return text.str();
 }
+
+// The maker's server played by a https server on 127.0.0.1 whose certificate a test authority
+// signed, trusted by the main menu's network options only; set as the configured server while it
+// lives.
+class MakerServer
+{
+public:
+    explicit MakerServer(KTestNet::Handler handler)
+    {
+        KSubmissionOptions trusted;
+        // Generous: a loaded sanitizer run is slow, and the server answers at once.
+        trusted.connectTimeoutMs = 30000;
+        trusted.transferTimeoutMs = 30000;
+        trusted.trustedAuthorityFile = KString::FromUTF8(identity.WriteAuthorityFile(folder.Path()));
+        previous = KKelvaneAudioEffectPlugin::SetMainMenuNetworkOptions(trusted);
+        KTestNet::HTTPServer::Options tls;
+        tls.tls = &identity;
+        server = std::make_unique<KTestNet::HTTPServer>(std::move(handler), tls);
+        EXPECT_TRUE(KMakerServer::SetAddress(KString::FromUTF8(server->URL("/"))));
+    }
+    ~MakerServer()
+    {
+        server.reset();
+        KKelvaneAudioEffectPlugin::SetMainMenuNetworkOptions(previous);
+    }
+    std::vector<KTestNet::Request> Requests() const { return server->Requests(); }
+
+private:
+    KTestFiles::TestFolder folder;
+    KTestNet::TLSIdentity identity{{"localhost", "127.0.0.1"}};
+    std::unique_ptr<KTestNet::HTTPServer> server;
+    KSubmissionOptions previous;
+};
+
+// One step of a modal script: `run` queues the user's input once `ready` holds (null: at once).
+struct Step
+{
+    std::function<bool()> ready;
+    std::function<void()> run;
+};
 
 class Fixture : public KInProcess::Product
 {
@@ -278,6 +329,31 @@ protected:
         script->Stop();
         Settle();
     }
+    // As RunModal, each step waiting for a readiness of its own (a window that a job opens late).
+    void RunModalSteps(const std::function<void()>& open, std::vector<Step> steps, std::function<void()> dry)
+    {
+        auto readiness = std::make_shared<std::vector<std::function<bool()>>>();
+        std::vector<std::function<void()>> runs;
+        for (Step& step : steps)
+        {
+            readiness->push_back(std::move(step.ready));
+            runs.push_back(std::move(step.run));
+        }
+        PrepareModal();
+        RunModal(
+            open, std::move(runs),
+            [this, readiness] {
+                const size_t next = script->StepsRun();
+                if (next >= readiness->size() || !(*readiness)[next] || (*readiness)[next]())
+                    return true;
+                // While a job runs on the worker (its progress window is up) the test looks again
+                // a moment later: the waits the script allows would otherwise run out at once.
+                if (!Windows([](KControl* root) { return dynamic_cast<KProgressWindow*>(root) != nullptr; }).empty())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return false;
+            },
+            std::move(dry));
+    }
     // Queued input for the steps (nothing is pumped: the modal loop takes it).
     void QueueClick(KControl* control, int32_t dx = -1, int32_t dy = -1)
     {
@@ -300,6 +376,18 @@ protected:
                 return;
             }
         ADD_FAILURE() << "no row " << command;
+    }
+    // Text typed into the focus window.
+    void QueueText(const std::u16string& text)
+    {
+        Layer()->Key(VkPacket, true, text);
+        Layer()->Key(VkPacket, false);
+    }
+    // A click that gives the edit the focus, then the text typed.
+    void QueueType(KControl* edit, const std::u16string& text)
+    {
+        QueueClick(edit);
+        QueueText(text);
     }
     void QueueKey(KControl* window, uint32_t key)
     {

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "integration/acceptance/KAcceptanceSupport.h"
+#include "integration/editor/KEditorPlaces.h"
+#include "integration/editor/KEditorSuites.h"
 #include "io/KFile.h"
 #include "io/KXMLItem.h"
+#include "plugin/KPluginConfiguration.h"
 #include "presets/KPresetManager.h"
 #include "shell/KAudioEffectPluginToAudioPluginAdapterControllerEditor.h"
 #include "shell/KAudioEffectPluginToAudioPluginAdapterMultiParameterEditor.h"
@@ -24,10 +27,15 @@
 #include "ui/controls/KButton.h"
 #include "ui/controls/KCheckBox.h"
 #include "ui/controls/KEdit.h"
+#include "ui/controls/KEditTextDialog.h"
+#include "ui/controls/KMultiLineEdit.h"
+#include "ui/controls/KNoteWindow.h"
 #include "ui/controls/KPanel.h"
 #include "ui/controls/KSelector.h"
 #include "ui/controls/KStatic.h"
 #include "ui/lists/KMessageDialogWindow.h"
+#include "ui/lists/KStringListBoxWithTree.h"
+#include "ui/window/style/KStyleSettingsFile.h"
 
 using namespace KProduct;
 
@@ -38,9 +46,8 @@ using Product = KKelvaneAudioEffectPlugin;
 using MultiParameterEditor = KAudioEffectPluginToAudioPluginAdapter::MultiParameterEditor;
 using SettingsWindow = KKelvaneAudioEffectPlugin::SettingsWindow;
 using MorphWindow = KKelvaneAudioEffectPlugin::ABCDEditor;
-
-constexpr uint32_t VkPacket = 0xE7;
-constexpr uint32_t VkEnter = 13;
+using SurroundWindow = KKelvaneAudioEffectPlugin::SettingsWindow::SurroundSettingsWindow;
+using KAcceptance::Step;
 
 // The value of an attribute on the first element of that name in the state, "(missing)" without.
 std::string Attribute(const XmlNode& node, const std::string& element, const std::string& key)
@@ -80,6 +87,19 @@ std::string AnyAttribute(const XmlNode& node, const std::string& key)
 }
 
 KMessageDialogWindow* Message() { return KTestModal::ShownRoot<KMessageDialogWindow>(); }
+std::string MessageText() { return Message() != nullptr ? Message()->GetInfo()->GetContent().GetText().ToUTF8() : ""; }
+KNoteWindow* Note() { return KTestModal::ShownRoot<KNoteWindow>(); }
+KNoteWindowWithAttachement* PresetNote() { return KTestModal::ShownRoot<KNoteWindowWithAttachement>(); }
+KStringListBoxWithTreeWindow* Selector() { return KTestModal::ShownRoot<KStringListBoxWithTreeWindow>(); }
+
+// The value of a field of a posted form, "<absent>" without.
+std::string Field(const KTestNet::FieldList& fields, const std::string& name)
+{
+    for (const auto& [key, value] : fields)
+        if (key == name)
+            return value;
+    return "<absent>";
+}
 
 class WindowTable : public KAcceptance::Fixture, public ::testing::WithParamInterface<int>
 {
@@ -124,11 +144,11 @@ protected:
     void TypeInto(KControl* edit, const std::u16string& text)
     {
         ClickWindow(edit);
-        Layer()->Key(VkPacket, true, text);
+        Layer()->Key(KAcceptance::VkPacket, true, text);
         Idle(1);
-        Layer()->Key(VkPacket, false);
-        Layer()->Key(VkEnter, true);
-        Layer()->Key(VkEnter, false);
+        Layer()->Key(KAcceptance::VkPacket, false);
+        Layer()->Key(KAcceptance::VkEnter, true);
+        Layer()->Key(KAcceptance::VkEnter, false);
         Idle(2);
     }
     void PressEscape(KControl* window) { KeyInWindow(window, KAcceptance::VkEscape); }
@@ -158,6 +178,28 @@ protected:
             if (KControl* found = FirstButton(from->GetChild(i)))
                 return found;
         return nullptr;
+    }
+    // A message's text read and the message closed by its first button.
+    static Step Acknowledge(WindowTable& t, std::string& text)
+    {
+        return {[] { return Message() != nullptr; },
+                [&t, &text] {
+                    text = MessageText();
+                    t.QueueClick(t.FirstButton(Message()));
+                }};
+    }
+    // The form of the main menu's command filled in and sent by the steps to the maker's server,
+    // which answers at once; the message that follows says `answer`. The fields the server got.
+    KTestNet::FieldList PostForm(int32_t command, const std::string& answer, std::vector<Step> fill)
+    {
+        KAcceptance::MakerServer server(KTestNet::Respond(200, ""));
+        std::string shown;
+        fill.push_back(Acknowledge(*this, shown));
+        RunModalSteps([&] { ChooseMainMenu(command); }, std::move(fill), [&] { CloseLeftOpen(); });
+        EXPECT_EQ(shown, answer);
+        const std::vector<KTestNet::Request> requests = server.Requests();
+        EXPECT_EQ(requests.size(), 1u);
+        return requests.empty() ? KTestNet::FieldList{} : KTestNet::DecodeForm(requests[0].body);
     }
     // The strip selector's slot clicked.
     void ClickSlot(KSelector* slots, int32_t slot)
@@ -283,6 +325,204 @@ const std::vector<Row>& WindowTable::Rows()
                      configuration = KAcceptance::ReadFile(entry.path().string());
              EXPECT_NE(configuration.find("<DefaultSettings>"), std::string::npos) << configuration;
          }},
+        {"ParameterSelector", [](WindowTable& t) { return t.OpenMultiParameterEditor(1); },
+         [](WindowTable& t, KControl* window) {
+             // The list's add button asks for the parameter in the selector; OK takes the one it
+             // offers, and the multiparameter controls it from then on (so the host stores it).
+             const std::string before = t.StateText();
+             std::string caption;
+             t.RunModalSteps([&] { t.ClickWindow(Find(window, "add")); },
+                             {{[] { return Selector() != nullptr && Selector()->GetLaidOutFlag(); },
+                               [&] {
+                                   caption = Selector()->GetCaption().ToUTF8();
+                                   t.QueueClick(Selector()->GetButtons().GetOkButton());
+                               }}},
+                             [&] { t.CloseLeftOpen(); });
+             EXPECT_EQ(caption, "Select parameter");
+             EXPECT_EQ(Selector(), nullptr);
+             EXPECT_TRUE(t.StateText() != before) << "the target is stored";
+         },
+         [](WindowTable& t, KControl* window) { t.PressEscape(window); }},
+        {"StyleConfiguration", nullptr, nullptr, nullptr,
+         [](WindowTable& t) {
+             // The horizontal size tracker clicked near its end, then OK: "Style.cfg" holds it.
+             bool shown = false;
+             const auto style = [] { return ShownWindow("KBaseStyleConfiguration"); };
+             t.RunModalSteps([&] { t.ChooseMainMenu(KKelvaneAudioEffectPlugin::MenuStyle); },
+                             {{[&] { return style() != nullptr; },
+                               [&] {
+                                   shown = true;
+                                   KControl* tracker = Find(style(), "resizex");
+                                   ASSERT_NE(tracker, nullptr);
+                                   t.QueueClick(tracker, tracker->GetEffectiveWidth() - 3);
+                               }},
+                              {[&] { return style() != nullptr; }, [&] { t.QueueClick(Find(style(), "ok")); }}},
+                             [&] { t.CloseLeftOpen(); });
+             EXPECT_TRUE(shown) << "the style configuration showed";
+             KXMLItem settings;
+             ASSERT_TRUE(settings.LoadFromFile(KStyleSettingsFile::GetDefaultPath()));
+             EXPECT_GT(settings.GetAttributeDoubleOrDefault(KString("ResizeX"), 0.0), 1.0);
+         }},
+        {"SurroundSettings",
+         [](WindowTable& t) {
+             // Only an activated surround offers its settings.
+             EXPECT_TRUE(KPluginConfiguration::SetSurround(true));
+             return t.OpenSettingsWindow();
+         },
+         [](WindowTable& t, KControl* window) {
+             KButton* button = dynamic_cast<SettingsWindow*>(window)->GetSurroundSettingsButton();
+             ASSERT_NE(button, nullptr);
+             ASSERT_TRUE(t.Host()->surroundRequested[6]);
+             bool shown = false;
+             const auto surround = [] {
+                 auto* shown = KTestModal::ShownRoot<SurroundWindow>();
+                 return shown != nullptr && shown->GetLaidOutFlag() ? shown : nullptr;
+             };
+             t.RunModalSteps(
+                 [&] { t.ClickWindow(button); },
+                 {{[&] { return surround() != nullptr; },
+                   [&] {
+                       shown = true;
+                       t.QueueClick(surround()->GetChannelBox(7));
+                   }},
+                  {[&] { return surround() != nullptr; }, [&] { t.QueueKey(surround(), KAcceptance::VkEscape); }}},
+                 [&] { t.CloseLeftOpen(); });
+             EXPECT_TRUE(shown) << "the surround settings showed";
+             EXPECT_EQ(ShownWindow("SurroundSettings"), nullptr);
+             EXPECT_FALSE(t.Host()->surroundRequested[6]) << "channel 7 switched off";
+         },
+         [](WindowTable& t, KControl* window) { t.PressEscape(window); }},
+        {"AreaSettings", nullptr, nullptr, nullptr,
+         [](WindowTable& t) {
+             // The toolbar's "Areas" opens the editor of the areas over the graph; its row height
+             // tracker clicked near its end, then Ok: the host's state holds the new height.
+             const std::string before = Attribute(StateDocument(t.SaveState()), "Areas", "RowHeight");
+             std::string caption;
+             const auto areas = [] {
+                 KControl* shown = ShownWindow("KBrevantaAreasEditor");
+                 return shown != nullptr && shown->GetLaidOutFlag() ? shown : nullptr;
+             };
+             t.RunModalSteps([&] { t.ClickEditor(t.InEditor("Areas")); },
+                             {{[&] { return areas() != nullptr; },
+                               [&] {
+                                   ASSERT_NE(areas(), nullptr);
+                                   caption = areas()->GetCaption().ToUTF8();
+                                   KControl* tracker = Find(areas(), "RowHeight");
+                                   ASSERT_NE(tracker, nullptr);
+                                   t.QueueClick(tracker, tracker->GetEffectiveWidth() - 3);
+                               }},
+                              {[&] { return areas() != nullptr; },
+                               [&] {
+                                   ASSERT_NE(areas(), nullptr);
+                                   t.QueueClick(Find(areas(), "okbutton"));
+                               }}},
+                             [&] { t.CloseLeftOpen(); });
+             EXPECT_EQ(caption, "Area settings");
+             EXPECT_NE(Attribute(StateDocument(t.SaveState()), "Areas", "RowHeight"), before);
+         }},
+        {"ContactNote", nullptr, nullptr, nullptr,
+         [](WindowTable& t) {
+             const KTestNet::FieldList fields = t.PostForm(
+                 KKelvaneAudioEffectPlugin::MenuContactSupport, "Your note has successfully been posted.",
+                 {{[] { return Note() != nullptr; }, [&] { t.QueueType(Note()->GetEmailEdit(), u"ann@example.org"); }},
+                  {[] { return Note() != nullptr; }, [&] { t.QueueType(Note()->GetNoteEdit(), u"Lovely EQ"); }},
+                  {[] { return Note() != nullptr; }, [&] { t.QueueClick(Note()->GetOkButton()); }}});
+             EXPECT_EQ(Field(fields, "subject"), "KORVANTA (PROG)");
+             EXPECT_EQ(Field(fields, "email"), "ann@example.org");
+             EXPECT_EQ(Field(fields, "text"), "Lovely EQ");
+         }},
+        {"SendPreset", nullptr, nullptr, nullptr,
+         [](WindowTable& t) {
+             const KTestNet::FieldList fields = t.PostForm(
+                 KKelvaneAudioEffectPlugin::MenuSubmitPreset, "Your preset has successfully been submitted.",
+                 {{[] { return PresetNote() != nullptr; }, [&] { t.QueueType(PresetNote()->GetNameEdit(), u"Warm"); }},
+                  {[] { return PresetNote() != nullptr; },
+                   [&] { t.QueueType(PresetNote()->GetEmailEdit(), u"ann@example.org"); }},
+                  {[] { return PresetNote() != nullptr; }, [&] { t.QueueClick(PresetNote()->GetOkButton()); }}});
+             EXPECT_EQ(Field(fields, "subject"), "KORVANTA (PRESET)");
+             EXPECT_EQ(Field(fields, "email"), "ann@example.org");
+             EXPECT_NE(Field(fields, "attachementhex"), "<absent>") << "the current settings go along";
+         }},
+        {"UpdateCheck", nullptr, nullptr, nullptr,
+         [](WindowTable& t) {
+             // The server's answer decides the dialog; each is closed by its button (No to the question).
+             const struct
+             {
+                 const char* reply;
+                 const char* text;
+             } cases[] = {
+                 {"OK\n7.10\n", "No new updates have been found."},
+                 {"ok\n7.11\n",
+                  "There is a newer version 7.11 available. Would you like to proceed to the download page?"},
+             };
+             for (const auto& c : cases)
+             {
+                 SCOPED_TRACE(c.reply);
+                 KAcceptance::MakerServer server(KTestNet::Respond(200, c.reply));
+                 std::string text;
+                 t.RunModalSteps([&] { t.ChooseMainMenu(KKelvaneAudioEffectPlugin::MenuCheckForUpdates); },
+                                 {{[] { return Message() != nullptr; },
+                                   [&] {
+                                       text = MessageText();
+                                       t.QueueClick(Message()->GetButton(Message()->GetButtonCount() - 1));
+                                   }}},
+                                 [&] { t.CloseLeftOpen(); });
+                 EXPECT_EQ(text, c.text);
+                 const std::vector<KTestNet::Request> requests = server.Requests();
+                 ASSERT_EQ(requests.size(), 1u);
+                 EXPECT_EQ(requests[0].path, "/updatecheck.php");
+             }
+             // A server that refuses the connection: the error, closed by its button.
+             ASSERT_TRUE(KMakerServer::SetAddress(
+                 KString::FromUTF8("https://127.0.0.1:" + std::to_string(KTestNet::UnusedPort()) + "/")));
+             std::string text;
+             t.RunModalSteps([&] { t.ChooseMainMenu(KKelvaneAudioEffectPlugin::MenuCheckForUpdates); },
+                             {Acknowledge(t, text)}, [&] { t.CloseLeftOpen(); });
+             EXPECT_EQ(text, "Couldn't connect to Kelvane server. Please check your internet connection.");
+         }},
+        {"FolderPrompt", [](WindowTable& t) { return t.OpenPluginPresets(); },
+         [](WindowTable& t, KControl* window) {
+             // The tree's add button asks for the new folder's name; Enter takes the typed one.
+             std::vector<KControl*> adds;
+             FindAll(window, "add", adds);
+             ASSERT_EQ(adds.size(), 2u) << "the tree's and the list's";
+             const auto prompt = [] { return KTestModal::ShownRoot<KEditTextDialog>(); };
+             bool shown = false;
+             t.RunModalSteps(
+                 [&] { t.ClickWindow(adds.front()); },
+                 {{[&] { return prompt() != nullptr; },
+                   [&] {
+                       shown = true;
+                       // The offered name is wholly selected: typing replaces it.
+                       t.QueueText(u"Warm pads");
+                   }},
+                  {[&] { return prompt() != nullptr; }, [&] { t.QueueKey(prompt(), KAcceptance::VkEnter); }}},
+                 [&] { t.CloseLeftOpen(); });
+             EXPECT_TRUE(shown) << "the folder prompt showed";
+             const std::string presets =
+                 KAcceptance::ReadFile(KFile::GetSystemPath(KFile::UserData).ToUTF8() + "/KOrvantapresets.xml");
+             EXPECT_NE(presets.find("Warm pads"), std::string::npos) << presets;
+         },
+         [](WindowTable& t, KControl* window) { t.ClickWindow(Find(window, "closebutton")); }},
+        {"ResetQuestion", nullptr, nullptr, nullptr,
+         [](WindowTable& t) {
+             // Yes to the question, then the information closed by its button.
+             std::vector<std::string> texts;
+             std::string answer;
+             t.RunModalSteps([&] { t.ChooseMainMenu(KKelvaneAudioEffectPlugin::MenuResetDefaultSize); },
+                             {{[] { return Message() != nullptr; },
+                               [&] {
+                                   texts.push_back(MessageText());
+                                   t.QueueClick(Message()->GetButton(0));
+                               }},
+                              Acknowledge(t, answer)},
+                             [&] { t.CloseLeftOpen(); });
+             texts.push_back(answer);
+             EXPECT_EQ(texts, (std::vector<std::string>{
+                                  "Are you sure you want to reset the default editor size and style?",
+                                  "Default editor size and style has successfuly been reverted to original settings. "
+                                  "Please restart your host for the changes to take effect."}));
+         }},
     };
     return rows;
 }
@@ -294,8 +534,8 @@ INSTANTIATE_TEST_SUITE_P(Product, WindowTable, ::testing::Range(0, int(WindowTab
 TEST_P(WindowTable, OpensByInputIsUsedAndClosesByInput)
 {
     const Row& row = Rows()[size_t(GetParam())];
-    if (row.modal)
-        PrepareModal();
+    // The steps' anchor window before the count: a row may open a modal window over its own.
+    PrepareModal();
     const size_t windowsBefore = Windows([](KControl* root) { return root->GetShownFlag(); }).size();
     if (row.modal)
     {
@@ -314,8 +554,11 @@ TEST_P(WindowTable, OpensByInputIsUsedAndClosesByInput)
     Settle();
     EXPECT_TRUE(Windows([&](KControl* root) { return root->GetShownFlag() && root->GetId() == id; }).empty())
         << row.name << " is still shown";
+    std::string shown;
+    for (KControl* root : Windows([](KControl* root) { return root->GetShownFlag(); }))
+        shown += root->GetId().ToUTF8() + " ";
     EXPECT_EQ(Windows([](KControl* root) { return root->GetShownFlag(); }).size(), windowsBefore)
-        << "every window the row opened went";
+        << "every window the row opened went; still shown: " << shown;
     // The editor goes on: it still takes input and the host still reads a state.
     EXPECT_NE(Root(), nullptr);
     EXPECT_FALSE(SaveState().empty());
@@ -329,6 +572,41 @@ TEST_F(WindowTable, TheMainMenuOpensWhileTheSettingsWindowIsOpen)
     ClickEditor(InEditor("settings"));
     ASSERT_NE(Host()->mainMenu, nullptr);
     EXPECT_TRUE(Host()->mainMenu->GetShownFlag());
+}
+
+// With active presets the editor's area shows them, and the "Edit" switch turns it into the full
+// editor: opened by the switch, used (the toolbar's auto-listen, which the host's state holds),
+// and closed by the caption's edit button, which brings the active presets back.
+class ActivePresetsEditor : public WindowTable
+{
+protected:
+    void BeforeProduct() override { KEditorHost::WriteActivePresets(KEditorHost::kActivePresetsText); }
+};
+
+TEST_F(ActivePresetsEditor, OpensByInputIsUsedAndClosesByInput)
+{
+    KControl* simple = InEditor("ActivePresets");
+    KControl* full = InEditor("ActivePresetsEditor");
+    ASSERT_NE(simple, nullptr);
+    ASSERT_NE(full, nullptr);
+    ASSERT_FALSE(full->GetVisibleFlag());
+    ClickEditor(InEditor("Edit"));
+    Settle();
+    ASSERT_TRUE(full->GetVisibleFlag());
+    EXPECT_FALSE(simple->GetVisibleFlag());
+    EXPECT_EQ(Attribute(StateDocument(SaveState()), "ActivePreset", "Edit"), "1");
+
+    KControl* autoListen = Find(full, "AutoListen");
+    ASSERT_NE(autoListen, nullptr) << "the full editor's toolbar";
+    const std::string before = AnyAttribute(StateDocument(SaveState()), "AutoListenEnabled");
+    ClickEditor(autoListen);
+    EXPECT_NE(AnyAttribute(StateDocument(SaveState()), "AutoListenEnabled"), before);
+
+    ClickEditor(KEditorPlaces::PageProbe::CaptionButton(Root(), "EditButton"));
+    Settle();
+    EXPECT_FALSE(full->GetVisibleFlag());
+    EXPECT_TRUE(simple->GetVisibleFlag());
+    EXPECT_EQ(Attribute(StateDocument(SaveState()), "ActivePreset", "Edit"), "(missing)");
 }
 
 }  // namespace

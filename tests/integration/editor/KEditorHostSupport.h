@@ -364,10 +364,11 @@ inline std::map<uint32_t, double> Values(PluginHost& host)
 // A host window's pump (KTestHost::X11HostWindow), run as the host runs it.
 using Pump = std::function<void()>;
 
-// Pumps as the host does (about 10 ms apart) until the condition holds, for at most 5 s.
-inline bool PumpUntil(const Pump& pump, const std::function<bool()>& condition)
+// Pumps as the host does (about 10 ms apart) until the condition holds, for at most `limit`.
+inline bool PumpUntil(const Pump& pump, const std::function<bool()>& condition,
+                      std::chrono::seconds limit = std::chrono::seconds(5))
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition())
     {
         if (std::chrono::steady_clock::now() > end)

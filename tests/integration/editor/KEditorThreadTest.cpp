@@ -23,6 +23,7 @@
 #include "common/KAllocationCounter.h"
 #include "common/KTestClipboard.h"
 #include "common/KTestGate.h"
+#include "common/KTestHeldPaint.h"
 #include "integration/KEditorX11Support.h"
 #include "integration/editor/KEditorHostSupport.h"
 #include "integration/editor/KInProcessProduct.h"
@@ -180,22 +181,6 @@ TEST_P(EditorThreads, APictureHeldByTheHostDoesNotHoldUpTheAudioThread)
 
 // ---------------------------------------------------------------- inside the process
 
-// A control of the test's own in the editor's window: its paint stays at the gate when armed.
-class HeldPaint : public KControl
-{
-public:
-    HeldPaint(KControl* parent, KTestGate& gate) : KControl(parent, KString("heldPaint")), gate(gate) {}
-    void Paint(KDrawer*) override
-    {
-        if (armed.exchange(false))
-            gate.Wait();
-    }
-    std::atomic<bool> armed{false};
-
-private:
-    KTestGate& gate;
-};
-
 class EditorThreadsInProcess : public KInProcess::Product
 {
 };
@@ -209,7 +194,7 @@ TEST_F(EditorThreadsInProcess, APaintHeldInTheEditorDoesNotHoldUpTheAudioThread)
     auto* root = static_cast<KControl*>(plugin->editor->GetWindow());
     ASSERT_NE(root, nullptr);
     KTestGate gate;
-    auto* held = new HeldPaint(root, gate);  // the root owns it
+    auto* held = new KTestHeldPaint(root, gate);  // the root owns it
     held->SetPosition(0, 0);
     held->SetSizeFields(16, 16);
     held->SetWindowPosition(0, 0);

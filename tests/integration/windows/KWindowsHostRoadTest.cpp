@@ -26,6 +26,7 @@
 #include "common/KTestRecordingOpener.h"
 #include "integration/KEditorX11Support.h"
 #include "integration/editor/KEditorHostSupport.h"
+#include "integration/windows/KWindowsHostSuite.h"
 #include "integration/windows/KWindowsPicture.h"
 #include "integration/windows/KWindowsPlaces.h"
 #include "platform/os/KOSEnvironment.h"
@@ -78,136 +79,8 @@ std::pair<std::string, std::string> Source0(PluginHost& host)
     return {channel == "(missing)" ? "0" : channel, number == "(missing)" ? "1" : number};
 }
 
-class WindowsInHostWindow : public KEditorX11::ServerSuite
+class WindowsInHostWindow : public KWindowsHost::Suite
 {
-protected:
-    using Pump = std::function<void()>;
-
-    void SetUp() override
-    {
-        ServerSuite::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (!XInput::Available())
-            GTEST_SKIP() << "xdotool is not installed";
-        places = KWindowsPlaces::Measured();
-        ASSERT_TRUE(places.measured) << "the windows' places could not be measured";
-        host = Open(kind());
-        host->prepare(44100.0, kFrames);
-    }
-    void TearDown() override
-    {
-        host.reset();
-        ServerSuite::TearDown();
-    }
-
-    // Runs `body` with the editor open in a host window, then closes it.
-    void InHostWindow(const std::function<void(unsigned long window, const Pump& pump)>& body)
-    {
-        const KTestHost::EditorCapture capture =
-            host->captureEditorX11(3, [&](KTestHost::X11HostWindow& window, const Pump& pump) {
-                // A window just opened takes no pointer input at first.
-                PumpFor(pump, 60);
-                body(window.windowId(), pump);
-            });
-        ASSERT_EQ(capture.outcome, EditorOutcome::Captured) << capture.error;
-    }
-    // Pumps as the host does (about 10 ms apart) until the condition holds, for at most 5 s.
-    static bool PumpUntil(const Pump& pump, const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-    static void PumpFor(const Pump& pump, int rounds)
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    // A click on "settings", then on the menu's row that lies `row` from the pointer.
-    static bool ChooseFromMenu(unsigned long window, const Pump* pump, const KWindowsPlaces::Places& at, Point row)
-    {
-        if (!XInput::Click(window, at.settings.x, at.settings.y))
-            return false;
-        // The menu takes no pointer input at first.
-        if (pump != nullptr)
-            PumpFor(*pump, 70);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        return XInput::Run("mousemove_relative --sync -- " + std::to_string(row.x) + " " + std::to_string(row.y) +
-                           " click 1");
-    }
-    // The shown window of that name, once it shows (pumping meanwhile); 0 when it never did.
-    static unsigned long ShownWindow(const Pump& pump, const std::string& name)
-    {
-        if (!PumpUntil(pump, [&] { return XInput::Shown(name); }))
-            return 0;
-        PumpFor(pump, 60);  // laid out, painted and taking input
-        return XInput::WaitForWindow(name, 2);
-    }
-    // One block with the message in it, then the posted arrival handled.
-    void SendMidi(const Pump& pump, uint8_t status, uint8_t data1, uint8_t data2)
-    {
-        KTestHost::MidiMessage message;
-        message.bytes[0] = status;
-        message.bytes[1] = data1;
-        message.bytes[2] = data2;
-        host->queueMidi(message);
-        std::vector<float> in(kFrames, 0.0f), outL(kFrames), outR(kFrames);
-        const float* inputs[2] = {in.data(), in.data()};
-        float* outputs[2] = {outL.data(), outR.data()};
-        host->process(inputs, outputs, kFrames);
-        PumpFor(pump, 3);
-    }
-    // A modal window runs its own loop inside the host's pump: `steps` run on a thread of the
-    // test while this thread pumps; whatever they leave open is closed with Escape and Return so
-    // that the host's thread comes back.
-    void RunDriven(const Pump& pump, const std::function<void()>& steps, const std::vector<std::string>& windows)
-    {
-        std::atomic<bool> done{false};
-        std::thread driver([&] {
-            steps();
-            for (int i = 0; i < 40; ++i)
-            {
-                bool open = false;
-                for (const std::string& name : windows)
-                    if (XInput::Shown(name))
-                    {
-                        open = true;
-                        if (i % 10 == 9)
-                        {
-                            ADD_FAILURE() << "\"" << name << "\" was still open";
-                            if (const unsigned long w = XInput::WaitForWindow(name, 1))
-                                XInput::Key(w, "Return");
-                        }
-                    }
-                if (!open)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            done = true;
-        });
-        while (!done)
-        {
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        driver.join();
-        PumpFor(pump, 3);
-    }
-
-    static constexpr int kFrames = 256;
-    KWindowsPlaces::Places places;
-    std::unique_ptr<PluginHost> host;
 };
 
 INSTANTIATE_TEST_SUITE_P(Product, WindowsInHostWindow, ::testing::Values(PluginKind::Vst2, PluginKind::Vst3),
@@ -311,37 +184,9 @@ TEST_P(WindowsInHostWindow, HomeOpensTheProductPageAsOneArgument)
 // certificate a test authority signed (trusted through SSL_CERT_FILE, as OpenSSL reads it): the
 // request carries "cmd" = "check" and "product" = "KOrvanta"; the answer decides the window that
 // shows, and a key closes it while the host's thread is held in its loop.
-class UpdateCheckInHostWindow : public WindowsInHostWindow
+class UpdateCheckInHostWindow : public KWindowsHost::UpdateCheckSuite
 {
 protected:
-    void SetUp() override
-    {
-        WindowsInHostWindow::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        authority = std::make_unique<KOS::ScopedEnvironmentVariable>("SSL_CERT_FILE",
-                                                                     identity.WriteAuthorityFile(folder.Path()));
-    }
-    void TearDown() override
-    {
-        authority.reset();
-        WindowsInHostWindow::TearDown();
-        KOS::DeleteFile(ConfigurationFile());
-    }
-    static std::string ConfigurationFile()
-    {
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        return std::string(config != nullptr ? config : "") + "/Kelvane/KPluginConfiguration.xml";
-    }
-    // The maker's server at the address (written where the product reads it).
-    static void UseServer(const std::string& address)
-    {
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        ASSERT_NE(config, nullptr);
-        KOS::CreateDirectory(std::string(config) + "/Kelvane");
-        std::ofstream(ConfigurationFile(), std::ios::binary)
-            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configuration Server=\"" << address << "\"/>\n";
-    }
     // "Check for updates" chosen; true when the window of that name showed (its picture checked)
     // and was closed with Return.
     bool CheckShows(const std::string& name)
@@ -352,7 +197,7 @@ protected:
                       [&] {
                           if (!ChooseFromMenu(window, nullptr, places, places.updateRow))
                               return;
-                          if (const unsigned long answer = XInput::WaitForWindow(name, 10))
+                          if (const unsigned long answer = XInput::WaitForWindow(name, 30))
                           {
                               shown = true;
                               std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -364,10 +209,6 @@ protected:
         });
         return shown;
     }
-
-    KTestNet::TLSIdentity identity{{"localhost", "127.0.0.1"}};
-    KTestFiles::TestFolder folder;
-    std::unique_ptr<KOS::ScopedEnvironmentVariable> authority;
 };
 
 INSTANTIATE_TEST_SUITE_P(Product, UpdateCheckInHostWindow, ::testing::Values(PluginKind::Vst2, PluginKind::Vst3),

@@ -72,7 +72,7 @@ public:
         return places;
     }
 
-private:
+protected:
     static Point MiddleOf(const Rect& r)
     {
         return r.Valid() ? Point{(r.left + r.right + 1) / 2, (r.top + r.bottom + 1) / 2} : Point{};

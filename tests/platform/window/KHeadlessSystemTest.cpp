@@ -323,6 +323,151 @@ TEST_F(Headless, DoubleClicksWheelsAndMouseLeave)
     EXPECT_EQ(Messages(WM_MOUSEMOVE).back().window, other);
 }
 
+// The leave of a tracked window waits while the capture is held or a button is down (a drag goes
+// on outside), and comes once both are over, only when the pointer is then outside.
+TEST_F(Headless, MouseLeaveWaitsForTheCaptureAndTheButtons)
+{
+    const Handle w = Make(0, 0, 100, 100);
+    const Handle other = Make(200, 0, 100, 100);
+    const struct
+    {
+        const char* name;
+        bool capture;
+        bool button;
+        Point release;
+        size_t leaves;  // after the release
+    } cases[] = {
+        {"capture, released over another window", true, false, {250, 50}, 1},
+        {"capture, released over no window", true, false, {150, 50}, 1},
+        {"capture, released back inside", true, false, {50, 50}, 0},
+        {"button, released outside", false, true, {250, 50}, 1},
+        {"button, released back inside", false, true, {50, 50}, 0},
+        {"button and capture, released outside", true, true, {250, 50}, 1},
+        {"button and capture, released back inside", true, true, {50, 50}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        system.MouseMove({50, 50});
+        Pump();
+        system.TrackMouseLeave(w);
+        if (c.button)
+            system.MouseButton(0, true);
+        if (c.capture)
+            system.SetCapture(w);
+        system.MouseMove({250, 50});
+        system.MouseMove({150, 60});
+        Pump();
+        seen.clear();
+        system.MouseMove(c.release);
+        // The release of the button first, then of the capture, as a drag ends.
+        if (c.button)
+            system.MouseButton(0, false);
+        Pump();
+        EXPECT_EQ(Messages(WM_MOUSELEAVE).size(), c.capture ? 0u : c.leaves);
+        if (c.capture)
+            system.ReleaseCapture();
+        Pump();
+        const std::vector<Seen> leaves = Messages(WM_MOUSELEAVE);
+        ASSERT_EQ(leaves.size(), c.leaves);
+        if (!leaves.empty())
+        {
+            EXPECT_EQ(leaves[0].window, w);
+            EXPECT_EQ(seen.back().message, uint32_t(WM_MOUSELEAVE));  // after the release
+            continue;
+        }
+        // Released inside: the window still tracks the pointer and hears of the next leave.
+        seen.clear();
+        system.MouseMove({250, 50});
+        Pump();
+        ASSERT_EQ(Messages(WM_MOUSELEAVE).size(), 1u);
+        EXPECT_EQ(Messages(WM_MOUSELEAVE)[0].window, w);
+        EXPECT_EQ(Messages(WM_MOUSEMOVE).back().window, other);
+    }
+
+    // A captured window that goes away ends the capture: the pointer outside leaves the other one.
+    const Handle grab = Make(0, 200, 10, 10);
+    system.MouseMove({50, 50});
+    system.TrackMouseLeave(w);
+    system.SetCapture(grab);
+    system.MouseMove({150, 50});
+    Pump();
+    seen.clear();
+    system.DestroyWindow(grab);
+    Pump();
+    ASSERT_EQ(Messages(WM_MOUSELEAVE).size(), 1u);
+    EXPECT_EQ(Messages(WM_MOUSELEAVE)[0].window, w);
+}
+
+// Activating a top-level window brings the windows it owns (and theirs) along above it, as the
+// desktop keeps dialogs over their owner; child windows and menus stack on their own.
+TEST_F(Headless, ActivationKeepsOwnedWindowsAboveTheirOwner)
+{
+    const Handle host = system.CreateForeignWindow({0, 0, 400, 300});
+    const Handle editor = Make(0, 0, 200, 200, host);
+    const Handle owner = Make(40, 40, 100, 100);
+    const Handle dialog = Make(45, 45, 100, 100);
+    const Handle nested = Make(48, 48, 100, 100);
+    const Handle editorDialog = Make(30, 30, 100, 100);
+    const Handle other = Make(20, 20, 100, 100);
+    CreateParams menuParams;
+    menuParams.x = menuParams.y = 10;
+    menuParams.width = menuParams.height = 100;
+    menuParams.style = WS_POPUP | WS_VISIBLE;
+    menuParams.procedure = Procedure;
+    menuParams.unmanaged = true;
+    const Handle menu = system.CreateWindow(menuParams);
+    system.SetOwner(dialog, owner);
+    system.SetOwner(nested, dialog);
+    system.SetOwner(editorDialog, editor);  // a dialog of the editor inside the host's window
+    system.SetOwner(menu, owner);
+
+    // The windows at the point, the highest first.
+    const auto stack = [&] {
+        std::vector<Handle> found;
+        for (Handle h = system.WindowFromPoint({60, 60}); h != 0; h = system.WindowFromPoint({60, 60}))
+        {
+            found.push_back(h);
+            system.ShowWindow(h, SW_HIDE);
+        }
+        for (Handle h : found)
+            system.ShowWindow(h, SW_SHOWNORMAL);
+        return found;
+    };
+    ASSERT_EQ(stack(), (std::vector<Handle>{menu, other, editorDialog, nested, dialog, owner, editor, host}));
+
+    const struct
+    {
+        const char* name;
+        Handle activated;
+        std::vector<Handle> expected;
+    } cases[] = {
+        {"the owner", owner, {nested, dialog, owner, menu, other, editorDialog, editor, host}},
+        {"an unrelated window", other, {other, nested, dialog, owner, menu, editorDialog, editor, host}},
+        {"the host holding the owner", host, {editorDialog, editor, host, other, nested, dialog, owner, menu}},
+        {"an owned window", dialog, {nested, dialog, editorDialog, editor, host, other, owner, menu}},
+        {"the owner again", owner, {nested, dialog, owner, editorDialog, editor, host, other, menu}},
+        {"the innermost owned window", nested, {nested, dialog, owner, editorDialog, editor, host, other, menu}},
+        {"the menu", menu, {menu, nested, dialog, owner, editorDialog, editor, host, other}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        system.SetForegroundWindow(c.activated);
+        EXPECT_EQ(system.GetForegroundWindow(), c.activated);
+        EXPECT_EQ(stack(), c.expected);
+    }
+
+    // Owners that own each other in a ring stack once each; an owner gone frees its windows.
+    system.SetOwner(owner, nested);
+    system.SetForegroundWindow(owner);
+    EXPECT_EQ(stack().size(), 8u);
+    system.DestroyWindow(dialog);
+    system.SetForegroundWindow(other);
+    system.SetForegroundWindow(owner);
+    EXPECT_EQ(stack(), (std::vector<Handle>{owner, other, nested, menu, editorDialog, editor, host}));
+}
+
 TEST_F(Headless, KeysGoToTheFocusWindowWithTheirCharacters)
 {
     const Handle a = Make(0, 0, 10, 10);

@@ -189,20 +189,28 @@ TEST_F(ValueButton, ALostCaptureEndsTheDrag)
     EXPECT_TRUE(listener.Take().empty());
 }
 
-// The pointer leaving the window takes the capture and the pressed marks, so no release comes:
-// the drag must end there, or later plain moves would keep changing the value.
-TEST_F(ValueButton, LeavingTheWindowDuringADragEndsIt)
+// The capture holds a drag while the pointer is outside the window (no "mouse left" comes before
+// the release), so the value follows it there; the release ends the drag, and later plain moves
+// change nothing.
+TEST_F(ValueButton, ADragOutsideTheWindowFollowsThePointerUntilTheRelease)
 {
     Button* button = Make(Thousand(500));
     headless->SetWarpRefused(true);
     Press(X, Y);
     Move(X, -30);
+    EXPECT_TRUE(button->GetDraggingFlag());
+    const int32_t outside = NumberOf(button);
+    EXPECT_GT(outside, 500);
+    Release();
     EXPECT_FALSE(button->GetDraggingFlag());
+    Lines lines = listener.Take();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "begin");
+    EXPECT_EQ(lines.back(), "end");
     Move(X, Y);
     Move(X, Y - 8);
-    Release();
-    EXPECT_EQ(NumberOf(button), 500);
-    EXPECT_EQ(listener.Take(), (Lines{"begin", "end"}));
+    EXPECT_EQ(NumberOf(button), outside);
+    EXPECT_TRUE(listener.Take().empty());
 }
 
 TEST_F(ValueButton, HidingTheControlEndsTheDrag)

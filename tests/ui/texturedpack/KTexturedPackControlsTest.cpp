@@ -17,9 +17,11 @@
 #include "ui/controls/KCheckBox.h"
 #include "ui/controls/KColorBox.h"
 #include "ui/controls/KColorButton.h"
+#include "ui/controls/KContentPainter.h"
 #include "ui/controls/KKnob.h"
 #include "ui/controls/KPanel.h"
 #include "ui/controls/KPanelGradient.h"
+#include "ui/controls/KScopedDrawer.h"
 #include "ui/controls/KScrollBar.h"
 #include "ui/controls/KStatic.h"
 #include "ui/controls/KSwitcher.h"
@@ -211,6 +213,35 @@ TEST_F(TexturedPackControls, KnobsSheet)
     StateRow(window, M + K + G, W, R, R,
              [](KControl* p) { return new Forced<KRotator>(p, KString("rotator"), MakeDouble(250), true); });
     CheckSheet("knobs");
+}
+
+// A labelled knob of the pack, whose face is lower than two lines of text, is at its minimal
+// height tall enough for its bold label over its value, each whole in its half.
+TEST_F(TexturedPackControls, LabelledKnobsHoldTheirLabelAndValueWhole)
+{
+    KWindow* window = Window(200, 120);
+    const auto lineHeight = [](KKnob* knob, const KContentDataRef& content, int32_t font) {
+        knob->SetFont(font);
+        KScopedDrawer drawer(knob);
+        int32_t width = 0, height = 0;
+        KContentPainter::GetMinimalSize(content, drawer.Get(), width, height);
+        return height;
+    };
+    for (const char* label : {"Averaging", "Decay", "Opacity", "Slope"})
+    {
+        SCOPED_TRACE(label);
+        auto* knob = new KKnob(window, KString(label), KValuesTest::MakeDouble(700), true);
+        knob->SetLabel(KContentDataRef(KString(label), 8));
+        Relayout();
+        const int32_t labelHeight = lineHeight(knob, knob->GetLabel(), KStdFontBold);
+        const int32_t valueHeight = lineHeight(knob, *knob->GetContentRef(), KStdFontNormal);
+        knob->SetSizeFields(knob->GetEffectiveWidth(), knob->GetMinimalHeight());
+        // Split as the knob paints: the label over the middle row, the value below it.
+        const KRect r = knob->GetContentRect();
+        const int32_t middle = (r.top + r.bottom) / 2;
+        EXPECT_GE(middle - r.top + 1, labelHeight);
+        EXPECT_GE(r.bottom - middle, valueHeight);
+    }
 }
 
 // ---------------------------------------------------------------- real input gives the cells

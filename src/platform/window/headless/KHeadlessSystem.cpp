@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace KWin
 {
@@ -51,6 +52,7 @@ Handle HeadlessSystem::CreateWindow(const CreateParams& params)
     w->parent = Find(params.parent) != nullptr ? params.parent : 0;
     w->style = params.style;
     w->exStyle = params.exStyle;
+    w->unmanaged = params.unmanaged;
     w->title = params.title;
     w->x = params.x;
     w->y = params.y;
@@ -91,7 +93,8 @@ void HeadlessSystem::DestroyTree(Handle window)
     SendMessage(window, WM_DESTROY, 0, 0);
     queue.SetAlive(window, false);
     timers.KillWindow(window);
-    if (capture == window)
+    const bool endsCapture = capture == window;
+    if (endsCapture)
         capture = 0;
     if (focus == window)
         focus = 0;
@@ -101,7 +104,12 @@ void HeadlessSystem::DestroyTree(Handle window)
         tracked = 0;
     if (lastClickWindow == window)
         lastClickWindow = 0;
+    for (auto& [h, w] : windows)
+        if (w->owner == window)
+            w->owner = 0;
     windows.erase(window);
+    if (endsCapture)
+        LeaveAfterCapture();
 }
 
 void HeadlessSystem::DestroyWindow(Handle window)
@@ -160,6 +168,35 @@ Handle HeadlessSystem::GetParent(Handle window) const
 {
     const Window* w = OnUIThread() ? Find(window) : nullptr;
     return w != nullptr ? w->parent : 0;
+}
+
+void HeadlessSystem::SetOwner(Handle window, Handle owner)
+{
+    if (!OnUIThread())
+        return;
+    Window* w = Find(window);
+    if (w == nullptr || owner == window)
+        return;
+    w->owner = Find(owner) != nullptr ? owner : 0;
+}
+
+// The window just below the screen that holds the window (itself for a top-level window).
+Handle HeadlessSystem::TopLevelOf(Handle window) const
+{
+    Handle current = window;
+    for (const Window* w = Find(current); w != nullptr && w->parent != 0; w = Find(current))
+        current = w->parent;
+    return current;
+}
+
+// Owned windows are managed top-level windows with a live owner outside themselves; child
+// windows and unmanaged ones (menus, pop-ups) stack on their own.
+bool HeadlessSystem::HasOwner(const Window& w) const
+{
+    if (w.parent != 0 || w.unmanaged || w.owner == 0 || Find(w.owner) == nullptr)
+        return false;
+    const Window* top = Find(TopLevelOf(w.owner));
+    return top != nullptr && top != &w;
 }
 
 void HeadlessSystem::SetStyle(Handle window, uint32_t style)
@@ -350,7 +387,34 @@ void HeadlessSystem::SetForegroundWindow(Handle window)
     if (w == nullptr)
         return;
     foreground = window;
-    w->order = nextOrder++;
+    Raise(window);
+}
+
+// To the top of its siblings; a top-level window takes the windows it owns along above it (and
+// theirs above them), in the order they were stacked, as the desktop keeps a dialog over its owner.
+void HeadlessSystem::Raise(Handle window)
+{
+    std::set<Handle> raised;
+    std::vector<Handle> pending{window};
+    while (!pending.empty())
+    {
+        const Handle h = pending.back();
+        pending.pop_back();
+        Window* w = Find(h);
+        if (w == nullptr || !raised.insert(h).second)
+            continue;
+        w->order = nextOrder++;
+        if (w->parent != 0)
+            continue;
+        std::vector<std::pair<uint64_t, Handle>> owned;
+        for (const auto& [oh, o] : windows)
+            if (raised.count(oh) == 0 && HasOwner(*o) && TopLevelOf(o->owner) == h)
+                owned.emplace_back(o->order, oh);
+        // The lowest owned window is raised first and its own owned windows right after it.
+        std::sort(owned.begin(), owned.end(), std::greater<>());
+        for (const auto& entry : owned)
+            pending.push_back(entry.second);
+    }
 }
 
 Handle HeadlessSystem::GetForegroundWindow() const { return OnUIThread() ? foreground : 0; }
@@ -601,6 +665,21 @@ void HeadlessSystem::ReleaseCapture()
     const Handle old = capture;
     capture = 0;
     SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+    LeaveAfterCapture();
+}
+
+// While the capture is held or a button is down, the pointer belongs to the window it was pressed
+// on wherever it goes (a drag goes on outside): the leave waits until both are over, and then
+// comes only when the pointer is outside.
+void HeadlessSystem::LeaveAfterCapture()
+{
+    if (tracked == 0 || capture != 0 || ButtonHeld())
+        return;
+    if (WindowAt(pointer) != tracked)
+    {
+        Queue(tracked, WM_MOUSELEAVE, 0, 0);
+        tracked = 0;
+    }
 }
 
 Handle HeadlessSystem::GetCapture() const { return OnUIThread() ? capture : 0; }
@@ -777,11 +856,7 @@ void HeadlessSystem::QueueMouse(uint32_t message, uintptr_t extra)
 void HeadlessSystem::MouseMove(Point screen)
 {
     pointer = screen;
-    if (tracked != 0 && WindowAt(screen) != tracked)
-    {
-        Queue(tracked, WM_MOUSELEAVE, 0, 0);
-        tracked = 0;
-    }
+    LeaveAfterCapture();
     QueueMouse(WM_MOUSEMOVE, 0);
 }
 
@@ -796,6 +871,7 @@ void HeadlessSystem::MouseButton(int button, bool down)
     if (!down)
     {
         QueueMouse(ups[button], 0);
+        LeaveAfterCapture();
         return;
     }
     const Handle target = capture != 0 ? capture : WindowAt(pointer);

@@ -38,6 +38,7 @@ public:
     void* GetUserData(Handle window) const override;
     void SetParent(Handle window, Handle parent) override;
     Handle GetParent(Handle window) const override;
+    void SetOwner(Handle window, Handle owner) override;
     void SetStyle(Handle window, uint32_t style) override;
     uint32_t GetStyle(Handle window) const override;
     void SetTitle(Handle window, const std::u16string& title) override;
@@ -108,7 +109,9 @@ public:
     // A window of someone else's (a host's), shown, that drops every message.
     Handle CreateForeignWindow(const Rect& screen, Handle parent = 0);
     // Pointer input at screen coordinates; buttons 0 left, 1 right, 2 middle. The messages are
-    // queued for the window under the pointer (or the capture) as the system would.
+    // queued for the window under the pointer (or the capture) as the system would. A window that
+    // tracks the pointer's leave hears of it once the pointer is outside with the capture and every
+    // button released.
     void MouseMove(Point screen);
     void MouseButton(int button, bool down);
     void MouseWheel(int32_t delta);
@@ -133,6 +136,7 @@ private:
         WindowProc procedure = nullptr;
         void* userData = nullptr;
         Handle parent = 0;
+        Handle owner = 0;  // a top-level window stays stacked above its owner's top-level window
         uint32_t style = 0;
         uint32_t exStyle = 0;
         std::u16string title;
@@ -140,6 +144,7 @@ private:
         bool visible = false;
         bool iconic = false;
         bool foreign = false;
+        bool unmanaged = false;
         bool acceptsFiles = false;
         Rect update;              // empty: nothing to paint
         bool paintBegun = false;  // BeginPaint was called for the WM_PAINT being handled
@@ -166,6 +171,11 @@ private:
     bool NextMessage(Message& message, bool remove);
     void DestroyTree(Handle window);
     void Resized(Handle window);
+    Handle TopLevelOf(Handle window) const;
+    bool HasOwner(const Window& w) const;
+    void Raise(Handle window);
+    bool ButtonHeld() const { return buttons[0] || buttons[1] || buttons[2]; }
+    void LeaveAfterCapture();
 
     std::thread::id uiThread;
     mutable std::atomic<int64_t> violations{0};
