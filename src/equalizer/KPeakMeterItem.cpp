@@ -1,6 +1,9 @@
 #include "equalizer/KPeakMeterItem.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "dsp/KSSEKernels.h"
@@ -8,7 +11,9 @@
 #include "plugin/KContentData.h"
 #include "plugin/KUnitText.h"
 #include "ui/controls/KButton.h"
+#include "ui/controls/KContentPainter.h"
 #include "ui/controls/KControlNames.h"
+#include "ui/controls/KScopedDrawer.h"
 #include "ui/controls/KStatic.h"
 #include "ui/controls/KSystemEvent.h"
 #include "ui/lists/KMenu.h"
@@ -76,6 +81,15 @@ public:
     {
         const int32_t claimed = RightClickOpensMenu(item_, this, event);
         return claimed != 0 ? claimed : KButton::OnEvent(event);
+    }
+    // The width of a readout text in the button's font.
+    static int32_t TextWidth(KDrawer* drawer, const KString& text)
+    {
+        if (drawer == nullptr)
+            return 0;
+        int32_t w = 0, h = 0;
+        KContentPainter::GetMinimalSize(KContentDataRef(text, KContentDataRef::ValueDisplayWord), drawer, w, h);
+        return w;
     }
 
 private:
@@ -162,9 +176,38 @@ void KPeakMeterItem::ProcessSecondarySamples(int32_t channel, const float* sampl
     ProcessSecondaryPeak(channel, KMaxAbsFloats(samples, count), count);
 }
 
+KString KPeakMeterItem::CompactReadout(const KString& text, int32_t decimals)
+{
+    if (text == KFormatDecibelsNoUnit(0.0))
+        return KString::FromUTF8("-\xE2\x88\x9E");
+    // A number keeps at most the decimals, rounded.
+    const std::string number = text.ToUTF8();
+    const size_t point = number.find('.');
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    if (end == number.c_str() || !std::isfinite(value) || point == std::string::npos ||
+        number.size() - point - 1 <= size_t(std::max(decimals, 0)))
+        return text;
+    // Halves away from zero, as the full text was rounded.
+    const int32_t kept = std::max(decimals, 0);
+    const double scale = std::pow(10.0, kept);
+    char shorter[64];
+    std::snprintf(shorter, sizeof shorter, number[0] == '+' ? "%+.*f" : "%.*f", kept,
+                  std::round(value * scale) / scale);
+    return KString::FromUTF8(shorter);
+}
+
 void KPeakMeterItem::UpdateText()
 {
-    const KString text = FormatValue(GetMaximum());
+    const KString full = FormatValue(GetMaximum());
+    KString text = full;
+    // Wider than the readout (once it has a width): one decimal, then none, so that it shows whole.
+    if (const int32_t width = button_->GetEffectiveWidth(); width > 0)
+    {
+        KScopedDrawer drawer(button_);
+        for (int32_t decimals = 1; decimals >= 0 && MaximumButton::TextWidth(drawer.Get(), text) > width; --decimals)
+            text = CompactReadout(full, decimals);
+    }
     if (button_->GetContent().GetText() != text)
         button_->SetContent(KContentDataRef(text, KContentDataRef::ValueDisplayWord));
 }

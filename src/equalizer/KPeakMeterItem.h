@@ -88,8 +88,12 @@ public:
     // KControl::Refresh, which an item never needs.
     virtual void Refresh() { UpdateText(); }
 
-    // [user-interface] The maximum button's text := FormatValue(maximum), set only when it changes.
+    // [user-interface] The maximum button's text := FormatValue(maximum), or a compact form of it
+    // when that is wider than the button; set only when it changes.
     void UpdateText();
+    // A shorter form of a readout: minus infinity for silence, a number rounded to at most the
+    // decimals (other texts as they are).
+    static KString CompactReadout(const KString& text, int32_t decimals);
     // [user-interface] The maximum button's click: without Ctrl every item of the owner is reset
     // (and the panel repainted); with Ctrl, or without an owner, only this one.
     void OnMaximumClicked(KOnClickParams* params);

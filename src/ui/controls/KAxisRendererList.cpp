@@ -26,11 +26,13 @@ int32_t PixelOf(double position)
 
 KAxisRendererList::~KAxisRendererList() { ClearMarks(); }
 
-KAxisMark* KAxisRendererList::AddMark(double value, const KContentDataRef& content)
+KAxisMark* KAxisRendererList::AddMark(double value, const KContentDataRef& content,
+                                      const KContentDataRef& compactContent)
 {
     auto* mark = new KAxisMark;
     mark->value = value;
     mark->content = content;
+    mark->compactContent = compactContent;
     marks_.Add(mark);
     return mark;
 }
@@ -63,10 +65,27 @@ void KAxisRendererList::Place(KDrawer* drawer, const KRect& rect, int32_t orient
     const double z = horizontal ? double(rect.right) : double(rect.bottom) - double(rect.top);
     const int64_t gap = minimumGap;
 
+    // A vertical axis too narrow for a full label shows the compact ones.
+    bool compact = false;
+    if (!horizontal)
+    {
+        const int64_t across = int64_t(rect.right) - rect.left + 1;
+        bool hasCompact = false;
+        int32_t widest = 0;
+        for (KAxisMark* mark : marks_)
+        {
+            int32_t w = 0, h = 0;
+            KContentPainter::GetMinimalSize(mark->content, drawer, w, h);
+            widest = std::max(widest, w);
+            hasCompact = hasCompact || !mark->compactContent.IsNull();
+        }
+        compact = hasCompact && widest > across;
+    }
     for (KAxisMark* mark : marks_)
     {
+        mark->compact = compact;
         int32_t w = 0, h = 0;
-        KContentPainter::GetMinimalSize(mark->content, drawer, w, h);
+        KContentPainter::GetMinimalSize(mark->Shown(), drawer, w, h);
         mark->size = std::max(0, horizontal ? w : h);
         mark->t = toT(mark->value);
         mark->pixelPosition = a + mark->t * (z - a);
@@ -194,9 +213,10 @@ void KAxisRendererList::PaintMarks(KDrawer* drawer, const KRect& rect, int32_t o
             if (tick.left <= tick.right && tick.top <= tick.bottom)
                 drawer->FillRectangle(tick, tickColour, KColorOp::Alphablend);
         }
-        if (orientation == Vertical && !settings.ticksOnOtherSide && !mark->content.IsNull() &&
-            mark->content->alignment != VerticalLabelAlignment)
-            mark->content.Edit().alignment = VerticalLabelAlignment;
-        KContentPainter::Paint(mark->content, drawer, mark->labelRect);
+        KContentDataRef& label = mark->Shown();
+        if (orientation == Vertical && !settings.ticksOnOtherSide && !label.IsNull() &&
+            label->alignment != VerticalLabelAlignment)
+            label.Edit().alignment = VerticalLabelAlignment;
+        KContentPainter::Paint(label, drawer, mark->labelRect);
     }
 }

@@ -34,9 +34,11 @@ void FillSteps(KAxisRendererList& renderer, int32_t minimum, int32_t maximum, in
 KAxisRendererVolumedB::KAxisRendererVolumedB(int32_t topdB)
 {
     SetGridForHidden(true);
-    AddMark(0.0, KContentDataRef(KTranslate(KString("silence")), LabelFormat));
+    // Minus infinity stands for silence where the word does not fit.
+    AddMark(0.0, KContentDataRef(KTranslate(KString("silence")), LabelFormat), Label("-\xE2\x88\x9E"));
     for (int64_t d = -120; d <= topdB; d += 6)
-        AddMark(std::sqrt(std::pow(10.0, (double(d) - double(topdB)) / 20.0)), Label(std::to_string(d) + " dB"));
+        AddMark(std::sqrt(std::pow(10.0, (double(d) - double(topdB)) / 20.0)), Label(std::to_string(d) + " dB"),
+                Label(std::to_string(d)));
 }
 
 KAxisRendererVolumedBValues::KAxisRendererVolumedBValues(double minimum, double maximum, int32_t step, bool withUnit)
@@ -60,7 +62,10 @@ void KAxisRendererVolumedBValues::SetRange(double minimum, double maximum, int32
     for (int64_t v = lo; v <= hi; v += step)
     {
         const double position = v == hi ? 1.0 : (double(v) - minimum) / (maximum - minimum);
-        AddMark(position, Label(std::to_string(v) + (withUnit ? " dB" : "")));
+        if (withUnit)
+            AddMark(position, Label(std::to_string(v) + " dB"), Label(std::to_string(v)));
+        else
+            AddMark(position, Label(std::to_string(v)));
     }
 }
 

@@ -8,7 +8,8 @@
 #include "ui/controls/KAxisRendererList.h"
 
 // Volume in dB on a square-root amplitude scale: "silence" at 0, then every 6 dB from -120 dB up
-// to the top, at sqrt(10^(d/20) / 10^(top/20)). Hidden marks give grid lines.
+// to the top, at sqrt(10^(d/20) / 10^(top/20)). Hidden marks give grid lines. The compact labels
+// are the plain numbers and minus infinity for silence.
 class KAxisRendererVolumedB : public KAxisRendererList
 {
 public:
@@ -17,7 +18,8 @@ public:
 
 // Volume in dB on a linear dB scale: every step between the minimum and the maximum, both taken
 // to the nearest integer (halves up); a range across 0 starts on a multiple of the step so that 0
-// falls on a mark. The last mark sits at 1.
+// falls on a mark. The last mark sits at 1. Labels with the unit have the plain number as their
+// compact label.
 class KAxisRendererVolumedBValues : public KAxisRendererList
 {
 public:

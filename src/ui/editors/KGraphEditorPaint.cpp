@@ -64,14 +64,15 @@ void PaintMarkLabels(KDrawer* drawer, const KAxisPlacement& placement, KColor co
 {
     for (KAxisMark* mark : placement.marks)
     {
-        if (mark == nullptr || mark->content.IsNull())
+        if (mark == nullptr || mark->Shown().IsNull())
             continue;
-        KContentData& data = mark->content.Edit();
+        KContentDataRef& label = mark->Shown();
+        KContentData& data = label.Edit();
         data.textColorIndex = -1;
         data.textColor = colour;
         if (alignment >= 0)
             data.alignment = uint8_t(alignment);
-        KContentPainter::Paint(mark->content, drawer, mark->labelRect);
+        KContentPainter::Paint(label, drawer, mark->labelRect);
     }
 }
 // The lines of a renderer's placement: major lines at the inner marks, then either the grid lines

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "common/KTestWidgetWindow.h"
 #include "equalizer/KPeakMeter.h"
+#include "plugin/KUnitText.h"
 #include "ui/controls/KButton.h"
+#include "ui/controls/KContentPainter.h"
+#include "ui/controls/KScopedDrawer.h"
 #include "ui/controls/KStaticAxis.h"
 #include "ui/lists/KMenuItem.h"
 #include "ui/window/layout/KLayoutClient.h"
@@ -311,6 +316,88 @@ TEST_F(PeakMeterItems, AxesLineTheirScaleUpWithTheBars)
     EXPECT_EQ(logAxis->GetTopLabel()->GetMinimalClientWidth(), 21);
     EXPECT_EQ(axis->GetTopLabel()->GetMinimalClientWidth(), 32);
     EXPECT_EQ(Group::AxisdBLogarithmic::StepFor(-20.0), 5);
+}
+
+TEST_F(PeakMeterItems, ScalesAndReadoutsAreWideEnoughForTheirTexts)
+{
+    // A window narrower than the row: every part gets its minimal width.
+    KWindow* window = Window(40, 200);
+    auto* row = new KPanel(window, KString("Meters"), false);
+    window->SetClientControl(row);
+    auto* layout = new KLayoutHorizontal(row);
+    group.SetChannelCount(1);
+    auto* axis = new Group::AxisdB(row);
+    layout->AttachControl(axis);
+    in = group.CreatePeakMeter(row, 0, KString("In"));
+    layout->AttachControl(in);
+    reduction = group.CreateGainReductionMeterLogarithmic(row, 3, KString("R"), -20.0, 1);
+    layout->AttachControl(reduction);
+    auto* logAxis = new Group::AxisdBLogarithmic(row, -20.0, true);
+    layout->AttachControl(logAxis);
+    Relayout();
+
+    // Each scale shows every label it places whole: the full labels where they fit, else the
+    // compact ones (the numbers, and minus infinity for silence).
+    for (Group::AxisBase* a : {static_cast<Group::AxisBase*>(axis), static_cast<Group::AxisBase*>(logAxis)})
+    {
+        KStaticAxis* scale = a->GetScale();
+        KScopedDrawer drawer(scale);
+        ASSERT_NE(drawer.Get(), nullptr);
+        const KRect client = scale->GetClientRect();
+        KAxisPlacement placement;
+        a->GetRenderer()->Place(drawer.Get(), client, KStaticAxis::OrientationOf(client), placement, 10, 0.0, 1.0);
+        ASSERT_GT(placement.marks.Count(), 1);
+        for (KAxisMark* mark : placement.marks)
+        {
+            int32_t w = 0, h = 0;
+            KContentPainter::GetMinimalSize(mark->Shown(), drawer.Get(), w, h);
+            EXPECT_LE(w, client.right - client.left + 1) << mark->Shown().GetText().ToUTF8();
+        }
+        EXPECT_TRUE(placement.marks[0]->compact) << "this narrow scale has no room for \"-12 dB\"";
+    }
+
+    // The readouts show whole whatever their value: as written where that fits, else compact.
+    auto fits = [](KControl* button, const std::string& text) {
+        KScopedDrawer drawer(button);
+        int32_t w = 0, h = 0;
+        KContentPainter::GetMinimalSize(KContentDataRef(KString::FromUTF8(text), KContentDataRef::ValueDisplayWord),
+                                        drawer.Get(), w, h);
+        return w <= button->GetEffectiveWidth();
+    };
+    std::vector<float> quiet(256, 1e-3f);
+    std::vector<float> loud(256, 0.9f);
+    for (const std::vector<float>* samples :
+         {static_cast<const std::vector<float>*>(&quiet), static_cast<const std::vector<float>*>(&loud),
+          static_cast<const std::vector<float>*>(nullptr)})
+        for (Group::Item* item : {static_cast<Group::Item*>(in), static_cast<Group::Item*>(reduction)})
+        {
+            item->ResetMaximum();
+            if (samples != nullptr)
+                item->ProcessSamples(0, samples->data(), int32_t(samples->size()));
+            item->UpdateText();
+            const std::string shown = ButtonText(item);
+            const KString full = item->FormatValue(item->GetMaximum());
+            EXPECT_TRUE(fits(item->GetMaximumButton(), shown)) << shown;
+            EXPECT_TRUE(shown == full.ToUTF8() || shown == Group::Item::CompactReadout(full, 1).ToUTF8() ||
+                        shown == Group::Item::CompactReadout(full, 0).ToUTF8())
+                << shown;
+        }
+}
+
+TEST(PeakMeterReadout, TheCompactFormIsMinusInfinityOrAShorterNumber)
+{
+    const struct
+    {
+        const char* text;
+        int32_t decimals;
+        const char* compact;
+    } cases[] = {{"-6.02", 1, "-6.0"},  {"-6.02", 0, "-6"},  {"-100.4", 0, "-100"}, {"-100.6", 0, "-101"},
+                 {"-60.2", 1, "-60.2"}, {"+12.5", 0, "+13"}, {"+3.25", 1, "+3.3"},  {"0.00", 0, "0"},
+                 {"-120", 0, "-120"},   {"abc", 0, "abc"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Group::Item::CompactReadout(KString::FromUTF8(c.text), c.decimals).ToUTF8(), c.compact)
+            << c.text << " " << c.decimals;
+    EXPECT_EQ(Group::Item::CompactReadout(KFormatDecibelsNoUnit(0.0), 1).ToUTF8(), "-\xE2\x88\x9E");
 }
 
 TEST_F(PeakMeterItems, TheMaximumButtonsRightClickOpensTheMenuToo)

@@ -131,8 +131,12 @@ TEST_F(ActivePresetsInProcess, TheEntryReadsPNAndInAndOutShowTheSinesPeak)
     // Past the latency the flat equalizer passes the sine on at its level.
     Sine(host->GetProcessingLatency() / kFrames + 40, 0.5);
     Dispatch(KVst2::effEditIdle);
-    EXPECT_EQ(readout(KAdapterMeterPanel::Input), "-6.02");
-    EXPECT_EQ(readout(KAdapterMeterPanel::Output), "-6.02");
+    // -6.02 dB, with fewer decimals where the readout is too narrow for them.
+    for (int32_t which : {KAdapterMeterPanel::Input, KAdapterMeterPanel::Output})
+    {
+        const std::string text = readout(which);
+        EXPECT_TRUE(text == "-6.02" || text == "-6.0" || text == "-6") << text;
+    }
     EXPECT_NEAR(meters->GetGroup().GetItem(KAdapterMeterPanel::Input)->GetMaximum(), 0.5, 1e-4);
     Dispatch(KVst2::effEditClose);
 }

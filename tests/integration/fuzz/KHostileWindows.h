@@ -44,7 +44,8 @@ protected:
     // The same inside the style configuration, which the main menu opens.
     void InStyleConfiguration(std::vector<Step> steps, std::function<void()> dry)
     {
-        RunModalSteps([this] { ChooseMainMenu(KKelvaneAudioEffectPlugin::MenuStyle); }, std::move(steps), std::move(dry));
+        RunModalSteps([this] { ChooseMainMenu(KKelvaneAudioEffectPlugin::MenuStyle); }, std::move(steps),
+                      std::move(dry));
     }
 
     KControl* band = nullptr;

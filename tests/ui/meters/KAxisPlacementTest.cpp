@@ -198,6 +198,41 @@ TEST_F(AxisPlacement, WithoutHiddenMarksTheMinorPositionsGiveTheGrid)
     EXPECT_DOUBLE_EQ(result.gridLines[2].second, 0.75);
 }
 
+TEST_F(AxisPlacement, AVerticalAxisTooNarrowForTheFullLabelsShowsTheCompactOnes)
+{
+    // Full labels 30 wide with compact ones 16 wide, and one mark ("silence") without a compact
+    // form, 24 wide.
+    renderer.AddMark(0.0, Sized(24, 7));
+    renderer.AddMark(0.5, Sized(30, 7), Sized(16, 7));
+    renderer.AddMark(1.0, Sized(30, 9), Sized(16, 5));
+    struct Case
+    {
+        int32_t width;
+        bool compact;
+    } cases[] = {{40, false}, {30, false}, {29, true}, {16, true}, {8, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("width " + std::to_string(c.width));
+        const auto placed = Place(KRect{0, 0, c.width - 1, 99}, KAxisRendererList::Vertical, 2);
+        ASSERT_EQ(placed.size(), 3u);
+        const KAxisMark* top = renderer.GetMarks()[2];
+        EXPECT_EQ(top->compact, c.compact);
+        EXPECT_EQ(renderer.GetMarks()[1]->compact, c.compact);
+        // The shown label's height decides the placement of the pinned top mark.
+        EXPECT_EQ(placed[2].end - placed[2].start + 1, c.compact ? 5 : 9);
+        // A mark without a compact label always shows its own.
+        EXPECT_EQ(&renderer.GetMarks()[0]->Shown(), &renderer.GetMarks()[0]->content);
+    }
+    // Across a horizontal axis the labels' widths are along it: the full labels stay.
+    Place(KRect{0, 0, 199, 9}, KAxisRendererList::Horizontal, 2);
+    EXPECT_FALSE(renderer.GetMarks()[1]->compact);
+    // Without any compact label a narrow vertical axis keeps the full ones.
+    renderer.ClearMarks();
+    Marks({0, 1}, 30, 7);
+    Place(KRect{0, 0, 9, 99}, KAxisRendererList::Vertical, 2);
+    EXPECT_FALSE(renderer.GetMarks()[1]->compact);
+}
+
 TEST_F(AxisPlacement, SingleMarksAndEmptyLists)
 {
     // Nothing to place.

@@ -16,13 +16,16 @@ struct Mark
 {
     std::string label;
     double value;
+    // The compact label's text, "-" when the mark has none.
+    std::string compact;
 };
 
 std::vector<Mark> MarksOf(const KAxisRendererList& renderer)
 {
     std::vector<Mark> out;
     for (const KAxisMark* mark : renderer.GetMarks())
-        out.push_back(Mark{mark->content->text.ToUTF8(), mark->value});
+        out.push_back(Mark{mark->content->text.ToUTF8(), mark->value,
+                           mark->compactContent.IsNull() ? std::string("-") : mark->compactContent->text.ToUTF8()});
     return out;
 }
 
@@ -48,6 +51,11 @@ TEST(AxisRenderers, VolumedBMarksSilenceThenEverySixdBOnASquareRootScale)
     EXPECT_NEAR(marks[20].value, 0.708, 0.001);
     EXPECT_EQ(marks[21].label, "0 dB");
     EXPECT_EQ(marks[21].value, 1.0);
+    // The marks shorten to their numbers for a narrow axis, "silence" to minus infinity.
+    EXPECT_EQ(marks[0].compact, "-\xE2\x88\x9E");
+    EXPECT_EQ(marks[1].compact, "-120");
+    EXPECT_EQ(marks[20].compact, "-6");
+    EXPECT_EQ(marks[21].compact, "0");
     EXPECT_TRUE(renderer.GetGridForHidden());
     for (const KAxisMark* mark : renderer.GetMarks())
         EXPECT_EQ(mark->content->textFormat, KContentDataRef::ValueDisplayWord);
@@ -92,7 +100,12 @@ TEST(AxisRenderers, VolumedBValuesRunsThroughZeroAndEndsAtOne)
         const auto marks = MarksOf(renderer);
         ASSERT_EQ(marks.size(), c.labels.size());
         for (size_t i = 0; i < marks.size(); ++i)
+        {
             EXPECT_EQ(marks[i].label, c.labels[i]);
+            // With the unit the compact label is the number alone; without it there is none.
+            const std::string number = c.labels[i].substr(0, c.labels[i].find(' '));
+            EXPECT_EQ(marks[i].compact, c.unit ? number : std::string("-"));
+        }
         EXPECT_FALSE(renderer.GetGridForHidden());
     }
     KAxisRendererVolumedBValues renderer(-24.4, 12, 6, true);

@@ -163,7 +163,8 @@ TEST_F(TexturedPaint, CaptionTextCentring)
         // Centred over the whole caption, buttons or not.
         {"no buttons", "Textured", 0, false, (160 - width) / 2 - 1, (160 - width) / 2 + 2, false},
         {"close only", "Textured", KControl::HelpClose, false, (160 - width) / 2 - 1, (160 - width) / 2 + 2, false},
-        // Too wide for that beside five buttons: centred on the space left of them, reaching over them.
+        // Too wide for that beside five buttons: from the left edge of the space left of them, its
+        // beginning whole, reaching over them.
         {"beside five buttons", "A rather longer caption", 15, true, 0, 1, true},
     };
     for (const CentringCase& c : cases)
@@ -194,7 +195,7 @@ TEST_F(TexturedPaint, CaptionTextCentring)
         EXPECT_LE(first, c.firstTo);
         if (c.overhangs)
         {
-            // Centred on the space beside the buttons (0 .. space - 1): it ends at (space + s) / 2.
+            // Drawn from the left of the space beside the buttons (0 .. space - 1): it ends at s.
             int32_t space = 160;
             for (KControl* b : window->GetTags()
                                    .FindAs<KTexturedStyle::ControlCaptionInstance>(KMakeControlTag('C', 'C', 'D', 'E'))
@@ -202,7 +203,7 @@ TEST_F(TexturedPaint, CaptionTextCentring)
                 if (b->GetVisibleFlag())
                     space = std::min(space, b->GetPositionX());
             EXPECT_GT(last, space);
-            EXPECT_NEAR(last, (space + wide) / 2, 3);
+            EXPECT_NEAR(last, wide, 3);
         }
         textured.ReleaseControl(window);
     }

@@ -436,11 +436,15 @@ void KTexturedStyle::DrawCaption(KControl* w, KDrawer* drawer)
         const KRect centred{B.left + g, B.top, B.right - g, B.bottom};
         if (centred.left >= T.left && centred.right <= T.right)
             rect = centred;
-        else
+        else if (T.right - T.left + 1 - s > 0)
         {
             const int32_t narrow = (T.right - T.left - s + 1) / 2;
             rect = KRect{T.left + narrow, T.top, T.right - narrow, T.bottom};
         }
+        else
+            // A text wider than the room left of the buttons starts at its left edge, laid out
+            // at its full width: its beginning, the name, stays readable.
+            rect = KRect{T.left, T.top, T.left + s - 1, T.bottom};
     }
     if (!content.IsNull())
         KContentPainter::Paint(content, drawer, rect);
