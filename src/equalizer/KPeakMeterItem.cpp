@@ -82,6 +82,14 @@ public:
         const int32_t claimed = RightClickOpensMenu(item_, this, event);
         return claimed != 0 ? claimed : KButton::OnEvent(event);
     }
+    // The readout's width is its minimal client width whatever it reads: a louder signal's longer
+    // text shortens (UpdateText) rather than widening the meters, so a layout made while the
+    // signal plays is the one made in silence. The text's height still counts.
+    void GetMinimalSize(int32_t& width, int32_t& height) override
+    {
+        KButton::GetMinimalSize(width, height);
+        width = 0;
+    }
     // The width of a readout text in the button's font.
     static int32_t TextWidth(KDrawer* drawer, const KString& text)
     {

@@ -144,8 +144,20 @@ void KSelector::Actualise()
 {
     TreeLock guard(this, TreeLockExclusive);
     KControl::Actualise();
-    if (value_ != nullptr)
-        BindValue(value_->GetStepIndex(), false);
+    if (value_ == nullptr)
+        return;
+    // The value is the source here: the selection follows it without writing it back, so a value
+    // another thread changes between the read and the repaint keeps its newest setting. Only a
+    // step past the items is clamped into the value, as a selection would.
+    const int32_t step = value_->GetStepIndex();
+    const int32_t wanted = ClampToItems(step);
+    if (*selected_ == wanted)
+        return;
+    *selected_ = wanted;
+    if (wanted != step)
+        SelectionChanged(false);
+    else
+        Invalidate();
 }
 
 void KSelector::Layout()

@@ -456,17 +456,29 @@ public:
         return pclose(pipe) == 0 && found == 4;
     }
     // The first shown window whose name matches, waited for up to `seconds`; 0 when none showed.
+    // A search ends early when a window it looks at goes away (another one closing), so it runs
+    // again until the time is up.
     static unsigned long WaitForWindow(const std::string& name, int seconds)
     {
-        const std::string command = "timeout " + std::to_string(seconds) +
-                                    " xdotool search --sync --onlyvisible --name '" + name + "' 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return 0;
-        char line[64] = {};
-        const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-        pclose(pipe);
-        return read ? std::strtoul(line, nullptr, 10) : 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (;;)
+        {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return 0;
+            const std::string command = "timeout " + std::to_string(double(left.count()) / 1000.0) +
+                                        " xdotool search --sync --onlyvisible --name '" + name + "' 2>/dev/null";
+            FILE* pipe = popen(command.c_str(), "r");
+            if (pipe == nullptr)
+                return 0;
+            char line[64] = {};
+            const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+            pclose(pipe);
+            if (read)
+                return std::strtoul(line, nullptr, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     // Whether a window of that name is still shown.
     static bool Shown(const std::string& name) { return Run("search --onlyvisible --name '" + name + "'"); }

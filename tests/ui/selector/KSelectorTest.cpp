@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "KSelectorTestSupport.h"
@@ -290,6 +291,53 @@ TEST_F(Selector, AValueGivesOneItemPerStepAndFollowsTheSelection)
     windowsMade.clear();
     Pump();
     EXPECT_EQ(deaths, 1);
+}
+
+// A value that another thread sets to `newer` right after the selector has read it, as a host's
+// automation may between a refresh's read and its repaint.
+class ChangedAfterTheRead : public CountedValue
+{
+public:
+    using CountedValue::CountedValue;
+    double GetNormalized() const override
+    {
+        const double read = CountedValue::GetNormalized();
+        if (newer >= 0)
+        {
+            auto* self = const_cast<ChangedAfterTheRead*>(this);
+            const int to = std::exchange(self->newer, -1);
+            self->SetStepIndex(to);
+        }
+        return read;
+    }
+    bool SetStepIndex(int index) override
+    {
+        ++writes;
+        return CountedValue::SetStepIndex(index);
+    }
+
+    int newer = -1;
+    int writes = 0;
+};
+
+// A refresh only reads the value: the selection follows the step read, and a change made after
+// that read stands, where writing the step back would have undone it.
+TEST_F(Selector, ARefreshNeverWritesTheValueBack)
+{
+    auto* value = new ChangedAfterTheRead(1);
+    KSelector* s = Put(250, 20, value, true);
+    value->CountedValue::SetStepIndex(3);
+    value->writes = 0;
+    value->newer = 0;
+    s->Actualise();
+    EXPECT_EQ(s->GetSelectedIndex(), 3) << "the step that was read";
+    EXPECT_EQ(value->GetIndex(), 0) << "the newer setting stands";
+    EXPECT_EQ(value->writes, 1) << "only the other thread's own write";
+    EXPECT_EQ(listener.Take(), 0);
+    // The next refresh shows the newer step.
+    s->Actualise();
+    EXPECT_EQ(s->GetSelectedIndex(), 0);
+    EXPECT_EQ(value->writes, 1);
 }
 
 TEST_F(Selector, ASecondValueDeletesAnOwnedFirstOneButNotABorrowedOne)
