@@ -17,6 +17,9 @@ if [ -f "$style" ]; then
   echo "build: installed $styles/Default (light).krf"
 fi
 
+# The shipped active presets (the simple page's entries), unless the user has an own file there.
+bash "$root/scripts/install-active-presets.sh" "$root/resources/KOrvantapresets.active"
+
 plugin="$build/KOrvanta.so"
 if [ -f "$plugin" ]; then
   mkdir -p "$HOME/.vst" "$HOME/.vst3/KOrvanta.vst3/Contents/x86_64-linux"

@@ -16,12 +16,18 @@
 // editor's client coordinates. The input is queued and handled when the host next pumps the
 // editor (effEditIdle, the run loop), as the window system's own input would be. A record of
 // version 1 is still taken; it gets pictures only.
+//
+// From version 3 on the record also reaches the windows the editor opens (menus, settings and
+// message windows): the editor fills in a windows entry beside the input entry, with which the
+// host lists the shown top-level windows, copies a window's last picture and hands a window
+// input of the same kind as the editor's. A host without a display sees and drives those windows
+// only through it. Records of versions 1 and 2 are still taken.
 #include <cstdint>
 
 inline constexpr const char* KHeadlessPlatformType = "KHeadlessParent";
 inline constexpr int32_t KHeadlessParentMagic = 0x4B48646C;  // 'KHdl'
 inline constexpr int32_t KHeadlessVendorIndex = KHeadlessParentMagic;
-inline constexpr int32_t KHeadlessParentVersion = 2;
+inline constexpr int32_t KHeadlessParentVersion = 3;
 inline constexpr int32_t KHeadlessParentOldestVersion = 1;
 
 struct KHeadlessParentRecord;
@@ -87,6 +93,50 @@ struct KHeadlessParentRecord2
 };
 static_assert(sizeof(KHeadlessParentRecord2) == 40);
 
+// ---- version 3: the editor's other windows
+
+// One shown top-level window. Texts are UTF-8, cut at a character boundary to fit, NUL-ended.
+struct KHeadlessWindowInfo
+{
+    int32_t id;     // names the window to the other entries while it lives (never 0)
+    int32_t width;  // its size with any frame it draws, which its pictures and input share
+    int32_t height;
+    int32_t reserved;   // 0
+    char name[64];      // the window's id name, e.g. "MIDISettings"
+    char caption[256];  // its caption ("" for none)
+};
+static_assert(sizeof(KHeadlessWindowInfo) == 336);
+
+// [user-interface] The number of shown top-level windows (bottom to top when the library keeps
+// them in memory, in its window manager's order on a display); the first
+// min(count, capacity) of them are written to `windows` (which may be null when capacity is 0).
+// The editor's own window (the one the record shows) is not among them.
+using KHeadlessWindowListProc = int32_t (*)(void* context, KHeadlessWindowInfo* windows, int32_t capacity);
+// [user-interface] Copies the window's last picture (0xAARRGGBB words as for present, top row first,
+// no row padding, opaque) when `capacity` words hold it. Answers 1 when copied, 0 for no such
+// window, -1 when the capacity is too small or nothing was painted yet (size 0 x 0); width and
+// height (either may be null) get the picture's size whenever the window exists.
+using KHeadlessWindowPictureProc = int32_t (*)(void* context, int32_t id, uint32_t* pixels, int32_t capacity,
+                                               int32_t* width, int32_t* height);
+// [user-interface] Queues one event for the window, in its client coordinates, as the editor's
+// input entry queues the editor's: the window gets it at the next pump as its own input, whatever
+// lies above it. 1 when taken, 0 when refused (no such window, an unknown kind, a button outside
+// 0..2, a key code outside 1..255, a character beyond one UTF-16 unit).
+using KHeadlessWindowInputProc = int32_t (*)(void* context, int32_t id, const KHeadlessInputEvent* event);
+
+// A record of version 3 or later: version 2's, then the windows entry. The host sets its fields to
+// null; the editor fills them in while it is attached (and clears them when it detaches). The
+// entry serves the windows whether the library keeps them in memory or shows them on a display.
+struct KHeadlessParentRecord3
+{
+    KHeadlessParentRecord2 base;
+    KHeadlessWindowListProc windows;
+    KHeadlessWindowPictureProc windowPicture;
+    KHeadlessWindowInputProc windowInput;
+    void* windowsContext;
+};
+static_assert(sizeof(KHeadlessParentRecord3) == 72);
+
 // The record behind a host's pointer when it is one of a version this library takes with a
 // callback; null for anything else.
 inline KHeadlessParentRecord* KAsHeadlessParent(void* pointer)
@@ -105,4 +155,12 @@ inline KHeadlessParentRecord2* KHeadlessInputOf(KHeadlessParentRecord* record)
     if (record == nullptr || record->version < 2)
         return nullptr;
     return reinterpret_cast<KHeadlessParentRecord2*>(record);
+}
+
+// The windows entry of a record that has one (version 3 or later); null for older records.
+inline KHeadlessParentRecord3* KHeadlessWindowsOf(KHeadlessParentRecord* record)
+{
+    if (record == nullptr || record->version < 3)
+        return nullptr;
+    return reinterpret_cast<KHeadlessParentRecord3*>(record);
 }

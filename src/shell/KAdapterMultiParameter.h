@@ -135,6 +135,8 @@ private:
     void OnRetiredPosted(KOnNotifyParams* params);
     // The end of "Auto-gain": the windows closed meanwhile are deleted once the handler returned.
     void FinishAutoGain();
+    // [user-interface] The bank count (2..32), read under the processing lock.
+    int32_t TakeBankCount() const;
 
     KAudioEffectPluginToAudioPluginAdapter& adapter_;
     std::unique_ptr<KControl> editorWindow_;

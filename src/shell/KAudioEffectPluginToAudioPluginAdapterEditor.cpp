@@ -365,21 +365,22 @@ void Adapter::CreateMultiParameterStrip(KControl* parent)
         button->OnRightClick().AddHandler(this, &Adapter::OnStripRightClick);
         row->AttachControl(button);
 
-        auto* menu = new KButton(button, KString("Menu"), KContentDataRef::FromIcon(KStdIconPencil), this,
+        // The caption takes the button's whole width: the menu button stands beside the value
+        // below it, so that "Multiparameter " and its number show whole at the default size.
+        auto* editors = new KContainer(button, KString("Editors"));
+        (new KLayoutBottom(button))->AttachControl(editors);
+        auto* menu = new KButton(editors, KString("Menu"), KContentDataRef::FromIcon(KStdIconPencil), this,
                                  &Adapter::OnStripMenuButton);
         menu->SetHelp(KString(StripMenuHelp));
         SetMultiParameterIndex(menu, i);
         menu->OnRightClick().AddHandler(this, &Adapter::OnStripMenuButton);
-        (new KLayoutRight(button))->AttachControl(menu);
+        (new KLayoutRight(editors))->AttachControl(menu);
         // The help page of the strip describes the buttons once.
         if (i != 0)
         {
             KDocumentationWriter::SetDocumented(button, false);
             KDocumentationWriter::SetDocumented(menu, false);
         }
-
-        auto* editors = new KContainer(button, KString("Editors"));
-        (new KLayoutBottom(button))->AttachControl(editors);
 
         auto* tracker = new KTracker(editors, KString("value"), new MultiParameterValue(multi, processingLock), true,
                                      nullptr, false);

@@ -6,7 +6,9 @@
 // multiparameter lock. A strip click opens it through the factory Install sets; the
 // multiparameter's editor slot owns it, so there is at most one per multiparameter.
 //
-// Everything here runs on the user-interface thread.
+// Everything here runs on the user-interface thread. The window and its layout are built in
+// ...MultiParameterEditor.cpp, the target list in ...Targets.cpp, the Banks page and its commands in
+// ...Banks.cpp, the clipboard commands in ...Clipboard.cpp; ...Support.h holds what they share.
 #pragma once
 
 #include <array>

@@ -457,6 +457,15 @@ void KKelvaneAudioEffectPlugin::StoreControllers(KXMLStorage& context) { midiCon
 void KKelvaneAudioEffectPlugin::StoreMultiParameters(KXMLStorage& context, KXMLItem& element)
 {
     KXMLStorage inner(&element, context.IsStoring() ? 1 : 0);
+    if (!context.IsStoring())
+    {
+        multiParameters.Store(inner);  // a load holds every lock already
+        return;
+    }
+    // Mode, value and bank count are written under the processing lock (the editor's commands,
+    // the blocks): a save on a host thread reads them under it too. The block waits for nothing:
+    // it finds the settings lock of the save taken and plays silence meanwhile.
+    KScopedLock processing(processingLock);
     multiParameters.Store(inner);
 }
 

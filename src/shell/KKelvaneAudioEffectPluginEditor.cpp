@@ -165,9 +165,14 @@ void KKelvaneAudioEffectPlugin::BuildEditorHeader()
 
     KString title("<p singleline=1>");
     title += productName;
-    title += KString(" <normal>(");
-    title += KString(ProductVersionText);
-    title += KString(")");
+    // The simple page's "Edit" caption button takes the room of the version at the default size:
+    // the caption is then the product's name alone, whole.
+    if (editCaptionButton == nullptr)
+    {
+        title += KString(" <normal>(");
+        title += KString(ProductVersionText);
+        title += KString(")");
+    }
     window->SetCaptionContent(MarkupContent(title));
     window->SetHelp(Documentation("KOrvanta"));
 

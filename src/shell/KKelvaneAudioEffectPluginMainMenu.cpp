@@ -167,6 +167,12 @@ std::string TrimmedAscii(const std::string& text)
     return text.substr(first, last - first);
 }
 
+// The editor window a network job started from is still the host's open editor: the host may
+// close the editor while the job's loop waits, and what the job would show then goes unshown.
+bool IsEditorStillShown(const KKelvaneAudioEffectPlugin& plugin, const KControl* window)
+{
+    return plugin.editorOpen && plugin.GetEditorWindowControl() == window;
+}
 }  // namespace
 
 KSubmissionOptions KKelvaneAudioEffectPlugin::SetMainMenuNetworkOptions(const KSubmissionOptions& options)
@@ -416,11 +422,15 @@ void KKelvaneAudioEffectPlugin::CheckForUpdates()
     }
     catch (const KException& failure)
     {
-        // The user's own cancel needs no message.
-        if (!IsCancel(failure))
+        // The user's own cancel needs no message, nor does an editor the host closed meanwhile.
+        if (!IsCancel(failure) && IsEditorStillShown(*this, window))
             KShowErrorDialog(PlainText(Tr(ConnectionFailedText)), window, KString());
         return;
     }
+    // The host may close the editor while the loop waits for the answer: the answer then goes
+    // unshown (the window it would show over is gone).
+    if (!IsEditorStillShown(*this, window))
+        return;
 
     const bool ok = KStringUtils::CompareNoCase(KString::FromUTF8(TrimmedAscii(BodyLine(body, 0))), KString("OK")) == 0;
     const KString version = ok ? ReadableVersion(BodyLine(body, 1)) : KString();
@@ -473,11 +483,12 @@ void KKelvaneAudioEffectPlugin::ShowNoteForm()
     }
     catch (const KException& failure)
     {
-        if (!IsCancel(failure))
+        if (!IsCancel(failure) && IsEditorStillShown(*this, window))
             KShowErrorDialog(PlainText(failure.GetMessage()), window, KString());
         return;
     }
-    KShowInformationDialog(PlainText(Tr(NotePostedText)), window, KString());
+    if (IsEditorStillShown(*this, window))
+        KShowInformationDialog(PlainText(Tr(NotePostedText)), window, KString());
 }
 
 void KKelvaneAudioEffectPlugin::MailSupport()

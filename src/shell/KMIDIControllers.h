@@ -8,9 +8,10 @@
 // The On... handlers run on the audio thread and allocate nothing (an arrival is announced only
 // while a handler is bound to its event, and a flood of them costs one delivery per
 // user-interface turn: the newest arrival of each kind is kept in atomics and one wake-up at most
-// is pending; it fires the event with the newest). The handlers take no lock: every other
-// writer writes whole fields under the tables' lock (GetLock), and a handler may see a record
-// between two field updates.
+// is pending; it fires the event with the newest). The handlers take no lock themselves: the
+// host roads call them with the tables' lock (GetLock) held, taken on the audio thread only by a
+// try that never waits; what finds it taken is kept for a later block (VST3) or left out (VST 2.4
+// events), so a handler never sees a record half written by a load or the MIDI settings window.
 #pragma once
 
 #include <atomic>
@@ -154,7 +155,8 @@ public:
     KMIDIControllers& operator=(const KMIDIControllers&) = delete;
 
     // ------------------------------------------------------------ handlers
-    // [audio] channel 0..15 as decoded; number 0..128 (128 from a host's aftertouch parameter).
+    // [audio & settings lock held] channel 0..15 as decoded; number 0..128 (128 from a host's
+    // aftertouch parameter).
     void OnController(int32_t channel, int32_t number, double value);
     void OnAftertouch(int32_t channel, double pressure);
     void OnPitchBend(int32_t channel, double bend);
@@ -165,7 +167,8 @@ public:
     // ------------------------------------------------------------ state
     // [any thread] The tables' lock: the plug-in's settings lock, which a state load holds while it
     // rewrites the records. The user-interface thread takes it around every edit and around every
-    // copy it shows; the audio thread never takes it.
+    // copy it shows; the audio thread only tries it (around the handlers, the host parameters of
+    // the records and the MIDI entries) and never waits for it.
     KLock& GetLock() const;
     // [any thread & settings lock held] "Controllers" and "NoteControllers" below the context's
     // item. Swallows KException. A record the document does not hold loads as a new (disabled)

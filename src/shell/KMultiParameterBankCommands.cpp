@@ -80,6 +80,14 @@ KAdapterMultiParameter::BankGainWait KAdapterMultiParameter::SetBankGainWait(Ban
     return gBankGainWait.exchange(wait);
 }
 
+int32_t KAdapterMultiParameter::TakeBankCount() const
+{
+    // A host's load writes it under the processing lock; a count outside 2..32 never comes from a
+    // load, and the divisions by the count less one need two.
+    KScopedLock processing(adapter_.processingLock);
+    return std::clamp(bankCount, MinBankCount, MaxBankCount);
+}
+
 void KAdapterMultiParameter::AutoGain(KControl* owner)
 {
     // The progress window handles the queued messages, so the button can be clicked again.
@@ -104,8 +112,9 @@ void KAdapterMultiParameter::AutoGain(KControl* owner)
         if (!failure)
             RunKeepingFirstFailure(failure, [&] {
                 busy = std::make_unique<BusyScope>();
-                // A count outside 2..32 never reaches here from a load; the division needs two.
-                const int32_t banks = std::clamp(bankCount, MinBankCount, MaxBankCount);
+                // The run keeps the count it starts with: a host's load may change it between the
+                // steps, which hold no lock through their pauses.
+                const int32_t banks = TakeBankCount();
                 progress = std::make_unique<KProgressWindow>(
                     KContentDataRef(KTranslate(KString(KOutputGainJob::InfoText)), KContentDataRef::ValueDisplayWord),
                     owner, 0.0, double(AutoGainStepsPerBank * banks), 0.0, true, 1, KString());
@@ -169,10 +178,9 @@ void KAdapterMultiParameter::MoveToBank(int32_t bank, int32_t target)
                 std::rotate(banks + to, banks + from, banks + from + 1);
         }
     }
-    const int32_t banks = std::clamp(bankCount, MinBankCount, MaxBankCount);
     {
         KScopedLock processing(plugin.processingLock);
-        SetValue(double(to) / double(banks - 1));
+        SetValue(double(to) / double(TakeBankCount() - 1));
         Apply(false);
     }
     // With no lock held, as in AutoGain.

@@ -10,6 +10,7 @@
 #include "common/KTestRandom.h"
 #include "core/KEventProcessor.h"
 #include "core/KSharedRandom.h"
+#include "platform/os/KOSFiles.h"
 #include "presets/KPresetsTestSupport.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
 
@@ -196,6 +197,10 @@ TEST_F(ProductPresets, RandomSettingsFromManyParentsLoadStayInRangeAndFollowTheS
 
 TEST_F(ProductPresets, WithoutPresetsRandomSettingsChangeNothing)
 {
+    // The instance seeded a new presets file with the built-in presets: without it there are none.
+    const std::string seeded = Host().presetManager.GetPresetsFilePath().ToUTF8();
+    ASSERT_TRUE(KOS::FileExists(seeded));
+    ASSERT_TRUE(KOS::DeleteFile(seeded));
     Scramble(3);
     const std::string before = Settings();
     EXPECT_EQ(Host().GenerateRandomSettingsSmart(), 0);

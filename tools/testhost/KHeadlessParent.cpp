@@ -1,13 +1,61 @@
 #include "testhost/KHeadlessParent.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace KTestHost
 {
 
 HeadlessParent::HeadlessParent()
-    : rec{{kHeadlessParentMagic, kHeadlessParentVersion, this, &HeadlessParent::Present}, nullptr, nullptr}
+    : rec{{{kHeadlessParentMagic, kHeadlessParentVersion, this, &HeadlessParent::Present}, nullptr, nullptr},
+          nullptr,
+          nullptr,
+          nullptr,
+          nullptr}
 {
+}
+
+std::vector<HeadlessWindow> HeadlessParent::windows() const
+{
+    std::vector<HeadlessWindow> out;
+    if (rec.windows == nullptr)
+        return out;
+    // The list may grow between the count and the copy (it does not here: one thread asks).
+    std::vector<::KHeadlessWindowInfo> infos(
+        static_cast<size_t>(std::max(rec.windows(rec.windowsContext, nullptr, 0), 0)));
+    const int32_t count = rec.windows(rec.windowsContext, infos.data(), static_cast<int32_t>(infos.size()));
+    infos.resize(std::min(infos.size(), static_cast<size_t>(std::max(count, 0))));
+    for (const ::KHeadlessWindowInfo& info : infos)
+    {
+        HeadlessWindow window;
+        window.id = info.id;
+        window.name.assign(info.name, strnlen(info.name, sizeof info.name));
+        window.caption.assign(info.caption, strnlen(info.caption, sizeof info.caption));
+        window.width = info.width;
+        window.height = info.height;
+        out.push_back(std::move(window));
+    }
+    return out;
+}
+
+HeadlessPicture HeadlessParent::windowPicture(int32_t id) const
+{
+    HeadlessPicture picture;
+    if (rec.windowPicture == nullptr)
+        return picture;
+    int32_t width = 0, height = 0;
+    if (rec.windowPicture(rec.windowsContext, id, nullptr, 0, &width, &height) == 0 || width <= 0 || height <= 0 ||
+        width > 16384 || height > 16384)
+        return picture;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    int32_t w = 0, h = 0;
+    if (rec.windowPicture(rec.windowsContext, id, pixels.data(), static_cast<int32_t>(pixels.size()), &w, &h) != 1 ||
+        w != width || h != height)
+        return picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels = std::move(pixels);
+    return picture;
 }
 
 void HeadlessParent::Present(KHeadlessParentRecord* parent, const uint32_t* pixels, int32_t width, int32_t height,

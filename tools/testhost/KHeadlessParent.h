@@ -13,6 +13,7 @@
 // record stays valid until removed/effEditClose returns. Layout: plain C, natural alignment.
 #include <cstdint>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,28 @@ using KHeadlessParentRecord = ::KHeadlessParentRecord;
 using KHeadlessPresentProc = ::KHeadlessPresentProc;
 using KHeadlessInputEvent = ::KHeadlessInputEvent;
 
-// The host's side: owns the record and the last picture.
+// One shown top-level window of the editor's window system, as the record lists it.
+struct HeadlessWindow
+{
+    int32_t id = 0;
+    std::string name;     // its id name, e.g. "MIDISettings"
+    std::string caption;  // UTF-8
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// A window's last picture: width x height 0xAARRGGBB words, top row first; empty when the
+// window went.
+struct HeadlessPicture
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+    bool empty() const { return pixels.empty(); }
+};
+
+// The host's side: owns the record and the last picture. Everything is for the thread that
+// pumps the editor (its user-interface thread).
 class HeadlessParent
 {
 public:
@@ -38,14 +60,26 @@ public:
     HeadlessParent(const HeadlessParent&) = delete;
     HeadlessParent& operator=(const HeadlessParent&) = delete;
 
-    KHeadlessParentRecord* record() { return &rec.base; }
+    KHeadlessParentRecord* record() { return &rec.base.base; }
     // Whether the editor filled in the record's input entry (it does while attached).
-    bool hasInput() const { return rec.input != nullptr; }
+    bool hasInput() const { return rec.base.input != nullptr; }
     // Hands one event to the editor through the entry; false without an entry or when the editor
     // refused it.
     bool sendInput(const KHeadlessInputEvent& event)
     {
-        return rec.input != nullptr && rec.input(rec.inputContext, &event) != 0;
+        return rec.base.input != nullptr && rec.base.input(rec.base.inputContext, &event) != 0;
+    }
+    // Whether the editor filled in the record's windows entry (it does while attached).
+    bool hasWindows() const { return rec.windows != nullptr; }
+    // The shown top-level windows the editor opened, bottom to top (none without the entry).
+    std::vector<HeadlessWindow> windows() const;
+    // The window's last picture; empty when there is no such window.
+    HeadlessPicture windowPicture(int32_t id) const;
+    // Hands one event to the window, in its client coordinates; false without the entry or when
+    // the editor refused it (no such window, a bad event).
+    bool sendWindowInput(int32_t id, const KHeadlessInputEvent& event) const
+    {
+        return rec.windowInput != nullptr && rec.windowInput(rec.windowsContext, id, &event) != 0;
     }
     bool hasPicture() const { return presents > 0; }
     int presentCount() const { return presents; }
@@ -58,7 +92,7 @@ public:
 private:
     static void Present(KHeadlessParentRecord* parent, const uint32_t* pixels, int32_t width, int32_t height,
                         int32_t strideBytes);
-    ::KHeadlessParentRecord2 rec;
+    ::KHeadlessParentRecord3 rec;
     std::vector<uint32_t> picture;
     int32_t w = 0;
     int32_t h = 0;

@@ -281,6 +281,8 @@ tresult KAudioPluginVST3Adapter::setActive(TBool state)
         } clear{activating};
         if ((state & 0xFF) != 0 && plugin != nullptr)
             plugin->InitProcessing();
+        else
+            deferredInput.ForgetEvents();  // no block runs while the host switches us off
         AudioEffect::setActive(state);
         return kResultOk;
     });
@@ -439,16 +441,18 @@ tresult KAudioPluginVST3Adapter::process(ProcessData& data)
     return KGuarded("KAudioPluginVST3Adapter::process", tresult(kResultOk), [&]() -> tresult {
         if (plugin == nullptr)
             return kNotInitialized;
+        const bool samples = data.numSamples > 0;
+        if (samples)
+        {
+            // Only a thread that processes samples is the audio thread: hosts flush from others too.
+            KEventProcessor::MarkRealtimeThread();  // its posts to the editor never allocate
+            if (data.processContext != nullptr && plugin->transportWanted)
+                ReadTransport(*data.processContext);
+        }
         // A block without samples still carries the host's parameter changes (a flush).
-        ApplyParameterChanges(data.inputParameterChanges);
-        if (data.numSamples <= 0)
+        TakeInput(data.inputParameterChanges, samples ? data.inputEvents : nullptr);
+        if (!samples)
             return kResultOk;
-        // Only a thread that processes samples is the audio thread: hosts flush from others too.
-        KEventProcessor::MarkRealtimeThread();  // its posts to the editor never allocate
-
-        if (data.processContext != nullptr && plugin->transportWanted)
-            ReadTransport(*data.processContext);
-        HandleInputEvents(data.inputEvents);
 
         const bool hasAudio =
             (data.numInputs > 0 && data.inputs != nullptr) || (data.numOutputs > 0 && data.outputs != nullptr);
@@ -480,7 +484,12 @@ tresult KAudioPluginVST3Adapter::process(ProcessData& data)
     });
 }
 
-void KAudioPluginVST3Adapter::ApplyParameterChanges(IParameterChanges* changes)
+namespace
+{
+// Calls take(id, value) with the last point of each queue: only where the parameter ends up in
+// this block counts.
+template <class Take>
+void ForEachChange(IParameterChanges* changes, Take&& take)
 {
     if (changes == nullptr)
         return;
@@ -495,20 +504,55 @@ void KAudioPluginVST3Adapter::ApplyParameterChanges(IParameterChanges* changes)
             continue;
         int32 offset = 0;
         ParamValue value = 0.0;
-        // Only where the parameter ends up in this block counts.
         if (queue->getPoint(points - 1, offset, value) != kResultOk || !std::isfinite(value))
             continue;
-        ApplyParameterChange(queue->getParameterId(), std::clamp(value, 0.0, 1.0));
+        take(queue->getParameterId(), std::clamp(value, 0.0, 1.0));
+    }
+}
+}  // namespace
+
+void KAudioPluginVST3Adapter::TakeInput(IParameterChanges* changes, IEventList* events)
+{
+    // The records the changes and events reach (parameters, MIDI assignments, preset triggers)
+    // are the state's: a state load and the MIDI settings window write them under the settings
+    // lock. It is never waited for here: what finds it taken is kept for a later block.
+    if (!plugin->settingsLock.try_lock())
+    {
+        ForEachChange(changes, [this](ParamID id, double value) { deferredInput.KeepChange(id, value); });
+        if (events != nullptr)
+        {
+            const int32 count = events->getEventCount();
+            for (int32 i = 0; i < count; ++i)
+            {
+                Event e{};
+                // The kinds HandleInputEvent hands to the plug-in.
+                if (events->getEvent(i, e) == kResultOk &&
+                    (e.type == kNoteOnEvent || e.type == kNoteOffEvent || e.type == kDataEvent))
+                    deferredInput.KeepEvent(e);
+            }
+        }
+        return;
+    }
+    KScopedLock settings(plugin->settingsLock, KScopedLock::Adopt);
+    // As a block, which holds it briefly against the editor's readers of the values.
+    KScopedLock processing(plugin->processingLock);
+    if (!deferredInput.IsEmpty())
+        deferredInput.HandOn([this](ParamID id, double value) { ApplyParameterChange(id, value); },
+                             [this](const Event& e) { HandleInputEvent(e); });
+    ForEachChange(changes, [this](ParamID id, double value) { ApplyParameterChange(id, value); });
+    if (events == nullptr)
+        return;
+    const int32 count = events->getEventCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        Event e{};
+        if (events->getEvent(i, e) == kResultOk)
+            HandleInputEvent(e);
     }
 }
 
 void KAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, double value)
 {
-    // A state load holds the settings lock for long: the change is dropped rather than waited for.
-    if (!plugin->settingsLock.try_lock())
-        return;
-    KScopedLock settings(plugin->settingsLock, KScopedLock::Adopt);
-    KScopedLock processing(plugin->processingLock);
     if (id == BypassID)
     {
         plugin->bypass = value > 0.5;
@@ -580,42 +624,33 @@ void KAudioPluginVST3Adapter::ReadTransport(const ProcessContext& context)
     p.transportPlayStateChanged = p.transportPlaying != wasPlaying;
 }
 
-void KAudioPluginVST3Adapter::HandleInputEvents(IEventList* events)
+void KAudioPluginVST3Adapter::HandleInputEvent(const Event& e)
 {
-    if (events == nullptr)
-        return;
     KAudioPlugin& p = *plugin;
-    const int32 count = events->getEventCount();
-    for (int32 i = 0; i < count; ++i)
+    double time = 0.0;
+    if (p.transportWanted && p.sampleRate > 0.0)
+        time = p.songPosition + e.sampleOffset * p.tempo / (p.sampleRate * 60.0);
+    if (e.type == kNoteOnEvent || e.type == kNoteOffEvent)
     {
-        Event e{};
-        if (events->getEvent(i, e) != kResultOk)
-            continue;
-        double time = 0.0;
-        if (p.transportWanted && p.sampleRate > 0.0)
-            time = p.songPosition + e.sampleOffset * p.tempo / (p.sampleRate * 60.0);
-        if (e.type == kNoteOnEvent || e.type == kNoteOffEvent)
-        {
-            const int16_t channel = e.type == kNoteOnEvent ? e.noteOn.channel : e.noteOff.channel;
-            const int16_t pitch = e.type == kNoteOnEvent ? e.noteOn.pitch : e.noteOff.pitch;
-            const float velocity = e.type == kNoteOnEvent ? e.noteOn.velocity : e.noteOff.velocity;
-            if (channel < 0 || channel > 15 || pitch < 0 || pitch > 127)
-                continue;
-            KMIDINote note;
-            note.sampleOffset = e.sampleOffset;
-            note.time = time;
-            note.channel = static_cast<uint8_t>(channel);
-            note.note = static_cast<uint8_t>(pitch);
-            note.velocity = std::isfinite(velocity) ? std::clamp(static_cast<double>(velocity), 0.0, 1.0) : 0.0;
-            note.on = e.type == kNoteOnEvent ? 1 : 0;
-            p.ProcessNotePerform(note);
-        }
-        else if (e.type == kDataEvent)
-        {
-            if (e.data.bytes == nullptr || e.data.size == 0 || e.data.size > 0x7FFFFFFFu)
-                continue;
-            p.ProcessMIDIEvent(e.sampleOffset, e.data.bytes, static_cast<int32_t>(e.data.size));
-        }
+        const int16_t channel = e.type == kNoteOnEvent ? e.noteOn.channel : e.noteOff.channel;
+        const int16_t pitch = e.type == kNoteOnEvent ? e.noteOn.pitch : e.noteOff.pitch;
+        const float velocity = e.type == kNoteOnEvent ? e.noteOn.velocity : e.noteOff.velocity;
+        if (channel < 0 || channel > 15 || pitch < 0 || pitch > 127)
+            return;
+        KMIDINote note;
+        note.sampleOffset = e.sampleOffset;
+        note.time = time;
+        note.channel = static_cast<uint8_t>(channel);
+        note.note = static_cast<uint8_t>(pitch);
+        note.velocity = std::isfinite(velocity) ? std::clamp(static_cast<double>(velocity), 0.0, 1.0) : 0.0;
+        note.on = e.type == kNoteOnEvent ? 1 : 0;
+        p.ProcessNotePerform(note);
+    }
+    else if (e.type == kDataEvent)
+    {
+        if (e.data.bytes == nullptr || e.data.size == 0 || e.data.size > 0x7FFFFFFFu)
+            return;
+        p.ProcessMIDIEvent(e.sampleOffset, e.data.bytes, static_cast<int32_t>(e.data.size));
     }
 }
 

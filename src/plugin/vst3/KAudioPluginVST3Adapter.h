@@ -20,6 +20,7 @@
 #include "platform/vst3/PlugView.h"
 #include "platform/vst3/SingleComponentEffect.h"
 #include "plugin/KAudioPlugin.h"
+#include "plugin/vst3/KVST3DeferredInput.h"
 
 class KAudioPluginVST3Adapter : public KVst3::SingleComponentEffect,
                                 public KVst3::IMidiMapping,
@@ -232,13 +233,16 @@ private:
     // [host set-up]
     void BuildAudioBuses();
     void RegisterParameters();
-    // [audio] The last point of each queue; a change finding the settings lock taken (a state
-    // load) is dropped rather than waited for.
-    void ApplyParameterChanges(KVst3::IParameterChanges* changes);
+    // [audio] The block's parameter changes (the last point of each queue) and events (null:
+    // none) under the settings lock, after what earlier blocks kept; when a state load or the MIDI
+    // settings window holds that lock, they are kept for a later block instead of waited for. The
+    // processing lock is then taken, as a block takes it.
+    void TakeInput(KVst3::IParameterChanges* changes, KVst3::IEventList* events);
+    // [audio & settings and processing locks held]
     void ApplyParameterChange(ParamID id, double value);
+    void HandleInputEvent(const KVst3::Event& event);
     // [audio]
     void ReadTransport(const KVst3::ProcessContext& context);
-    void HandleInputEvents(KVst3::IEventList* events);
     void FlushOutputEvents(KVst3::IEventList* events);
     // [user-interface]
     KSynchronizer* GetWindowLock() const;
@@ -258,6 +262,8 @@ private:
     KEditor* currentView = nullptr;  // not owned: the host's; the view clears it when it goes
 
     std::atomic<double> controllerValues[ControllerCount] = {};  // the MIDI entries, as hosts set them
+
+    KVST3DeferredInput deferredInput;  // [audio]; setActive(false) forgets its events
 
     KLock queueLock;
     KVst3::Event queue[EventQueueCapacity];

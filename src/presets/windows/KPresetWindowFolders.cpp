@@ -29,6 +29,8 @@ namespace
 
 const KString kDirectory("Directory");
 const KString kFolderName("Name");
+const KString kPreset("preset");
+const KString kPresetName("name");
 const KString kEncoding("utf-8");
 constexpr const char* DialogId = "ExportPresets";
 constexpr const char* DirectoryExtension = "kpresets";
@@ -71,7 +73,9 @@ bool AskYes(KPresetWindow& window, const char* question)
 }
 
 // Every folder of the document (the "Directory" elements the tree would make nodes of) must carry
-// "Name": the tree of a presets file holding one without it could never be built again.
+// "Name": the tree of a presets file holding one without it could never be built again. The names
+// of its folders and presets must be ones the window lets a user type: a file from elsewhere does
+// not bring in what the prompts refuse.
 void CheckFolders(const KXMLItem& root)
 {
     KList<const KXMLItem*> pending;
@@ -82,9 +86,17 @@ void CheckFolders(const KXMLItem& root)
         for (int32_t i = 0; i < folder->GetSubItemCount(); ++i)
         {
             const KXMLItem* child = folder->GetSubItemAt(i);
+            if (IsNamed(*child, kPreset))
+            {
+                if (const int32_t at = child->FindAttribute(kPresetName);
+                    at >= 0 && !KPresetManagerBase::IsAcceptableName(child->GetAttributeAt(at).value))
+                    KRaise(KPresetManagerBase::RefusedNameMessage(), KException::StreamData);
+                continue;
+            }
             if (!IsNamed(*child, kDirectory))
                 continue;
-            child->GetRequiredAttribute(kFolderName);
+            if (!KPresetManagerBase::IsAcceptableName(child->GetRequiredAttribute(kFolderName)))
+                KRaise(KPresetManagerBase::RefusedNameMessage(), KException::StreamData);
             pending.Add(child);
         }
     }

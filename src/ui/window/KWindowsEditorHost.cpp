@@ -1,10 +1,14 @@
 #include "ui/window/KWindowsEditorHost.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/KEventProcessor.h"
@@ -154,6 +158,8 @@ public:
     KHeadlessParentRecord* headlessParent = nullptr;
     // Its input entry, filled in while attached (a record of version 2 or later).
     KHeadlessParentRecord2* inputRecord = nullptr;
+    // Its windows entry, filled in while attached (a record of version 3 or later).
+    KHeadlessParentRecord3* windowsRecord = nullptr;
     // The host's input, queued by the entry until the next pump handles it.
     std::deque<KHeadlessInputEvent> input;
     KLock inputLock;
@@ -161,12 +167,22 @@ public:
     KWindowHandle requestedParent = 0;
     // The last picture handed to the headless parent, opaque.
     std::vector<uint32_t> picture;
-    // The host's buttons held (bit 0 left, 1 right, 2 middle), as its input told them.
-    uint32_t hostButtons = 0;
-    // The host's last press that may start a double click (button -1: none), on the layer's clock.
-    int32_t lastPressButton = -1;
-    uint32_t lastPressTime = 0;
-    KPoint lastPressPoint{0, 0};
+    // The host's pointer in a window, as its input told it.
+    struct HostPointer
+    {
+        // The buttons held (bit 0 left, 1 right, 2 middle).
+        uint32_t buttons = 0;
+        // The last press that may start a double click (button -1: none), on the layer's clock.
+        int32_t lastPressButton = -1;
+        uint32_t lastPressTime = 0;
+        KPoint lastPressPoint{0, 0};
+    };
+    // In the editor's own window.
+    HostPointer pointer;
+    // The host's input for the other windows (the windows entry), by window, under inputLock, and
+    // its pointer in each.
+    std::deque<std::pair<KWindowHandle, KHeadlessInputEvent>> windowInput;
+    std::map<KWindowHandle, HostPointer> windowPointers;
 
 private:
     static void Place(KControl& control, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -190,13 +206,19 @@ bool IsConnectionAlive(const KWin::X11System& x11) { return x11.IsConnectionAliv
 // grow the queue without bound.
 constexpr size_t MaxQueuedInput = 4096;
 
+// An event of a kind the record knows, with a button where it needs one.
+bool IsValidHostEvent(const KHeadlessInputEvent* event)
+{
+    if (event == nullptr || event->kind < KHeadlessMouseMove || event->kind > KHeadlessCharacter)
+        return false;
+    return !((event->kind == KHeadlessMouseDown || event->kind == KHeadlessMouseUp) &&
+             (event->button < 0 || event->button > 2));
+}
+
 // The record's input entry: queues the event for the next pump.
 int32_t QueueHostInput(void* context, const KHeadlessInputEvent* event)
 {
-    if (context == nullptr || event == nullptr || event->kind < KHeadlessMouseMove || event->kind > KHeadlessCharacter)
-        return 0;
-    if ((event->kind == KHeadlessMouseDown || event->kind == KHeadlessMouseUp) &&
-        (event->button < 0 || event->button > 2))
+    if (context == nullptr || !IsValidHostEvent(event))
         return 0;
     auto* root = static_cast<EditorRoot*>(context);
     {
@@ -210,14 +232,152 @@ int32_t QueueHostInput(void* context, const KHeadlessInputEvent* event)
     return 1;
 }
 
+// ---- the record's windows entry: the other windows of the editor's window system
+
+// The top-level windows the entry lists: shown on the window system, of ours, neither the
+// editor's own window nor another editor's. On the window system in memory they come in its
+// stacking order, bottom to top; on a display in the window manager's order.
+std::vector<KControl*> ListedWindows(KWindowSystemMSWindows& system)
+{
+    std::vector<std::pair<size_t, KControl*>> listed;
+    KWin::System& layer = system.GetLayer();
+    auto* inMemory = dynamic_cast<KWin::HeadlessSystem*>(&layer);
+    const std::vector<KWin::Handle> stacking =
+        inMemory != nullptr ? inMemory->GetShownTopLevelWindows() : std::vector<KWin::Handle>();
+    const std::vector<KControl*> roots = KGetWindows()->GetRootWindows();
+    for (size_t i = 0; i < roots.size(); ++i)
+    {
+        KControl* control = roots[i];
+        const KWindowHandle handle = control != nullptr ? system.GetHandle(control) : 0;
+        if (handle == 0 || handle > static_cast<KWindowHandle>(INT32_MAX) || dynamic_cast<EditorRoot*>(control) ||
+            !control->GetShownFlag() || !layer.IsWindowVisible(handle))
+            continue;
+        size_t place = i;
+        if (inMemory != nullptr)
+        {
+            const auto at = std::find(stacking.begin(), stacking.end(), handle);
+            if (at == stacking.end())
+                continue;
+            place = static_cast<size_t>(at - stacking.begin());
+        }
+        listed.emplace_back(place, control);
+    }
+    std::sort(listed.begin(), listed.end());
+    std::vector<KControl*> out;
+    for (const auto& entry : listed)
+        out.push_back(entry.second);
+    return out;
+}
+
+// The listed window of that id; null for none.
+KControl* ListedWindow(KWindowSystemMSWindows& system, int32_t id)
+{
+    if (id <= 0)
+        return nullptr;
+    for (KControl* control : ListedWindows(system))
+        if (system.GetHandle(control) == static_cast<KWindowHandle>(id))
+            return control;
+    return nullptr;
+}
+
+// The text cut to fit `size` bytes with its NUL, at a character boundary; the rest zeroed.
+void CopyText(char* to, size_t size, const std::string& text)
+{
+    size_t n = std::min(text.size(), size - 1);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u)
+        --n;
+    std::memcpy(to, text.data(), n);
+    std::memset(to + n, 0, size - n);
+}
+
+int32_t ListHostWindows(void* context, KHeadlessWindowInfo* windows, int32_t capacity)
+{
+    KWindowSystemMSWindows* system = context != nullptr ? CurrentSystem() : nullptr;
+    if (system == nullptr)
+        return 0;
+    int32_t count = 0;
+    for (KControl* control : ListedWindows(*system))
+    {
+        if (windows != nullptr && count < capacity)
+        {
+            KHeadlessWindowInfo& info = windows[count];
+            info.id = static_cast<int32_t>(system->GetHandle(control));
+            info.width = control->GetSizeX();
+            info.height = control->GetSizeY();
+            info.reserved = 0;
+            CopyText(info.name, sizeof info.name, control->GetId().ToUTF8());
+            CopyText(info.caption, sizeof info.caption, control->GetCaption().ToUTF8());
+        }
+        ++count;
+    }
+    return count;
+}
+
+// The window's last picture is what the window system painted into its back buffer, opaque as a
+// screen shows it.
+int32_t CopyHostWindowPicture(void* context, int32_t id, uint32_t* pixels, int32_t capacity, int32_t* width,
+                              int32_t* height)
+{
+    KWindowSystemMSWindows* system = context != nullptr ? CurrentSystem() : nullptr;
+    KControl* control = system != nullptr ? ListedWindow(*system, id) : nullptr;
+    if (control == nullptr)
+        return 0;
+    KMSWindowsWindowDescriptor* d = KWindowSystemMSWindows::FindDescriptor(control);
+    const KBitmap* buffer = d != nullptr && !d->backBuffer.IsEmpty() ? &d->backBuffer : nullptr;
+    const int32_t w = buffer != nullptr && buffer->GetPixels() != nullptr
+                          ? std::min<int32_t>(buffer->GetWidth(), control->GetSizeX())
+                          : 0;
+    const int32_t h = w > 0 ? std::min<int32_t>(buffer->GetHeight(), control->GetSizeY()) : 0;
+    if (width != nullptr)
+        *width = std::max(w, 0);
+    if (height != nullptr)
+        *height = std::max(h, 0);
+    if (w <= 0 || h <= 0 || pixels == nullptr || capacity < 0 ||
+        static_cast<int64_t>(w) * h > static_cast<int64_t>(capacity))
+        return -1;
+    const uint32_t* from = buffer->GetPixels();
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            pixels[static_cast<size_t>(y) * w + x] =
+                from[static_cast<size_t>(y) * buffer->GetWidth() + x] | 0xFF000000u;
+    return 1;
+}
+
+// Queues the event for the window's next pump, as the editor's own input entry does.
+int32_t QueueHostWindowInput(void* context, int32_t id, const KHeadlessInputEvent* event)
+{
+    if (context == nullptr || !IsValidHostEvent(event))
+        return 0;
+    // One UTF-16 unit a character, a virtual-key code a key.
+    if (event->kind == KHeadlessCharacter && (event->value < 0 || event->value > 0xFFFF))
+        return 0;
+    if ((event->kind == KHeadlessKeyDown || event->kind == KHeadlessKeyUp) &&
+        (event->value <= 0 || event->value > 0xFF))
+        return 0;
+    KWindowSystemMSWindows* system = CurrentSystem();
+    KControl* control = system != nullptr ? ListedWindow(*system, id) : nullptr;
+    if (control == nullptr)
+        return 0;
+    auto* root = static_cast<EditorRoot*>(context);
+    {
+        KScopedLock hold(root->inputLock);
+        if (root->windowInput.size() >= MaxQueuedInput)
+            return 0;
+        root->windowInput.emplace_back(system->GetHandle(control), *event);
+    }
+    if (root->maker != nullptr)
+        root->maker->RequestUpdate();
+    return 1;
+}
+
 // The record no longer reaches the window: its entry is cleared and what was queued is dropped.
 // A press the host's pointer still held ends as a lost capture would end it (a drag stops), so
 // that no control waits for a release that can no longer come.
 void DetachInput(EditorRoot& root, KSynchronizer* windowLock, bool endPointer = true)
 {
-    if (endPointer && root.hostButtons != 0)
+    if (endPointer && root.pointer.buttons != 0)
     {
-        root.hostButtons = 0;
+        root.pointer.buttons = 0;
         KScopedLock hold(windowLock);
         root.CancelCapture();
     }
@@ -227,8 +387,18 @@ void DetachInput(EditorRoot& root, KSynchronizer* windowLock, bool endPointer = 
         root.inputRecord->inputContext = nullptr;
         root.inputRecord = nullptr;
     }
+    if (root.windowsRecord != nullptr)
+    {
+        root.windowsRecord->windows = nullptr;
+        root.windowsRecord->windowPicture = nullptr;
+        root.windowsRecord->windowInput = nullptr;
+        root.windowsRecord->windowsContext = nullptr;
+        root.windowsRecord = nullptr;
+    }
     KScopedLock hold(root.inputLock);
     root.input.clear();
+    root.windowInput.clear();
+    root.windowPointers.clear();
 }
 
 // The event's modifiers as the window system's bits, with the buttons held.
@@ -435,6 +605,14 @@ bool KWindowsEditorHost::AttachHeadlessParent(void* window, KHeadlessParentRecor
         entry->input = &QueueHostInput;
         entry->inputContext = root;
         root->inputRecord = entry;
+    }
+    if (KHeadlessParentRecord3* entry = KHeadlessWindowsOf(parent))
+    {
+        entry->windows = &ListHostWindows;
+        entry->windowPicture = &CopyHostWindowPicture;
+        entry->windowInput = &QueueHostWindowInput;
+        entry->windowsContext = root;
+        root->windowsRecord = entry;
     }
     headlessWindows.insert(window);
     return true;
@@ -691,60 +869,79 @@ void KWindowsEditorHost::DeliverHostInput(void* window)
         {
             KScopedLock hold(root->inputLock);
             if (root->input.empty())
-                return;
+                break;
             event = root->input.front();
             root->input.pop_front();
         }
         // Each event as its own message, with the handlers it posts run before the next one, so
         // that what a press posts comes before what the following move changes.
-        DeliverOneHostInput(*system, window, event);
+        DeliverOneHostInput(*system, window, root, event);
         if (KEventProcessor* events = KGetEventProcessor())
             events->ProcessEvents();
         // A handler may have closed the editor.
         if (headlessWindows.count(window) == 0)
             return;
     }
+    // Then what came for the other windows; one that went meanwhile takes nothing.
+    for (;;)
+    {
+        std::pair<KWindowHandle, KHeadlessInputEvent> next;
+        {
+            KScopedLock hold(root->inputLock);
+            if (root->windowInput.empty())
+                return;
+            next = root->windowInput.front();
+            root->windowInput.pop_front();
+        }
+        if (KControl* target = ListedWindow(*system, static_cast<int32_t>(next.first)))
+            DeliverOneHostInput(*system, window, target, next.second);
+        if (KEventProcessor* events = KGetEventProcessor())
+            events->ProcessEvents();
+        if (headlessWindows.count(window) == 0)
+            return;
+    }
 }
 
-void KWindowsEditorHost::DeliverOneHostInput(KWindowSystemMSWindows& system, void* window,
+void KWindowsEditorHost::DeliverOneHostInput(KWindowSystemMSWindows& system, void* window, KControl* target,
                                              const KHeadlessInputEvent& event)
 {
     EditorRoot* root = RootOf(window);
-    const KWindowHandle handle = system.GetHandle(root);
-    KMSWindowsWindowDescriptor* d = KWindowSystemMSWindows::FindDescriptor(root);
+    const KWindowHandle handle = system.GetHandle(target);
+    KMSWindowsWindowDescriptor* d = KWindowSystemMSWindows::FindDescriptor(target);
     if (handle == 0 || d == nullptr)
         return;
+    EditorRoot::HostPointer& pointer = target == root ? root->pointer : root->windowPointers[handle];
     if (event.kind >= KHeadlessKeyDown)
     {
         static constexpr int32_t kinds[] = {KSystemEvent::KeyDown, KSystemEvent::KeyUp, KSystemEvent::Character};
         system.SetHostModifiers(static_cast<int32_t>(HostModifierBits(event, 0)));
-        DeliverKeyEvent(window, kinds[event.kind - KHeadlessKeyDown], event.value);
+        DeliverKeyEvent(target, kinds[event.kind - KHeadlessKeyDown], event.value);
         system.SetHostModifiers(-1);
         return;
     }
-    // The host's window has the focus while its pointer acts in it: the editor is the active window.
-    if (!root->GetWindowActiveFlag())
+    // The host's window has the focus while its pointer acts in it: the window is the active one.
+    if (!target->GetWindowActiveFlag())
     {
         KSystemEvent activation;
         activation.kind = KSystemEvent::Activation;
         activation.activated = true;
         KScopedLock hold(GetWindowLock());
-        root->DispatchEvent(activation);
+        target->DispatchEvent(activation);
     }
     static constexpr uint32_t buttonKeys[] = {KWin::MK_LBUTTON, KWin::MK_RBUTTON, KWin::MK_MBUTTON};
     static constexpr uint32_t buttonBits[] = {KModifierLeftButton, KModifierRightButton, KModifierMiddleButton};
     if (event.kind == KHeadlessMouseDown)
-        root->hostButtons |= 1u << event.button;
+        pointer.buttons |= 1u << event.button;
     uint32_t held = 0;
     uintptr_t keys = 0;
     for (int b = 0; b < 3; ++b)
-        if ((root->hostButtons & (1u << b)) != 0)
+        if ((pointer.buttons & (1u << b)) != 0)
         {
             held |= buttonBits[b];
             keys |= buttonKeys[b];
         }
     if (event.kind == KHeadlessMouseUp)
-        root->hostButtons &= ~(1u << event.button);
+        pointer.buttons &= ~(1u << event.button);
     keys |= (event.modifiers & KHeadlessShift) != 0 ? uint32_t(KWin::MK_SHIFT) : 0u;
     keys |= (event.modifiers & KHeadlessControl) != 0 ? uint32_t(KWin::MK_CONTROL) : 0u;
     const int32_t x = std::clamp(event.x, -32768, 32767);
@@ -765,13 +962,13 @@ void KWindowsEditorHost::DeliverOneHostInput(KWindowSystemMSWindows& system, voi
         static_assert(KWin::HeadlessSystem::DoubleClickTime == KWin::X11System::DoubleClickTime &&
                       KWin::HeadlessSystem::DoubleClickDistance == KWin::X11System::DoubleClickDistance);
         const uint32_t now = system.GetLayer().GetTickCount();
-        const bool isDouble = root->lastPressButton == event.button &&
-                              now - root->lastPressTime <= KWin::HeadlessSystem::DoubleClickTime &&
-                              std::abs(x - root->lastPressPoint.x) <= KWin::HeadlessSystem::DoubleClickDistance &&
-                              std::abs(y - root->lastPressPoint.y) <= KWin::HeadlessSystem::DoubleClickDistance;
-        root->lastPressButton = isDouble ? -1 : event.button;
-        root->lastPressTime = now;
-        root->lastPressPoint = KPoint{x, y};
+        const bool isDouble = pointer.lastPressButton == event.button &&
+                              now - pointer.lastPressTime <= KWin::HeadlessSystem::DoubleClickTime &&
+                              std::abs(x - pointer.lastPressPoint.x) <= KWin::HeadlessSystem::DoubleClickDistance &&
+                              std::abs(y - pointer.lastPressPoint.y) <= KWin::HeadlessSystem::DoubleClickDistance;
+        pointer.lastPressButton = isDouble ? -1 : event.button;
+        pointer.lastPressTime = now;
+        pointer.lastPressPoint = KPoint{x, y};
         message.message =
             (isDouble ? KWin::WM_LBUTTONDBLCLK : KWin::WM_LBUTTONDOWN) + 3 * static_cast<uint32_t>(event.button);
         break;

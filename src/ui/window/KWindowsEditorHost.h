@@ -105,7 +105,10 @@ private:
     // [user-interface] Hands the input a headless parent's host queued for the window to its tree,
     // one event at a time, as the window procedure gets the system's input (PumpEvents).
     void DeliverHostInput(void* window);
-    void DeliverOneHostInput(KWindowSystemMSWindows& system, void* window, const KHeadlessInputEvent& event);
+    // One event for `target`: the editor's own root window, or another top-level window of the
+    // window system that the record's windows entry named (version 3).
+    void DeliverOneHostInput(KWindowSystemMSWindows& system, void* window, KControl* target,
+                             const KHeadlessInputEvent& event);
     // Deletes the window manager this host made (none left when it returns).
     void TearDown() noexcept;
     // [user-interface] Paints a window on a headless parent whole and hands the picture to the

@@ -12,7 +12,6 @@
 #include "equalizer/KEqualizerBandGraph.h"
 #include "equalizer/KEqualizerEditor.h"
 #include "integration/acceptance/KAcceptanceSupport.h"
-#include "io/KFile.h"
 #include "presets/KPresetManager.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
 #include "ui/editors/KGraphEditor.h"
@@ -38,10 +37,6 @@ protected:
     {
         KSetPresetNamePrompt(previousPrompt);
         KAcceptance::Fixture::TearDown();
-    }
-    static std::string UserFile(const std::string& name)
-    {
-        return KAcceptance::ReadFile(KFile::GetSystemPath(KFile::UserData).ToUTF8() + "/" + name);
     }
 
     KPresetNamePrompt previousPrompt = nullptr;
@@ -94,7 +89,7 @@ TEST_P(PresetsFromTheModalSettings, ThePresetWindowTakesItsClicksInsideTheLoop)
                   // A click into the window's list of presets.
                   KControl* presets = ShownWindow(bar.window);
                   presetsShown = presets != nullptr;
-                  before = UserFile(std::string(bar.window) + ".xml");
+                  before = KAcceptance::UserFile(std::string(bar.window) + ".xml");
                   if (presets != nullptr)
                       QueueClick(Find(presets, "listbox"));
               },
@@ -110,7 +105,7 @@ TEST_P(PresetsFromTheModalSettings, ThePresetWindowTakesItsClicksInsideTheLoop)
                   QueueClick(adds.back());
               },
               [&] {
-                  stored = UserFile(std::string(bar.window) + ".xml");
+                  stored = KAcceptance::UserFile(std::string(bar.window) + ".xml");
                   if (KControl* presets = ShownWindow(bar.window))
                       QueueClick(Find(presets, "closebutton"));
                   else
@@ -125,13 +120,8 @@ TEST_P(PresetsFromTheModalSettings, ThePresetWindowTakesItsClicksInsideTheLoop)
              });
     EXPECT_TRUE(presetsShown) << "the preset bar opened the preset window";
     EXPECT_TRUE(shownAfterClick) << "a click into the preset window kept it open";
-    const auto count = [](const std::string& text) {
-        size_t n = 0;
-        for (size_t at = text.find("<preset"); at != std::string::npos; at = text.find("<preset", at + 1))
-            ++n;
-        return n;
-    };
-    EXPECT_EQ(count(stored), count(before) + 1) << "its Add stored a preset:\n" << stored;
+    EXPECT_EQ(KAcceptance::PresetCount(stored), KAcceptance::PresetCount(before) + 1) << "its Add stored a preset:\n"
+                                                                                      << stored;
     EXPECT_EQ(ShownWindow(bar.window), nullptr);
     EXPECT_EQ(ShownWindow("AnalyzerSettings"), nullptr);
 }

@@ -73,22 +73,6 @@ protected:
         ClickWindow(Find(window, "closebutton"));
         Settle();
     }
-    // The preset bar's menu, and the row of the command in it.
-    // (The menu runs a loop of its own: the row is chosen inside it.)
-    void ChoosePresetMenu(int32_t command)
-    {
-        bool shown = false;
-        RunModal([&] { ClickEditor(InEditor("presetbutton")); }, {[&] {
-                     shown = true;
-                     QueueRow(ShownMenu(), command);
-                 }},
-                 [] { return ShownMenu() != nullptr; },
-                 [&] {
-                     if (KMenu* menu = ShownMenu())
-                         QueueKey(menu, KAcceptance::VkEscape);
-                 });
-        EXPECT_TRUE(shown) << "the preset menu showed";
-    }
     // With a preset loaded the host stores, loads and stores again: both states and every
     // parameter are the same, and the parameters are the preset's.
     void LoadSaveLoad(const std::map<uint32_t, double>* expected)
@@ -115,20 +99,26 @@ protected:
     KPresetNamePrompt previousPrompt = nullptr;
 };
 
-// The presets the library ships in its "kpresets" resource: each is in the user's presets file
-// after the first start, in order, and loads, saves and reloads the same.
+// The presets the library ships in its "kpresets" resource (in folders): each is in the user's
+// presets file after the first start, in order, and, stepped to by the bar's "next", loads, saves
+// and reloads the same.
 TEST_F(PresetsWhileOpen, EveryBuiltInPresetLoadsAndSavesTheSameWhileTheWindowsAreOpen)
 {
     KResource* resource = KGetModule()->GetResources().FindResource(KString("kpresets"));
     ASSERT_NE(resource, nullptr) << "the library ships its presets resource";
     KXMLItem shipped;
     ASSERT_TRUE(shipped.Parse(resource->OpenStream()));
-    std::vector<std::string> names;
-    KXMLItem::Iterator presets(&shipped, KString("preset"));
-    while (KXMLItem* preset = presets.Next())
-        names.push_back(preset->GetAttributeOrDefault(KString("Name"), KString()).ToUTF8());
+    const auto names = [](const KXMLItem& root) {
+        KList<KXMLItem*> presets;
+        KPresetManagerBase::CollectPresets(root, presets);
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < presets.Count(); ++i)
+            out.push_back(presets[i]->GetAttributeOrDefault(KString("name"), KString()).ToUTF8());
+        return out;
+    };
+    const std::vector<std::string> builtIn = names(shipped);
     const std::string file = KFile::GetSystemPath(KFile::UserData).ToUTF8() + "/KOrvantapresets.xml";
-    if (names.empty())
+    if (builtIn.empty())
     {
         // Nothing shipped: nothing is written for it either.
         EXPECT_FALSE(std::filesystem::exists(file));
@@ -136,10 +126,19 @@ TEST_F(PresetsWhileOpen, EveryBuiltInPresetLoadsAndSavesTheSameWhileTheWindowsAr
     }
     KXMLItem written;
     ASSERT_TRUE(written.LoadFromFile(KString::FromUTF8(file)));
-    for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(names(written), builtIn);
+    // From the first preset on, "next" reaches each of them once.
+    ASSERT_TRUE(Host()->presetManager.ApplyPresetByIndex(nullptr, 0));
+    Settle();
+    for (size_t i = 0; i < builtIn.size(); ++i)
     {
-        SCOPED_TRACE(names[i]);
-        ChoosePresetMenu(static_cast<int32_t>(i));
+        SCOPED_TRACE(builtIn[i]);
+        if (i > 0)
+        {
+            ClickEditor(InEditor("presetnext"));
+            Settle();
+        }
+        EXPECT_EQ(Host()->presetManager.currentPresetIndex, static_cast<int32_t>(i));
         LoadSaveLoad(nullptr);
     }
 }
@@ -148,6 +147,8 @@ TEST_F(PresetsWhileOpen, EveryBuiltInPresetLoadsAndSavesTheSameWhileTheWindowsAr
 // through the bar's menu they give their settings, and save and reload the same.
 TEST_F(PresetsWhileOpen, StoredPresetsLoadAndSaveTheSameWhileTheWindowsAreOpen)
 {
+    // Only the presets stored here: the file the built-in presets seeded goes first.
+    std::filesystem::remove(KFile::GetSystemPath(KFile::UserData).ToUTF8() + "/KOrvantapresets.xml");
     constexpr int kPresets = 4;
     std::vector<std::map<uint32_t, double>> stored;
     for (int k = 0; k < kPresets; ++k)

@@ -24,10 +24,12 @@
 #include "integration/KProductSupport.h"
 #include "integration/editor/KEditorHostSupport.h"
 #include "integration/editor/KInProcessProduct.h"
+#include "io/KFile.h"
 #include "io/KFormSubmission.h"
 #include "io/KXMLItem.h"
 #include "platform/window/headless/KHeadlessSystem.h"
 #include "plugin/KMakerServer.h"
+#include "presets/KPresetExchange.h"
 #include "presets/KPresetManager.h"
 #include "shell/KAudioEffectPluginToAudioPluginAdapterMultiParameterEditor.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
@@ -66,9 +68,24 @@ inline std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+// A file of the product's user folder (its presets files), empty when there is none.
+inline std::string UserFile(const std::string& name)
+{
+    return ReadFile(KFile::GetSystemPath(KFile::UserData).ToUTF8() + "/" + name);
+}
+
+// The presets in a presets file's text.
+inline size_t PresetCount(const std::string& text)
+{
+    size_t n = 0;
+    for (size_t at = text.find("<preset"); at != std::string::npos; at = text.find("<preset", at + 1))
+        ++n;
+    return n;
+}
+
 // The maker's server played by a https server on 127.0.0.1 whose certificate a test authority
-// signed, trusted by the main menu's network options only; set as the configured server while it
-// lives.
+// signed, trusted by the main menu's and the preset exchange's network options only; set as the
+// configured server while it lives.
 class MakerServer
 {
 public:
@@ -80,6 +97,12 @@ public:
         trusted.transferTimeoutMs = 30000;
         trusted.trustedAuthorityFile = KString::FromUTF8(identity.WriteAuthorityFile(folder.Path()));
         previous = KKelvaneAudioEffectPlugin::SetMainMenuNetworkOptions(trusted);
+        // The online preset exchange talks to the same server.
+        KPresetExchange::Options exchange = KPresetExchange::GetOptions();
+        exchange.trustedAuthorityFile = trusted.trustedAuthorityFile;
+        exchange.connectTimeoutMs = trusted.connectTimeoutMs;
+        exchange.transferTimeoutMs = trusted.transferTimeoutMs;
+        previousExchange = KPresetExchange::SetOptions(exchange);
         KTestNet::HTTPServer::Options tls;
         tls.tls = &identity;
         server = std::make_unique<KTestNet::HTTPServer>(std::move(handler), tls);
@@ -89,6 +112,7 @@ public:
     {
         server.reset();
         KKelvaneAudioEffectPlugin::SetMainMenuNetworkOptions(previous);
+        KPresetExchange::SetOptions(previousExchange);
     }
     std::vector<KTestNet::Request> Requests() const { return server->Requests(); }
 
@@ -97,6 +121,7 @@ private:
     KTestNet::TLSIdentity identity{{"localhost", "127.0.0.1"}};
     std::unique_ptr<KTestNet::HTTPServer> server;
     KSubmissionOptions previous;
+    KPresetExchange::Options previousExchange;
 };
 
 // One step of a modal script: `run` queues the user's input once `ready` holds (null: at once).

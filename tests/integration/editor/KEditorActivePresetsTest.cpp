@@ -318,7 +318,9 @@ TEST_P(ActivePresetsInTheHost, WithoutAFileTheCaptionHasNoEdit)
     EXPECT_NE(Crop(*host, page.editCaption), withFile);
     const std::vector<uint8_t> state = host->saveState();
     Click(*host, page.editButton);
-    EXPECT_EQ(host->saveState(), state) << "nothing there to switch";
+    // Without the button that place belongs to the caption's preset bar, which may load one of the
+    // factory presets the new presets file holds: what must stay is the pages' state.
+    EXPECT_EQ(EditAttribute(host->saveState()), EditAttribute(state)) << "nothing there to switch";
     host->closeEditor();
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/KTestProductEditor.h"
+#include "common/KTestMIDISettings.h"
 #include "graphics/KBitmap.h"
 #include "io/KXMLItem.h"
 #include "shell/KAudioEffectPluginToAudioPluginAdapterControllerEditor.h"
@@ -25,22 +25,9 @@ namespace
 
 using Editor = KAudioEffectPluginToAudioPluginAdapter::ControllerEditor;
 
-class MIDISettingsFollow : public KTestProductEditor::Fixture
+class MIDISettingsFollow : public KTestMIDISettings::Fixture
 {
 protected:
-    Editor& OpenWindow(KKelvaneAudioEffectPlugin& host)
-    {
-        host.OpenControllerEditor(-1, false);
-        Settle();
-        EXPECT_NE(host.controllerEditor, nullptr);
-        return *host.controllerEditor;
-    }
-    void Settle()
-    {
-        Pump();
-        Headless()->AdvanceTime(500);
-        Pump();
-    }
     // What the editor's periodic refresh runs, as its timer runs it.
     void Refresh(KKelvaneAudioEffectPlugin& host)
     {
@@ -80,7 +67,7 @@ protected:
         const std::vector<std::vector<uint32_t>> shown = RecordPictures(*host.controllerEditor);
         ASSERT_EQ(shown.size(), 8u);
         host.CloseControllerEditor();
-        Editor& fresh = OpenWindow(host);
+        Editor& fresh = OpenFromMenu(host);
         fresh.SelectRow(row);
         fresh.SelectNoteRow(noteRow);
         Settle();
@@ -113,7 +100,7 @@ protected:
 TEST_F(MIDISettingsFollow, AHostStateLoadShowsAtTheNextRefresh)
 {
     KKelvaneAudioEffectPlugin& host = Open();
-    Editor& editor = OpenWindow(host);
+    Editor& editor = OpenFromMenu(host);
     editor.SelectRow(1);
     editor.SelectNoteRow(2);
     Settle();
@@ -167,7 +154,7 @@ TEST_F(MIDISettingsFollow, AHostStateLoadShowsAtTheNextRefresh)
 TEST_F(MIDISettingsFollow, HostParametersOfTheShownRowShowAtTheNextRefresh)
 {
     KKelvaneAudioEffectPlugin& host = Open();
-    Editor& editor = OpenWindow(host);
+    Editor& editor = OpenFromMenu(host);
     editor.SelectRow(1);
     Settle();
     const std::vector<std::vector<uint32_t>> quiet = RecordPictures(editor);
@@ -190,7 +177,7 @@ TEST_F(MIDISettingsFollow, HostParametersOfTheShownRowShowAtTheNextRefresh)
 TEST_F(MIDISettingsFollow, ATypedValueTextStaysDisplayedUntilTheValueMoves)
 {
     KKelvaneAudioEffectPlugin& host = Open();
-    Editor& editor = OpenWindow(host);
+    Editor& editor = OpenFromMenu(host);
     KMIDIControllers& tables = host.midiControllers;
     const int32_t gain = ParameterWith(host, "Frequency");
     for (int32_t row : {0, 1})
@@ -238,7 +225,7 @@ TEST_F(MIDISettingsFollow, ATypedValueTextStaysDisplayedUntilTheValueMoves)
 TEST_F(MIDISettingsFollow, ClosingTheWindowLeavesNothingForAnotherInstancesRecords)
 {
     KKelvaneAudioEffectPlugin& first = Open();
-    Editor& editor = OpenWindow(first);
+    Editor& editor = OpenFromMenu(first);
     KMIDIControllers& tables = first.midiControllers;
     tables.controllersEnabled = true;
     tables.noteControllersEnabled = true;
@@ -253,7 +240,7 @@ TEST_F(MIDISettingsFollow, ClosingTheWindowLeavesNothingForAnotherInstancesRecor
     ASSERT_FALSE(editor.GetShownFlag());
 
     KKelvaneAudioEffectPlugin& second = Open();
-    OpenWindow(second);
+    OpenFromMenu(second);
     const KMIDIControllers& fresh = second.midiControllers;
     EXPECT_FALSE(fresh.controllersEnabled);
     EXPECT_FALSE(fresh.noteControllersEnabled);

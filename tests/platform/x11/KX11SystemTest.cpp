@@ -104,6 +104,19 @@ protected:
         return Make(KWin::WS_CHILD, x, y, width, height, show, hostWindow, false);
     }
 
+    // A shown child as MakeChild makes it, once its first paint is done; 0 when it was not made or
+    // not painted in time.
+    Handle MakePaintedChild(int x = 10, int y = 20, int width = 200, int height = 100)
+    {
+        const Handle child = MakeChild(x, y, width, height);
+        EXPECT_NE(child, 0u) << "the child was not made";
+        if (child == 0)
+            return 0;
+        const bool painted = PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); });
+        EXPECT_TRUE(painted) << "the child was not painted";
+        return painted ? child : 0;
+    }
+
     // A top-level window of ours.
     Handle MakeTopLevel(int x, int y, int width, int height, bool show, bool unmanaged = false)
     {
@@ -122,6 +135,21 @@ protected:
         p.unmanaged = unmanaged;
         p.procedure = &Procedure;
         return system->CreateWindow(p);
+    }
+
+    void CloseSystem()
+    {
+        system.reset();
+        gSystem = nullptr;
+    }
+    // Our system closed and opened anew; fds is how many descriptors were open in between.
+    void ReopenSystem(int& fds)
+    {
+        CloseSystem();
+        fds = CountFds();
+        system = X11System::Open(server.Name().c_str());
+        ASSERT_NE(system, nullptr);
+        gSystem = system.get();
     }
 
     // Dispatches until the predicate holds or the time is up.
@@ -164,6 +192,19 @@ protected:
             },
             ms);
         return found;
+    }
+
+    using Match = std::function<bool(const Seen&)>;
+    static Match Is(uint32_t message)
+    {
+        return [message](const Seen& s) { return s.message == message; };
+    }
+    // How many of the messages seen match.
+    int Count(const Match& match) const { return static_cast<int>(std::count_if(seen.begin(), seen.end(), match)); }
+    // Dispatches until exactly count of the messages seen match, or the time is up.
+    bool PumpUntilCount(const Match& match, int count, int ms = 3000)
+    {
+        return PumpUntil([&] { return Count(match) == count; }, ms);
     }
 
     void Run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
@@ -239,14 +280,8 @@ TEST_F(X11, ChildOfTheHostsWindowAtItsSize)
     ASSERT_TRUE(XGetGeometry(host, child, &rootReturn, &x, &y, &width, &height, &border, &depth));
     EXPECT_EQ((std::vector<int>{x, y, int(width), int(height)}), (std::vector<int>{30, 40, 120, 60}));
     PumpUntil([] { return false; }, 100);
-    int moves = 0, sizes = 0;
-    for (const Seen& s : seen)
-    {
-        moves += s.message == KWin::WM_MOVE;
-        sizes += s.message == KWin::WM_SIZE;
-    }
-    EXPECT_EQ(moves, 1);
-    EXPECT_EQ(sizes, 1);
+    EXPECT_EQ(Count(Is(KWin::WM_MOVE)), 1);
+    EXPECT_EQ(Count(Is(KWin::WM_SIZE)), 1);
 }
 
 TEST_F(X11, ServerResizeBecomesWmSize)
@@ -268,9 +303,8 @@ TEST_F(X11, ServerResizeBecomesWmSize)
 TEST_F(X11, PutImageReadsBackPixelForPixel)
 {
     const int w = 64, h = 48;
-    const Handle child = MakeChild(0, 0, w, h);
+    const Handle child = MakePaintedChild(0, 0, w, h);
     ASSERT_NE(child, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
     EXPECT_TRUE(system->UsesSharedMemory());
     std::vector<uint32_t> a(size_t(w) * h), b(size_t(w) * h);
     for (int y = 0; y < h; ++y)
@@ -307,9 +341,8 @@ TEST_F(X11, PutImageReadsBackPixelForPixel)
 
 TEST_F(X11, ExposeAfterUnmapAndMapPaints)
 {
-    const Handle child = MakeChild();
+    const Handle child = MakePaintedChild();
     ASSERT_NE(child, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
     PumpUntil([] { return false; }, 50);
     seen.clear();
     XUnmapWindow(host, hostWindow);
@@ -322,9 +355,8 @@ TEST_F(X11, ExposeAfterUnmapAndMapPaints)
 
 TEST_F(X11, TimersFireThroughGetMessage)
 {
-    const Handle child = MakeChild();
+    const Handle child = MakePaintedChild();
     ASSERT_NE(child, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
     system->SetTimer(child, 7, 15);
     const uint32_t start = system->GetTickCount();
     int fired = 0;
@@ -346,9 +378,8 @@ TEST_F(X11, TimersFireThroughGetMessage)
 
 TEST_F(X11, PostedThenPaintThenTimer)
 {
-    const Handle child = MakeChild();
+    const Handle child = MakePaintedChild();
     ASSERT_NE(child, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
     PumpUntil([] { return false; }, 50);
     system->SetTimer(child, 1, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -370,9 +401,8 @@ TEST_F(X11, PostedThenPaintThenTimer)
 
 TEST_F(X11, PostFromAnotherThreadWakesGetMessage)
 {
-    const Handle child = MakeChild();
+    const Handle child = MakePaintedChild();
     ASSERT_NE(child, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
     PumpUntil([] { return false; }, 50);
     std::thread poster([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -401,9 +431,8 @@ TEST_F(X11, MouseInputAtClientCoordinates)
 {
     if (!HaveXdotool())
         GTEST_SKIP() << "xdotool is not installed";
-    const Handle child = MakeChild(10, 20, 200, 100);
+    const Handle child = MakePaintedChild(10, 20, 200, 100);
     ASSERT_NE(child, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
     const KWin::Rect r = system->GetWindowRect(child);
     Run("xdotool mousemove " + std::to_string(r.left + 30) + " " + std::to_string(r.top + 40) + " click 1");
     const Seen up = WaitFor(KWin::WM_LBUTTONUP);
@@ -427,14 +456,7 @@ TEST_F(X11, MouseInputAtClientCoordinates)
     // A second press soon after, in the same place, is a double click; a third starts over.
     seen.clear();
     Run("xdotool click --repeat 3 --delay 60 1");
-    PumpUntil(
-        [&] {
-            int ups = 0;
-            for (const Seen& s : seen)
-                ups += s.message == KWin::WM_LBUTTONUP;
-            return ups == 3;
-        },
-        3000);
+    PumpUntilCount(Is(KWin::WM_LBUTTONUP), 3);
     std::vector<uint32_t> presses;
     for (const Seen& s : seen)
         if (s.message == KWin::WM_LBUTTONDOWN || s.message == KWin::WM_LBUTTONDBLCLK)
@@ -448,14 +470,7 @@ TEST_F(X11, MouseInputAtClientCoordinates)
     // The wheel: +-120 with the pointer in screen coordinates.
     seen.clear();
     Run("xdotool click 4 click 5");
-    PumpUntil(
-        [&] {
-            int wheels = 0;
-            for (const Seen& s : seen)
-                wheels += s.message == KWin::WM_MOUSEWHEEL;
-            return wheels == 2;
-        },
-        3000);
+    PumpUntilCount(Is(KWin::WM_MOUSEWHEEL), 2);
     std::vector<int32_t> deltas;
     for (const Seen& s : seen)
         if (s.message == KWin::WM_MOUSEWHEEL)
@@ -471,9 +486,8 @@ TEST_F(X11, CaptureRoutesThePointerOutsideTheWindow)
 {
     if (!HaveXdotool())
         GTEST_SKIP() << "xdotool is not installed";
-    const Handle child = MakeChild(10, 20, 100, 50);
+    const Handle child = MakePaintedChild(10, 20, 100, 50);
     ASSERT_NE(child, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
     const KWin::Rect r = system->GetWindowRect(child);
     system->SetCapture(child);
     EXPECT_EQ(system->GetCapture(), child);
@@ -499,9 +513,8 @@ TEST_F(X11, TrackedWindowGetsOneMouseLeave)
 {
     if (!HaveXdotool())
         GTEST_SKIP() << "xdotool is not installed";
-    const Handle child = MakeChild(10, 20, 100, 50);
+    const Handle child = MakePaintedChild(10, 20, 100, 50);
     ASSERT_NE(child, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
     const KWin::Rect r = system->GetWindowRect(child);
     Run("xdotool mousemove " + std::to_string(r.left + 5) + " " + std::to_string(r.top + 5));
     ASSERT_EQ(WaitFor(KWin::WM_MOUSEMOVE).message, KWin::WM_MOUSEMOVE);
@@ -511,10 +524,7 @@ TEST_F(X11, TrackedWindowGetsOneMouseLeave)
         std::to_string(r.left + 5) + " " + std::to_string(r.top + 5) + " mousemove " + std::to_string(r.left + 200) +
         " " + std::to_string(r.top + 200));
     PumpUntil([] { return false; }, 200);
-    int leaves = 0;
-    for (const Seen& s : seen)
-        leaves += s.message == KWin::WM_MOUSELEAVE && s.window == child;
-    EXPECT_EQ(leaves, 1);
+    EXPECT_EQ(Count([&](const Seen& s) { return s.message == KWin::WM_MOUSELEAVE && s.window == child; }), 1);
 }
 
 TEST_F(X11, ShowHideAndMinimise)
@@ -562,9 +572,8 @@ TEST_F(X11, KeysGiveVirtualKeysAndCharacters)
 {
     if (!HaveXdotool())
         GTEST_SKIP() << "xdotool is not installed";
-    const Handle child = MakeChild();
+    const Handle child = MakePaintedChild();
     ASSERT_NE(child, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
     system->SetFocus(child);
     EXPECT_EQ(system->GetFocus(), child);
     ::Window focused = 0;
@@ -574,14 +583,7 @@ TEST_F(X11, KeysGiveVirtualKeysAndCharacters)
     PumpUntil([] { return false; }, 50);
     seen.clear();
     Run("xdotool key Return Escape Left F1 a shift+a");
-    PumpUntil(
-        [&] {
-            int chars = 0;
-            for (const Seen& s : seen)
-                chars += s.message == KWin::WM_CHAR && (s.wParam == 'a' || s.wParam == 'A');
-            return chars == 2;
-        },
-        3000);
+    PumpUntilCount([](const Seen& s) { return s.message == KWin::WM_CHAR && (s.wParam == 'a' || s.wParam == 'A'); }, 2);
     std::vector<uintptr_t> downs;
     std::vector<uintptr_t> chars;
     for (const Seen& s : seen)
@@ -651,12 +653,8 @@ TEST_F(X11, FocusMessagesAndKeyboardState)
 TEST_F(X11, HundredWindowsLeaveNothingBehind)
 {
     // Counted before the system opens, so closing it must give its connection back too.
-    system.reset();
-    gSystem = nullptr;
-    const int before = CountFds();
-    system = X11System::Open(server.Name().c_str());
-    ASSERT_NE(system, nullptr);
-    gSystem = system.get();
+    int before = 0;
+    ASSERT_NO_FATAL_FAILURE(ReopenSystem(before));
     std::vector<Handle> windows;
     for (int i = 0; i < 100; ++i)
     {
@@ -677,17 +675,13 @@ TEST_F(X11, HundredWindowsLeaveNothingBehind)
     seen.clear();
     for (Handle h : windows)
         system->DestroyWindow(h);
-    int destroys = 0;
-    for (const Seen& s : seen)
-        destroys += s.message == KWin::WM_DESTROY;
-    EXPECT_EQ(destroys, 125);
+    EXPECT_EQ(Count(Is(KWin::WM_DESTROY)), 125);
     PumpUntil([] { return false; }, 50);
     Settle();
     EXPECT_TRUE(HostChildren().empty());
     EXPECT_FALSE(system->IsOurWindow(windows[0]));
     EXPECT_EQ(system->GetErrorCount(), 0);
-    system.reset();
-    gSystem = nullptr;
+    CloseSystem();
     EXPECT_EQ(CountFds(), before);
 }
 
@@ -772,9 +766,8 @@ TEST_F(X11, AHeldKeyRepeatsWithThePreviousStateBit)
 {
     if (!HaveXdotool())
         GTEST_SKIP() << "xdotool is not installed";
-    const Handle child = MakeChild();
+    const Handle child = MakePaintedChild();
     ASSERT_NE(child, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
     system->SetFocus(child);
     PumpUntil([] { return false; }, 50);
     seen.clear();
@@ -985,12 +978,8 @@ TEST_F(X11, DroppedFilesArriveDecodedInFull)
 
 TEST_F(X11, LostConnectionIsSurvived)
 {
-    system.reset();
-    gSystem = nullptr;
-    const int before = CountFds();
-    system = X11System::Open(server.Name().c_str());
-    ASSERT_NE(system, nullptr);
-    gSystem = system.get();
+    int before = 0;
+    ASSERT_NO_FATAL_FAILURE(ReopenSystem(before));
     const Handle child = MakeChild();
     ASSERT_NE(child, 0u);
     std::vector<uint32_t> pixels(200 * 100, 0xFF00FF00u);
@@ -1012,8 +1001,7 @@ TEST_F(X11, LostConnectionIsSurvived)
     EXPECT_EQ(system->CreateWindow(KWin::CreateParams{}), 0u);
     system->PutImage(child, KWin::Rect{0, 0, 200, 100}, pixels.data(), 200, 100, 800);
     system->DestroyWindow(child);
-    system.reset();
-    gSystem = nullptr;
+    CloseSystem();
     // The dead connection's socket and the wake fd are closed all the same (the host's connection
     // and the fixture's pipe to the server went too).
     EXPECT_EQ(CountFds(), before - 2);
@@ -1148,14 +1136,9 @@ TEST_F(X11, WindowIconBecomesTheNetWmIcon)
 // The server ends our grab, or never gives it: the capture goes with WM_CAPTURECHANGED.
 TEST_F(X11, CaptureIsLostWhenTheServerEndsTheGrab)
 {
-    auto changes = [&] {
-        int n = 0;
-        for (const Seen& s : seen)
-            n += s.message == KWin::WM_CAPTURECHANGED;
-        return n;
-    };
-    const Handle child = MakeChild(10, 20, 100, 50);
-    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
+    auto changes = [&] { return Count(Is(KWin::WM_CAPTURECHANGED)); };
+    const Handle child = MakePaintedChild(10, 20, 100, 50);
+    ASSERT_NE(child, 0u);
 
     // Ours while we hold it: another client's grab is refused.
     system->SetCapture(child);
@@ -1231,9 +1214,8 @@ TEST_F(X11, APressedButtonKeepsThePointerOutsideUntilTheRelease)
 {
     if (!HaveXdotool())
         GTEST_SKIP() << "xdotool is not installed";
-    const Handle child = MakeChild(10, 20, 100, 50);
+    const Handle child = MakePaintedChild(10, 20, 100, 50);
     ASSERT_NE(child, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return system->GetUpdateRect(child).IsEmpty(); }));
     const KWin::Rect r = system->GetWindowRect(child);
     const auto at = [&](KWin::Point p) { return std::to_string(r.left + p.x) + " " + std::to_string(r.top + p.y); };
     struct Case

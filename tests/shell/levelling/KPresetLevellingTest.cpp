@@ -328,6 +328,10 @@ TEST_F(PresetLevelling, AFailureShowsTheErrorAndEndsTheBatch)
 
 TEST_F(PresetLevelling, WithoutAPresetsFileTheBatchOnlySwitchesTheCompensationOn)
 {
+    // The instance seeded a new presets file with the built-in presets: the user removed it.
+    const std::string seeded = Host().presetManager.GetPresetsFilePath().ToUTF8();
+    ASSERT_TRUE(KOS::FileExists(seeded));
+    ASSERT_TRUE(KOS::DeleteFile(seeded));
     const KPresetLevellingResult result = Host().LevelPresetGains(window_);
     EXPECT_EQ(result.count, 0);
     EXPECT_EQ(script_.calls, 0);

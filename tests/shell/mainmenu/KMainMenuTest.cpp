@@ -326,6 +326,47 @@ protected:
                 }};
     }
 
+    // Sends the form the command opens: fill writes its fields, its OK button sends it; the post is
+    // let through and the message that follows acknowledged.
+    template <class Form>
+    void SendForm(Product& host, int32_t command, Form* (*shown)(), std::function<void(Form*)> fill)
+    {
+        Choose(host, command,
+               {{[shown] { return shown() != nullptr; },
+                 [this, &host, shown, fill] {
+                     Look(host);
+                     Form* form = shown();
+                     KControl::TreeLock guard(form, KControl::TreeLockExclusive);
+                     fill(form);
+                 }},
+                {[shown] { return shown() != nullptr; }, [this, shown] { FocusAndEnter(shown()->GetOkButton()); }},
+                AwaitRequest(host),
+                Acknowledge(host)});
+    }
+    // What the user saw of a sent form: the form (its kind and id), the progress, the information
+    // message; each over the editor.
+    void ExpectFormSent(const std::string& kind, const std::string& id, const std::string& information)
+    {
+        EXPECT_FALSE(dried_);
+        ASSERT_EQ(seen_.size(), 3u);
+        EXPECT_EQ(seen_[0].kind, kind);
+        EXPECT_EQ(seen_[0].text, id);
+        EXPECT_EQ(seen_[1].kind, "progress");
+        EXPECT_EQ(seen_[2].caption, "Information");
+        EXPECT_EQ(seen_[2].text, information);
+        for (const Seen& s : seen_)
+            EXPECT_TRUE(s.overEditor) << s.kind;
+    }
+    // The fields of the one request the server received, a POST of the note form.
+    void PostedFields(KTestNet::FieldList& fields)
+    {
+        ASSERT_EQ(server_->Requests().size(), 1u);
+        const KTestNet::Request request = server_->Requests().at(0);
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.path, "/submitnoteprog.php");
+        fields = KTestNet::DecodeForm(request.body);
+    }
+
     static std::string Field(const KTestNet::FieldList& fields, const std::string& name)
     {
         for (const auto& [key, value] : fields)
@@ -654,33 +695,14 @@ TEST_F(MainMenu, TheNoteArrivesAtTheServerWithTheProgramsSubject)
 {
     Product& host = OpenScripted();
     Serve(KTestNet::Respond(200, ""), true);
-    Choose(host, Product::MenuContactSupport,
-           {{[] { return Note() != nullptr; },
-             [this, &host] {
-                 Look(host);
-                 KNoteWindow* note = Note();
-                 KControl::TreeLock guard(note, KControl::TreeLockExclusive);
-                 note->GetEmailEdit()->SetText(KString::FromUTF8("ann@example.org"));
-                 note->GetNoteEdit()->SetText(KString::FromUTF8("Lovely EQ & <more> ✓"));
-             }},
-            {[] { return Note() != nullptr; }, [this] { FocusAndEnter(Note()->GetOkButton()); }},
-            AwaitRequest(host),
-            Acknowledge(host)});
-    EXPECT_FALSE(dried_);
-    ASSERT_EQ(seen_.size(), 3u);
-    EXPECT_EQ(seen_[0].kind, "note");
-    EXPECT_EQ(seen_[0].text, "note");
-    EXPECT_EQ(seen_[1].kind, "progress");
-    EXPECT_EQ(seen_[2].caption, "Information");
-    EXPECT_EQ(seen_[2].text, "Your note has successfully been posted.");
-    for (const Seen& s : seen_)
-        EXPECT_TRUE(s.overEditor) << s.kind;
+    SendForm<KNoteWindow>(host, Product::MenuContactSupport, &Note, [](KNoteWindow* note) {
+        note->GetEmailEdit()->SetText(KString::FromUTF8("ann@example.org"));
+        note->GetNoteEdit()->SetText(KString::FromUTF8("Lovely EQ & <more> ✓"));
+    });
+    ASSERT_NO_FATAL_FAILURE(ExpectFormSent("note", "note", "Your note has successfully been posted."));
 
-    ASSERT_EQ(server_->Requests().size(), 1u);
-    const KTestNet::Request request = server_->Requests().at(0);
-    EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, "/submitnoteprog.php");
-    const KTestNet::FieldList fields = KTestNet::DecodeForm(request.body);
+    KTestNet::FieldList fields;
+    ASSERT_NO_FATAL_FAILURE(PostedFields(fields));
     EXPECT_EQ(Field(fields, "subject"), "KORVANTA (PROG)");
     EXPECT_EQ(Field(fields, "email"), "ann@example.org");
     EXPECT_EQ(Field(fields, "text"), "Lovely EQ & <more> ✓");
@@ -706,34 +728,17 @@ TEST_F(MainMenu, SubmitPresetSendsTheCurrentSettingsToTheServer)
         author->SetAttribute(KString("Email"), KString::FromUTF8("ann@example.org"));
     }
     Serve(KTestNet::Respond(200, ""), true);
-    Choose(host, Product::MenuSubmitPreset,
-           {{[] { return PresetNote() != nullptr; },
-             [this, &host] {
-                 Look(host);
-                 KNoteWindowWithAttachement* note = PresetNote();
-                 KControl::TreeLock guard(note, KControl::TreeLockExclusive);
-                 note->GetNameEdit()->SetText(KString::FromUTF8("Warm <b>pad</b>"));
-                 note->GetEmailEdit()->SetText(KString::FromUTF8("ann@example.org"));
-             }},
-            {[] { return PresetNote() != nullptr; }, [this] { FocusAndEnter(PresetNote()->GetOkButton()); }},
-            AwaitRequest(host),
-            Acknowledge(host)});
-    EXPECT_FALSE(dried_);
-    ASSERT_EQ(seen_.size(), 3u);
-    EXPECT_EQ(seen_[0].kind, "preset note");
-    EXPECT_EQ(seen_[0].text, "SendPreset");
-    EXPECT_EQ(seen_[1].kind, "progress");
+    SendForm<KNoteWindowWithAttachement>(host, Product::MenuSubmitPreset, &PresetNote,
+                                         [](KNoteWindowWithAttachement* note) {
+                                             note->GetNameEdit()->SetText(KString::FromUTF8("Warm <b>pad</b>"));
+                                             note->GetEmailEdit()->SetText(KString::FromUTF8("ann@example.org"));
+                                         });
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectFormSent("preset note", "SendPreset", "Your preset has successfully been submitted."));
     EXPECT_EQ(seen_[1].text, "Submitting preset...");
-    EXPECT_EQ(seen_[2].caption, "Information");
-    EXPECT_EQ(seen_[2].text, "Your preset has successfully been submitted.");
-    for (const Seen& s : seen_)
-        EXPECT_TRUE(s.overEditor) << s.kind;
 
-    ASSERT_EQ(server_->Requests().size(), 1u);
-    const KTestNet::Request request = server_->Requests().at(0);
-    EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, "/submitnoteprog.php");
-    const KTestNet::FieldList fields = KTestNet::DecodeForm(request.body);
+    KTestNet::FieldList fields;
+    ASSERT_NO_FATAL_FAILURE(PostedFields(fields));
     EXPECT_EQ(Field(fields, "subject"), "KORVANTA (PRESET)");
     EXPECT_EQ(Field(fields, "email"), "ann@example.org");
     EXPECT_EQ(Field(fields, "attachementname").rfind("KOrvantapresets", 0), 0u) << Field(fields, "attachementname");

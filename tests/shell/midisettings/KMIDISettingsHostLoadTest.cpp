@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "common/KTestProductEditor.h"
+#include "common/KTestMIDISettings.h"
 #include "io/KXMLItem.h"
 #include "shell/KAudioEffectPluginToAudioPluginAdapterControllerEditor.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
@@ -60,15 +60,9 @@ void LoadState(KKelvaneAudioEffectPlugin& host, int32_t n)
     host.LoadStateFrom(settings);
 }
 
-class MIDISettingsHostLoad : public KTestProductEditor::Fixture
+class MIDISettingsHostLoad : public KTestMIDISettings::Fixture
 {
 protected:
-    void Settle()
-    {
-        Pump();
-        Headless()->AdvanceTime(500);
-        Pump();
-    }
     static KSwitcher* Selector(Editor& editor, const char* id)
     {
         return dynamic_cast<KSwitcher*>(Find(Find(editor.GetControllersPanel(), "MIDI"), id));

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/KAllocationCounter.h"
-#include "common/KTestProductEditor.h"
+#include "common/KTestMIDISettings.h"
 #include "io/KXMLItem.h"
 #include "shell/KAdapterMultiParameter.h"
 #include "shell/KAudioEffectPluginToAudioPluginAdapterControllerEditor.h"
@@ -37,35 +37,19 @@ void RecordError(const KString& message, int32_t, KControl*, const KString&)
     errorsShown.push_back(message.ToUTF8());
 }
 
-class MIDISettings : public KTestProductEditor::Fixture
+class MIDISettings : public KTestMIDISettings::Fixture
 {
 protected:
     void SetUp() override
     {
-        KTestProductEditor::Fixture::SetUp();
+        KTestMIDISettings::Fixture::SetUp();
         errorsShown.clear();
         previousErrors_ = KSetErrorDialogHandler(&RecordError);
     }
     void TearDown() override
     {
-        KTestProductEditor::Fixture::TearDown();
+        KTestMIDISettings::Fixture::TearDown();
         KSetErrorDialogHandler(previousErrors_);
-    }
-
-    // The window as the main menu opens it, ready for pointer input.
-    Editor& OpenFromMenu(KKelvaneAudioEffectPlugin& host)
-    {
-        host.OpenControllerEditor(-1, false);
-        Settle();
-        EXPECT_NE(host.controllerEditor, nullptr);
-        return *host.controllerEditor;
-    }
-    // A new window takes no pointer input at first.
-    void Settle()
-    {
-        Pump();
-        Headless()->AdvanceTime(500);
-        Pump();
     }
 
     // MIDI as a host hands it over, from a thread of its own; the user-interface thread then runs

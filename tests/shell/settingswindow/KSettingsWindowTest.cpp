@@ -322,10 +322,11 @@ TEST_F(SettingsWindowTest, ConfigurationIsReplacedNotRewrittenInPlace)
     struct stat now = {};
     ASSERT_EQ(::stat(path.c_str(), &now), 0);
     EXPECT_NE(now.st_ino, old.st_ino);
-    // Nothing of the write is left beside it.
+    // Nothing of the write is left beside it (beside the presets file the instance seeded with the
+    // built-in presets when it was made).
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
-        if (entry.is_regular_file())
+        if (entry.is_regular_file() && entry.path().filename() != "KOrvantapresets.xml")
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"KPluginConfiguration.xml", "KPluginConfiguration.xml.old"}));

@@ -18,6 +18,7 @@
 #include "equalizer/KEqualizerBandClipboard.h"
 #include "io/KClipboard.h"
 #include "platform/os/KOSClipboard.h"
+#include "ui/clipboard/KBandClipboardTestSupport.h"
 #include "ui/controls/KButton.h"
 #include "ui/controls/KCaptionButton.h"
 #include "ui/controls/KPanel.h"
@@ -28,6 +29,8 @@ namespace
 {
 using KTestText::U8;
 using Band = KEqualizerBand;
+using KBandClipboardTest::Fields;
+using KBandClipboardTest::Unusual;
 
 constexpr int32_t CaptionHeight = 20;
 
@@ -73,19 +76,6 @@ struct Marker : KEventTarget
     int runs = 0;
 };
 
-// Every stored field of a band, for comparisons.
-std::string Fields(const Band& b)
-{
-    std::string s = std::to_string(b.logFrequency) + " " + std::to_string(b.gainDb) + " " + std::to_string(b.enabled) +
-                    " " + std::to_string(b.q) + " " + std::to_string(b.type) + " " + std::to_string(b.order) + " " +
-                    std::to_string(b.left) + std::to_string(b.right) + " " + std::to_string(b.harmonicsDepth) + " " +
-                    std::to_string(b.harmonicsMaxCount) + " " + std::to_string(b.harmonicsSemitones) + " " +
-                    std::to_string(b.harmonicsLinear) + " ";
-    for (uint8_t h : b.harmonicEnabled)
-        s += char('0' + h);
-    return s;
-}
-
 // True when every field lies in its range (clamping changes nothing) and is a number.
 bool InRange(const Band& b)
 {
@@ -93,27 +83,6 @@ bool InRange(const Band& b)
     clamped.Clamp();
     return Fields(clamped) == Fields(b) && std::isfinite(b.logFrequency) && std::isfinite(b.gainDb) &&
            std::isfinite(b.q) && std::isfinite(b.harmonicsDepth) && std::isfinite(b.harmonicsSemitones);
-}
-
-// A band with no field at its default, chosen so that its XML form reads back exactly.
-Band Unusual()
-{
-    Band b;
-    b.logFrequency = 3.25;
-    b.gainDb = -7.5;
-    b.enabled = true;
-    b.SetQ(2.5);
-    b.type = KAudioFilters::HighShelf;
-    b.order = 4;
-    b.left = false;
-    b.right = true;
-    b.harmonicsDepth = 0.5;
-    b.harmonicsMaxCount = 5;
-    b.harmonicsSemitones = 7.0;
-    b.harmonicsLinear = true;
-    b.harmonicEnabled[3] = 0;
-    b.harmonicEnabled[15] = 0;
-    return b;
 }
 
 std::string BytesOf(uint32_t format)

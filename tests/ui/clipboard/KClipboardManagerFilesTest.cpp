@@ -11,6 +11,7 @@
 #include "core/KEventProcessor.h"
 #include "equalizer/KEqualizerBandClipboard.h"
 #include "platform/os/KOSFiles.h"
+#include "ui/clipboard/KBandClipboardTestSupport.h"
 #include "ui/filedialog/KFileDialogTestSupport.h"
 #include "ui/lists/KClipboardManagerFiles.h"
 #include "ui/lists/KFileFilter.h"
@@ -20,6 +21,8 @@ using namespace KFileDialogTests;
 namespace
 {
 using Band = KEqualizerBand;
+using KBandClipboardTest::Fields;
+using KBandClipboardTest::Unusual;
 
 // The equalizer's side of a load: what its change handler reaches, nothing more.
 struct QuietEqualizer : KEqualizerBase
@@ -29,40 +32,6 @@ struct QuietEqualizer : KEqualizerBase
     void RefreshBand(int32_t) override {}
     std::vector<int32_t> sent;
 };
-
-// A band with no field at its default, chosen so that its XML form reads back exactly.
-Band Unusual()
-{
-    Band b;
-    b.logFrequency = 3.25;
-    b.gainDb = -7.5;
-    b.enabled = true;
-    b.SetQ(2.5);
-    b.type = KAudioFilters::HighShelf;
-    b.order = 4;
-    b.left = false;
-    b.right = true;
-    b.harmonicsDepth = 0.5;
-    b.harmonicsMaxCount = 5;
-    b.harmonicsSemitones = 7.0;
-    b.harmonicsLinear = true;
-    b.harmonicEnabled[3] = 0;
-    b.harmonicEnabled[15] = 0;
-    return b;
-}
-
-// Every stored field of a band, for comparisons.
-std::string Fields(const Band& b)
-{
-    std::string s = std::to_string(b.logFrequency) + " " + std::to_string(b.gainDb) + " " + std::to_string(b.enabled) +
-                    " " + std::to_string(b.q) + " " + std::to_string(b.type) + " " + std::to_string(b.order) + " " +
-                    std::to_string(b.left) + std::to_string(b.right) + " " + std::to_string(b.harmonicsDepth) + " " +
-                    std::to_string(b.harmonicsMaxCount) + " " + std::to_string(b.harmonicsSemitones) + " " +
-                    std::to_string(b.harmonicsLinear) + " ";
-    for (uint8_t h : b.harmonicEnabled)
-        s += char('0' + h);
-    return s;
-}
 
 // An object whose element holds a nameless child, which the document writer refuses after it has
 // begun writing the file; or whose store routine fails outright.

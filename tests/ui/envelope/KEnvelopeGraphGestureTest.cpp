@@ -16,9 +16,13 @@
 #include "ui/controls/KSystemEvent.h"
 #include "ui/editors/KEnvelopeGraph.h"
 #include "ui/editors/KGraphEditor.h"
+#include "ui/envelope/KEnvelopeGraphTestSupport.h"
 
 namespace
 {
+
+using KEnvelopeGraphTests::ChangeLog;
+using KEnvelopeGraphTests::ProbeEditor;
 
 using KTestWidgets::Alt;
 using KTestWidgets::Ctrl;
@@ -28,24 +32,6 @@ using KTestWidgets::Right;
 using KTestWidgets::Shift;
 
 constexpr uint32_t FixedX = 0x01, FixedY = 0x02, Selected = 0x10, Locked = 0x40;
-
-// Records both change events in the order they arrive.
-class ChangeLog : public KEventTarget
-{
-public:
-    void OnChange(KOnNotifyParams* p) { entries.emplace_back(1, p->sender); }
-    void OnNotify(KOnNotifyParams* p) { entries.emplace_back(2, p->sender); }
-    std::vector<std::pair<int, KObject*>> entries;
-};
-
-// The editor, with the renderers a graph installed in view.
-class ProbeEditor : public KGraphEditor
-{
-public:
-    using KGraphEditor::KGraphEditor;
-    KAxisRendererList* GraphAxisX() const { return graphX; }
-    KAxisRendererList* GraphAxisY() const { return graphY; }
-};
 
 class EnvelopeGestures : public KTestWidgets::Fixture
 {

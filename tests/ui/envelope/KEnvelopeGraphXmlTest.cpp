@@ -15,17 +15,12 @@
 #include "plugin/KObjectParameters.h"
 #include "ui/editors/KEnvelopeGraph.h"
 #include "ui/editors/KGraphEditor.h"
+#include "ui/envelope/KEnvelopeGraphTestSupport.h"
 
 namespace
 {
 
-class ChangeLog : public KEventTarget
-{
-public:
-    void OnChange(KOnNotifyParams* p) { entries.emplace_back(1, p->sender); }
-    void OnNotify(KOnNotifyParams* p) { entries.emplace_back(2, p->sender); }
-    std::vector<std::pair<int, KObject*>> entries;
-};
+using KEnvelopeGraphTests::ChangeLog;
 
 void Bind(KEnvelopeGraph& graph, ChangeLog& log)
 {

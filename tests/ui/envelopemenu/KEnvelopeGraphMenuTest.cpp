@@ -25,6 +25,7 @@
 #include "ui/editors/KEnvelopeGraph.h"
 #include "ui/editors/KEnvelopeGraphMenu.h"
 #include "ui/editors/KGraphEditor.h"
+#include "ui/envelope/KEnvelopeGraphTestSupport.h"
 #include "ui/lists/KMenu.h"
 #include "ui/lists/KMenuItem.h"
 #include "ui/window/markup/KSTML.h"
@@ -32,24 +33,11 @@
 namespace
 {
 
+using KEnvelopeGraphTests::ChangeLog;
+using KEnvelopeGraphTests::ProbeEditor;
+
 constexpr uint32_t Defaults = KEnvelopePoint::DefaultFlags;
 constexpr uint32_t Locked = 0x40;
-
-class ChangeLog : public KEventTarget
-{
-public:
-    void OnChange(KOnNotifyParams* p) { entries.emplace_back(1, p->sender); }
-    void OnNotify(KOnNotifyParams* p) { entries.emplace_back(2, p->sender); }
-    std::vector<std::pair<int, KObject*>> entries;
-};
-
-class ProbeEditor : public KGraphEditor
-{
-public:
-    using KGraphEditor::KGraphEditor;
-    KAxisRendererList* GraphAxisX() const { return graphX; }
-    KAxisRendererList* GraphAxisY() const { return graphY; }
-};
 
 class EnvelopeMenus : public KTestWidgets::Fixture
 {

@@ -9,7 +9,6 @@
 #include "platform/window/x11/KX11Clipboard.h"
 #include "ui/lists/KMenu.h"
 #include "ui/window/KRenderer.h"
-#include "ui/window/KWindowProc.h"
 #include "ui/window/style/KPlainStyle.h"
 #include "ui/x11/KX11TestSupport.h"
 
@@ -18,22 +17,19 @@ namespace
 
 using namespace KX11Test;
 
-class X11Menu : public X11Controls
+class X11Menu : public X11StepControls
 {
 protected:
-    static constexpr uint32_t StepMessage = KWin::WM_USER + 42;
+    X11Menu() : X11StepControls(KWin::WM_USER + 42) {}
 
     static void SetUpTestSuite() { KTestFonts::SuiteFonts::Start(); }
     static void TearDownTestSuite() { KTestFonts::SuiteFonts::Stop(); }
 
     void SetUp() override
     {
-        X11Controls::SetUp();
+        X11StepControls::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        KSetWindows(windows.get());
-        system->SetWindowProcedure(&StepProcedure);
-        Current() = this;
         style = std::make_unique<KPlainStyle>();
         style->SetRenderer(new KRenderer_KBitmap());
         style->ReadDefinition(windows.get());
@@ -41,37 +37,12 @@ protected:
     void TearDown() override
     {
         menu.reset();
-        roots.clear();
-        if (windows != nullptr)
-            KSetWindows(nullptr);
-        Current() = nullptr;
+        EndSteps();
         // The process's clipboard keeps a connection to this test's server: it goes before the
         // server does, or the program's exit would wait on a dead connection.
         KWin::X11Clipboard::StopProcessClipboard();
         X11Controls::TearDown();
         style.reset();
-    }
-
-    void PostStep(KControl* window, std::function<void()> run)
-    {
-        step = std::move(run);
-        ASSERT_TRUE(x11->PostMessage(system->GetHandle(window), StepMessage, 0, 0));
-    }
-    static intptr_t StepProcedure(KWin::Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
-    {
-        X11Menu* self = Current();
-        if (message == StepMessage && self != nullptr)
-        {
-            if (auto run = std::move(self->step))
-                run();
-            return 0;
-        }
-        return KWindowProc(window, message, wParam, lParam);
-    }
-    static X11Menu*& Current()
-    {
-        static X11Menu* current = nullptr;
-        return current;
     }
 
     // What another client gets when it asks for the pointer now.
@@ -87,7 +58,6 @@ protected:
 
     std::unique_ptr<KPlainStyle> style;
     std::unique_ptr<KMenu> menu;
-    std::function<void()> step;
 };
 
 }  // namespace

@@ -62,16 +62,6 @@ protected:
         RunCommand([this] { ASSERT_TRUE(KCaptionButton::Run(window->GetCustomSamplePanel(), KString("Load"))); },
                    std::move(steps));
     }
-    // Steps that open the file of that name in the test's folder with the dialog's "ok".
-    std::vector<std::function<void()>> Open(const std::string& name)
-    {
-        return {
-            [this] { ASSERT_TRUE(OpenDialog()->SetPath(KRoot(), false)); },
-            Await([this] { return OpenDialog()->GetSelector()->GetFileList()->GetItemCount() > 0; }),
-            [this, name] { EXPECT_TRUE(ClickRow(OpenDialog()->GetSelector()->GetFileList(), name.c_str())) << name; },
-            Pause(), [this] { ClickCentre(OpenDialog()->GetOkButton()); }};
-    }
-
     std::unique_ptr<KSignalGenerator> generator;
     std::unique_ptr<KSignalGeneratorEditorAdvanced> window;
     NotifyLog windowNotes;

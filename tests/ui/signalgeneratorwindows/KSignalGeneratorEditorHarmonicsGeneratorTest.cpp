@@ -79,15 +79,6 @@ protected:
         RunCommand([&] { ReleaseOn(file, file->GetEffectiveWidth() / 2, file->GetEffectiveHeight() / 2); },
                    std::move(steps));
     }
-    std::vector<std::function<void()>> Open(const std::string& name)
-    {
-        return {
-            [this] { ASSERT_TRUE(OpenDialog()->SetPath(KRoot(), false)); },
-            Await([this] { return OpenDialog()->GetSelector()->GetFileList()->GetItemCount() > 0; }),
-            [this, name] { EXPECT_TRUE(ClickRow(OpenDialog()->GetSelector()->GetFileList(), name.c_str())) << name; },
-            Pause(), [this] { ClickCentre(OpenDialog()->GetOkButton()); }};
-    }
-
     std::unique_ptr<KSignalGenerator> generator;
     std::unique_ptr<KSignalGeneratorEditorHarmonicsGenerator> window;
     NotifyLog windowNotes;

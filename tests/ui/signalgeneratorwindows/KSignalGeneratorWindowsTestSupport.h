@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,16 @@ protected:
         window->RelayoutWindow();
         window->Invalidate();
         Pump();
+    }
+
+    // Steps that open the file of that name in the test's folder with the dialog's "ok".
+    std::vector<std::function<void()>> Open(const std::string& name)
+    {
+        return {
+            [this] { ASSERT_TRUE(OpenDialog()->SetPath(KRoot(), false)); },
+            Await([this] { return OpenDialog()->GetSelector()->GetFileList()->GetItemCount() > 0; }),
+            [this, name] { EXPECT_TRUE(ClickRow(OpenDialog()->GetSelector()->GetFileList(), name.c_str())) << name; },
+            Pause(), [this] { ClickCentre(OpenDialog()->GetOkButton()); }};
     }
 
     // ---- input at a control's own coordinates, in whatever window shows it; each ends with Pump()

@@ -11,23 +11,15 @@ namespace
 
 using namespace KX11Test;
 
-class X11Activate : public X11Controls
+class X11Activate : public X11ProcessControls
 {
 protected:
     void SetUp() override
     {
-        X11Controls::SetUp();
+        X11ProcessControls::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        KSetWindows(windows.get());
         system->SetWindowProcedure(&KWindowProc);
-    }
-    void TearDown() override
-    {
-        roots.clear();
-        if (windows != nullptr)
-            KSetWindows(nullptr);
-        X11Controls::TearDown();
     }
 
     // Whether the first window is above the second among the root's children (later is higher).

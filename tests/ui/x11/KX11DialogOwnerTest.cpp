@@ -15,24 +15,9 @@ namespace
 
 using namespace KX11Test;
 
-class X11DialogOwner : public X11Controls
+class X11DialogOwner : public X11ProcessControls
 {
 protected:
-    void SetUp() override
-    {
-        X11Controls::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        KSetWindows(windows.get());
-    }
-    void TearDown() override
-    {
-        roots.clear();
-        if (windows != nullptr)
-            KSetWindows(nullptr);
-        X11Controls::TearDown();
-    }
-
     // A root control with a top-level window of the kind: an application window, a tool window
     // (dialogs) or an unmanaged one (menus); not shown.
     enum Kind

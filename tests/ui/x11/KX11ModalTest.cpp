@@ -5,7 +5,6 @@
 
 #include "KX11TestSupport.h"
 #include "ui/controls/KWindow.h"
-#include "ui/window/KWindowProc.h"
 
 namespace
 {
@@ -13,29 +12,15 @@ namespace
 using namespace KX11Test;
 using KE = KSystemEvent;
 
-class X11Modal : public X11Controls
+class X11Modal : public X11StepControls
 {
 protected:
-    // Posted to a window; its procedure never sees it, the fixture runs the step.
-    static constexpr uint32_t StepMessage = KWin::WM_USER + 41;
+    X11Modal() : X11StepControls(KWin::WM_USER + 41) {}
 
     void SetUp() override
     {
         embedded = true;
-        X11Controls::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        KSetWindows(windows.get());
-        system->SetWindowProcedure(&StepProcedure);
-        Current() = this;
-    }
-    void TearDown() override
-    {
-        roots.clear();
-        if (windows != nullptr)
-            KSetWindows(nullptr);
-        Current() = nullptr;
-        X11Controls::TearDown();
+        X11StepControls::SetUp();
     }
 
     RecordingControl* AddChild(KControl* parent, const KString& id, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -48,28 +33,6 @@ protected:
         child->SetSizeFields(width, height);
         child->GetControlRect() = KRect{0, 0, width - 1, height - 1};
         return child;
-    }
-
-    void PostStep(KControl* window, std::function<void()> run)
-    {
-        step = std::move(run);
-        ASSERT_TRUE(x11->PostMessage(system->GetHandle(window), StepMessage, 0, 0));
-    }
-    static intptr_t StepProcedure(KWin::Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
-    {
-        X11Modal* self = Current();
-        if (message == StepMessage && self != nullptr)
-        {
-            if (auto run = std::move(self->step))
-                run();
-            return 0;
-        }
-        return KWindowProc(window, message, wParam, lParam);
-    }
-    static X11Modal*& Current()
-    {
-        static X11Modal* current = nullptr;
-        return current;
     }
 
     // A screen point of a control, for xdotool.
@@ -86,8 +49,6 @@ protected:
             n += e.kind == kind ? 1 : 0;
         return n;
     }
-
-    std::function<void()> step;
 };
 
 TEST_F(X11Modal, ADialogOverTheEmbeddedEditorBlocksItUntilEscapeClosesIt)

@@ -18,6 +18,7 @@
 #include "platform/window/x11/KX11System.h"
 #include "ui/controls/KControl.h"
 #include "ui/controls/KSystemEvent.h"
+#include "ui/window/KWindowProc.h"
 #include "ui/window/KWindowSystemMSWindows.h"
 #include "ui/window/KWindows.h"
 
@@ -226,6 +227,87 @@ protected:
     KWindowSystemMSWindows* system = nullptr;  // owned by the window manager
     std::unique_ptr<KWindows> windows;
     std::vector<std::unique_ptr<KControl>> roots;
+};
+
+// Controls whose window manager is the process's (the one KGetWindows answers) while the test runs.
+class X11ProcessControls : public X11Controls
+{
+protected:
+    void SetUp() override
+    {
+        X11Controls::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        KSetWindows(windows.get());
+    }
+    void TearDown() override
+    {
+        EndProcessWindows();
+        X11Controls::TearDown();
+    }
+    // The roots go, and the process has no window manager any more.
+    void EndProcessWindows()
+    {
+        roots.clear();
+        if (windows != nullptr)
+            KSetWindows(nullptr);
+    }
+};
+
+// Such controls whose tests run steps inside the loops the window manager runs (a modal dialog's,
+// a menu's): a step posted to a window runs when the loop dispatches it, and the window's
+// procedure never sees the message.
+class X11StepControls : public X11ProcessControls
+{
+protected:
+    explicit X11StepControls(uint32_t stepMessage) : stepMessage_(stepMessage) {}
+
+    void SetUp() override
+    {
+        X11ProcessControls::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        system->SetWindowProcedure(&StepProcedure);
+        Current() = this;
+    }
+    void TearDown() override
+    {
+        EndSteps();
+        X11Controls::TearDown();
+    }
+    // The process's windows end, and no fixture runs steps any more.
+    void EndSteps()
+    {
+        EndProcessWindows();
+        Current() = nullptr;
+    }
+
+    void PostStep(KControl* window, std::function<void()> run)
+    {
+        step_ = std::move(run);
+        ASSERT_TRUE(x11->PostMessage(system->GetHandle(window), stepMessage_, 0, 0));
+    }
+
+private:
+    static intptr_t StepProcedure(KWin::Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+    {
+        X11StepControls* self = Current();
+        if (self != nullptr && message == self->stepMessage_)
+        {
+            if (auto run = std::move(self->step_))
+                run();
+            return 0;
+        }
+        return KWindowProc(window, message, wParam, lParam);
+    }
+    static X11StepControls*& Current()
+    {
+        static X11StepControls* current = nullptr;
+        return current;
+    }
+
+    uint32_t stepMessage_;
+    std::function<void()> step_;
 };
 
 }  // namespace KX11Test

@@ -639,6 +639,21 @@ void HeadlessSystem::PutImage(Handle window, const Rect& rect, const uint32_t* p
     }
 }
 
+std::vector<Handle> HeadlessSystem::GetShownTopLevelWindows() const
+{
+    std::vector<std::pair<uint64_t, Handle>> shown;
+    if (OnUIThread())
+        for (const auto& [h, w] : windows)
+            if (w->parent == 0 && !w->foreign && w->visible && !w->iconic)
+                shown.emplace_back(w->order, h);
+    std::sort(shown.begin(), shown.end());
+    std::vector<Handle> out;
+    out.reserve(shown.size());
+    for (const auto& entry : shown)
+        out.push_back(entry.second);
+    return out;
+}
+
 const std::vector<uint32_t>& HeadlessSystem::GetScreenImage(Handle window) const
 {
     static const std::vector<uint32_t> none;

@@ -121,6 +121,9 @@ public:
     // Files dropped on the window under the point: WM_DROPFILES when it accepts them.
     bool DropFiles(Point screen, const std::vector<std::string>& paths);
 
+    // [user-interface] The program's own top-level windows that show, stacked bottom to top (empty
+    // on another thread).
+    std::vector<Handle> GetShownTopLevelWindows() const;
     // What the window put on its screen (width x height words, zero where nothing was put).
     const std::vector<uint32_t>& GetScreenImage(Handle window) const;
     CursorHandle GetCurrentCursor() const { return currentCursor; }
