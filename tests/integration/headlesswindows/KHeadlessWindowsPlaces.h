@@ -7,11 +7,8 @@
 // lies, and its picture lit and, after a click on it, off.
 #include <vector>
 
-#include "graphics/KBitmap.h"
 #include "integration/windows/KWindowsPlaces.h"
-#include "shell/KAdapterMultiParameter.h"
 #include "shell/KKelvaneAudioEffectPluginSettingsWindow.h"
-#include "shell/KMultiParameterHostParameters.h"
 
 namespace KHeadlessWindowsPlaces
 {
@@ -30,18 +27,7 @@ struct Places
     std::vector<uint32_t> learnOff;
 };
 
-// The rectangle of a picture, row by row, without the alpha byte; empty when it does not fit.
-inline std::vector<uint32_t> Crop(const std::vector<uint32_t>& pixels, int32_t width, const Rect& r)
-{
-    std::vector<uint32_t> crop;
-    if (!r.Valid() || width <= 0 || r.left < 0 || r.top < 0 || r.right >= width ||
-        size_t(r.bottom + 1) * size_t(width) > pixels.size())
-        return crop;
-    for (int32_t y = r.top; y <= r.bottom; ++y)
-        for (int32_t x = r.left; x <= r.right; ++x)
-            crop.push_back(pixels[size_t(y) * size_t(width) + size_t(x)] & 0x00FFFFFFu);
-    return crop;
-}
+using KWindowsPlaces::Crop;
 
 class Probe : public KWindowsPlaces::Probe
 {
@@ -89,67 +75,25 @@ public:
     }
 
 private:
-    std::vector<uint32_t> WindowCrop(KControl* window, const Rect& r)
-    {
-        KBitmap bitmap;
-        if (!System()->CopyWindowBitmap(window, bitmap))
-            return {};
-        return Crop(std::vector<uint32_t>(bitmap.GetPixels(),
-                                          bitmap.GetPixels() + size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight())),
-                    bitmap.GetWidth(), r);
-    }
     void MeasureAttach(KKelvaneAudioEffectPlugin& host, Places& places)
     {
         host.CloseSettingsWindow();
         Pump();
-        KControl* anchor = host.multiParameterControls[0].button;
-        auto* multi = dynamic_cast<KAdapterMultiParameter*>(&host.multiParameters[0]);
-        if (anchor == nullptr || multi == nullptr)
-            return;
-        host.ShowLearnMenu(0, anchor);
-        Pump();
-        if (KMenu* menu = multi->GetLearnMenu())
-        {
-            for (int32_t i = 0; i < menu->GetItemCount(); ++i)
-                if (menu->GetItem(i)->GetCommand() == KAdapterMultiParameter::CommandAttachMIDIController)
-                {
-                    const KRect r = menu->GetItemRect(i);
-                    places.attachRow = Point{menu->GetWindowPositionX() + r.left + 10,
-                                             menu->GetWindowPositionY() + (r.top + r.bottom + 1) / 2};
-                }
-            menu->CloseMenu();
-            Pump();
-        }
-        host.AttachMIDIController(KMultiParameterHostParameters::GroupText(0));
-        Pump();
-        Headless()->AdvanceTime(500);
-        Pump();
-        auto* window = host.controllerEditor;
+        places.attachRow = MeasureAttachRow(host);
+        auto* window = OpenAttachWindow(host);
         if (window == nullptr || window->GetSelectedRow() != 0 || !window->IsLearning(0))
             return;
-        KControl* midi = Find(window->GetControllersPanel(), "MIDI");
-        KCaptionButton* description = midi != nullptr ? KCaptionButton::Find(midi, KString("Learn")) : nullptr;
-        KControl* learn = description != nullptr ? Linked(window, description) : nullptr;
-        places.learnRect = InWindow(learn);
-        places.learnLit = WindowCrop(window, places.learnRect);
-        if (learn != nullptr)
-            Click(learn);
-        Pump();
-        if (!window->IsLearning(0))
-            places.learnOff = WindowCrop(window, places.learnRect);
-        host.CloseControllerEditor();
-        Pump();
+        const KWindowsPlaces::LearnPictures learn = MeasureLearn(host, window, 0);
+        places.learnRect = learn.rect;
+        places.learnLit = learn.lit;
+        places.learnOff = learn.off;
     }
 };
 
 // Measured once per program, without a display (the editor is made in memory).
 inline const Places& Measured()
 {
-    static const Places places = [] {
-        KProduct::DisplayVariable noDisplay{true};
-        Probe probe;
-        return probe.MeasureMore();
-    }();
+    static const Places places = KWindowsPlaces::MeasureWithoutDisplay(&Probe::MeasureMore);
     return places;
 }
 

@@ -21,6 +21,7 @@
 
 #include "common/KTestXvfb.h"
 #include "integration/KHeadlessWindows.h"
+#include "integration/KHostLearnSupport.h"
 #include "integration/KProductSupport.h"
 #include "integration/headlesswindows/KHeadlessWindowsPlaces.h"
 #include "integration/windows/KWindowsPlaces.h"
@@ -34,34 +35,14 @@ using namespace KProduct;
 using KHeadlessWindows::At;
 using KHeadlessWindows::Driver;
 using KHeadlessWindows::HeadlessWindow;
+using KHostLearn::Element;
+using KHostLearn::Source0;
 
 namespace
 {
 
 const char* const kMIDISettingsName = "MIDISettings";
 const char* const kMIDISettingsCaption = "MIDI settings";
-
-const XmlNode* Element(const XmlNode& node, const std::string& name)
-{
-    if (node.name == name)
-        return &node;
-    for (const XmlNode& child : node.children)
-        if (const XmlNode* found = Element(child, name))
-            return found;
-    return nullptr;
-}
-
-// The source of controller record 0 as the host's state carries it: {channel, number}, with the
-// record's defaults for attributes left out.
-std::pair<std::string, std::string> Source0(PluginHost& host)
-{
-    const XmlNode document = StateDocument(host.saveState());
-    const XmlNode* record = Element(document, "Controller0");
-    if (record == nullptr)
-        return {"0", "1"};
-    const std::string channel = record->value("Channel"), number = record->value("Controller");
-    return {channel == "(missing)" ? "0" : channel, number == "(missing)" ? "1" : number};
-}
 
 At ToAt(KEditorPlaces::Point p) { return At{p.x, p.y}; }
 
@@ -147,15 +128,7 @@ protected:
     // One block with the message in it, then the posted arrival handled.
     void SendMidi(uint8_t status, uint8_t data1, uint8_t data2)
     {
-        KTestHost::MidiMessage message;
-        message.bytes[0] = status;
-        message.bytes[1] = data1;
-        message.bytes[2] = data2;
-        host->queueMidi(message);
-        std::vector<float> in(kFrames, 0.0f), outL(kFrames), outR(kFrames);
-        const float* inputs[2] = {in.data(), in.data()};
-        float* outputs[2] = {outL.data(), outR.data()};
-        host->process(inputs, outputs, kFrames);
+        KHostLearn::ProcessWithMidi(*host, kFrames, status, data1, data2);
         driver->Pump(3);
     }
 
@@ -257,17 +230,7 @@ TEST_P(HeadlessWindowsSuite, MidiSettingsFromTheMenuLearnWhatTheHostSendsUntilLe
     EXPECT_EQ(Source0(*host), before) << "nothing learns when the window opens from the menu";
 
     ASSERT_TRUE(driver->Click(*settings, ToAt(places.midiLearn)));
-    const struct
-    {
-        uint8_t status, data1, data2;
-        std::pair<std::string, std::string> expected;
-    } steps[] = {
-        {0xB2, 7, 100, {vst3 ? "1" : "3", "7"}},        // a controller: its number and channel
-        {0x94, 60, 100, {"5", "131"}},                  // a note on channel 5: "Velocity (on)"
-        {0xE1, 0x00, 0x50, {vst3 ? "1" : "2", "129"}},  // the pitch wheel on channel 2
-        {0xB0, 10, 64, {"1", "10"}},                    // and again a controller
-    };
-    for (const auto& step : steps)
+    for (const KHostLearn::Step& step : KHostLearn::LearnSteps(vst3))
     {
         SendMidi(step.status, step.data1, step.data2);
         EXPECT_TRUE(driver->PumpUntil([&] { return Source0(*host) == step.expected; }))
@@ -372,11 +335,7 @@ TEST_P(HeadlessWindowsSuite, AttachFromTheLearnMenuOpensTheRowLearningUntilLearn
     };
     EXPECT_TRUE(learnPicture() == more.learnLit) << "Learn is lit";
 
-    const struct
-    {
-        uint8_t status, data1, data2;
-        std::pair<std::string, std::string> expected;
-    } steps[] = {
+    const KHostLearn::Step steps[] = {
         {0xB3, 21, 100, {vst3 ? "1" : "4", "21"}},  // a controller on channel 4
         {0x92, 64, 90, {"3", "131"}},               // a note: "Velocity (on)"
         {0xE0, 0x00, 0x40, {"1", "129"}},           // the pitch wheel on channel 1

@@ -18,14 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/KBitmap.h"
 #include "integration/KEditorX11Support.h"
 #include "integration/editor/KEditorHostSupport.h"
 #include "integration/windows/KWindowsHostSuite.h"
 #include "integration/windows/KWindowsPicture.h"
 #include "integration/windows/KWindowsPlaces.h"
 #include "io/KXMLItem.h"
-#include "shell/KAdapterMultiParameter.h"
 #include "shell/KMultiParameterHostParameters.h"
 
 using namespace KProduct;
@@ -116,85 +114,30 @@ public:
 private:
     void MeasureMenu(KKelvaneAudioEffectPlugin& host, AttachPlaces& places)
     {
-        places.attachRow = Point{-10000, -10000};
-        KControl* anchor = host.multiParameterControls[0].button;
-        auto* multi = dynamic_cast<KAdapterMultiParameter*>(&host.multiParameters[0]);
-        if (anchor == nullptr || multi == nullptr)
-            return;
-        host.ShowLearnMenu(0, anchor);
-        Pump();
-        KMenu* menu = multi->GetLearnMenu();
-        if (menu == nullptr)
-            return;
-        for (int32_t i = 0; i < menu->GetItemCount(); ++i)
-            if (menu->GetItem(i)->GetCommand() == KAdapterMultiParameter::CommandAttachMIDIController)
-            {
-                // In the menu's window: where the menu opens depends on the screen's room.
-                const KRect r = menu->GetItemRect(i);
-                places.attachRow = Point{menu->GetWindowPositionX() + r.left + 10,
-                                         menu->GetWindowPositionY() + (r.top + r.bottom + 1) / 2};
-                places.menuWidth = menu->GetRoot()->GetEffectiveWidth();
-                places.menuHeight = menu->GetRoot()->GetEffectiveHeight();
-            }
-        menu->CloseMenu();
-        Pump();
-    }
-    Crop CropOf(KControl* window, const Rect& r)
-    {
-        KBitmap bitmap;
-        Crop crop;
-        if (!r.Valid() || !System()->CopyWindowBitmap(window, bitmap))
-            return crop;
-        for (int32_t y = r.top; y <= r.bottom; ++y)
-            for (int32_t x = r.left; x <= r.right; ++x)
-                crop.push_back(bitmap.At(x, y) & 0x00FFFFFFu);
-        return crop;
+        Point menuSize{0, 0};
+        places.attachRow = MeasureAttachRow(host, &menuSize);
+        places.menuWidth = menuSize.x;
+        places.menuHeight = menuSize.y;
     }
     // The window "Attach MIDI controller" opens, made as the command makes it; its "Learn" as
     // it shows then and once a click switched it off (with the pointer still on it).
     void MeasureWindow(KKelvaneAudioEffectPlugin& host, AttachPlaces& places)
     {
-        host.AttachMIDIController(KMultiParameterHostParameters::GroupText(0));
-        Pump();
-        Headless()->AdvanceTime(500);
-        Pump();
-        auto* window = host.controllerEditor;
+        auto* window = OpenAttachWindow(host);
         if (window == nullptr || window->GetSelectedRow() != kAttachedRow || !window->IsLearning(kAttachedRow))
             return;
-        const auto inWindow = [](KControl* control) {
-            if (control == nullptr)
-                return Rect{};
-            return Rect{control->GetWindowPositionX(), control->GetWindowPositionY(),
-                        control->GetWindowPositionX() + control->GetEffectiveWidth() - 1,
-                        control->GetWindowPositionY() + control->GetEffectiveHeight() - 1};
-        };
-        const auto middle = [](const Rect& r) {
-            return r.Valid() ? Point{(r.left + r.right + 1) / 2, (r.top + r.bottom + 1) / 2} : Point{};
-        };
-        places.ok = middle(inWindow(window->GetOkButton()));
-        KControl* midi = Find(window->GetControllersPanel(), "MIDI");
-        KCaptionButton* description = midi != nullptr ? KCaptionButton::Find(midi, KString("Learn")) : nullptr;
-        KControl* learn = description != nullptr ? Linked(window, description) : nullptr;
-        places.learnRect = inWindow(learn);
-        places.learn = middle(places.learnRect);
-        places.learnLit = CropOf(window, places.learnRect);
-        if (learn != nullptr)
-            Click(learn);
-        Pump();
-        if (!window->IsLearning(kAttachedRow))
-            places.learnOff = CropOf(window, places.learnRect);
-        host.CloseControllerEditor();
-        Pump();
+        places.ok = MiddleOf(InWindow(window->GetOkButton()));
+        const KWindowsPlaces::LearnPictures learn = MeasureLearn(host, window, kAttachedRow);
+        places.learnRect = learn.rect;
+        places.learn = MiddleOf(learn.rect);
+        places.learnLit = learn.lit;
+        places.learnOff = learn.off;
     }
 };
 
 const AttachPlaces& Measured()
 {
-    static const AttachPlaces places = [] {
-        KProduct::DisplayVariable noDisplay{true};
-        Probe probe;
-        return probe.MeasureAttach();
-    }();
+    static const AttachPlaces places = KWindowsPlaces::MeasureWithoutDisplay(&Probe::MeasureAttach);
     return places;
 }
 

@@ -25,6 +25,7 @@
 #include "common/KTestHTTPServer.h"
 #include "common/KTestRecordingOpener.h"
 #include "integration/KEditorX11Support.h"
+#include "integration/KHostLearnSupport.h"
 #include "integration/editor/KEditorHostSupport.h"
 #include "integration/windows/KWindowsHostSuite.h"
 #include "integration/windows/KWindowsPicture.h"
@@ -35,6 +36,8 @@
 using namespace KProduct;
 using KEditorHost::XInput;
 using KEditorPlaces::Point;
+using KHostLearn::Element;
+using KHostLearn::Source0;
 using KTestHost::EditorOutcome;
 
 namespace
@@ -54,29 +57,6 @@ void ExpectPainted(unsigned long window, const char* what)
     EXPECT_GE(height, 50) << what;
     const std::set<uint32_t> colours(pixels.begin(), pixels.end());
     EXPECT_GE(colours.size(), 8u) << what << " shows no painted controls";
-}
-
-// The first element of the name anywhere in the state document (depth first), or null.
-const XmlNode* Element(const XmlNode& node, const std::string& name)
-{
-    if (node.name == name)
-        return &node;
-    for (const XmlNode& child : node.children)
-        if (const XmlNode* found = Element(child, name))
-            return found;
-    return nullptr;
-}
-
-// The source of controller record 0 as the host's state carries it: {channel, number}, with the
-// record's defaults for attributes left out.
-std::pair<std::string, std::string> Source0(PluginHost& host)
-{
-    const XmlNode document = StateDocument(host.saveState());
-    const XmlNode* record = Element(document, "Controller0");
-    if (record == nullptr)
-        return {"0", "1"};
-    const std::string channel = record->value("Channel"), number = record->value("Controller");
-    return {channel == "(missing)" ? "0" : channel, number == "(missing)" ? "1" : number};
 }
 
 class WindowsInHostWindow : public KWindowsHost::Suite
@@ -114,17 +94,7 @@ TEST_P(WindowsInHostWindow, MidiSettingsFromTheMenuLearnWhatTheHostSendsUntilLea
 
         ASSERT_TRUE(XInput::Click(settings, places.midiLearn.x, places.midiLearn.y));
         PumpFor(pump, 5);
-        const struct
-        {
-            uint8_t status, data1, data2;
-            std::pair<std::string, std::string> expected;
-        } steps[] = {
-            {0xB2, 7, 100, {vst3 ? "1" : "3", "7"}},        // a controller: its number and channel
-            {0x94, 60, 100, {"5", "131"}},                  // a note on channel 5: "Velocity (on)"
-            {0xE1, 0x00, 0x50, {vst3 ? "1" : "2", "129"}},  // the pitch wheel on channel 2
-            {0xB0, 10, 64, {"1", "10"}},                    // and again a controller
-        };
-        for (const auto& step : steps)
+        for (const KHostLearn::Step& step : KHostLearn::LearnSteps(vst3))
         {
             SendMidi(pump, step.status, step.data1, step.data2);
             EXPECT_TRUE(PumpUntil(pump, [&] { return Source0(*host) == step.expected; }))

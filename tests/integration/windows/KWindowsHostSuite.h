@@ -20,6 +20,7 @@
 #include "common/KTestCertificates.h"
 #include "common/KTestFiles.h"
 #include "integration/KEditorX11Support.h"
+#include "integration/KHostLearnSupport.h"
 #include "integration/editor/KEditorHostSupport.h"
 #include "integration/windows/KWindowsPicture.h"
 #include "integration/windows/KWindowsPlaces.h"
@@ -128,15 +129,7 @@ protected:
     // One block with the message in it, then the posted arrival handled.
     void SendMidi(const Pump& pump, uint8_t status, uint8_t data1, uint8_t data2)
     {
-        KTestHost::MidiMessage message;
-        message.bytes[0] = status;
-        message.bytes[1] = data1;
-        message.bytes[2] = data2;
-        host->queueMidi(message);
-        std::vector<float> in(kFrames, 0.0f), outL(kFrames), outR(kFrames);
-        const float* inputs[2] = {in.data(), in.data()};
-        float* outputs[2] = {outL.data(), outR.data()};
-        host->process(inputs, outputs, kFrames);
+        KHostLearn::ProcessWithMidi(*host, kFrames, status, data1, data2);
         PumpFor(pump, 3);
     }
     // `steps` run on a thread of the test while this thread pumps (a modal window's loop runs

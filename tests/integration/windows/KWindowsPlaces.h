@@ -5,11 +5,17 @@
 // the first strip button in the editor's coordinates; the main menu's rows from its corner (the
 // menu opens with it at the pointer); the MIDI settings window's OK button, the "Learn"
 // and "Enable" of its controller side and its first row's check box in that window's own
-// coordinates.
+// coordinates. The probe also measures, for the tests that go further, the strip's learn menu and
+// the window its "Attach MIDI controller" opens.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "graphics/KBitmap.h"
 #include "integration/editor/KEditorPlaces.h"
+#include "shell/KAdapterMultiParameter.h"
 #include "shell/KAudioEffectPluginToAudioPluginAdapterControllerEditor.h"
+#include "shell/KMultiParameterHostParameters.h"
 #include "ui/controls/KPanel.h"
 #include "ui/lists/KListBox.h"
 #include "ui/lists/KMenuItem.h"
@@ -37,6 +43,28 @@ struct Places
     Point midiLearn;
     Point midiEnable;
     Point midiCheck0;
+};
+
+// The rectangle of a picture, row by row, without the alpha byte; empty when it does not fit.
+inline std::vector<uint32_t> Crop(const std::vector<uint32_t>& pixels, int32_t width, const Rect& r)
+{
+    std::vector<uint32_t> crop;
+    if (!r.Valid() || width <= 0 || r.left < 0 || r.top < 0 || r.right >= width ||
+        size_t(r.bottom + 1) * size_t(width) > pixels.size())
+        return crop;
+    for (int32_t y = r.top; y <= r.bottom; ++y)
+        for (int32_t x = r.left; x <= r.right; ++x)
+            crop.push_back(pixels[size_t(y) * size_t(width) + size_t(x)] & 0x00FFFFFFu);
+    return crop;
+}
+
+// The controller side's "Learn" of a MIDI settings window: where it lies in the window, and its
+// picture as it shows and once a click on it switched the row's learning off.
+struct LearnPictures
+{
+    Rect rect;
+    std::vector<uint32_t> lit;  // 0x00RRGGBB, row by row
+    std::vector<uint32_t> off;
 };
 
 class Probe : public KEditorPlaces::Probe
@@ -85,6 +113,81 @@ protected:
                     control->GetWindowPositionX() + control->GetEffectiveWidth() - 1,
                     control->GetWindowPositionY() + control->GetEffectiveHeight() - 1};
     }
+    using ControllerEditor = KAudioEffectPluginToAudioPluginAdapter::ControllerEditor;
+
+    // The controller side's "Learn" button of the window, or null.
+    static KControl* LearnButton(ControllerEditor* window)
+    {
+        KControl* controllers = window != nullptr ? window->GetControllersPanel() : nullptr;
+        KControl* midi = controllers != nullptr ? Find(controllers, "MIDI") : nullptr;
+        KCaptionButton* learn = midi != nullptr ? KCaptionButton::Find(midi, KString("Learn")) : nullptr;
+        return learn != nullptr ? Linked(window, learn) : nullptr;
+    }
+    std::vector<uint32_t> WindowCrop(KControl* window, const Rect& r)
+    {
+        KBitmap bitmap;
+        if (!System()->CopyWindowBitmap(window, bitmap))
+            return {};
+        return Crop(std::vector<uint32_t>(bitmap.GetPixels(),
+                                          bitmap.GetPixels() + size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight())),
+                    bitmap.GetWidth(), r);
+    }
+    // The learn menu of the strip's first multiparameter, and where its "Attach MIDI controller"
+    // row lies in the menu's window ({-10000, -10000} when it is not there); the menu's size goes
+    // to `menuSize` when given. The menu is closed again without a choice.
+    Point MeasureAttachRow(KKelvaneAudioEffectPlugin& host, Point* menuSize = nullptr)
+    {
+        Point row{-10000, -10000};
+        KControl* anchor = host.multiParameterControls[0].button;
+        auto* multi = dynamic_cast<KAdapterMultiParameter*>(&host.multiParameters[0]);
+        if (anchor == nullptr || multi == nullptr)
+            return row;
+        host.ShowLearnMenu(0, anchor);
+        Pump();
+        KMenu* menu = multi->GetLearnMenu();
+        if (menu == nullptr)
+            return row;
+        for (int32_t i = 0; i < menu->GetItemCount(); ++i)
+            if (menu->GetItem(i)->GetCommand() == KAdapterMultiParameter::CommandAttachMIDIController)
+            {
+                // In the menu's window: where the menu opens depends on the screen's room.
+                const KRect r = menu->GetItemRect(i);
+                row = Point{menu->GetWindowPositionX() + r.left + 10,
+                            menu->GetWindowPositionY() + (r.top + r.bottom + 1) / 2};
+                if (menuSize != nullptr)
+                    *menuSize = Point{menu->GetRoot()->GetEffectiveWidth(), menu->GetRoot()->GetEffectiveHeight()};
+            }
+        menu->CloseMenu();
+        Pump();
+        return row;
+    }
+    // The window "Attach MIDI controller" opens for the strip's first multiparameter, made as the
+    // command makes it, once it has settled.
+    ControllerEditor* OpenAttachWindow(KKelvaneAudioEffectPlugin& host)
+    {
+        host.AttachMIDIController(KMultiParameterHostParameters::GroupText(0));
+        Pump();
+        Headless()->AdvanceTime(500);
+        Pump();
+        return host.controllerEditor;
+    }
+    // The window's "Learn" lit for the row, then clicked off; the window is closed after.
+    LearnPictures MeasureLearn(KKelvaneAudioEffectPlugin& host, ControllerEditor* window, int32_t row)
+    {
+        LearnPictures pictures;
+        KControl* learn = LearnButton(window);
+        pictures.rect = InWindow(learn);
+        pictures.lit = WindowCrop(window, pictures.rect);
+        if (learn != nullptr)
+            Click(learn);
+        Pump();
+        if (!window->IsLearning(row))
+            pictures.off = WindowCrop(window, pictures.rect);
+        host.CloseControllerEditor();
+        Pump();
+        return pictures;
+    }
+
     // The menu "settings" opens, and where the rows of three commands lie from the pointer; the
     // menu is closed again without a choice.
     void MeasureMenu(KKelvaneAudioEffectPlugin& host, Places& places)
@@ -126,9 +229,7 @@ protected:
             return;
         places.midiOk = MiddleOf(InWindow(window->GetOkButton()));
         KControl* controllers = window->GetControllersPanel();
-        KControl* midi = controllers != nullptr ? Find(controllers, "MIDI") : nullptr;
-        KCaptionButton* learn = midi != nullptr ? KCaptionButton::Find(midi, KString("Learn")) : nullptr;
-        places.midiLearn = MiddleOf(InWindow(learn != nullptr ? Linked(window, learn) : nullptr));
+        places.midiLearn = MiddleOf(InWindow(LearnButton(window)));
         KCaptionButton* enable =
             controllers != nullptr ? KCaptionButton::Find(controllers, KString("Enable")) : nullptr;
         places.midiEnable = MiddleOf(InWindow(enable != nullptr ? Linked(window, enable) : nullptr));
@@ -144,14 +245,19 @@ protected:
     }
 };
 
-// Measured once per program, without a display (the editor is made in memory).
+// What a probe's measure gives, without a display (the editor is made in memory).
+template <class ProbeType, class Result>
+Result MeasureWithoutDisplay(Result (ProbeType::*measure)())
+{
+    KProduct::DisplayVariable noDisplay{true};
+    ProbeType probe;
+    return (probe.*measure)();
+}
+
+// Measured once per program.
 inline const Places& Measured()
 {
-    static const Places places = [] {
-        KProduct::DisplayVariable noDisplay{true};
-        Probe probe;
-        return probe.MeasureWindows();
-    }();
+    static const Places places = MeasureWithoutDisplay(&Probe::MeasureWindows);
     return places;
 }
 

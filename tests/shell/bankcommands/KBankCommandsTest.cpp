@@ -11,9 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/KTestHome.h"
 #include "common/KTestNoise.h"
-#include "common/KTestWidgetWindow.h"
+#include "common/KTestProductHost.h"
 #include "core/KException.h"
 #include "core/KThread.h"
 #include "io/KXMLItem.h"
@@ -95,26 +94,19 @@ void TestPause(Adapter& adapter, KProgressWindow* progress, int32_t milliseconds
 // A real pause, short: an audio thread of the test plays meanwhile.
 void ShortPause(Adapter&, KProgressWindow*, int32_t) { KSleep(1); }
 
-bool AnswerYes(const KString&, KControl*, int32_t, const KString&) { return true; }
-
-class BankCommands : public KTestWidgets::Fixture
+class BankCommands : public KTestProductHost::BankFixture
 {
 protected:
+    BankCommands() : BankFixture(&TestPause) {}
+    // A short AGC window: the noise of one bank fills it many times over.
+    void BeforeProcessing(KKelvaneAudioEffectPlugin& host) override { host.gainCompensation.window = 0.1; }
     void SetUp() override
     {
-        KTestWidgets::Fixture::SetUp();
-        host_.reset(dynamic_cast<KKelvaneAudioEffectPlugin*>(KCreateProductHost()));
-        ASSERT_NE(host_, nullptr);
-        // A short AGC window: the noise of one bank fills it many times over.
-        host_->gainCompensation.window = 0.1;
-        host_->InitProcessing();
-        window_ = Window(300, 200);
-        multi_ = dynamic_cast<KAdapterMultiParameter*>(&host_->multiParameters[0]);
-        ASSERT_NE(multi_, nullptr);
+        KTestProductHost::BankFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         pauses_.multi = multi_;
         gPauses = &pauses_;
-        previousPause_ = KAdapterMultiParameter::SetBankGainWait(&TestPause);
-        previousQuestion_ = KSetQuestionHandler(&AnswerYes);
         // The main output gain really is parameter Gain.
         host_->SetParameter(Gain, GainAt(12.0), false);
         ASSERT_NEAR(OutputGainDb(), 12.0, 1e-4);
@@ -122,17 +114,8 @@ protected:
     }
     void TearDown() override
     {
-        KSetQuestionHandler(previousQuestion_);
-        KAdapterMultiParameter::SetBankGainWait(previousPause_);
+        KTestProductHost::BankFixture::TearDown();
         gPauses = nullptr;
-        multi_ = nullptr;
-        // The strip's controls look at the multiparameters: they go first.
-        for (int32_t i = 0; i < KMultiParameterSet::Count; ++i)
-            host_->multiParameterControls[i] = {};
-        host_->multiParameterStripBuilt = false;
-        windowsMade.clear();
-        host_.reset();
-        KTestWidgets::Fixture::TearDown();
     }
 
     double OutputGainDb()
@@ -183,13 +166,7 @@ protected:
         return OutputGainDb();
     }
 
-    KTestHome::PrivateHome home_{KTestHome::MadeHome | KTestHome::MadeConfig};
-    std::unique_ptr<KKelvaneAudioEffectPlugin> host_;
-    KWindow* window_ = nullptr;
-    KAdapterMultiParameter* multi_ = nullptr;
     Pauses pauses_;
-    KAdapterMultiParameter::BankGainWait previousPause_ = nullptr;
-    KQuestionHandler previousQuestion_ = nullptr;
 };
 
 TEST_F(BankCommands, AutoGainWithTwoBanksLevelsBank0ThenBank1In80Steps)

@@ -10,8 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/KTestHome.h"
-#include "common/KTestWidgetWindow.h"
+#include "common/KTestProductHost.h"
 #include "core/KThread.h"
 #include "io/KMemoryStream.h"
 #include "shell/KAdapterMultiParameter.h"
@@ -40,23 +39,16 @@ void ShortPause(Adapter&, KProgressWindow* progress, int32_t)
     KSleep(1);
 }
 
-bool AnswerYes(const KString&, KControl*, int32_t, const KString&) { return true; }
-
-class BankCommandHostLoad : public KTestWidgets::Fixture
+class BankCommandHostLoad : public KTestProductHost::BankFixture
 {
 protected:
+    BankCommandHostLoad() : BankFixture(&ShortPause) {}
     void SetUp() override
     {
-        KTestWidgets::Fixture::SetUp();
-        host_.reset(dynamic_cast<KKelvaneAudioEffectPlugin*>(KCreateProductHost()));
-        ASSERT_NE(host_, nullptr);
-        host_->InitProcessing();
-        window_ = Window(300, 200);
-        multi_ = dynamic_cast<KAdapterMultiParameter*>(&host_->multiParameters[0]);
-        ASSERT_NE(multi_, nullptr);
         gPauses = 0;
-        previousPause_ = KAdapterMultiParameter::SetBankGainWait(&ShortPause);
-        previousQuestion_ = KSetQuestionHandler(&AnswerYes);
+        KTestProductHost::BankFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // Two states in Banks mode driving the output gain and the mix: 3 and 5 banks.
         KMultiParameter& m = *multi_;
         m.mode = KMultiParameter::BanksMode;
@@ -78,18 +70,7 @@ protected:
         }
         Load(0);
     }
-    void TearDown() override
-    {
-        KSetQuestionHandler(previousQuestion_);
-        KAdapterMultiParameter::SetBankGainWait(previousPause_);
-        multi_ = nullptr;
-        for (int32_t i = 0; i < KMultiParameterSet::Count; ++i)
-            host_->multiParameterControls[i] = {};
-        host_->multiParameterStripBuilt = false;
-        windowsMade.clear();
-        host_.reset();
-        KTestWidgets::Fixture::TearDown();
-    }
+    void TearDown() override { KTestProductHost::BankFixture::TearDown(); }
     // [any thread] Loads state k (0: 3 banks, 1: 5 banks).
     void Load(size_t k)
     {
@@ -116,13 +97,7 @@ protected:
         EXPECT_GE(loads.load(), 4);
     }
 
-    KTestHome::PrivateHome home_{KTestHome::MadeHome | KTestHome::MadeConfig};
-    std::unique_ptr<KKelvaneAudioEffectPlugin> host_;
     std::vector<std::unique_ptr<KMemoryStream>> states_;
-    KWindow* window_ = nullptr;
-    KAdapterMultiParameter* multi_ = nullptr;
-    KAdapterMultiParameter::BankGainWait previousPause_ = nullptr;
-    KQuestionHandler previousQuestion_ = nullptr;
 };
 
 TEST_F(BankCommandHostLoad, AutoGainRunsItsStepsForTheBankCountItStartedWith)

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/KTestControllerState.h"
 #include "common/KTestProductEditor.h"
 #include "core/KLock.h"
-#include "io/KXMLItem.h"
 #include "platform/vst3/EventList.h"
 #include "platform/vst3/ParameterChanges.h"
 #include "plugin/vst3/KAudioPluginVST3Adapter.h"
@@ -102,26 +102,13 @@ private:
 // A state whose first rows follow n: enabled, controller n % 120 on channel 1 + n % 16.
 void LoadState(KKelvaneAudioEffectPlugin& host, int32_t n)
 {
-    KXMLItem settings(KString("settings"));
-    settings.SetAttributeInt(KString("ControllersEnabled"), 1);
-    settings.SetAttributeInt(KString("NoteControllersEnabled"), n % 2);
-    KXMLItem* controllers = settings.AddSubItem(KString("Controllers"));
-    for (int32_t row = 0; row < 3; ++row)
-    {
-        KXMLItem* c = controllers->AddSubItem(KString::Printf("Controller%d", static_cast<int>(row)));
-        c->SetAttributeInt(KString("Enabled"), 1);
-        c->SetAttribute(KString("ParameterName"), host.GetParameterID(0));
-        c->SetAttributeInt(KString("Channel"), 1 + n % 16);
-        c->SetAttributeInt(KString("Controller"), n % 120);
-        c->SetAttributeDouble(KString("Value"), (n % 100) / 100.0);
-        c->SetAttributeInt(KString("FullRange"), 4);
-    }
-    KXMLItem* notes = settings.AddSubItem(KString("NoteControllers"));
-    KXMLItem* note = notes->AddSubItem(KString("NoteController0"));
-    note->SetAttributeInt(KString("Enabled"), 1);
-    note->SetAttribute(KString("ParameterName"), host.GetParameterID(0));
-    note->SetAttributeInt(KString("Note"), n % 128);
-    host.LoadStateFrom(settings);
+    KTestControllerState::Rows rows;
+    rows.notesEnabled = n % 2 != 0;
+    rows.channel = 1 + n % 16;
+    rows.controller = n % 120;
+    rows.value = (n % 100) / 100.0;
+    rows.note = n % 128;
+    KTestControllerState::Load(host, rows);
 }
 
 // A raw controller message at sample 5, its bytes the caller's.

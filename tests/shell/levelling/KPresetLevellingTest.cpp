@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "common/KTestFiles.h"
-#include "common/KTestHome.h"
-#include "common/KTestWidgetWindow.h"
+#include "common/KTestProductHost.h"
 #include "common/KTestWindowSystem.h"
 #include "core/KEventProcessor.h"
 #include "core/KException.h"
@@ -54,7 +53,6 @@ std::vector<std::string> gErrors;
 int gJobPauses = 0;
 
 void RecordError(const KString& message, int32_t, KControl*, const KString&) { gErrors.push_back(message.ToUTF8()); }
-bool AnswerYes(const KString&, KControl*, int32_t, const KString&) { return true; }
 void CountJobPause(uint32_t) { ++gJobPauses; }
 
 // Noise at about -20 dBFS through the plug-in: seconds of it.
@@ -109,33 +107,28 @@ double ScriptedWait(KKelvaneAudioEffectPlugin& plugin, KProgressWindow* progress
     return 0.0;
 }
 
-class PresetLevelling : public KTestWidgets::Fixture
+class PresetLevelling : public KTestProductHost::Fixture
 {
 protected:
     void SetUp() override
     {
-        KTestWidgets::Fixture::SetUp();
-        host_.reset(dynamic_cast<KKelvaneAudioEffectPlugin*>(KCreateProductHost()));
-        ASSERT_NE(host_, nullptr);
-        host_->InitProcessing();
-        window_ = Window(300, 200);
+        KTestProductHost::Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         gScript = &script_;
         gErrors.clear();
         gJobPauses = 0;
         previousWait_ = KKelvaneAudioEffectPlugin::SetPresetLevellingWait(&ScriptedWait);
         previousErrors_ = KSetErrorDialogHandler(&RecordError);
-        previousQuestion_ = KSetQuestionHandler(&AnswerYes);
         previousPause_ = KOutputGainJob::SetSleep(&CountJobPause);
     }
     void TearDown() override
     {
         KOutputGainJob::SetSleep(previousPause_);
-        KSetQuestionHandler(previousQuestion_);
         KSetErrorDialogHandler(previousErrors_);
         KKelvaneAudioEffectPlugin::SetPresetLevellingWait(previousWait_);
         gScript = nullptr;
-        host_.reset();
-        KTestWidgets::Fixture::TearDown();
+        KTestProductHost::Fixture::TearDown();
     }
 
     KKelvaneAudioEffectPlugin& Host() { return *host_; }
@@ -195,13 +188,9 @@ protected:
         SetModifiers(KTestWidgets::NoModifiers);
     }
 
-    KTestHome::PrivateHome home_{KTestHome::MadeHome | KTestHome::MadeConfig};
-    std::unique_ptr<KKelvaneAudioEffectPlugin> host_;
-    KWindow* window_ = nullptr;
     Script script_;
     KPresetLevellingWait previousWait_ = nullptr;
     KErrorDialogHandler previousErrors_ = nullptr;
-    KQuestionHandler previousQuestion_ = nullptr;
     KOutputGainJob::Sleep previousPause_ = nullptr;
 };
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "common/KTestControllerState.h"
 #include "common/KTestMIDISettings.h"
-#include "io/KXMLItem.h"
 #include "shell/KAudioEffectPluginToAudioPluginAdapterControllerEditor.h"
 #include "shell/KKelvaneAudioEffectPlugin.h"
 #include "ui/controls/KButton.h"
@@ -38,26 +38,14 @@ double ValueOf(int32_t controller) { return controller / 128.0; }
 
 void LoadState(KKelvaneAudioEffectPlugin& host, int32_t n)
 {
-    KXMLItem settings(KString("settings"));
-    settings.SetAttributeInt(KString("ControllersEnabled"), n % 2);
-    settings.SetAttributeInt(KString("NoteControllersEnabled"), 1);
-    KXMLItem* controllers = settings.AddSubItem(KString("Controllers"));
-    for (int32_t row = 0; row < kFilledRows; ++row)
-    {
-        KXMLItem* c = controllers->AddSubItem(KString::Printf("Controller%d", static_cast<int>(row)));
-        c->SetAttributeInt(KString("Enabled"), 1);
-        c->SetAttribute(KString("ParameterName"), host.GetParameterID(0));
-        c->SetAttributeInt(KString("Channel"), ChannelOf(n));
-        c->SetAttributeInt(KString("Controller"), ControllerOf(n));
-        c->SetAttributeDouble(KString("Value"), ValueOf(ControllerOf(n)));
-        c->SetAttributeInt(KString("FullRange"), 4);
-    }
-    KXMLItem* notes = settings.AddSubItem(KString("NoteControllers"));
-    KXMLItem* note = notes->AddSubItem(KString("NoteController0"));
-    note->SetAttributeInt(KString("Enabled"), 1);
-    note->SetAttribute(KString("ParameterName"), host.GetParameterID(0));
-    note->SetAttributeInt(KString("Note"), n % 128);
-    host.LoadStateFrom(settings);
+    KTestControllerState::Rows rows;
+    rows.controllersEnabled = n % 2 != 0;
+    rows.count = kFilledRows;
+    rows.channel = ChannelOf(n);
+    rows.controller = ControllerOf(n);
+    rows.value = ValueOf(ControllerOf(n));
+    rows.note = n % 128;
+    KTestControllerState::Load(host, rows);
 }
 
 class MIDISettingsHostLoad : public KTestMIDISettings::Fixture
