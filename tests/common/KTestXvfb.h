@@ -53,8 +53,21 @@ private:
         if (pid <= 0)
             return;
         kill(pid, signal);
+        // A server may miss a terminate signal that arrives just as it goes back to waiting for
+        // clients, and then waits for ever: after ten seconds it is killed.
         int status = 0;
-        waitpid(pid, &status, 0);
+        bool ended = false;
+        for (int turn = 0; turn < 1000 && !ended; ++turn)
+        {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended)
+                usleep(10000);
+        }
+        if (!ended)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
         pid = -1;
         close(readyFd);
         readyFd = -1;
