@@ -214,6 +214,9 @@ TEST_F(TexturedConfiguration, TheListFindsTheCurrentStyleByNameWithoutRegardToCa
         else
             textured->SetStyleFolder(K(StylesPath() + "/none"));
         KResourcePack* pack = textured->GetResources();
+        // A pack loaded again may come back at the old one's address; its table
+        // never carries this mark.
+        pack->GetTable().SetAttribute(K("testmark"), K("old"));
         std::vector<std::string> rows;
         int32_t current = -2;
         bool chosen = false;
@@ -242,7 +245,8 @@ TEST_F(TexturedConfiguration, TheListFindsTheCurrentStyleByNameWithoutRegardToCa
             EXPECT_EQ(rows, (std::vector<std::string>{"Blue", "default"}));
             EXPECT_EQ(current, 1);
             EXPECT_TRUE(chosen);
-            EXPECT_NE(textured->GetResources(), pack) << "the chosen item's file was loaded again";
+            EXPECT_EQ(textured->GetResources()->GetTable().FindAttribute(K("testmark")), -1)
+                << "the chosen item's file was loaded again";
         }
         else
         {
@@ -251,6 +255,8 @@ TEST_F(TexturedConfiguration, TheListFindsTheCurrentStyleByNameWithoutRegardToCa
             EXPECT_EQ(rows, expected);
             EXPECT_FALSE(chosen) << "no item names the style";
             EXPECT_EQ(packDuring, pack) << "the factor applied through the base part only";
+            if (packDuring == pack)
+                EXPECT_NE(pack->GetTable().FindAttribute(K("testmark")), -1);
             EXPECT_EQ(nameDuring, "Default");
         }
         EXPECT_NEAR(factorAfterDrag, 2.0, 1e-9);
