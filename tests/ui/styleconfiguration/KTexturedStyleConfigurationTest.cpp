@@ -222,6 +222,7 @@ TEST_F(TexturedConfiguration, TheListFindsTheCurrentStyleByNameWithoutRegardToCa
         bool chosen = false;
         double factorAfterDrag = 0.0;
         KResourcePack* packDuring = nullptr;
+        bool markDuring = false;
         std::string nameDuring;
         RunConfigure({[&] {
                           auto* window = dynamic_cast<KTexturedStyleConfiguration*>(Configuration());
@@ -237,6 +238,7 @@ TEST_F(TexturedConfiguration, TheListFindsTheCurrentStyleByNameWithoutRegardToCa
                       [&] {
                           factorAfterDrag = textured->GetResizeX();
                           packDuring = textured->GetResources();
+                          markDuring = packDuring->GetTable().FindAttribute(K("testmark")) != -1;
                           nameDuring = textured->GetCurrentStyleName().ToUTF8();
                       },
                       ClickId("cancel")});
@@ -245,8 +247,7 @@ TEST_F(TexturedConfiguration, TheListFindsTheCurrentStyleByNameWithoutRegardToCa
             EXPECT_EQ(rows, (std::vector<std::string>{"Blue", "default"}));
             EXPECT_EQ(current, 1);
             EXPECT_TRUE(chosen);
-            EXPECT_EQ(textured->GetResources()->GetTable().FindAttribute(K("testmark")), -1)
-                << "the chosen item's file was loaded again";
+            EXPECT_FALSE(markDuring) << "the chosen item's file was loaded again";
         }
         else
         {
@@ -255,8 +256,7 @@ TEST_F(TexturedConfiguration, TheListFindsTheCurrentStyleByNameWithoutRegardToCa
             EXPECT_EQ(rows, expected);
             EXPECT_FALSE(chosen) << "no item names the style";
             EXPECT_EQ(packDuring, pack) << "the factor applied through the base part only";
-            if (packDuring == pack)
-                EXPECT_NE(pack->GetTable().FindAttribute(K("testmark")), -1);
+            EXPECT_TRUE(markDuring) << "the factor applied through the base part only";
             EXPECT_EQ(nameDuring, "Default");
         }
         EXPECT_NEAR(factorAfterDrag, 2.0, 1e-9);
