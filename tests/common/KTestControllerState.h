@@ -1,7 +1,8 @@
 #pragma once
 // A product state of the MIDI records for the host to load: the controllers' and the notes'
 // switches, the first controller rows all enabled on one source driving parameter 0 with one
-// value, and note row 0 enabled on one note driving parameter 0.
+// value, and note row 0 enabled on one note driving parameter 0. BindController sets up one
+// controller row directly.
 #include <cstdint>
 
 #include "io/KXMLItem.h"
@@ -43,6 +44,22 @@ inline void Load(KKelvaneAudioEffectPlugin& host, const Rows& rows)
     note->SetAttribute(KString("ParameterName"), host.GetParameterID(0));
     note->SetAttributeInt(KString("Note"), rows.note);
     host.LoadStateFrom(settings);
+}
+
+// [settings lock free] Record `row` takes controller `number` of any channel to the target
+// parameter over its whole range, the records switched on.
+inline void BindController(KMIDIControllers& tables, int32_t row, int32_t number, int32_t target)
+{
+    KScopedLock lock(tables.GetLock());
+    tables.controllersEnabled = true;
+    KController& c = tables.controllers[row];
+    c.SetEnabled(true);
+    c.parameterIndex = target;
+    c.controller = number;
+    c.channel = 0;
+    c.rangeMode = KRangeInterval;
+    c.Value.floatValue.current = 0.0;
+    c.MaxValue.floatValue.current = 1.0;
 }
 
 }  // namespace KTestControllerState

@@ -47,16 +47,8 @@ protected:
     // The same with the element written out as text (for element text, which XmlNode does not keep).
     static bool ConfigureText(PluginHost& host, const std::string& element)
     {
-        XmlNode root = StateDocument(host.saveState());
-        root.children.erase(std::remove_if(root.children.begin(), root.children.end(),
-                                           [](const XmlNode& c) { return c.name == "MultiParameters"; }),
-                            root.children.end());
-        std::string text = XmlText(root);
-        const size_t end = text.rfind("</settings>");
-        if (end == std::string::npos)
-            return false;
-        text.insert(end, "<MultiParameters>" + element + "</MultiParameters>");
-        return host.loadState(CompressedState(text));
+        const std::vector<uint8_t> state = StateWithMultiParameters(host.saveState(), element);
+        return !state.empty() && host.loadState(state);
     }
 
     static void Blocks(PluginHost& host, int count, int frames = kBlock)

@@ -481,6 +481,22 @@ inline std::vector<uint8_t> PlainState(const std::string& text)
 }
 inline std::vector<uint8_t> CompressedState(const std::string& text) { return KBadInput::Deflate(PlainState(text)); }
 
+// The host's saved state with its multiparameters replaced by the elements, written out as text
+// (XmlNode keeps no element text, which the banks are); empty when the state has no settings root.
+inline std::vector<uint8_t> StateWithMultiParameters(const std::vector<uint8_t>& saved, const std::string& elements)
+{
+    XmlNode root = StateDocument(saved);
+    root.children.erase(std::remove_if(root.children.begin(), root.children.end(),
+                                       [](const XmlNode& c) { return c.name == "MultiParameters"; }),
+                        root.children.end());
+    std::string text = XmlText(root);
+    const size_t end = text.rfind("</settings>");
+    if (end == std::string::npos)
+        return {};
+    text.insert(end, "<MultiParameters>" + elements + "</MultiParameters>");
+    return CompressedState(text);
+}
+
 // The processing mode lives in the state only.
 inline const char* const kModeNames[3] = {"Normal", "Linear-phase", "Linear-phase FFT based"};
 

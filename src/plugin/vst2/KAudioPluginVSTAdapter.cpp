@@ -180,18 +180,28 @@ void KAudioPluginVSTAdapter::setParameter(VstInt32 index, float value)
         if (sendingAutomation_.load(std::memory_order_acquire))
             return;
         // The block reads the values under the plug-in's locks, so a value is set under them too,
-        // in their order. An audio thread never waits for a state load: the host sends its
-        // automation again with the next block.
+        // in their order. An audio thread never waits for a state load: its value is held back
+        // for the next call that gets the lock.
         if (IsProcessingThread())
         {
             if (!plugin_->settingsLock.try_lock())
+            {
+                HoldChange(index, value);
                 return;
+            }
+            KScopedLock settings(plugin_->settingsLock, KScopedLock::Adopt);
+            KScopedLock processing(plugin_->processingLock);
+            if (HandOnHeldInput())
+                RequestEditorUpdate();
+            plugin_->SetParameter(index, static_cast<double>(value), false);
+            return;
         }
-        else
-            plugin_->settingsLock.lock();
-        KScopedLock settings(plugin_->settingsLock, KScopedLock::Adopt);
-        KScopedLock processing(plugin_->processingLock);
-        plugin_->SetParameter(index, static_cast<double>(value), false);
+        KScopedLock settings(plugin_->settingsLock);
+        {
+            KScopedLock processing(plugin_->processingLock);
+            plugin_->SetParameter(index, static_cast<double>(value), false);
+        }
+        ForgetHeldChange(index);
     });
 }
 
@@ -300,6 +310,15 @@ void KAudioPluginVSTAdapter::setBlockSize(VstInt32 size)
     });
 }
 
+void KAudioPluginVSTAdapter::suspend()
+{
+    KGuarded("KAudioPluginVSTAdapter::suspend", [&] {
+        KScopedLock hold(heldLock_);
+        held_.ForgetEvents();
+        holding_.store(!held_.IsEmpty(), std::memory_order_release);
+    });
+}
+
 void KAudioPluginVSTAdapter::resume()
 {
     KGuarded("KAudioPluginVSTAdapter::resume", [&] {
@@ -333,15 +352,19 @@ KVst2::VstInt32 KAudioPluginVSTAdapter::processEvents(VstEvents* events)
     return KGuarded("KAudioPluginVSTAdapter::processEvents", 1, [&] {
         if (events == nullptr || events->numEvents <= 0)
             return 1;
-        // The events read the MIDI tables and the processing state, which a state load rewrites
-        // under the settings lock: as with a block, a load in progress is never waited for and
-        // its events are dropped (the load re-initialises the processing anyway).
+        // The events read the MIDI tables and the processing state, which a state load and the
+        // MIDI settings window write under the settings lock: it is never waited for, and what
+        // finds it taken is held back for the next call that gets it.
         if (!plugin_->settingsLock.try_lock())
+        {
+            HoldEvents(*events);
             return 1;
+        }
         KScopedLock settings(plugin_->settingsLock, KScopedLock::Adopt);
         KScopedLock processing(plugin_->processingLock);
         if (const VstTimeInfo* info = getTimeInfo(EventTimeFilter))
             UpdateTransport(*info);
+        HandOnHeldInput();
         for (VstInt32 i = 0; i < events->numEvents; ++i)
         {
             const VstEvent* event = events->events[i];
@@ -352,11 +375,101 @@ KVst2::VstInt32 KAudioPluginVSTAdapter::processEvents(VstEvents* events)
             std::memcpy(bytes, midi->midiData, 4);
             plugin_->ProcessMIDIEvent(midi->deltaFrames, bytes, 4);
         }
-        if (plugin_->IsWindowSystemAvailable())
-            if (KAudioPluginEditorHost* host = plugin_->GetEditorHost())
-                host->RequestUpdate();
+        RequestEditorUpdate();
         return 1;
     });
+}
+
+void KAudioPluginVSTAdapter::RequestEditorUpdate()
+{
+    if (plugin_->IsWindowSystemAvailable())
+        if (KAudioPluginEditorHost* host = plugin_->GetEditorHost())
+            host->RequestUpdate();
+}
+
+// ---------------------------------------------------------------- held back for a later call
+
+void KAudioPluginVSTAdapter::HoldChange(VstInt32 index, float value)
+{
+    if (index < 0 || index >= cEffect.numParams || !heldLock_.try_lock())
+        return;
+    KScopedLock hold(heldLock_, KScopedLock::Adopt);
+    held_.KeepChange(static_cast<uint32_t>(index), static_cast<double>(value));
+    holding_.store(true, std::memory_order_release);
+}
+
+void KAudioPluginVSTAdapter::HoldEvents(const VstEvents& events)
+{
+    if (!heldLock_.try_lock())
+        return;
+    KScopedLock hold(heldLock_, KScopedLock::Adopt);
+    for (VstInt32 i = 0; i < events.numEvents; ++i)
+    {
+        const VstEvent* event = events.events[i];
+        if (event == nullptr || event->type != kVstMidiType)
+            continue;
+        // Handed on at the start of the block that takes it: its own offset belongs to this one.
+        HeldMIDI bytes;
+        std::memcpy(bytes.data(), reinterpret_cast<const VstMidiEvent*>(event)->midiData, bytes.size());
+        if (!held_.KeepEvent(bytes))
+            break;
+    }
+    holding_.store(!held_.IsEmpty(), std::memory_order_release);
+}
+
+bool KAudioPluginVSTAdapter::HandOnHeldInput()
+{
+    // A call from inside the hand-on (the plug-in's work reaching the host) hands on nothing.
+    if (handingOn_ || !holding_.load(std::memory_order_acquire))
+        return false;
+    {
+        // The plug-in's work runs outside the store's lock: what is held is taken out first.
+        if (!heldLock_.try_lock())
+            return false;  // another thread holding back now: what it holds goes with a later call
+        KScopedLock hold(heldLock_, KScopedLock::Adopt);
+        held_.Swap(handing_);
+        holding_.store(false, std::memory_order_release);
+    }
+    handingOn_ = true;
+    // Also when the plug-in raises: what was taken out is handed on once at most.
+    struct Done
+    {
+        KAudioPluginVSTAdapter& self;
+        ~Done()
+        {
+            self.handing_.Clear();
+            self.handingOn_ = false;
+        }
+    } done{*this};
+    bool events = false;
+    handing_.HandOn(
+        [this](uint32_t index, double value) { plugin_->SetParameter(static_cast<int32_t>(index), value, false); },
+        [&](const HeldMIDI& bytes, const uint8_t*, size_t) {
+            plugin_->ProcessMIDIEvent(0, bytes.data(), static_cast<int32_t>(bytes.size()));
+            events = true;
+        });
+    return events;
+}
+
+void KAudioPluginVSTAdapter::ForgetHeldChange(VstInt32 index)
+{
+    if (!holding_.load(std::memory_order_acquire))
+        return;
+    KScopedLock hold(heldLock_);
+    held_.ForgetChange(static_cast<uint32_t>(index));
+    holding_.store(!held_.IsEmpty(), std::memory_order_release);
+}
+
+int32_t KAudioPluginVSTAdapter::GetHeldEventCount()
+{
+    KScopedLock hold(heldLock_);
+    return held_.GetEventCount();
+}
+
+int32_t KAudioPluginVSTAdapter::GetHeldChangeCount()
+{
+    KScopedLock hold(heldLock_);
+    return static_cast<int32_t>(held_.GetChanges().size());
 }
 
 // ---------------------------------------------------------------- processing
@@ -460,6 +573,15 @@ void KAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, 
     regroup(outputs, outputTable_, false);
     if (outputTable_[0] == nullptr)
         return;
+    // What earlier calls held back goes first; a block that finds the lock taken plays silence
+    // and holds it on.
+    if (holding_.load(std::memory_order_acquire) && p.settingsLock.try_lock())
+    {
+        KScopedLock settings(p.settingsLock, KScopedLock::Adopt);
+        KScopedLock processing(p.processingLock);
+        if (HandOnHeldInput())
+            RequestEditorUpdate();
+    }
     p.ProcessHostBlock(inputs != nullptr ? inputTable_ : nullptr, outputTable_, frames, replacing);
     SendQueuedEvents();
 }

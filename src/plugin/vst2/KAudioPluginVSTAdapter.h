@@ -3,6 +3,12 @@
 // host through it), keeps the state chunk it hands out, and shows the plug-in's editor in the
 // host's window through its nested KEditor.
 //
+// The audio thread never waits for the plug-in's settings lock (a state load, the MIDI settings
+// window): a host value (setParameter) or a MIDI event (processEvents) that finds it taken is held
+// back, the newest value per parameter and the events in their order, and handed on first by the
+// next call of the audio thread that gets the lock (setParameter, processEvents or a block).
+// Suspending the plug-in forgets the held events and keeps the held values.
+//
 // Every method a host calls and every host-adapter operation runs inside a guard: a KException is
 // dropped, any other exception is reported as "SYSTEM EXCEPTION! {0}" with the method's name, and
 // the method answers its neutral result. Nothing escapes to the host.
@@ -13,6 +19,7 @@
 // and their events on [audio].
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -21,6 +28,7 @@
 #include "platform/vst2/AEffEditor.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "plugin/KAudioPlugin.h"
+#include "plugin/KDeferredInput.h"
 
 class KAudioPluginVSTAdapter : public KVst2::AudioEffectX, public KAudioPluginAdapter
 {
@@ -86,7 +94,8 @@ public:
     bool UpdateEditorFlag();
 
     // ---- the effect's methods
-    // [any thread] Ignored while SendAutomation reports a value (the host's echo).
+    // [any thread] Ignored while SendAutomation reports a value (the host's echo). Held back on an
+    // audio thread that finds the settings lock taken; any other thread waits for it.
     void setParameter(KVst2::VstInt32 index, float value) override;
     // [any thread]
     float getParameter(KVst2::VstInt32 index) override;
@@ -113,7 +122,10 @@ public:
     void setBlockSize(KVst2::VstInt32 size) override;
     // [host set-up] effMainsChanged (on): asks for MIDI when it takes it, then InitProcessing.
     void resume() override;
-    // [audio] The events of the coming block.
+    // [host set-up] effMainsChanged (off): forgets the MIDI events held back for a block, so that
+    // no note sounds long after it was played; the held parameter values still count.
+    void suspend() override;
+    // [audio] The events of the coming block; held back while the settings lock is taken.
     KVst2::VstInt32 processEvents(KVst2::VstEvents* events) override;
     // [audio]
     void processReplacing(float** inputs, float** outputs, KVst2::VstInt32 sampleFrames) override;
@@ -181,6 +193,9 @@ public:
     // ---- for tests
     // [any thread]
     int32_t GetQueuedEventCount();
+    // [any thread] What is held back for the next call that gets the settings lock.
+    int32_t GetHeldEventCount();
+    int32_t GetHeldChangeCount();
     double GetLastPlayingPosition() const { return lastPlayingPosition_; }
     const KByteBufferRef& GetChunkBuffer() const { return chunk_; }
     // The channel tables handed to the block processing in the last block.
@@ -196,6 +211,17 @@ private:
     void Configure(KVst2::audioMasterCallback hostCallback);
     void UpdateTransport(const KVst2::VstTimeInfo& info);
     int32_t HostPointerCount(bool inputs) const;
+    // [audio] Hold back what found the settings lock taken (nothing when another thread is at
+    // the store this moment).
+    void HoldChange(KVst2::VstInt32 index, float value);
+    void HoldEvents(const KVst2::VstEvents& events);
+    // [audio & settings and processing locks held] Hands on what was held back; true when events
+    // were among it.
+    bool HandOnHeldInput();
+    // [any thread & settings lock held] The parameter took a newer value than the one held.
+    void ForgetHeldChange(KVst2::VstInt32 index);
+    // [audio] The window system runs what the MIDI posted soon.
+    void RequestEditorUpdate();
 
     KAudioPlugin* plugin_;
     KByteBufferRef chunk_;
@@ -204,6 +230,17 @@ private:
     int32_t queuedCount_ = 0;
     KVst2::VstMidiEvent sending_[MaxQueuedEvents] = {};
     KVst2::VstEventsArray<MaxQueuedEvents> sendBlock_;
+    // What the audio thread held back for a later call, under heldLock_, which the audio thread
+    // only tries and no one holds while calling out; holding_ tells without the lock whether
+    // anything is held. The hand-on takes it all out into handing_ and hands it on from there,
+    // under the settings lock.
+    using HeldMIDI = std::array<uint8_t, 4>;
+    using HeldInput = KDeferredInput<HeldMIDI, 0>;  // the four bytes are all a MIDI event holds
+    KLock heldLock_;
+    HeldInput held_;
+    std::atomic<bool> holding_{false};
+    HeldInput handing_;       // [audio & settings lock held]
+    bool handingOn_ = false;  // [audio & settings lock held]
     double lastPlayingPosition_ = 0.0;
     std::atomic<bool> sendingAutomation_{false};
     float* inputTable_[KAudioPlugin::MaxChannels] = {};

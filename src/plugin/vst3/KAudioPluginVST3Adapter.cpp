@@ -509,6 +509,23 @@ void ForEachChange(IParameterChanges* changes, Take&& take)
         take(queue->getParameterId(), std::clamp(value, 0.0, 1.0));
     }
 }
+
+// Kept for the block that hands it on, at its sample offset 0; a data event with a copy of its
+// bytes (the host's are its own again after this block). One without bytes is left out.
+void KeepInputEvent(KDeferredInput<Event>& store, Event e)
+{
+    e.sampleOffset = 0;
+    if (e.type != kDataEvent)
+    {
+        store.KeepEvent(e);
+        return;
+    }
+    const uint8* bytes = e.data.bytes;
+    if (bytes == nullptr || e.data.size == 0)
+        return;
+    e.data.bytes = nullptr;
+    store.KeepEvent(e, bytes, e.data.size);
+}
 }  // namespace
 
 void KAudioPluginVST3Adapter::TakeInput(IParameterChanges* changes, IEventList* events)
@@ -528,7 +545,7 @@ void KAudioPluginVST3Adapter::TakeInput(IParameterChanges* changes, IEventList* 
                 // The kinds HandleInputEvent hands to the plug-in.
                 if (events->getEvent(i, e) == kResultOk &&
                     (e.type == kNoteOnEvent || e.type == kNoteOffEvent || e.type == kDataEvent))
-                    deferredInput.KeepEvent(e);
+                    KeepInputEvent(deferredInput, e);
             }
         }
         return;
@@ -538,7 +555,12 @@ void KAudioPluginVST3Adapter::TakeInput(IParameterChanges* changes, IEventList* 
     KScopedLock processing(plugin->processingLock);
     if (!deferredInput.IsEmpty())
         deferredInput.HandOn([this](ParamID id, double value) { ApplyParameterChange(id, value); },
-                             [this](const Event& e) { HandleInputEvent(e); });
+                             [this](const Event& kept, const uint8* bytes, size_t) {
+                                 Event e = kept;
+                                 if (e.type == kDataEvent)
+                                     e.data.bytes = bytes;
+                                 HandleInputEvent(e);
+                             });
     ForEachChange(changes, [this](ParamID id, double value) { ApplyParameterChange(id, value); });
     if (events == nullptr)
         return;

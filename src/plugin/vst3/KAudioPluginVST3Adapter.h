@@ -20,7 +20,7 @@
 #include "platform/vst3/PlugView.h"
 #include "platform/vst3/SingleComponentEffect.h"
 #include "plugin/KAudioPlugin.h"
-#include "plugin/vst3/KVST3DeferredInput.h"
+#include "plugin/KDeferredInput.h"
 
 class KAudioPluginVST3Adapter : public KVst3::SingleComponentEffect,
                                 public KVst3::IMidiMapping,
@@ -263,7 +263,9 @@ private:
 
     std::atomic<double> controllerValues[ControllerCount] = {};  // the MIDI entries, as hosts set them
 
-    KVST3DeferredInput deferredInput;  // [audio]; setActive(false) forgets its events
+    // [audio] What a block brought while the settings lock was taken; setActive(false) forgets its
+    // events.
+    KDeferredInput<KVst3::Event> deferredInput;
 
     KLock queueLock;
     KVst3::Event queue[EventQueueCapacity];

@@ -9,18 +9,23 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/KAllocationCounter.h"
 #include "common/KPassThroughEffect.h"
+#include "common/KTestHeldLock.h"
 #include "common/KTestHome.h"
+#include "common/KTestVST2Events.h"
 #include "common/KTestWindowSystem.h"
 #include "core/KException.h"
 #include "io/KModule.h"
 #include "platform/vst2/KVST2Abi.h"
+#include "plugin/KDeferredInput.h"
 #include "plugin/KParameterInfo.h"
 #include "plugin/KPluginSystem.h"
 #include "plugin/vst2/KAudioPluginVSTAdapter.h"
@@ -813,6 +818,283 @@ TEST_F(AdapterTest, GeneratedMidiIsSentAfterTheBlock)
     EXPECT_EQ(adapter->GetQueuedEventCount(), KAudioPluginVSTAdapter::MaxQueuedEvents);
     RunBlock(*adapter, in, out, true);
     EXPECT_EQ(host.received.size(), 2u + KAudioPluginVSTAdapter::MaxQueuedEvents);
+}
+
+// ---------------------------------------------------------------- held back while the settings lock is taken
+
+// What reached a plug-in, in order: a value (index, value) or a MIDI event (delta, the three bytes
+// as one number).
+struct Reached
+{
+    char kind;  // 'p' value, 'm' MIDI
+    int32_t a;
+    double b;
+    bool operator==(const Reached& o) const { return kind == o.kind && a == o.a && b == o.b; }
+};
+void PrintTo(const Reached& r, std::ostream* os) { *os << r.kind << "(" << r.a << ", " << r.b << ")"; }
+Reached Value(int32_t index, float value) { return {'p', index, static_cast<double>(value)}; }
+Reached Heard(int32_t delta, uint8_t status, uint8_t data1, uint8_t data2)
+{
+    return {'m', delta, static_cast<double>(status << 16 | data1 << 8 | data2)};
+}
+
+// Logs every value and MIDI event in the order they reach it; both come under its settings lock.
+class LoggingPlugin : public ChannelPlugin
+{
+public:
+    LoggingPlugin() : ChannelPlugin(2, 2, 2) { receivesMIDI = true; }
+    int32_t GetParameterCount() override { return 4; }
+    void SetParameter(int32_t index, double value, bool) override { log.push_back({'p', index, value}); }
+    bool ProcessMIDIEvent(int32_t delta, const uint8_t* bytes, int32_t) override
+    {
+        log.push_back(Heard(delta, bytes[0], bytes[1], bytes[2]));
+        return true;
+    }
+    std::vector<Reached> log;
+};
+
+using KTestVST2::EventList;
+using KTestVST2::Midi;
+
+class HeldInputTest : public AdapterTest
+{
+protected:
+    void SetUp() override
+    {
+        AdapterTest::SetUp();
+        plugin = new LoggingPlugin;
+        adapter = std::make_unique<KAudioPluginVSTAdapter>(&HostCallback, plugin);
+        effect = adapter->getAeffect();
+        for (int32_t c = 0; c < 2; ++c)
+        {
+            in[c].assign(32, 0.0f);
+            out[c].assign(32, 0.0f);
+            inPointers[c] = in[c].data();
+            outPointers[c] = out[c].data();
+        }
+        Block();  // this thread is an audio thread from now on
+        plugin->log.clear();
+    }
+    void TearDown() override
+    {
+        adapter.reset();
+        AdapterTest::TearDown();
+    }
+
+    void Block(bool replacing = true)
+    {
+        if (replacing)
+            effect->processReplacing(effect, inPointers, outPointers, 32);
+        else
+            effect->process(effect, inPointers, outPointers, 32);
+    }
+    void Events(EventList& list) { Dispatch(*adapter, effProcessEvents, 0, 0, list.get()); }
+    void Set(int32_t index, float value) { effect->setParameter(effect, index, value); }
+
+    // On an audio thread of its own while another thread holds the settings lock: a block, three
+    // values of two parameters, a note on and off around a sysex record, another block. Nothing
+    // reaches the plug-in yet.
+    void HoldBack()
+    {
+        EventList notes({Midi(0x90, 60, 100, 17), Midi(0x80, 60, 64, 40)}, true);
+        KTestHeldLock::RunWhileHeld(
+            plugin->settingsLock,
+            [&] {
+                Block();
+                Set(1, 0.2f);
+                Set(2, 0.3f);
+                Set(1, 0.4f);
+                Events(notes);
+                Block();
+            },
+            [&] {
+                EXPECT_TRUE(plugin->log.empty());
+                EXPECT_EQ(adapter->GetHeldChangeCount(), 2);
+                EXPECT_EQ(adapter->GetHeldEventCount(), 2);
+            });
+    }
+    // What HoldBack held, as the next call that gets the lock hands it on: the newest value per
+    // parameter, then the notes in their order at the start of the block.
+    static std::vector<Reached> Held()
+    {
+        return {Value(1, 0.4f), Value(2, 0.3f), Heard(0, 0x90, 60, 100), Heard(0, 0x80, 60, 64)};
+    }
+
+    LoggingPlugin* plugin = nullptr;
+    std::unique_ptr<KAudioPluginVSTAdapter> adapter;
+    AEffect* effect = nullptr;
+    std::vector<float> in[2];
+    std::vector<float> out[2];
+    float* inPointers[2] = {};
+    float* outPointers[2] = {};
+};
+
+TEST_F(HeldInputTest, TheNextCallThatGetsTheLockHandsOnWhatWasHeldFirst)
+{
+    EventList controller({Midi(0xB1, 7, 99, 5)});
+    struct Case
+    {
+        const char* call;
+        std::function<void()> next;
+        std::vector<Reached> own;
+    };
+    const Case cases[] = {
+        {"a block", [this] { Block(); }, {}},
+        {"an accumulating block", [this] { Block(false); }, {}},
+        {"events", [&] { Events(controller); }, {Heard(5, 0xB1, 7, 99)}},
+        {"a value", [this] { Set(3, 0.9f); }, {Value(3, 0.9f)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        plugin->log.clear();
+        HoldBack();
+        c.next();
+        std::vector<Reached> expected = Held();
+        expected.insert(expected.end(), c.own.begin(), c.own.end());
+        EXPECT_EQ(plugin->log, expected);
+        EXPECT_EQ(adapter->GetHeldChangeCount(), 0);
+        EXPECT_EQ(adapter->GetHeldEventCount(), 0);
+        // Handed on once.
+        Block();
+        EXPECT_EQ(plugin->log, expected);
+    }
+}
+
+TEST_F(HeldInputTest, SuspendingForgetsHeldEventsButNotHeldValues)
+{
+    HoldBack();
+    Dispatch(*adapter, effMainsChanged, 0, 0);
+    EXPECT_EQ(adapter->GetHeldEventCount(), 0);
+    EXPECT_EQ(adapter->GetHeldChangeCount(), 2);
+    Dispatch(*adapter, effMainsChanged, 0, 1);
+    Block();
+    EXPECT_EQ(plugin->log, (std::vector<Reached>{Value(1, 0.4f), Value(2, 0.3f)}));
+}
+
+TEST_F(HeldInputTest, AValueSetLaterOnAnotherThreadOutdatesTheHeldOne)
+{
+    HoldBack();
+    // A thread that never processed waits for the lock and sets its value at once.
+    std::thread user([&] { Set(1, 0.6f); });
+    user.join();
+    EXPECT_EQ(plugin->log, (std::vector<Reached>{Value(1, 0.6f)}));
+    EXPECT_EQ(adapter->GetHeldChangeCount(), 1);
+    Block();
+    EXPECT_EQ(plugin->log,
+              (std::vector<Reached>{Value(1, 0.6f), Value(2, 0.3f), Heard(0, 0x90, 60, 100), Heard(0, 0x80, 60, 64)}));
+}
+
+TEST_F(HeldInputTest, HeldEventsAreCutAtTheStoresSizeAndKeepTheirOrder)
+{
+    constexpr int32_t Sent = KDeferredInput<int>::EventCapacity + 88;
+    std::vector<VstMidiEvent> flood;
+    for (int32_t i = 0; i < Sent; ++i)
+        flood.push_back(Midi(0xB0, static_cast<uint8_t>(i % 128), static_cast<uint8_t>(i / 128), i % 64));
+    EventList list(flood);
+    KTestHeldLock::RunWhileHeld(
+        plugin->settingsLock, [&] { Events(list); },
+        [&] { EXPECT_EQ(adapter->GetHeldEventCount(), KDeferredInput<int>::EventCapacity); });
+    Block();
+    ASSERT_EQ(plugin->log.size(), static_cast<size_t>(KDeferredInput<int>::EventCapacity));
+    for (int32_t i = 0; i < KDeferredInput<int>::EventCapacity; ++i)
+        ASSERT_EQ(plugin->log[i], Heard(0, 0xB0, static_cast<uint8_t>(i % 128), static_cast<uint8_t>(i / 128))) << i;
+}
+
+TEST_F(HeldInputTest, HoldingBackAllocatesNothing)
+{
+    if (!KTestAllocations::Available())
+        GTEST_SKIP() << "this build cannot count allocations";
+    std::vector<VstMidiEvent> flood;
+    for (int32_t i = 0; i < KDeferredInput<int>::EventCapacity + 10; ++i)
+        flood.push_back(Midi(0x90, static_cast<uint8_t>(i % 128), 100, i % 32));
+    EventList list(flood);
+    host.calls.reserve(4096);
+    host.timeFilters.reserve(4096);
+    int64_t made = -1;
+    KTestHeldLock::RunWhileHeld(
+        plugin->settingsLock,
+        [&] {
+            Block();
+            const int64_t before = KTestAllocations::ThreadCount();
+            for (int32_t i = 0; i < 4; ++i)
+                Set(i, 0.1f * static_cast<float>(i));
+            Events(list);
+            Block();
+            made = KTestAllocations::ThreadCount() - before;
+        },
+        [] {});
+    EXPECT_EQ(made, 0);
+}
+
+// An audio thread sends rising values of one parameter and numbered events while another thread
+// takes the settings lock again and again and a user-interface thread sets another parameter: no
+// value arrives after a newer one, no event out of order or twice, and once the others are done
+// the newest value and event arrive.
+TEST_F(HeldInputTest, UnderContentionNothingArrivesOutOfOrder)
+{
+    constexpr int32_t Blocks = 4000;
+    std::atomic<int32_t> sent{0};
+    std::atomic<bool> userDone{false};
+    std::atomic<bool> loaderDone{false};
+    auto waitFor = [](const std::atomic<bool>& done) {
+        while (!done.load())
+            std::this_thread::yield();
+    };
+    std::thread audio([&] {
+        for (int32_t b = 1; b <= Blocks; ++b)
+        {
+            Set(0, static_cast<float>(b) / Blocks);
+            EventList one({Midi(0xB0, static_cast<uint8_t>(b % 128), static_cast<uint8_t>(b / 128 % 128), 3)});
+            Events(one);
+            Block();
+            sent.store(b);
+            // The user-interface thread only through the first half: then nothing but this
+            // thread reaches the held store. The other lock holder through three quarters: the
+            // last events then never find the store full.
+            if (b == Blocks / 2)
+                waitFor(userDone);
+            if (b == Blocks * 3 / 4)
+                waitFor(loaderDone);
+        }
+    });
+    std::thread user([&] {
+        for (int32_t i = 1; sent.load() < Blocks / 2; ++i)
+            Set(3, static_cast<float>(i % 1000) / 1000.0f);
+        userDone.store(true);
+    });
+    std::thread loader([&] {
+        while (sent.load() < Blocks * 3 / 4)
+        {
+            KScopedLock hold(plugin->settingsLock);
+            std::this_thread::yield();
+        }
+        loaderDone.store(true);
+    });
+    audio.join();
+    user.join();
+    loader.join();
+    Block();
+
+    double lastValue = -1.0;
+    int32_t lastEvent = 0;
+    for (const Reached& r : plugin->log)
+    {
+        if (r.kind == 'p' && r.a == 0)
+        {
+            ASSERT_GT(r.b, lastValue) << "an older value after a newer one";
+            lastValue = r.b;
+        }
+        else if (r.kind == 'm')
+        {
+            const int32_t bytes = static_cast<int32_t>(r.b);
+            const int32_t n = (bytes >> 8 & 0x7F) + 128 * (bytes & 0x7F);
+            ASSERT_GT(n, lastEvent) << "an event out of order or twice";
+            lastEvent = n;
+        }
+    }
+    EXPECT_EQ(lastValue, 1.0) << "the newest value";
+    EXPECT_EQ(lastEvent, Blocks) << "the newest event";
 }
 
 // ---------------------------------------------------------------- state

@@ -6,18 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "common/KTestControllerState.h"
+#include "common/KTestHeldLock.h"
 #include "common/KTestProductEditor.h"
-#include "core/KLock.h"
 #include "platform/vst3/EventList.h"
 #include "platform/vst3/ParameterChanges.h"
 #include "plugin/vst3/KAudioPluginVST3Adapter.h"
@@ -128,35 +124,10 @@ template <class F>
 void BlockWhileTheSettingsLockIsHeld(Vst3Product& product, IParameterChanges* changes, IEventList* events,
                                      F&& whileHeld)
 {
-    std::mutex m;
-    std::condition_variable cv;
-    bool held = false;
-    bool done = false;
-    std::thread holder([&] {
-        KScopedLock lock(product.host->settingsLock);
-        {
-            std::lock_guard<std::mutex> g(m);
-            held = true;
-        }
-        cv.notify_all();
-        std::unique_lock<std::mutex> g(m);
-        cv.wait(g, [&] { return done; });
-    });
-    {
-        std::unique_lock<std::mutex> g(m);
-        cv.wait(g, [&] { return held; });
-    }
-    std::future<tresult> block = std::async(std::launch::async, [&] { return product.Block(changes, events); });
-    const bool returned = block.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    EXPECT_TRUE(returned) << "the block waited for the settings lock";
-    whileHeld();
-    {
-        std::lock_guard<std::mutex> g(m);
-        done = true;
-    }
-    cv.notify_all();
-    holder.join();
-    ASSERT_EQ(block.get(), kResultOk);
+    tresult result = kInternalError;
+    KTestHeldLock::RunWhileHeld(
+        product.host->settingsLock, [&] { result = product.Block(changes, events); }, whileHeld);
+    ASSERT_EQ(result, kResultOk);
 }
 
 class MIDIRecordAutomation : public KTestProductEditor::Fixture
@@ -257,21 +228,8 @@ TEST_F(MIDIRecordAutomation, ChangesOfABlockThatFindsTheSettingsLockTakenArriveA
     // Records 0 and 1 drive parameters 0 and 1 from controllers 7 and 8 (any channel), over the
     // whole range.
     const int32_t targets[2] = {0, 1};
-    {
-        KScopedLock lock(tables.GetLock());
-        tables.controllersEnabled = true;
-        for (int32_t row = 0; row < 2; ++row)
-        {
-            KController& c = tables.controllers[row];
-            c.SetEnabled(true);
-            c.parameterIndex = targets[row];
-            c.controller = 7 + row;
-            c.channel = 0;
-            c.rangeMode = KRangeInterval;
-            c.Value.floatValue.current = 0.0;
-            c.MaxValue.floatValue.current = 1.0;
-        }
-    }
+    for (int32_t row = 0; row < 2; ++row)
+        KTestControllerState::BindController(tables, row, 7 + row, targets[row]);
     const double before[2] = {host.GetParameter(targets[0]), host.GetParameter(targets[1])};
     const ParamID value3 = product.Id("MIDI controllers - Controller 3 Value");
 
@@ -312,18 +270,7 @@ TEST_F(MIDIRecordAutomation, SwitchingOffForgetsKeptEventsButNotKeptChanges)
     ASSERT_NE(product.host, nullptr);
     KKelvaneAudioEffectPlugin& host = *product.host;
     KMIDIControllers& tables = host.midiControllers;
-    {
-        KScopedLock lock(tables.GetLock());
-        tables.controllersEnabled = true;
-        KController& c = tables.controllers[0];
-        c.SetEnabled(true);
-        c.parameterIndex = 1;
-        c.controller = 8;
-        c.channel = 0;
-        c.rangeMode = KRangeInterval;
-        c.Value.floatValue.current = 0.0;
-        c.MaxValue.floatValue.current = 1.0;
-    }
+    KTestControllerState::BindController(tables, 0, 8, 1);
     const double before = host.GetParameter(1);
     const ParamID value3 = product.Id("MIDI controllers - Controller 3 Value");
     ParameterChanges changes(8, 2);
