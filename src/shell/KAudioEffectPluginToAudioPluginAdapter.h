@@ -318,6 +318,10 @@ public:
     void OnMultiParameterSwitch(KOnClickParams* params);   // [user-interface]
     // [user-interface] A strip tracker or page knob wrote its multiparameter's value.
     void OnMultiParameterControlChanged(KOnNotifyParams* params);
+    // [user-interface] A drag of a strip tracker or page knob began or ended: the host's edits of
+    // its multiparameter's value parameter are bracketed as one gesture.
+    void OnMultiParameterEditBegin(KOnNotifyParams* params);
+    void OnMultiParameterEditEnd(KOnNotifyParams* params);
     // [user-interface] The strip's captions and visible controls, then every multiparameter's
     // controls; nothing before the strip exists.
     void BuildMultiParameterPanel();

@@ -387,6 +387,8 @@ void Adapter::CreateMultiParameterStrip(KControl* parent)
         tracker->SetLayoutRatio(tracker->GetLayoutRatioX(), 100);
         SetMultiParameterIndex(tracker, i);
         tracker->OnNotify().AddHandler(this, &Adapter::OnMultiParameterControlChanged);
+        tracker->OnEditBegin().AddHandler(this, &Adapter::OnMultiParameterEditBegin);
+        tracker->OnEditEnd().AddHandler(this, &Adapter::OnMultiParameterEditEnd);
 
         auto* toggle = new KButton(editors, KString("switch"), IconContent(KStdIconEnable, 127), this,
                                    &Adapter::OnMultiParameterSwitch);
@@ -532,6 +534,8 @@ void Adapter::BuildActivePresetControls()
                 knob->SetPlacement(KControl::PlaceTop);
                 SetMultiParameterIndex(knob, index);
                 knob->OnNotify().AddHandler(this, &Adapter::OnMultiParameterControlChanged);
+                knob->OnEditBegin().AddHandler(this, &Adapter::OnMultiParameterEditBegin);
+                knob->OnEditEnd().AddHandler(this, &Adapter::OnMultiParameterEditEnd);
                 knob->SetHelp(multi.info);
                 inner->GetLayouts()[0]->AttachControl(knob);
                 multiParameterControls[index].pageKnob = knob;
@@ -652,6 +656,32 @@ void Adapter::OnMultiParameterControlChanged(KOnNotifyParams* params)
             value->Commit();
         UpdateMultiParameterControls(index);
     });
+}
+
+// The value parameter of the sender's multiparameter, -1 for none.
+static int32_t ValueParameterOf(KMultiParameterSet* set, int32_t index)
+{
+    if (set == nullptr || index < 0 || index >= KMultiParameterSet::Count)
+        return -1;
+    const KParameterInfo& value = (*set)[index].Value;
+    return value.customParameter != nullptr ? value.customParameter->GetFirstIndex() : -1;
+}
+
+void Adapter::OnMultiParameterEditBegin(KOnNotifyParams* params)
+{
+    const int32_t parameter =
+        ValueParameterOf(GetMultiParameterSet(), MultiParameterIndexOf(params != nullptr ? params->sender : nullptr));
+    if (parameter >= 0)
+        BeginEdit(parameter);
+}
+
+void Adapter::OnMultiParameterEditEnd(KOnNotifyParams* params)
+{
+    const int32_t parameter =
+        ValueParameterOf(GetMultiParameterSet(), MultiParameterIndexOf(params != nullptr ? params->sender : nullptr));
+    // False when the gesture ended already (the editor closed): nothing to tell then.
+    if (parameter >= 0)
+        EndEdit(parameter);
 }
 
 // ---------------------------------------------------------------- the strip's display

@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
-#include "common/KTestXvfb.h"
 #include "integration/KHeadlessWindows.h"
 #include "integration/KHostLearnSupport.h"
 #include "integration/KProductSupport.h"
 #include "integration/headlesswindows/KHeadlessWindowsPlaces.h"
+#include "integration/headlesswindows/KHeadlessWindowsRoads.h"
 #include "integration/headlesswindows/KHeadlessWindowsRowPlaces.h"
 #include "integration/windows/KWindowsPlaces.h"
 #include "io/KXMLItem.h"
@@ -59,32 +59,11 @@ std::string Configured(const char* key)
     return document.GetAttributeOrDefault(KString(key), KString("(missing)")).ToUTF8();
 }
 
-struct Road
-{
-    PluginKind kind;
-    bool display;  // a virtual X server the library reaches
-};
-
-std::string RoadName(const ::testing::TestParamInfo<Road>& info)
-{
-    return std::string(KindName(info.param.kind)) + (info.param.display ? "OnXvfb" : "InMemory");
-}
-
-class HeadlessWindowsSuite : public KBadInput::PrivateHome, public ::testing::WithParamInterface<Road>
+class HeadlessWindowsSuite : public KHeadlessWindows::RoadSuite
 {
 protected:
-    PluginKind kind() const { return GetParam().kind; }
-    void SetUp() override
+    void BeforeOpen() override
     {
-        KBadInput::PrivateHome::SetUp();
-        if (GetParam().display)
-        {
-            if (!KTestXvfb::Server::Available())
-                GTEST_SKIP() << "Xvfb is not installed";
-            ASSERT_TRUE(server.Start());
-        }
-        else
-            unsetenv("DISPLAY");
         places = KWindowsPlaces::Measured();
         ASSERT_TRUE(places.measured) << "the windows' places could not be measured";
         more = KHeadlessWindowsPlaces::Measured();
@@ -93,22 +72,6 @@ protected:
         const std::string path = KPluginConfiguration::GetPluginFile().ToUTF8();
         KOS::CreateDirectory(path.substr(0, path.rfind('/')));
         std::ofstream(path, std::ios::binary) << "<Configuration OnlinePresetExchange=\"1\"/>";
-        host = Open(kind());
-        host->prepare(44100.0, kFrames);
-        ASSERT_EQ(host->openEditor(), KTestHost::EditorOutcome::Captured);
-        driver = std::make_unique<Driver>(*host);
-        ASSERT_TRUE(driver->Parent().hasWindows()) << "the editor filled in no windows entry";
-        // A window just opened takes no pointer input at first.
-        driver->Pump(60);
-    }
-    void TearDown() override
-    {
-        driver.reset();
-        if (host != nullptr)
-            host->closeEditor();
-        host.reset();
-        server.Stop();
-        KBadInput::PrivateHome::TearDown();
     }
 
     // "settings" in the editor, then the main menu's row that lies `row` from its corner.
@@ -207,19 +170,11 @@ protected:
         driver->Pump(3);
     }
 
-    static constexpr int kFrames = 256;
-    DisplayVariable display;  // before the server, which sets it
-    KTestXvfb::Server server;
     KWindowsPlaces::Places places;
     KHeadlessWindowsPlaces::Places more;
-    std::unique_ptr<PluginHost> host;
-    std::unique_ptr<Driver> driver;
 };
 
-INSTANTIATE_TEST_SUITE_P(Product, HeadlessWindowsSuite,
-                         ::testing::Values(Road{PluginKind::Vst2, false}, Road{PluginKind::Vst2, true},
-                                           Road{PluginKind::Vst3, true}),
-                         RoadName);
+INSTANTIATE_TEST_SUITE_P(Product, HeadlessWindowsSuite, KHeadlessWindows::AllRoads(), KHeadlessWindows::RoadName);
 
 // Nothing but the editor shows at first; "settings" opens the main menu as a listed window whose
 // picture is painted at its size; Escape closes it and the list is empty again.
