@@ -10,9 +10,28 @@
 #include "core/KException.h"
 #include "platform/os/KOSThread.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 KSynchronizer::~KSynchronizer() = default;
 
 // ---------------------------------------------------------------- KLock
+
+// The standard recursive mutex is statically initialised and never destroyed, so the thread
+// sanitizer would take a lock made later in the same storage (a stack frame used again) for this
+// one and join their lock orders into inversions that cannot happen. Its end is told here; a lock
+// another thread still holds is left alone (ending it then is the owner's fault, reported elsewhere).
+KLock::~KLock()
+{
+#if defined(__SANITIZE_THREAD__)
+    if (mutex_.try_lock())
+    {
+        mutex_.unlock();
+        __tsan_mutex_destroy(mutex_.native_handle(), 0);
+    }
+#endif
+}
 
 int32_t KLock::Lock(int32_t timeoutMs)
 {

@@ -34,6 +34,7 @@ class KLock : public KSynchronizer
 {
 public:
     KLock() = default;
+    ~KLock() override;
     KLock(const KLock&) = delete;
     KLock& operator=(const KLock&) = delete;
 

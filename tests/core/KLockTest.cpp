@@ -6,9 +6,11 @@
 #include <future>
 #include <latch>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/KTestGate.h"
@@ -114,6 +116,33 @@ TEST(KLockTest, EveryNonZeroTimeOutWaitsWithoutLimit)
         holder.Release();
         EXPECT_EQ(waiter.get(), 0);
     }
+}
+
+// Two objects that live one after the other in the same storage (as on a stack) have nothing to
+// do with each other: the second pair taking its locks in the other order is no inversion. Built
+// for the thread sanitizer as well, which fails the program here when a lock's end goes unnoticed
+// and the new locks inherit the old ones' order.
+TEST(KLockTest, ALockInTheStorageOfAnEndedOneStartsWithoutItsHistory)
+{
+    alignas(KLock) unsigned char storage[2][sizeof(KLock)];
+    for (const auto& [first, second] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{0, 1}})
+    {
+        KLock* a = new (storage[first]) KLock();
+        KLock* b = new (storage[second]) KLock();
+        {
+            std::lock_guard<KLock> outer(*a);
+            std::lock_guard<KLock> inner(*b);
+            // Held by this thread only.
+            EXPECT_EQ(std::async(std::launch::async, [&] { return b->Lock(0); }).get(), 1);
+        }
+        b->~KLock();
+        a->~KLock();
+    }
+    // A lock that is still free when it ends, made again in its place, works as a fresh one.
+    KLock* again = new (storage[0]) KLock();
+    EXPECT_EQ(again->Lock(0), 0);
+    again->Unlock();
+    again->~KLock();
 }
 
 // ---------------------------------------------------------------- KMutex

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <numbers>
@@ -295,6 +299,76 @@ TEST(KBlockProcessing, AnExceptionOfTheEffectSilencesTheFirstGroupAndReleasesThe
     plugin.throwInProcess = false;
     host.Run(plugin, 128);
     EXPECT_FLOAT_EQ(host.captured[1][128 + 3], 2.0f * Signal(1, 128 + 3));
+}
+
+// The threads of a real host at once: the audio thread runs blocks while the user-interface thread
+// switches channel modes and a host thread loads states (holding the settings lock, in which the
+// oversampling factor changes) and announces block sizes. Every path keeps the lock order, so
+// none waits for another for ever; under the thread sanitizer an inverted order or a field shared
+// without its lock fails the program even when the threads never meet.
+TEST(KBlockProcessing, TheAudioThreadRunsBesideReconfigurationsOnTheHostsOtherThreads)
+{
+    TestEffect plugin(4, 4, 2);
+    plugin.SetLatency(16);
+    plugin.InitProcessing();
+    constexpr int Rounds = 40;
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+
+    std::thread audio([&] {
+        Host host({0, 1, 8, 9}, {0, 1, 8, 9});
+        host.capture = false;
+        while (!stop.load())
+        {
+            host.Run(plugin, 64 << (blocks.load() % 3));
+            blocks.fetch_add(1);
+        }
+    });
+    // Each reconfiguring thread waits for a block between its rounds, so they meet the audio thread.
+    const auto afterABlock = [&] {
+        const int seen = blocks.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (blocks.load() == seen && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    };
+    auto userInterface = std::async(std::launch::async, [&] {
+        for (int r = 0; r < Rounds; ++r)
+        {
+            plugin.SetChannelMode(r % KAudioPlugin::ModeSurround);
+            afterABlock();
+        }
+    });
+    auto hostThread = std::async(std::launch::async, [&] {
+        for (int r = 0; r < Rounds; ++r)
+        {
+            {
+                std::lock_guard<KLock> load(plugin.settingsLock);
+                plugin.SetOversamplingFactor(1 << (r % 3));
+            }
+            plugin.SetMaximumBlockSize(256 << (r % 2));
+            plugin.InitProcessing();
+            afterABlock();
+        }
+    });
+    // A deadlock cannot be undone: end the program with a message instead of hanging it.
+    for (std::future<void>* f : {&userInterface, &hostThread})
+        if (f->wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+        {
+            std::fprintf(stderr, "The reconfiguring threads and the audio thread deadlocked.\n");
+            std::abort();
+        }
+    userInterface.get();
+    hostThread.get();
+    const int before = blocks.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (blocks.load() < before + 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    stop.store(true);
+    audio.join();
+    EXPECT_GE(blocks.load(), before + 2) << "blocks run again once the reconfigurations are done";
+    EXPECT_GT(plugin.calls, 0);
+    EXPECT_EQ(plugin.channelMode, (Rounds - 1) % KAudioPlugin::ModeSurround);
+    EXPECT_EQ(plugin.oversamplingFactor, 1 << ((Rounds - 1) % 3));
 }
 
 TEST(KBlockProcessing, ANullFirstOutputProcessesAndWritesNothing)
