@@ -1,9 +1,12 @@
 // The four multiparameters of the built plug-in through both interfaces: set up by a state, their
 // host parameters drive the targets in Normal and Banks mode, Switch and Trigger ramps advance with
-// the processed samples, and the "settings" document keeps them across instances.
+// the processed samples, a state's bank count outside the range is clamped, and the "settings"
+// document keeps them across instances.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,13 @@ protected:
     {
         const std::vector<uint8_t> state = StateWithMultiParameters(host.saveState(), element);
         return !state.empty() && host.loadState(state);
+    }
+
+    // Multiparameter `index` in a saved state document; null when it stored nothing.
+    static const XmlNode* Stored(const XmlNode& root, int index)
+    {
+        const XmlNode* list = root.child("MultiParameters");
+        return list != nullptr ? list->child("MultiParameter" + std::to_string(index)) : nullptr;
     }
 
     static void Blocks(PluginHost& host, int count, int frames = kBlock)
@@ -101,6 +111,59 @@ TEST_P(MultiParameters, BanksModeTakesTheStoredSnapshots)
         EXPECT_NEAR(host->getParameter(kGain), expected, 1e-6) << x;
     }
     EXPECT_EQ(Describe(*host, kMultiParameter1).display, "4.00") << "the bank position";
+}
+
+TEST_P(MultiParameters, ABankCountOutsideTheRangeInAStateIsClampedBeforeTheBanksAreRead)
+{
+    // 33 banks b / 32 as little-endian single floats: more than any count reads.
+    std::string banks;
+    for (int b = 0; b <= 32; ++b)
+    {
+        const float value = static_cast<float>(b) / 32.0f;
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, 4);
+        char byte[3];
+        for (int k = 0; k < 4; ++k)
+        {
+            std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned>((bits >> (8 * k)) & 0xFF));
+            banks += byte;
+        }
+    }
+    struct Case
+    {
+        const char* count;
+        int expected;
+    } cases[] = {{"1", 2}, {"0", 2}, {"-5", 2}, {"-2147483649", 2}, {"33", 32}, {"99999999999", 32}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        auto host = Open(kind());
+        host->prepare(kRate, kBlock);
+        ASSERT_TRUE(ConfigureText(*host, std::string("<MultiParameter0 Mode=\"Banks\" BankCount=\"") + c.count +
+                                             "\" Value=\"0\"><Parameter ParameterName=\"Gain\" FullRange=\"4\">" +
+                                             banks + "</Parameter></MultiParameter0>"));
+        // The top of the value is the last bank of the clamped count, the middle between its
+        // neighbours.
+        host->setParameter(kMultiParameter1, 1.0);
+        Blocks(*host, 1);
+        EXPECT_NEAR(host->getParameter(kGain), (c.expected - 1) / 32.0, 1e-6);
+        EXPECT_EQ(Describe(*host, kMultiParameter1).display, std::to_string(c.expected) + ".00");
+        host->setParameter(kMultiParameter1, 0.5);
+        Blocks(*host, 1);
+        EXPECT_NEAR(host->getParameter(kGain), (c.expected - 1) / 64.0, 1e-6);
+        EXPECT_TRUE(KBadInput::AllFinite(KBadInput::Render(*host, KBadInput::Signal(2048), {kBlock})));
+
+        // The instance saves the count it uses, and a second one loads the same.
+        const std::vector<uint8_t> saved = host->saveState();
+        const XmlNode root = StateDocument(saved);
+        const XmlNode* stored = Stored(root, 0);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->value("BankCount"), std::to_string(c.expected));
+        auto other = Open(kind());
+        other->prepare(kRate, kBlock);
+        ASSERT_TRUE(other->loadState(saved));
+        EXPECT_EQ(other->saveState(), saved);
+    }
 }
 
 TEST_P(MultiParameters, SwitchRampsWithTheProcessedSamples)

@@ -267,7 +267,9 @@ TEST_F(EditorMetersInProcess, TheMetersAreBoundWhileTheEditorIsOpenAndUnboundAft
         Process();
         Dispatch(KVst2::effEditClose);
         if (host->GetMeterPanel() != nullptr)
+        {
             EXPECT_NE(host->editor, nullptr) << "bound meters belong to an editor that exists";
+        }
         Process();
         host->DestroyEditor();
         EXPECT_EQ(host->editor, nullptr);

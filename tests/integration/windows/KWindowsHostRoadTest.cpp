@@ -5,13 +5,14 @@
 // and pitch wheel the host sends until "Learn" is off again, and closes with OK; the strip's first
 // button opens the multiparameter editor, which a host state load closes; the menu's update check
 // asks a server on 127.0.0.1 over https (with a test authority) and answers with the information,
-// the question or the error window, which a key closes while the host keeps pumping; "Home" hands
-// the product page to the desktop's opener as one argument. The places come from the product's own
-// classes (KWindowsPlaces).
+// the question or the error window (its whole title read, its picture telling its text), which a
+// key closes while the host keeps pumping; "Home" hands the product page to the desktop's opener
+// as one argument. The places come from the product's own classes (KWindowsPlaces).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -157,11 +158,18 @@ TEST_P(WindowsInHostWindow, HomeOpensTheProductPageAsOneArgument)
 class UpdateCheckInHostWindow : public KWindowsHost::UpdateCheckSuite
 {
 protected:
-    // "Check for updates" chosen; true when the window of that name showed (its picture checked)
-    // and was closed with Return.
-    bool CheckShows(const std::string& name)
+    // What a test can read of the window that showed: its exact title and its picture.
+    struct Shown
     {
-        bool shown = false;
+        std::string title;
+        std::vector<uint32_t> pixels;
+        int32_t width = 0, height = 0;
+    };
+    // "Check for updates" chosen; the window of that name (its picture checked) read and closed
+    // with Return. An empty title when none showed.
+    Shown CheckShows(const std::string& name)
+    {
+        Shown shown;
         InHostWindow([&](unsigned long window, const Pump& pump) {
             RunDriven(pump,
                       [&] {
@@ -169,9 +177,10 @@ protected:
                               return;
                           if (const unsigned long answer = XInput::WaitForWindow(name, 30))
                           {
-                              shown = true;
                               std::this_thread::sleep_for(std::chrono::milliseconds(300));
                               ExpectPainted(answer, name.c_str());
+                              shown.title = WindowTitle(answer);
+                              shown.pixels = KWindowsPicture::Read(answer, shown.width, shown.height);
                               XInput::Key(answer, "Return");
                           }
                       },
@@ -179,11 +188,30 @@ protected:
         });
         return shown;
     }
+    // The window's whole title as the window manager reads it (the search matches a part).
+    static std::string WindowTitle(unsigned long window)
+    {
+        const std::string command = "xdotool getwindowname " + std::to_string(window) + " 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return std::string();
+        std::string title;
+        char chunk[256];
+        while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
+            title += chunk;
+        pclose(pipe);
+        while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
+            title.pop_back();
+        return title;
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Product, UpdateCheckInHostWindow, ::testing::Values(PluginKind::Vst2, PluginKind::Vst3),
                          KindTestName);
 
+// The text of a message window is painted, not a property the test can read: rows that must show
+// the same text show the same picture, and rows of one window kind with other texts (another
+// version offered) a different one.
 TEST_P(UpdateCheckInHostWindow, TheServersAnswerDecidesTheWindowThatShows)
 {
     KTestOpener::RecordingOpener opener;  // a Yes to the question opens nothing real
@@ -191,11 +219,16 @@ TEST_P(UpdateCheckInHostWindow, TheServersAnswerDecidesTheWindowThatShows)
     {
         const char* reply;
         const char* window;
+        const char* text;
     } cases[] = {
-        {"OK\n7.10\n", "Information"},  // "No new updates have been found."
-        {"ok\n7.11\n", "Question"},     // the newer version, offered
-        {"nothing\n", "Information"},   // a first line other than "OK"
+        {"OK\n7.10\n", "Information", "No new updates have been found."},
+        {"ok\n7.11\n", "Question",
+         "There is a newer version 7.11 available. Would you like to proceed to the download page?"},
+        {"nothing\n", "Information", "No new updates have been found."},  // a first line other than "OK"
+        {"ok\n8.02\n", "Question",
+         "There is a newer version 8.02 available. Would you like to proceed to the download page?"},
     };
+    std::vector<Shown> shown;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.reply);
@@ -203,7 +236,9 @@ TEST_P(UpdateCheckInHostWindow, TheServersAnswerDecidesTheWindowThatShows)
         tls.tls = &identity;
         KTestNet::HTTPServer server(KTestNet::Respond(200, c.reply), tls);
         UseServer(server.URL("/"));
-        EXPECT_TRUE(CheckShows(c.window));
+        shown.push_back(CheckShows(c.window));
+        EXPECT_EQ(shown.back().title, c.window);
+        EXPECT_FALSE(shown.back().pixels.empty());
         const std::vector<KTestNet::Request> requests = server.Requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].method, "GET");
@@ -211,9 +246,22 @@ TEST_P(UpdateCheckInHostWindow, TheServersAnswerDecidesTheWindowThatShows)
         EXPECT_EQ(KTestNet::DecodeForm(requests[0].query),
                   (KTestNet::FieldList{{"cmd", "check"}, {"product", "KOrvanta"}}));
     }
+    const auto same = [](const Shown& a, const Shown& b) {
+        return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+    };
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+        {
+            if (std::string(cases[i].window) != cases[j].window || shown[i].pixels.empty())
+                continue;
+            SCOPED_TRACE(std::string(cases[i].reply) + " / " + cases[j].reply);
+            EXPECT_EQ(same(shown[i], shown[j]), std::string(cases[i].text) == cases[j].text);
+        }
     // A server that refuses the connection: the error window.
     UseServer("https://127.0.0.1:" + std::to_string(KTestNet::UnusedPort()) + "/");
-    EXPECT_TRUE(CheckShows("Error"));
+    const Shown error = CheckShows("Error");
+    EXPECT_EQ(error.title, "Error");
+    EXPECT_FALSE(error.pixels.empty());
 }
 
 }  // namespace

@@ -3,15 +3,19 @@
 // update check against a server on 127.0.0.1 that plays the maker's page over https with a test
 // authority (the answers, a refused connection, an untrusted certificate, bounded and plain
 // versions, an editor that keeps painting while the server withholds its answer, and no request
-// at load); the note form's post; the preset submission; the product page handed to a recording opener; the reset of the
-// default size and style; the editor modes. Dialogs are answered by posted keys from steps that
-// run inside their modal loops.
+// at load); the note form's post; the preset submission; the form check token, never written out
+// whether a post fails or succeeds; the product page handed to a recording opener; the reset of
+// the default size and style; the editor modes, also while an audio thread processes. Dialogs are
+// answered by posted keys from steps that run inside their modal loops.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,10 +26,13 @@
 #include "common/KTestHTTPServer.h"
 #include "common/KTestMenuRows.h"
 #include "common/KTestModalScript.h"
+#include "common/KTestNoise.h"
 #include "common/KTestProductEditor.h"
 #include "common/KTestRecordingOpener.h"
+#include "common/KTestStandardError.h"
 #include "common/KTestUIThreadCall.h"
 #include "common/KTestXML.h"
+#include "core/KLock.h"
 #include "io/KFile.h"
 #include "io/KFormSubmission.h"
 #include "io/KMemoryStream.h"
@@ -768,6 +775,72 @@ TEST_F(MainMenu, ACancelledNoteFormSendsNothingAndAnEmptyNoteIsRefused)
     EXPECT_EQ(server_->ConnectionCount(), 0);
 }
 
+// The form check token lets the server tell the program's posts from others: it goes out only
+// inside the hash and is never written where a user or another program could read it (standard
+// error, where unattended messages go; the messages shown; the files of the home) whether the post
+// fails or succeeds.
+TEST_F(MainMenu, TheFormCheckTokenIsNeverLoggedWhenAPostFailsOrSucceeds)
+{
+    const std::string token = KMakerServer::GetFormCheckToken().ToUTF8();
+    ASSERT_EQ(token.size(), 10u);
+    const struct
+    {
+        const char* what;
+        int32_t command;
+        int status;
+        std::string body;
+        std::string shown;
+    } cases[] = {
+        {"a refused note", Product::MenuContactSupport, 500, "",
+         "The server refused the submission (HTTP status 500)."},
+        {"a note the server answers", Product::MenuContactSupport, 200, "Spam filter: bad hash",
+         "Spam filter: bad hash"},
+        {"a posted note", Product::MenuContactSupport, 200, "", "Your note has successfully been posted."},
+        {"a refused preset", Product::MenuSubmitPreset, 403, "",
+         "The server refused the submission (HTTP status 403)."},
+        {"a submitted preset", Product::MenuSubmitPreset, 200, "", "Your preset has successfully been submitted."},
+    };
+    Product& host = OpenScripted();
+    KTestStandardError::Capture standardError;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Serve(KTestNet::Respond(c.status, c.body), true);
+        if (c.command == Product::MenuContactSupport)
+            SendForm<KNoteWindow>(host, c.command, &Note, [](KNoteWindow* note) {
+                note->GetEmailEdit()->SetText(KString::FromUTF8("ann@example.org"));
+                note->GetNoteEdit()->SetText(KString::FromUTF8("A note"));
+            });
+        else
+            SendForm<KNoteWindowWithAttachement>(host, c.command, &PresetNote, [](KNoteWindowWithAttachement* note) {
+                note->GetNameEdit()->SetText(KString::FromUTF8("Ann"));
+                note->GetEmailEdit()->SetText(KString::FromUTF8("ann@example.org"));
+            });
+        EXPECT_FALSE(dried_);
+        ASSERT_EQ(seen_.size(), 3u);
+        EXPECT_EQ(seen_[2].text, c.shown);
+        for (const Seen& s : seen_)
+        {
+            EXPECT_EQ(s.caption.find(token), std::string::npos) << s.kind;
+            EXPECT_EQ(s.text.find(token), std::string::npos) << s.kind;
+        }
+        // On the wire only its hash.
+        ASSERT_EQ(server_->Requests().size(), 1u);
+        const KTestNet::Request request = server_->Requests().at(0);
+        EXPECT_EQ(request.raw.find(token), std::string::npos);
+        EXPECT_EQ(Field(KTestNet::DecodeForm(request.body), "hash").size(), 32u);
+    }
+    const std::string written = standardError.Take();
+    EXPECT_EQ(written.find(token), std::string::npos) << written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.Path()))
+        if (entry.is_regular_file())
+        {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(bytes.find(token), std::string::npos) << entry.path();
+        }
+}
+
 TEST_F(MainMenu, ThePagesGoToTheOpenerAsOneArgument)
 {
     Product& host = OpenScripted();
@@ -877,6 +950,82 @@ TEST_F(MainMenu, TheEditorModesAreStoredAndTheEditorRebuilt)
         }
         menu->Cancel();
         Pump();
+    }
+}
+
+// A host keeps processing and automating while the user switches the editor's mode: the editor is
+// rebuilt each time, and no value the host set nor any other is lost.
+TEST_F(MainMenu, TheEditorModeChangesWhileTheAudioThreadProcessesAndAutomates)
+{
+    Product& host = OpenScripted();
+    host.SetParameter(1, 0.7, false);
+    host.SetParameter(3, 0.25, false);
+    const int32_t automated = 0;
+    std::vector<double> before;
+    for (int32_t p = 0; p < host.GetParameterCount(); ++p)
+        before.push_back(host.GetParameter(p));
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> rounds{0};
+    std::atomic<double> written{-1.0};
+    // Host values: a few for each mode change, 10 ms apart (each is refreshed in the editor, and
+    // values without end would keep the test's pumping from ever running dry).
+    std::atomic<int> changesLeft{0};
+    std::thread audio([&] {
+        KTestNoise::Player player;
+        auto next = std::chrono::steady_clock::now();
+        for (int64_t round = 0, changes = 0; !stop.load(); ++round)
+        {
+            if (changesLeft.load() > 0 && std::chrono::steady_clock::now() >= next)
+            {
+                const double value = double(changes++ % 11) / 10.0;
+                {
+                    // Under the plug-in's locks in their order, as the interface adapters set a
+                    // host's value.
+                    KScopedLock settings(host.settingsLock);
+                    KScopedLock processing(host.processingLock);
+                    host.SetParameter(automated, value, false);
+                }
+                written = value;
+                --changesLeft;
+                next = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+            }
+            player.Play(host, 0.002);
+            rounds = round + 1;
+        }
+    });
+    const auto waitForRounds = [&](int64_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (rounds.load() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return rounds.load() >= count;
+    };
+    EXPECT_TRUE(waitForRounds(3));
+    for (int32_t mode : {1, 2, 0, 2, 1, 0})
+    {
+        SCOPED_TRACE(mode);
+        ASSERT_NE(host.slotSelector, nullptr);
+        host.slotSelector->SetHelp(KString("from before the rebuild"));
+        const int64_t start = rounds.load();
+        changesLeft = 3;
+        Choose(host, Product::MenuEditorModeFirst + mode);
+        EXPECT_EQ(host.GetEditorMode(), mode);
+        ASSERT_NE(host.slotSelector, nullptr);
+        EXPECT_NE(host.slotSelector->GetHelp().ToUTF8(), "from before the rebuild");
+        ASSERT_NE(Root(host), nullptr);
+        EXPECT_GT(Root(host)->GetChildCount(), 0);
+        // The audio thread went on meanwhile (it is never held for the rebuild).
+        EXPECT_TRUE(waitForRounds(start + 2));
+    }
+    stop = true;
+    audio.join();
+    Pump();
+    EXPECT_NEAR(host.GetParameter(automated), written.load(), 1e-9) << "the host's last value";
+    for (int32_t p = 0; p < host.GetParameterCount(); ++p)
+    {
+        if (p != automated)
+        {
+            EXPECT_NEAR(host.GetParameter(p), before[size_t(p)], 1e-9) << host.GetParameterID(p).ToUTF8();
+        }
     }
 }
 

@@ -3,7 +3,8 @@
 // click, checked against the live multiparameter: the bank highlight, target deletion, the number
 // of banks, random banks, sorting, the "KelvaneMultiParameter" clipboard (names kept, bank counts
 // clamped, damaged data refused with nothing changed), host gestures of the trackers, one window
-// per multiparameter, and bank values of a target without a parameter.
+// per multiparameter, bank values of a target without a parameter, a bank saved past targets
+// without one, and the refused deletion of the last target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "common/KTestEqualizerDisplay.h"
 #include "common/KTestHome.h"
+#include "common/KTestStandardError.h"
 #include "common/KTestXML.h"
 #include "core/KLock.h"
 #include "io/KClipboard.h"
@@ -369,6 +371,43 @@ TEST_F(MultiParameterEditorWindow, LoadingABankByItsButtonMovesTheValueAndTheHig
     EXPECT_NEAR(product->GetParameter(P(0)), 0.3, 1e-6);
 }
 
+TEST_F(MultiParameterEditorWindow, SavingABankByItsButtonSkipsTargetsWithoutAParameterAndKeepsTheirValues)
+{
+    // The middle target has no parameter: loaded with a name none has, or an index past the end
+    // (a state of a build with more parameters). Its bank keeps what it held; the others take
+    // their parameters' values.
+    const int32_t missing[] = {-1, product->GetParameterCount(), 1 << 30};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const int32_t index = missing[i];
+        SCOPED_TRACE(index);
+        MakeTargets(i, {P(1), P(2), P(3)}, {{0.1f, 0.2f, 0.3f}, {0.4f, 0.45f, 0.5f}, {0.6f, 0.65f, 0.7f}});
+        MP(i).GetTarget(1).parameterIndex = index;
+        SetBanksMode(i, 4);
+        product->SetParameter(P(1), 0.8, false);
+        product->SetParameter(P(3), 0.15, false);
+        const double first = product->GetParameter(P(1)), third = product->GetParameter(P(3));
+        Editor* editor = Open(i);
+        ASSERT_NE(editor, nullptr);
+        ClickControl(BankButton(editor, 1, "Save"));
+
+        ASSERT_EQ(MP(i).GetTargetCount(), 3);
+        EXPECT_FLOAT_EQ(MP(i).GetTarget(0).banks[1], static_cast<float>(first));
+        EXPECT_FLOAT_EQ(MP(i).GetTarget(1).banks[1], 0.45f);
+        EXPECT_FLOAT_EQ(MP(i).GetTarget(2).banks[1], static_cast<float>(third));
+        EXPECT_EQ(MP(i).GetTarget(1).parameterIndex, index);
+        // Only the saved bank changed.
+        EXPECT_FLOAT_EQ(MP(i).GetTarget(0).banks[0], 0.1f);
+        EXPECT_FLOAT_EQ(MP(i).GetTarget(2).banks[2], 0.7f);
+        // The columns show what was saved.
+        EXPECT_EQ(editor->GetBankValueText(0, 1).ToUTF8(), product->GetParameterValueNameFrom01(P(1), first).ToUTF8());
+        EXPECT_EQ(editor->GetBankValueText(1, 1).ToUTF8(), KFormatPercents(0.45f).ToUTF8());
+        EXPECT_TRUE(errorsShown.empty());
+        product->CloseEditorWindows();
+        Pump();
+    }
+}
+
 // ---------------------------------------------------------------- targets
 
 TEST_F(MultiParameterEditorWindow, DeletingTheFirstOfThreeTargetsKeepsTheOtherTwoInOrderWithTheirBanks)
@@ -396,6 +435,23 @@ TEST_F(MultiParameterEditorWindow, DeletingTheFirstOfThreeTargetsKeepsTheOtherTw
     EXPECT_EQ(editor->GetSelectedTarget(), 0);
     EXPECT_FALSE(editor->DeleteSelectedTarget());
     EXPECT_EQ(MP(0).GetTargetCount(), 1);
+}
+
+TEST_F(MultiParameterEditorWindow, DeletingTheOnlyTargetIsRefusedWithItsMessage)
+{
+    MakeTargets(0, {P(4)}, {{0.3f, 0.6f}});
+    const std::string stored = Stored(0);
+    Editor* editor = Open(0);
+    ASSERT_NE(editor, nullptr);
+    // Nobody sees the windows: the message goes to standard error, caption first.
+    windows->SetUnattended(true);
+    KTestStandardError::Capture standardError;
+    ClickControl(Find(editor, "delete"));
+    EXPECT_EQ(standardError.Take(), "Information: There must be at least one parameter for each modulator.\n");
+    windows->SetUnattended(false);
+    EXPECT_EQ(Stored(0), stored) << "the target and its banks stay";
+    EXPECT_EQ(editor->GetTargetList()->GetItemCount(), 1);
+    EXPECT_TRUE(errorsShown.empty());
 }
 
 TEST_F(MultiParameterEditorWindow, AnAddedTargetFollowsTheSelectionAndTheEnablingFollowsTheRangeRules)
