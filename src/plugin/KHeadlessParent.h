@@ -22,12 +22,34 @@
 // host lists the shown top-level windows, copies a window's last picture and hands a window
 // input of the same kind as the editor's. A host without a display sees and drives those windows
 // only through it. Records of versions 1 and 2 are still taken.
+//
+// From version 4 on the host may hand the library a modal-round callback. A window the library
+// runs modally (a name prompt, a progress or message window) runs its loop inside the host's call
+// (effEditIdle, a click handled during the pump, the run loop's timer), so the host gets its thread
+// back only when the window closes. While such a loop runs, the library calls the callback on the
+// user-interface thread in each round of the loop: after the messages queued then were handled and
+// before the loop waits, and at least every 10 ms while it waits, whether or not anything changed;
+// a job that works in the host's call and pumps between its steps (a progress window's) gives a
+// round at each of its pumps. Inside the callback the host may use the windows entry (list, copy
+// pictures, queue input: the loop hands the input on in its next round) and may close the editor
+// (effEditClose, IPlugView::removed): every loop that holds the host's call then ends (a modal
+// window as its close request would end it, a job as its Cancel would), the record is never
+// called or written again, and the host's call returns once they have. The host must not pump the
+// editor (effEditIdle, the run loop) from inside the callback: the loop is doing that. Every
+// attached record that has a callback is called in each round, in the order the editors were
+// attached, whichever editor's window runs the loop; the callback is never called from within
+// itself (a loop that input handed on from a round starts has rounds of its own, but no callback
+// runs while one runs). A record attached with a callback also tells the library that its host
+// answers the windows: a library without a display then shows its message and question windows
+// (otherwise it writes their texts to standard error and takes the default answer). The host fills
+// in the entry (the library only reads it); records of versions 1 to 3 are still taken and get no
+// rounds.
 #include <cstdint>
 
 inline constexpr const char* KHeadlessPlatformType = "KHeadlessParent";
 inline constexpr int32_t KHeadlessParentMagic = 0x4B48646C;  // 'KHdl'
 inline constexpr int32_t KHeadlessVendorIndex = KHeadlessParentMagic;
-inline constexpr int32_t KHeadlessParentVersion = 3;
+inline constexpr int32_t KHeadlessParentVersion = 4;
 inline constexpr int32_t KHeadlessParentOldestVersion = 1;
 
 struct KHeadlessParentRecord;
@@ -137,6 +159,22 @@ struct KHeadlessParentRecord3
 };
 static_assert(sizeof(KHeadlessParentRecord3) == 72);
 
+// ---- version 4: the rounds of the library's modal loops
+
+// [user-interface] One round of a modal loop the library runs (see above); context is the
+// record's modalContext.
+using KHeadlessModalRoundProc = void (*)(KHeadlessParentRecord* parent, void* context);
+
+// A record of version 4 or later: version 3's, then the modal-round entry, which the host fills in
+// (either field may be null; a null callback gets no rounds) and the library only reads.
+struct KHeadlessParentRecord4
+{
+    KHeadlessParentRecord3 base;
+    KHeadlessModalRoundProc modalRound;
+    void* modalContext;
+};
+static_assert(sizeof(KHeadlessParentRecord4) == 88);
+
 // The record behind a host's pointer when it is one of a version this library takes with a
 // callback; null for anything else.
 inline KHeadlessParentRecord* KAsHeadlessParent(void* pointer)
@@ -163,4 +201,12 @@ inline KHeadlessParentRecord3* KHeadlessWindowsOf(KHeadlessParentRecord* record)
     if (record == nullptr || record->version < 3)
         return nullptr;
     return reinterpret_cast<KHeadlessParentRecord3*>(record);
+}
+
+// The modal-round entry of a record that has one (version 4 or later); null for older records.
+inline KHeadlessParentRecord4* KHeadlessModalOf(KHeadlessParentRecord* record)
+{
+    if (record == nullptr || record->version < 4)
+        return nullptr;
+    return reinterpret_cast<KHeadlessParentRecord4*>(record);
 }

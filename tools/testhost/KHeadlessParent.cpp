@@ -7,23 +7,46 @@ namespace KTestHost
 {
 
 HeadlessParent::HeadlessParent()
-    : rec{{{kHeadlessParentMagic, kHeadlessParentVersion, this, &HeadlessParent::Present}, nullptr, nullptr},
+    : rec{{{{kHeadlessParentMagic, kHeadlessParentVersion, this, &HeadlessParent::Present}, nullptr, nullptr},
+           nullptr,
+           nullptr,
+           nullptr,
+           nullptr},
           nullptr,
-          nullptr,
-          nullptr,
-          nullptr}
+          this}
 {
+}
+
+void HeadlessParent::ModalRound(KHeadlessParentRecord* parent, void* context)
+{
+    if (parent == nullptr || context == nullptr || parent->host != context)
+        return;
+    HeadlessParent* self = static_cast<HeadlessParent*>(context);
+    if (self->inRound)
+    {
+        ++self->nested;
+        return;
+    }
+    ++self->rounds;
+    self->roundThreads.insert(std::this_thread::get_id());
+    if (!self->modalRound)
+        return;
+    self->inRound = true;
+    // A copy: the round may set another, and may close the editor (the record stays: it is ours).
+    const std::function<void()> round = self->modalRound;
+    round();
+    self->inRound = false;
 }
 
 std::vector<HeadlessWindow> HeadlessParent::windows() const
 {
     std::vector<HeadlessWindow> out;
-    if (rec.windows == nullptr)
+    if (rec.base.windows == nullptr)
         return out;
     // The list may grow between the count and the copy (it does not here: one thread asks).
     std::vector<::KHeadlessWindowInfo> infos(
-        static_cast<size_t>(std::max(rec.windows(rec.windowsContext, nullptr, 0), 0)));
-    const int32_t count = rec.windows(rec.windowsContext, infos.data(), static_cast<int32_t>(infos.size()));
+        static_cast<size_t>(std::max(rec.base.windows(rec.base.windowsContext, nullptr, 0), 0)));
+    const int32_t count = rec.base.windows(rec.base.windowsContext, infos.data(), static_cast<int32_t>(infos.size()));
     infos.resize(std::min(infos.size(), static_cast<size_t>(std::max(count, 0))));
     for (const ::KHeadlessWindowInfo& info : infos)
     {
@@ -41,15 +64,16 @@ std::vector<HeadlessWindow> HeadlessParent::windows() const
 HeadlessPicture HeadlessParent::windowPicture(int32_t id) const
 {
     HeadlessPicture picture;
-    if (rec.windowPicture == nullptr)
+    if (rec.base.windowPicture == nullptr)
         return picture;
     int32_t width = 0, height = 0;
-    if (rec.windowPicture(rec.windowsContext, id, nullptr, 0, &width, &height) == 0 || width <= 0 || height <= 0 ||
-        width > 16384 || height > 16384)
+    if (rec.base.windowPicture(rec.base.windowsContext, id, nullptr, 0, &width, &height) == 0 || width <= 0 ||
+        height <= 0 || width > 16384 || height > 16384)
         return picture;
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     int32_t w = 0, h = 0;
-    if (rec.windowPicture(rec.windowsContext, id, pixels.data(), static_cast<int32_t>(pixels.size()), &w, &h) != 1 ||
+    if (rec.base.windowPicture(rec.base.windowsContext, id, pixels.data(), static_cast<int32_t>(pixels.size()), &w,
+                               &h) != 1 ||
         w != width || h != height)
         return picture;
     picture.width = width;

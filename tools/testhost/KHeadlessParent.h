@@ -11,7 +11,10 @@
 // The editor draws as usual and hands every finished picture to `present` on the user-interface thread (from
 // attached/effEditOpen, effEditIdle or a run-loop timer); the host keeps a copy of the last one. The
 // record stays valid until removed/effEditClose returns. Layout: plain C, natural alignment.
+// While a window of the editor runs modally, the editor calls the record's modal-round callback in
+// each round of its loop; the host runs what setModalRound gave it there.
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -60,17 +63,17 @@ public:
     HeadlessParent(const HeadlessParent&) = delete;
     HeadlessParent& operator=(const HeadlessParent&) = delete;
 
-    KHeadlessParentRecord* record() { return &rec.base.base; }
+    KHeadlessParentRecord* record() { return &rec.base.base.base; }
     // Whether the editor filled in the record's input entry (it does while attached).
-    bool hasInput() const { return rec.base.input != nullptr; }
+    bool hasInput() const { return rec.base.base.input != nullptr; }
     // Hands one event to the editor through the entry; false without an entry or when the editor
     // refused it.
     bool sendInput(const KHeadlessInputEvent& event)
     {
-        return rec.base.input != nullptr && rec.base.input(rec.base.inputContext, &event) != 0;
+        return rec.base.base.input != nullptr && rec.base.base.input(rec.base.base.inputContext, &event) != 0;
     }
     // Whether the editor filled in the record's windows entry (it does while attached).
-    bool hasWindows() const { return rec.windows != nullptr; }
+    bool hasWindows() const { return rec.base.windows != nullptr; }
     // The shown top-level windows the editor opened, bottom to top (none without the entry).
     std::vector<HeadlessWindow> windows() const;
     // The window's last picture; empty when there is no such window.
@@ -79,8 +82,24 @@ public:
     // the editor refused it (no such window, a bad event).
     bool sendWindowInput(int32_t id, const KHeadlessInputEvent& event) const
     {
-        return rec.windowInput != nullptr && rec.windowInput(rec.windowsContext, id, &event) != 0;
+        return rec.base.windowInput != nullptr && rec.base.windowInput(rec.base.windowsContext, id, &event) != 0;
     }
+    // What runs in each round of a modal loop the editor runs (inside the host's call that started
+    // it). It may use the windows entry and close the editor, but must not pump it. The record
+    // carries the callback only while a function is set: an editor attached without one takes the
+    // host for one that answers no modal window (it shows none without a display).
+    void setModalRound(std::function<void()> round)
+    {
+        modalRound = std::move(round);
+        rec.modalRound = modalRound ? &HeadlessParent::ModalRound : nullptr;
+    }
+    // The rounds the editor called, and the threads it called them on.
+    int modalRoundCount() const { return rounds; }
+    const std::set<std::thread::id>& modalRoundThreads() const { return roundThreads; }
+    // A round runs now (the callback is never called from within itself).
+    bool inModalRound() const { return inRound; }
+    // Rounds that came while one ran: the library promises none.
+    int nestedModalRounds() const { return nested; }
     bool hasPicture() const { return presents > 0; }
     int presentCount() const { return presents; }
     int32_t width() const { return w; }
@@ -92,7 +111,13 @@ public:
 private:
     static void Present(KHeadlessParentRecord* parent, const uint32_t* pixels, int32_t width, int32_t height,
                         int32_t strideBytes);
-    ::KHeadlessParentRecord3 rec;
+    static void ModalRound(KHeadlessParentRecord* parent, void* context);
+    ::KHeadlessParentRecord4 rec;
+    std::function<void()> modalRound;
+    int rounds = 0;
+    int nested = 0;
+    bool inRound = false;
+    std::set<std::thread::id> roundThreads;
     std::vector<uint32_t> picture;
     int32_t w = 0;
     int32_t h = 0;

@@ -143,6 +143,14 @@ public:
     bool sendInput(const KHeadlessInputEvent& event) { return openParent != nullptr && openParent->sendInput(event); }
     // The parent of the open editor (its last picture), null when none is open.
     const HeadlessParent* editorParent() const { return openParent.get(); }
+    // What runs in each modal round of the editor open now and of every editor opened later (see
+    // HeadlessParent::setModalRound); an empty function runs nothing.
+    void setEditorModalRound(std::function<void()> round)
+    {
+        modalRound = std::move(round);
+        if (openParent != nullptr)
+            openParent->setModalRound(modalRound);
+    }
 
     // Every edit gesture and automation the plug-in reported to the host.
     virtual const EditRecorder& edits() const = 0;
@@ -164,6 +172,29 @@ public:
 
 protected:
     std::unique_ptr<HeadlessParent> openParent;
+    // The parent of an editor closed from inside one of its modal rounds, kept until the next
+    // close or open (its round is still on the stack).
+    std::unique_ptr<HeadlessParent> closedParent;
+    std::function<void()> modalRound;
+    // A new parent, with the modal round set.
+    std::unique_ptr<HeadlessParent> makeParent()
+    {
+        auto parent = std::make_unique<HeadlessParent>();
+        parent->setModalRound(modalRound);
+        return parent;
+    }
+    // The open editor's parent goes once the editor closed.
+    void dropParent()
+    {
+        if (openParent != nullptr && openParent->inModalRound())
+            closedParent = std::move(openParent);
+        else
+        {
+            openParent.reset();
+            if (closedParent != nullptr && !closedParent->inModalRound())
+                closedParent.reset();
+        }
+    }
 
     // Wraps one call into the plug-in's block processing.
     template <typename Call>

@@ -341,7 +341,7 @@ EditorOutcome Vst2Host::openEditor()
 {
     closeEditor();
     EditorCapture sized;
-    auto parent = std::make_unique<HeadlessParent>();
+    auto parent = makeParent();
     const bool announced = dispatch(effVendorSpecific, kHeadlessVendorIndex, 0, parent->record()) == 1;
     if (!editorSize(sized))
         return sized.outcome;
@@ -358,7 +358,7 @@ void Vst2Host::closeEditor()
     if (openParent == nullptr)
         return;
     dispatch(effEditClose);
-    openParent.reset();
+    dropParent();
 }
 
 void Vst2Host::pumpEditor(int rounds)

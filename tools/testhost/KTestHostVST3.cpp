@@ -701,7 +701,7 @@ EditorOutcome Vst3Host::openEditor()
         return sized.outcome;
     if (view->isPlatformTypeSupported(kHeadlessPlatformType) != kResultTrue)
         return EditorOutcome::NoHeadlessParent;
-    auto parent = std::make_unique<HeadlessParent>();
+    auto parent = makeParent();
     view->setFrame(&frame);
     if (view->attached(parent->record(), kHeadlessPlatformType) != kResultOk)
     {
@@ -720,11 +720,15 @@ void Vst3Host::closeEditor()
     if (!sessionView)
         return;
     openView = nullptr;
+    // Closed from one of the editor's modal rounds, inside the view's own run-loop call: the view
+    // lets its handlers go once that call has returned, so none is forgotten here.
+    const bool inRound = openParent != nullptr && openParent->inModalRound();
     sessionView->removed();
     sessionView->setFrame(nullptr);
     sessionView.reset();
-    leftovers = frame.dropLeftovers();
-    openParent.reset();
+    if (!inRound)
+        leftovers = frame.dropLeftovers();
+    dropParent();
 }
 
 void Vst3Host::pumpEditor(int rounds)

@@ -1058,6 +1058,14 @@ void KAudioPluginVST3Adapter::KEditor::FinishRunLoopRemoval()
 
 void KAudioPluginVST3Adapter::KEditor::OnRunLoop(RunLoopClient* client, bool timer)
 {
+    // The host may let the view go from inside this call (it closes the editor from a modal loop's
+    // round): the view lives until the call has returned.
+    addRef();
+    struct Release
+    {
+        KEditor* view;
+        ~Release() { view->release(); }
+    } held{this};
     KGuarded("KAudioPluginVST3Adapter::KEditor::OnRunLoop", [&] {
         RunLoopClient* const outer = std::exchange(calling, client);
         struct Leave

@@ -98,12 +98,16 @@ void RunLoop(KWindowSystemMSWindows& system, JobState& state, KProgressWindow* p
 {
     KWin::System& layer = system.GetLayer();
     bool quit = false;
+    // The loop holds the host's call: a host without a display answers its window in the rounds.
+    KWindowSystemMSWindows::ModalWait wait(system, progress != nullptr ? system.GetHandle(progress) : 0);
     while (!state.IsFinished())
     {
-        if (progress != nullptr && progress->IsCancelRequested())
+        // A confirmed Cancel, or the window system ending its loops (the host closed the last
+        // editor).
+        if ((progress != nullptr && progress->IsCancelRequested()) || wait.Ended())
             state.cancel.store(true, std::memory_order_release);
         KWin::Message message;
-        if (!layer.GetMessage(message))
+        if (!wait.GetMessage(message))
         {
             quit = true;
             state.cancel.store(true, std::memory_order_release);

@@ -27,6 +27,23 @@ std::atomic_ref<int32_t> ModalResultOf(KControl& control)
 
 int32_t KWindowSystemMSWindows::PumpMessages(intptr_t)
 {
+    const int32_t dispatched = PumpHostMessages();
+    // A loop of the library's own (a job that pumps between its steps) holds the host's call.
+    if (modalRoundHook != nullptr)
+    {
+        ++heldLoops;
+        struct Held
+        {
+            size_t& count;
+            ~Held() { --count; }
+        } held{heldLoops};
+        RunModalRound();
+    }
+    return dispatched;
+}
+
+int32_t KWindowSystemMSWindows::PumpHostMessages()
+{
     int32_t dispatched = 0;
     {
         MessageLoopCounter::Guard counted(messageLoopCounter, false);
@@ -52,6 +69,47 @@ int32_t KWindowSystemMSWindows::PumpMessages(intptr_t)
     return dispatched;
 }
 
+// ---------------------------------------------------------------- modal loops
+
+KWindowSystemMSWindows::ModalWait::ModalWait(KWindowSystemMSWindows& system, KWindowHandle window)
+    : system(system),
+      window(system.modalRoundHook != nullptr ? window : 0),
+      lastRound(system.layer->GetTickCount()),
+      generation(system.endGeneration)
+{
+    ++system.heldLoops;
+    if (this->window != 0)
+        system.layer->SetTimer(this->window, ModalRoundTimerId, ModalRoundPeriodMs);
+}
+
+KWindowSystemMSWindows::ModalWait::~ModalWait()
+{
+    --system.heldLoops;
+    if (window != 0)
+        system.layer->KillTimer(window, ModalRoundTimerId);
+}
+
+bool KWindowSystemMSWindows::ModalWait::GetMessage(KWin::Message& message)
+{
+    KWin::System& layer = *system.layer;
+    for (;;)
+    {
+        // A round once what is queued was handled, or when a stream of messages keeps the queue
+        // full for a whole period.
+        if (system.modalRoundHook != nullptr &&
+            (!layer.PeekMessage(message, false) || layer.GetTickCount() - lastRound >= ModalRoundPeriodMs))
+        {
+            system.RunModalRound();
+            lastRound = layer.GetTickCount();
+        }
+        if (!layer.GetMessage(message))
+            return false;
+        // The round timer only wakes the wait.
+        if (message.message != KWin::WM_TIMER || message.wParam != ModalRoundTimerId)
+            return true;
+    }
+}
+
 int32_t KWindowSystemMSWindows::RunModal(KControl* control)
 {
     if (control == nullptr)
@@ -62,11 +120,12 @@ int32_t KWindowSystemMSWindows::RunModal(KControl* control)
         std::vector<const KControl*>& stack;
         ~Popped() { stack.pop_back(); }
     } popped{modalControls};
+    ModalWait wait(*this, WindowOf(control));
     KWin::Message message;
     // The result is looked at before a message is taken, so none is taken and then dropped.
-    while (ModalResultOf(*control).load() == 0)
+    while (ModalResultOf(*control).load() == 0 && !wait.Ended())
     {
-        if (!layer->GetMessage(message))
+        if (!wait.GetMessage(message))
         {
             // The quit request belongs to the outermost loop: hand it on.
             layer->PostQuitMessage(0);
@@ -81,6 +140,23 @@ int32_t KWindowSystemMSWindows::RunModal(KControl* control)
         RunEventQueue();
     }
     return 0;
+}
+
+void KWindowSystemMSWindows::RunModalRound()
+{
+    if (modalRoundHook == nullptr)
+        return;
+    // A copy: the hook may set another or none while it runs.
+    const std::function<void()> hook = modalRoundHook;
+    hook();
+}
+
+void KWindowSystemMSWindows::EndAllModal()
+{
+    // Each loop looks at its wait once it has the thread again (a message posted to end an outer
+    // loop could be taken by an inner one); the wake makes the innermost look now.
+    ++endGeneration;
+    layer->PostThreadMessage(MessageWake, 0, 0);
 }
 
 bool KWindowSystemMSWindows::IsRunningModal(const KControl* control) const

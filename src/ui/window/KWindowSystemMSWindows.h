@@ -3,6 +3,7 @@
 // Win32's messages, so this class keeps Win32's vocabulary. Each root control with a system
 // window carries a window descriptor (its back buffer and window state) in its tag table.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -115,10 +116,48 @@ public:
     void Hide(KControl* control) override;
     void Activate(KControl* control) override;
     KControl* GetForegroundControl() override;
+    // [user-interface] Handles what is queued, then runs a modal round (the callers are loops of
+    // the library's own that hold the host's call).
     int32_t PumpMessages(intptr_t ignored) override;
+    // [user-interface] The host's own pump: what is queued, without a round.
+    int32_t PumpHostMessages();
     int32_t RunModal(KControl* control) override;
     // [user-interface] Whether a modal loop of the control runs (possibly below a nested one).
     bool IsRunningModal(const KControl* control) const;
+    // [user-interface] The hook every modal loop calls once a round while one is set: after the
+    // messages queued then were handled, before the loop waits, and at least every
+    // ModalRoundPeriodMs while it waits. A loop the hook's own work starts calls it again from
+    // within: the hook bounds that itself. Null for none.
+    void SetModalRoundHook(std::function<void()> hook) { modalRoundHook = std::move(hook); }
+    // [user-interface] The loops running now that hold the host's call (modal loops, jobs waiting
+    // for their end, a round that a job's pump runs).
+    size_t GetModalDepth() const { return heldLoops; }
+    // [user-interface] Every loop running now with a ModalWait is told to end (Ended): each modal
+    // loop ends, its result left open (as its window's close request leaves it), once the calls
+    // above it have returned; a job's wait stops its job.
+    void EndAllModal();
+    static constexpr uint32_t ModalRoundPeriodMs = 10;
+    // [user-interface] The wait of a loop that holds the host's call until it ends (a modal loop, a
+    // job waiting for its end): each message it gets comes after a round, and a timer of the
+    // window wakes the wait every ModalRoundPeriodMs for one while a hook is set.
+    class ModalWait
+    {
+    public:
+        ModalWait(KWindowSystemMSWindows& system, KWindowHandle window);
+        ~ModalWait();
+        ModalWait(const ModalWait&) = delete;
+        ModalWait& operator=(const ModalWait&) = delete;
+        // The next message for the loop (never the round timer's); false on the quit request.
+        bool GetMessage(KWin::Message& message);
+        // EndAllModal was called since the wait began: the loop ends as soon as it can.
+        bool Ended() const { return system.endGeneration != generation; }
+
+    private:
+        KWindowSystemMSWindows& system;
+        KWindowHandle window;
+        uint32_t lastRound;
+        uint64_t generation;
+    };
     // [any thread]
     void EndModal(KControl* control, int32_t result) override;
     void MessageLoop() override;
@@ -204,6 +243,13 @@ private:
     KWin::WindowProc windowProcedure = nullptr;
     // The controls whose modal loops run, innermost last (user-interface thread only).
     std::vector<const KControl*> modalControls;
+    std::function<void()> modalRoundHook;
+    size_t heldLoops = 0;
+    uint64_t endGeneration = 0;
+    // The layer timer that wakes a waiting modal loop for its rounds; no control's timer has it.
+    static constexpr uintptr_t ModalRoundTimerId = UINTPTR_MAX;
+    // [user-interface] One round of the hook.
+    void RunModalRound();
 
     // The windows made here and their controls, for the calls of other threads.
     mutable KLock windowsLock;

@@ -160,6 +160,10 @@ public:
     KHeadlessParentRecord2* inputRecord = nullptr;
     // Its windows entry, filled in while attached (a record of version 3 or later).
     KHeadlessParentRecord3* windowsRecord = nullptr;
+    // Its modal-round entry, read while attached (a record of version 4 or later).
+    KHeadlessParentRecord4* modalRecord = nullptr;
+    // When it was attached, among all attachments of the host.
+    uint64_t attachment = 0;
     // The host's input, queued by the entry until the next pump handles it.
     std::deque<KHeadlessInputEvent> input;
     KLock inputLock;
@@ -395,6 +399,7 @@ void DetachInput(EditorRoot& root, KSynchronizer* windowLock, bool endPointer = 
         root.windowsRecord->windowsContext = nullptr;
         root.windowsRecord = nullptr;
     }
+    root.modalRecord = nullptr;
     KScopedLock hold(root.inputLock);
     root.input.clear();
     root.windowInput.clear();
@@ -485,8 +490,10 @@ bool KWindowsEditorHost::Initialize(const std::function<KStyle*()>& makeStyle)
             style.reset(CreateStyle(KStyleSettingsFile::GetDefaultPath()));
         // The window system's own procedure paints, runs timers and delivers input.
         auto* system = new KWindowSystemMSWindows(std::move(layer));
+        system->SetModalRoundHook([this] { RunModalRound(); });
         KWindows::CreateGlobal(nullptr, style.release(), system);
         KGetWindows()->SetUnattended(unattended);
+        unattendedWithoutHost = unattended;
         ownsManager = true;
         return true;
     });
@@ -496,6 +503,15 @@ void KWindowsEditorHost::TearDown() noexcept
 {
     if (!ownsManager)
         return;
+    // A modal loop of the window system is on the stack (the host closed the last editor from a
+    // modal round): the loops end first, and the manager goes once the host's call is back.
+    if (KWindowSystemMSWindows* system = GetWindowSystem(); system != nullptr && system->GetModalDepth() > 0)
+    {
+        tearDownPending = true;
+        system->EndAllModal();
+        return;
+    }
+    tearDownPending = false;
     KWindows* windows = nullptr;
     {
         KScopedLock hold(managerLock);
@@ -504,6 +520,18 @@ void KWindowsEditorHost::TearDown() noexcept
         KSetWindows(nullptr);
     }
     KGuarded("KWindowsEditorHost::TearDown", [&] { delete windows; });
+}
+
+void KWindowsEditorHost::TearDownIfPending() noexcept
+{
+    if (!tearDownPending || windowCount > 0)
+    {
+        tearDownPending = false;
+        return;
+    }
+    KWindowSystemMSWindows* system = GetWindowSystem();
+    if (system == nullptr || system->GetModalDepth() == 0)
+        TearDown();
 }
 
 // ---------------------------------------------------------------- the style and its settings
@@ -558,6 +586,8 @@ void* KWindowsEditorHost::CreateWindow(KAudioPlugin::KEditor& editor)
             TearDown();
         KRaise(KString("Could not create window."));
     }
+    // The manager stays for the new window.
+    tearDownPending = false;
     // Listed once, whether or not the window's own set-up listed it already.
     KGetWindows()->RemoveRootWindow(root);
     KGetWindows()->AddRootWindow(root);
@@ -581,7 +611,12 @@ void KWindowsEditorHost::AttachWindow(void* window, void* hostParent)
     if (KMSWindowsWindowDescriptor* d = KWindowSystemMSWindows::FindDescriptor(root))
         d->hostPointer = false;
     root->headlessParent = nullptr;
-    headlessWindows.erase(window);
+    const bool wasHeadless = headlessWindows.erase(window) != 0;
+    UpdateUnattended();
+    // Taken off its headless parent while loops of the window system hold the host's call (the
+    // host closed the editor from a round): they all end, so that the host's call returns.
+    if (wasHeadless && system->GetModalDepth() > 0)
+        system->EndAllModal();
     root->requestedParent = static_cast<KWindowHandle>(reinterpret_cast<uintptr_t>(hostParent));
     system->SetHostParent(root, root->requestedParent);
     if (hostParent != nullptr)
@@ -614,7 +649,10 @@ bool KWindowsEditorHost::AttachHeadlessParent(void* window, KHeadlessParentRecor
         entry->windowsContext = root;
         root->windowsRecord = entry;
     }
+    root->modalRecord = KHeadlessModalOf(parent);
+    root->attachment = ++attachments;
     headlessWindows.insert(window);
+    UpdateUnattended();
     return true;
 }
 
@@ -753,6 +791,11 @@ void KWindowsEditorHost::DestroyWindow(void* window) noexcept
     KGuarded("KWindowsEditorHost::DestroyWindow", [&] {
         headlessWindows.erase(window);
         DetachInput(*RootOf(window), nullptr, false);
+        UpdateUnattended();
+        // Closed while loops of the window system hold the host's call: they all end, so that the
+        // host's call returns.
+        if (KWindowSystemMSWindows* system = GetWindowSystem(); system != nullptr && system->GetModalDepth() > 0)
+            system->EndAllModal();
         KControl* root = RootOf(window);
         if (KWindowSystemMSWindows* system = GetWindowSystem())
         {
@@ -813,7 +856,7 @@ void KWindowsEditorHost::PumpEvents()
         // the queue is run, so that a run loop watching it is not woken again for nothing.
         if (auto* x11 = dynamic_cast<KWin::X11System*>(&system->GetLayer()))
             x11->DrainWake();
-        system->PumpMessages(0);
+        system->PumpHostMessages();
         if (KEventProcessor* events = KGetEventProcessor())
             events->ProcessEvents();
         for (void* window : std::vector<void*>(headlessWindows.begin(), headlessWindows.end()))
@@ -821,6 +864,57 @@ void KWindowsEditorHost::PumpEvents()
         // Windows on a headless parent are painted and handed over here, after what came in.
         for (void* window : std::vector<void*>(headlessWindows.begin(), headlessWindows.end()))
             PresentHeadless(window, false);
+    });
+    TearDownIfPending();
+}
+
+void KWindowsEditorHost::UpdateUnattended()
+{
+    KWindows* windows = IsAvailable() ? KGetWindows() : nullptr;
+    if (windows == nullptr)
+        return;
+    bool answered = false;
+    for (void* window : headlessWindows)
+        if (const KHeadlessParentRecord4* record = RootOf(window)->modalRecord;
+            record != nullptr && record->modalRound != nullptr)
+            answered = true;
+    windows->SetUnattended(unattendedWithoutHost && !answered);
+}
+
+void KWindowsEditorHost::RunModalRound()
+{
+    KGuarded("KWindowsEditorHost::RunModalRound", [&] {
+        // What the hosts queued reaches the windows, as a pump would hand it on (a loop that a
+        // click starts here has rounds of its own).
+        for (void* window : std::vector<void*>(headlessWindows.begin(), headlessWindows.end()))
+            DeliverHostInput(window);
+        for (void* window : std::vector<void*>(headlessWindows.begin(), headlessWindows.end()))
+            PresentHeadless(window, false);
+        if (inModalCallback)
+            return;
+        std::vector<std::pair<uint64_t, void*>> called;
+        for (void* window : headlessWindows)
+            if (const KHeadlessParentRecord4* record = RootOf(window)->modalRecord;
+                record != nullptr && record->modalRound != nullptr)
+                called.emplace_back(RootOf(window)->attachment, window);
+        std::sort(called.begin(), called.end());
+        inModalCallback = true;
+        struct Reset
+        {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{inModalCallback};
+        for (const auto& [attachment, window] : called)
+        {
+            // A callback before may have closed this editor, or closed it and opened another
+            // (which may be at the same address): only the attachment seen here is called.
+            if (headlessWindows.count(window) == 0 || RootOf(window)->attachment != attachment ||
+                RootOf(window)->modalRecord == nullptr)
+                continue;
+            KHeadlessParentRecord4* record = RootOf(window)->modalRecord;
+            if (record->modalRound != nullptr)
+                record->modalRound(&record->base.base.base, record->modalContext);
+        }
     });
 }
 

@@ -109,8 +109,21 @@ private:
     // window system that the record's windows entry named (version 3).
     void DeliverOneHostInput(KWindowSystemMSWindows& system, void* window, KControl* target,
                              const KHeadlessInputEvent& event);
-    // Deletes the window manager this host made (none left when it returns).
+    // [user-interface] One round of a modal loop of the window system: the host input queued for
+    // the windows on headless parents is handed on and their pictures presented, then each attached
+    // record's modal-round callback (version 4) is called, in the order the windows were attached;
+    // never from within one of those calls. When the last editor window went meanwhile, every
+    // modal loop ends.
+    void RunModalRound();
+    // Deletes the window manager this host made (none left when it returns). While modal loops of
+    // its window system run, it is left until they have ended (TearDownIfPending).
     void TearDown() noexcept;
+    // [user-interface] The tear-down put off while modal loops ran, once none runs.
+    void TearDownIfPending() noexcept;
+    // [user-interface] A host that answers modal windows from its rounds (a record of version 4
+    // with a callback attached) sees the windows: the window manager is attended while one is
+    // attached, and as the display made it otherwise.
+    void UpdateUnattended();
     // [user-interface] Paints a window on a headless parent whole and hands the picture to the
     // record; unless `always`, only when its update region is not empty.
     void PresentHeadless(void* window, bool always);
@@ -122,6 +135,15 @@ private:
     int32_t windowCount = 0;
     // The windows on a headless parent now.
     std::set<void*> headlessWindows;
+    // Counts the attachments to headless parents: a window's number orders the modal rounds.
+    uint64_t attachments = 0;
+    // A modal-round callback runs.
+    bool inModalCallback = false;
+    // No display was reached when the window manager was made: nobody sees its windows unless a
+    // host answers them from its rounds.
+    bool unattendedWithoutHost = false;
+    // The last editor window went while modal loops ran: the window manager goes once they end.
+    bool tearDownPending = false;
     // A layer opened to learn whether a display can be reached, used by the next Initialize.
     mutable std::unique_ptr<KWin::System> spareLayer;
     mutable KLock spareLock;

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "integration/KHeadlessRoads.h"
 #include "integration/KHeadlessWindows.h"
 #include "integration/KProductSupport.h"
 #include "integration/headlesswindows/KHeadlessWindowsPresetPlaces.h"
-#include "integration/headlesswindows/KHeadlessWindowsRoads.h"
 #include "integration/headlesswindows/KHeadlessWindowsRowPlaces.h"
 #include "io/KFile.h"
 
@@ -40,7 +40,7 @@ const char* const kPresetWindow = "KOrvantapresets";
 
 At ToAt(KEditorPlaces::Point p) { return At{p.x, p.y}; }
 
-class ProductRowsSuite : public KHeadlessWindows::RoadSuite
+class ProductRowsSuite : public KHeadlessWindows::EditorRoadSuite
 {
 protected:
     // The parameters the host lists among the first `count` indices (in both interfaces the

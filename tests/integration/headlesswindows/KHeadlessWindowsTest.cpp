@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
+#include "integration/KHeadlessRoads.h"
 #include "integration/KHeadlessWindows.h"
 #include "integration/KHostLearnSupport.h"
 #include "integration/KProductSupport.h"
 #include "integration/headlesswindows/KHeadlessWindowsPlaces.h"
-#include "integration/headlesswindows/KHeadlessWindowsRoads.h"
 #include "integration/headlesswindows/KHeadlessWindowsRowPlaces.h"
 #include "integration/windows/KWindowsPlaces.h"
 #include "io/KXMLItem.h"
@@ -59,7 +59,7 @@ std::string Configured(const char* key)
     return document.GetAttributeOrDefault(KString(key), KString("(missing)")).ToUTF8();
 }
 
-class HeadlessWindowsSuite : public KHeadlessWindows::RoadSuite
+class HeadlessWindowsSuite : public KHeadlessWindows::EditorRoadSuite
 {
 protected:
     void BeforeOpen() override

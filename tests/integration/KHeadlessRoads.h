@@ -1,8 +1,7 @@
 #pragma once
-// The roads of the headless windows' tests: VST 2.4 without a display (the library's windows in
-// memory), VST 2.4 and VST3 with a virtual X server (the library's windows are X windows, reached
-// only through the record). A suite of a road opens the built library in a private home, its
-// editor on the test host's parent in memory, and a Driver over it.
+// The three roads the rows through a host without a display take: VST 2.4 without a display (the
+// library's windows in memory), VST 2.4 and VST3 with a virtual X server (the library's windows are
+// X windows, reached only through the record).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "common/KTestXvfb.h"
+#include "integration/KBadInputSupport.h"
 #include "integration/KHeadlessWindows.h"
 #include "integration/KProductSupport.h"
 
@@ -33,11 +33,14 @@ inline auto AllRoads()
                              Road{KProduct::PluginKind::Vst3, true});
 }
 
+// A suite over the roads, in a private home: on a road with a display a virtual X server runs
+// (the suite is skipped without Xvfb), on the other no display is reachable. Suites derive and
+// call RoadSetUp first, then go on only when it leaves the test running.
 class RoadSuite : public KBadInput::PrivateHome, public ::testing::WithParamInterface<Road>
 {
 protected:
     KProduct::PluginKind kind() const { return GetParam().kind; }
-    void SetUp() override
+    void RoadSetUp()
     {
         KBadInput::PrivateHome::SetUp();
         if (GetParam().display)
@@ -48,6 +51,27 @@ protected:
         }
         else
             unsetenv("DISPLAY");
+    }
+    void RoadTearDown()
+    {
+        server.Stop();
+        KBadInput::PrivateHome::TearDown();
+    }
+
+    KProduct::DisplayVariable display;  // before the server, which sets it
+    KTestXvfb::Server server;
+};
+
+// A road suite that opens the built library with its editor on the test host's parent in memory
+// and a Driver over it.
+class EditorRoadSuite : public RoadSuite
+{
+protected:
+    void SetUp() override
+    {
+        RoadSetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         BeforeOpen();
         if (HasFatalFailure())
             return;
@@ -67,13 +91,10 @@ protected:
         if (host != nullptr)
             host->closeEditor();
         host.reset();
-        server.Stop();
-        KBadInput::PrivateHome::TearDown();
+        RoadTearDown();
     }
 
     static constexpr int kFrames = 256;
-    KProduct::DisplayVariable display;  // before the server, which sets it
-    KTestXvfb::Server server;
     std::unique_ptr<KProduct::PluginHost> host;
     std::unique_ptr<Driver> driver;
 };
