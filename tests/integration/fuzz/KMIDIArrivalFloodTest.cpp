@@ -43,7 +43,9 @@ protected:
         Pump();
         EXPECT_NE(host.controllerEditor, nullptr);
         if (host.controllerEditor != nullptr)
+        {
             EXPECT_TRUE(host.controllerEditor->IsLearning(5));
+        }
         return host;
     }
     // The messages from a host thread of its own; answers what that thread allocated.
@@ -86,7 +88,9 @@ TEST_F(MIDIArrivalFlood, AFloodCostsOneDeliveryPerTurnCarryingTheNewestArrival)
     EXPECT_EQ(host.midiControllers.controllers[5].channel, last % 16 + 1);
     EXPECT_EQ(host.midiControllers.controllers[5].controller, last % 120);
     if (KTestAllocations::Available())
+    {
         EXPECT_EQ(allocations, 0);
+    }
 
     // The next turn hears of the next arrival: nothing stays pending.
     Pump();

@@ -164,7 +164,9 @@ TEST_P(HeadlessModalSuite, AutoGainCancelledFromTheRoundsKeepsTheBanksAfterTheFi
         ASSERT_EQ(banks.size(), 3u);
         // Opened by the strip (still open from the run before, unless the load closed it).
         if (!driver->Find("MultiParameterEditor1").has_value())
+        {
             ASSERT_TRUE(driver->ClickEditor(ToAt(places.strip0)));
+        }
         const std::optional<HeadlessWindow> editor = driver->WaitFor("MultiParameterEditor1");
         ASSERT_TRUE(editor.has_value()) << driver->Names();
 

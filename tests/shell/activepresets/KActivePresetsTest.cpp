@@ -344,9 +344,11 @@ TEST_F(NamedPage, RowsFollowTheCountAndTheGroups)
             const bool named = c.names[i][0] != 0 && c.names[i][0] != '*';
             EXPECT_EQ(host.multiParameterControls[i].pageKnob != nullptr, named) << i;
             if (named)
+            {
                 EXPECT_EQ(KAudioEffectPluginToAudioPluginAdapter::MultiParameterIndexOf(
                               host.multiParameterControls[i].pageKnob),
                           i);
+            }
         }
         host.DestroyEditor();
     }

@@ -258,8 +258,10 @@ TEST_F(MIDISettings, LearningWhileTheHostPlaysRunsOnTheUserInterfaceThreadOnly)
     EXPECT_EQ(host.midiControllers.controllers[5].controller, last % 120);
     EXPECT_EQ(host.controllerEditor, &editor);
     if (KTestAllocations::Available())
+    {
         // Only the posted arrival records: the window itself costs the host thread nothing.
         EXPECT_LT(audioAllocations.load(), Messages / 4);
+    }
 }
 
 TEST_F(MIDISettings, NoteRowsAndTheTriggerLearnThroughTheirOwnLearnButtons)
@@ -462,7 +464,9 @@ TEST_F(MIDISettings, DamagedPresetsAreRefusedOrBroughtIntoRange)
         catch (const KException& e)
         {
             if (d.message != nullptr)
+            {
                 EXPECT_EQ(e.GetMessage().ToUTF8(), d.message) << d.payload;
+            }
             EXPECT_FALSE(e.GetMessage().IsEmpty());
         }
     }
