@@ -41,7 +41,9 @@
 // itself (a loop that input handed on from a round starts has rounds of its own, but no callback
 // runs while one runs). A record attached with a callback also tells the library that its host
 // answers the windows: a library without a display then shows its message and question windows
-// (otherwise it writes their texts to standard error and takes the default answer). The host fills
+// (otherwise it writes their texts to standard error and takes the default answer). That is read
+// when the record is attached: a callback filled in later gets its rounds, but the library goes
+// on taking the default answers until an editor is attached with one. The host fills
 // in the entry (the library only reads it); records of versions 1 to 3 are still taken and get no
 // rounds.
 #include <cstdint>

@@ -144,7 +144,8 @@ public:
     // The parent of the open editor (its last picture), null when none is open.
     const HeadlessParent* editorParent() const { return openParent.get(); }
     // What runs in each modal round of the editor open now and of every editor opened later (see
-    // HeadlessParent::setModalRound); an empty function runs nothing.
+    // HeadlessParent::setModalRound); an empty function runs nothing. Without a display, only an
+    // editor opened with a round set has its message and prompt windows shown.
     void setEditorModalRound(std::function<void()> round)
     {
         modalRound = std::move(round);
